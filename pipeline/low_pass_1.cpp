@@ -1,0 +1,55 @@
+// The first step: picture intake, size checks and the low-pass filter of the green channel.
+
+#include "filters.hpp"
+#include "gauss_kernel.hpp"
+#include "pipeline.hpp"
+
+namespace merovac {
+
+void Pipeline::lowPassFilter1() {
+  if (!state_.BatchMode) {
+    if (frontEnd_.selectedCount() != 1) {
+      log("Není vybrán přesně 1 soubor.");
+      return;
+    }
+    state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedText());
+  }
+
+  picture_.loadFromFile(state_.CurrentFile);
+  state_.StepFailed = false;
+
+  const int W = picture_.width();
+  const int H = picture_.height();
+  const auto refuse = [this](const char* message) {
+    if (!state_.StepFailed && !state_.BatchMode) {
+      log("----------");
+      log(state_.CurrentFile);
+    }
+    log(message);
+    state_.StepFailed = true;
+  };
+  if (W > 1600) refuse("Příliš velká šířka!");
+  if (H > 1600) refuse("Příliš velká výška!");
+  if (W < 100) refuse("Příliš malá šířka!");
+  if (H < 100) refuse("Příliš malá výška!");
+  if (state_.StepFailed) {
+    frontEnd_.setItemIndex(-1);
+    frontEnd_.scrollLog();
+    return;
+  }
+
+  state_.File_LPF1 = state_.CurrentFile;
+  state_.StageSize[StageLPF1] = {W, H};
+  state_.Data_LPF1.zero();
+
+  const std::uint8_t* pixels = picture_.buffer();
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) green_(x, y) = pixels[(std::size_t(y) * W + x) * 3 + 1];
+  }
+  const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
+  convolve9x9(green_.data(), W, H, K, state_.Data_LPF1.data());
+
+  if (!state_.BatchMode) selectStage(StageLPF1);
+}
+
+}  // namespace merovac

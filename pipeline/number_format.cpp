@@ -1,0 +1,49 @@
+#include "number_format.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace merovac {
+namespace {
+
+void stripTrailingZeros(std::string& fraction) {
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+}
+
+std::string joinFraction(std::string whole, std::string fraction, const std::string& separator) {
+  stripTrailingZeros(fraction);
+  return fraction.empty() ? whole : whole + separator + fraction;
+}
+
+}  // namespace
+
+std::string formatLogFloat(float value, const std::string& decimalSeparator) {
+  constexpr int significantDigits = 10;
+  char text[32];
+  // "d.ddddddddde[+-]xx": the exact value correctly rounded to ten digits.
+  std::snprintf(text, sizeof text, "%.*e", significantDigits - 1, double(value));
+  std::string scientific(text);
+  const bool negative = scientific[0] == '-';
+  if (negative) scientific.erase(0, 1);
+  const std::size_t ePos = scientific.find('e');
+  const int exponent = std::atoi(scientific.c_str() + ePos + 1);
+  const std::string digits = scientific.substr(0, 1) + scientific.substr(2, ePos - 2);
+
+  std::string result;
+  if (exponent >= -5 && exponent <= 9) {
+    if (exponent >= 0) {
+      result = joinFraction(digits.substr(0, std::size_t(exponent) + 1),
+                            digits.substr(std::size_t(exponent) + 1), decimalSeparator);
+    } else {
+      result = joinFraction("0", std::string(std::size_t(-exponent - 1), '0') + digits,
+                            decimalSeparator);
+    }
+  } else {
+    result = joinFraction(digits.substr(0, 1), digits.substr(1), decimalSeparator) + "E" +
+             std::to_string(exponent);
+  }
+  const bool isZero = digits.find_first_not_of('0') == std::string::npos;
+  return negative && !isZero ? "-" + result : result;
+}
+
+}  // namespace merovac

@@ -1,0 +1,52 @@
+#include "picture.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "bmp_loader.hpp"
+#include "error.hpp"
+
+namespace merovac {
+
+void Picture::setWidth(int width) { resize(width, height_); }
+void Picture::setHeight(int height) { resize(width_, height); }
+
+void Picture::clear() {
+  width_ = 0;
+  height_ = 0;
+  pixels_.clear();
+}
+
+void Picture::resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  std::vector<std::uint8_t> resized(std::size_t(width) * std::size_t(height) * 3);
+  const std::size_t keptRowBytes = std::size_t(std::min(width, width_)) * 3;
+  const int keptRows = std::min(height, height_);
+  for (int y = 0; y < keptRows; ++y) {
+    std::memcpy(resized.data() + std::size_t(y) * width * 3,
+                pixels_.data() + std::size_t(y) * width_ * 3, keptRowBytes);
+  }
+  pixels_ = std::move(resized);
+  width_ = width;
+  height_ = height;
+}
+
+void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
+  pixels_ = std::move(pixels);
+  width_ = width;
+  height_ = height;
+}
+
+void Picture::loadFromFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw Error("Unable to open file \"" + path + "\"");
+  clear();
+  DecodedPicture decoded = readBmp(file);
+  assign(decoded.width, decoded.height, std::move(decoded.pixels));
+}
+
+}  // namespace merovac

@@ -1,0 +1,39 @@
+#include "pipeline.hpp"
+
+#include <filesystem>
+
+#include "number_format.hpp"
+
+namespace merovac {
+
+Pipeline::Pipeline(FrontEnd& frontEnd, std::string decimalSeparator)
+    : frontEnd_(frontEnd), decimalSeparator_(std::move(decimalSeparator)) {}
+
+std::string Pipeline::pathInDirectory(const std::string& name) const {
+  return (std::filesystem::path(frontEnd_.directory()) / name).string();
+}
+
+std::string Pipeline::formatFloat(float value) const {
+  return formatLogFloat(value, decimalSeparator_);
+}
+
+void Pipeline::selectStage(int stage) {
+  frontEnd_.setItemIndex(-1);
+  frontEnd_.setItemIndex(stage);
+}
+
+bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane) {
+  const std::string& previous = state_.stagePath(stage - 1);
+  if (previous.empty()) {
+    log("Výsledek přdchozího kroku neexistuje\r\n=> není co dělat.");
+    return false;
+  }
+  state_.stagePath(stage) = previous;
+  state_.StageSize[stage] = state_.StageSize[stage - 1];
+  picture_.setWidth(state_.StageSize[stage].Width);
+  picture_.setHeight(state_.StageSize[stage].Height);
+  if (plane != nullptr) plane->zero();
+  return true;
+}
+
+}  // namespace merovac

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bmp_writer.hpp"
+#include "error.hpp"
+#include "headless_front_end.hpp"
+#include "pipeline.hpp"
+
+namespace merovac::test {
+
+inline std::uint32_t bitsOf(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// The message of the Error that `action` raises, or "<no error>".
+template <typename Action>
+std::string errorOf(Action&& action) {
+  try {
+    action();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// A picture in the picture buffer's layout, drawn by a function of (x, y) giving B, G, R.
+struct TestPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bgr;
+
+  TestPicture(int w, int h) : width(w), height(h), bgr(std::size_t(w) * h * 3, 0) {}
+  std::uint8_t* pixel(int x, int y) { return bgr.data() + (std::size_t(y) * width + x) * 3; }
+  void setGreen(int x, int y, std::uint8_t g) { pixel(x, y)[1] = g; }
+  void fill(const std::function<void(int x, int y, std::uint8_t* bgr)>& draw) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) draw(x, y, pixel(x, y));
+  }
+};
+
+// A fresh folder under the test temp dir, removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::temp_directory_path() /
+            ("merovac-" + std::string(info->test_suite_name()) + "-" + info->name());
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string writeBmp(const std::string& name, const TestPicture& p) const {
+    writeBmp24File(file(name), p.width, p.height, p.bgr.data());
+    return file(name);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A pipeline behind a headless front end whose list shows the temp folder.
+struct HeadlessRig {
+  HeadlessFrontEnd ui;
+  Pipeline pipeline{ui};
+  explicit HeadlessRig(const std::string& folder) {
+    ui.folder = folder;
+    ui.attach(pipeline);
+  }
+  void selectOnly(const std::vector<std::string>& names) { ui.selectAll(names); }
+};
+
+}  // namespace merovac::test
