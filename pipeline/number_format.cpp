@@ -1,6 +1,6 @@
 #include "number_format.hpp"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 
 namespace merovac {
@@ -20,9 +20,12 @@ std::string joinFraction(std::string whole, std::string fraction, const std::str
 std::string formatLogFloat(float value, const std::string& decimalSeparator) {
   constexpr int significantDigits = 10;
   char text[32];
-  // "d.ddddddddde[+-]xx": the exact value correctly rounded to ten digits.
-  std::snprintf(text, sizeof text, "%.*e", significantDigits - 1, double(value));
-  std::string scientific(text);
+  // "d.ddddddddde[+-]xx": the exact value correctly rounded to ten digits, whatever the
+  // process's C locale.
+  const auto end = std::to_chars(text, text + sizeof text, double(value),
+                                 std::chars_format::scientific, significantDigits - 1)
+                       .ptr;
+  std::string scientific(text, end);
   const bool negative = scientific[0] == '-';
   if (negative) scientific.erase(0, 1);
   const std::size_t ePos = scientific.find('e');
