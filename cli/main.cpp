@@ -1,6 +1,14 @@
-#include <iostream>
+#include <unistd.h>
 
-int main() {
-  std::cout << "merovac-cli: the measuring chain is not complete yet.\n";
-  return 0;
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli_run.hpp"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return merovac::cli::runCli(args, merovac::detectNumberSeparators(), std::cout, std::cerr,
+                              isatty(STDERR_FILENO) == 1);
 }

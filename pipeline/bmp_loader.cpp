@@ -1,48 +1,412 @@
 #include "bmp_loader.hpp"
 
-#include <iterator>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
 
 #include "error.hpp"
 
 namespace merovac {
 namespace {
 
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-         std::uint32_t(b[at + 3]) << 24;
+[[noreturn]] void damaged(const char* reason) {
+  throw Error(std::string("Damaged BMP file: ") + reason);
+}
+
+// ---------------------------------------------------------------------------------------
+// Header
+
+constexpr std::uint64_t FileHeaderBytes = 14;
+constexpr std::uint64_t MasksAt = FileHeaderBytes + 40;
+
+enum Compression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
+
+// The file's bytes, read little-endian; every read is checked against the end. All
+// offsets are 64-bit so that no sum of 32-bit header fields can wrap.
+class FileBytes {
+ public:
+  explicit FileBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  std::uint64_t size() const { return bytes_.size(); }
+  bool holds(std::uint64_t at, std::uint64_t count) const {
+    return at <= bytes_.size() && count <= bytes_.size() - at;
+  }
+  std::uint16_t u16(std::uint64_t at) const {
+    const std::uint8_t* p = checkedAt(at, 2);
+    return std::uint16_t(p[0] | p[1] << 8);
+  }
+  std::uint32_t u32(std::uint64_t at) const {
+    const std::uint8_t* p = checkedAt(at, 4);
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+  }
+  std::int32_t i32(std::uint64_t at) const { return std::int32_t(u32(at)); }
+  // The caller has checked holds(at, count).
+  std::span<const std::uint8_t> slice(std::uint64_t at, std::uint64_t count) const {
+    return bytes_.subspan(std::size_t(at), std::size_t(count));
+  }
+
+ private:
+  const std::uint8_t* checkedAt(std::uint64_t at, std::uint64_t count) const {
+    if (!holds(at, count)) damaged("truncated header");
+    return bytes_.data() + at;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+};
+
+// What the headers declare, checked for consistency with itself and with the file.
+struct Header {
+  std::int64_t width = 0;
+  std::int64_t height = 0;  // always positive; `topDown` keeps the row order
+  bool topDown = false;
+  unsigned bitsPerPixel = 0;
+  std::uint32_t compression = Rgb;
+  std::uint64_t pixelsAt = 0;
+  std::uint64_t pixelBytes = 0;  // bytes from pixelsAt that belong to the pixel data
+  std::uint64_t paletteAt = 0;
+  unsigned paletteEntryBytes = 4;
+  std::uint64_t paletteEntries = 0;
+  std::array<std::uint32_t, 3> masks{};  // red, green, blue; 16 and 32 bits only
+};
+
+bool knownHeaderSize(std::uint32_t size) {
+  for (std::uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+    if (size == known) return true;
+  return false;
+}
+
+// OS/2 2.x headers give 3 and 4 other meanings than the Windows headers do.
+void checkCompressionSupported(std::uint32_t compression, bool os2) {
+  if (compression == Rgb || compression == Rle8 || compression == Rle4) return;
+  if (!os2 && (compression == BitFields || compression == AlphaBitFields)) return;
+  std::string name;
+  if (os2 && compression == 3)
+    name = "Huffman 1D";
+  else if (os2 && compression == 4)
+    name = "RLE24";
+  else if (compression == 4)
+    name = "JPEG";
+  else if (compression == 5)
+    name = "PNG";
+  else if (compression == 11)
+    name = "CMYK";
+  else if (compression == 12)
+    name = "CMYK RLE8";
+  else if (compression == 13)
+    name = "CMYK RLE4";
+  else
+    name = std::to_string(compression);
+  throw Error("Unsupported BMP compression: " + name);
+}
+
+void checkBitDepth(const Header& h) {
+  const unsigned bits = h.bitsPerPixel;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    throw Error("Unsupported BMP bit depth: " + std::to_string(bits));
+  bool matches = bits == 16 || bits == 32;  // bit fields
+  if (h.compression == Rgb) matches = true;
+  if (h.compression == Rle8) matches = bits == 8;
+  if (h.compression == Rle4) matches = bits == 4;
+  if (!matches) damaged("compression does not match the bit depth");
+  if (h.topDown && (h.compression == Rle8 || h.compression == Rle4))
+    damaged("top-down RLE picture");
+}
+
+void checkSize(const Header& h) {
+  if (h.width <= 0) damaged("width is not positive");
+  if (h.height == 0) damaged("height is zero");
+  if (h.width > MaxBmpSide || h.height > MaxBmpSide || h.width * h.height > MaxBmpPixels)
+    throw Error("BMP picture too large");
+}
+
+// No camera or scanner makes pixels a hundred times wider than tall.
+void checkDensity(std::int32_t perMetreX, std::int32_t perMetreY) {
+  const std::int64_t x = perMetreX, y = perMetreY;
+  if (x > 0 && y > 0 && (x > 100 * y || y > 100 * x)) damaged("implausible pixel density");
+}
+
+// A colour mask is one run of set bits inside the pixel, and no two masks share a bit.
+void checkMasks(const std::array<std::uint32_t, 3>& masks, unsigned bitsPerPixel) {
+  std::uint32_t seen = 0;
+  for (std::uint32_t mask : masks) {
+    if (mask == 0) damaged("colour mask empty");
+    if (bitsPerPixel == 16 && mask > 0xFFFF) damaged("colour mask wider than the pixel");
+    const std::uint32_t run = mask >> std::countr_zero(mask);
+    if ((run & (run + 1)) != 0) damaged("colour mask not contiguous");
+    if ((seen & mask) != 0) damaged("colour masks overlap");
+    seen |= mask;
+  }
+}
+
+std::uint64_t rowStride(const Header& h) {
+  return (std::uint64_t(h.width) * h.bitsPerPixel + 31) / 32 * 4;
+}
+
+// Where the masks, the palette and the pixels lie, checked against the file's end.
+void locateData(const FileBytes& file, Header& h, std::uint32_t headerBytes,
+                std::uint64_t declaredColours, std::uint32_t declaredDataBytes) {
+  h.paletteAt = FileHeaderBytes + headerBytes;
+  if (headerBytes == 40 && h.compression == BitFields) h.paletteAt += 12;
+  if (headerBytes == 40 && h.compression == AlphaBitFields) h.paletteAt += 16;
+  if (h.paletteAt > file.size()) damaged("truncated header");
+  if (h.bitsPerPixel == 16 || h.bitsPerPixel == 32) {
+    if (h.compression == Rgb) {
+      h.masks = h.bitsPerPixel == 16 ? std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
+                                     : std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+    } else {
+      h.masks = {file.u32(MasksAt), file.u32(MasksAt + 4), file.u32(MasksAt + 8)};
+    }
+    checkMasks(h.masks, h.bitsPerPixel);
+  }
+
+  if (h.pixelsAt < h.paletteAt) damaged("pixel data offset inside the header");
+  if (h.pixelsAt > file.size()) damaged("pixel data offset past the end of the file");
+  const std::uint64_t paletteRoom = (h.pixelsAt - h.paletteAt) / h.paletteEntryBytes;
+  if (declaredColours > paletteRoom) damaged("palette does not fit before the pixel data");
+  if (h.bitsPerPixel <= 8) {
+    const std::uint64_t indexable = std::uint64_t(1) << h.bitsPerPixel;
+    h.paletteEntries = std::min(declaredColours != 0 ? declaredColours : paletteRoom, indexable);
+    if (h.paletteEntries == 0) damaged("palette missing");
+  }
+
+  const std::uint64_t rest = file.size() - h.pixelsAt;
+  if (h.compression == Rle8 || h.compression == Rle4) {
+    if (declaredDataBytes > rest) damaged("RLE data truncated");
+    h.pixelBytes = declaredDataBytes != 0 ? declaredDataBytes : rest;
+  } else {
+    // The last row's padding may be missing; its pixels may not.
+    const std::uint64_t lastRow = (std::uint64_t(h.width) * h.bitsPerPixel + 7) / 8;
+    h.pixelBytes = rowStride(h) * std::uint64_t(h.height - 1) + lastRow;
+    if (h.pixelBytes > rest) damaged("pixel data truncated");
+    if (declaredDataBytes > rest) damaged("image size field larger than the file");
+  }
+}
+
+Header readHeader(const FileBytes& file) {
+  Header h;
+  const std::uint32_t fileBytes = file.u32(2);
+  h.pixelsAt = file.u32(10);
+  const std::uint32_t headerBytes = file.u32(14);
+  if (!knownHeaderSize(headerBytes))
+    throw Error("Unsupported BMP header size: " + std::to_string(headerBytes));
+  if (!file.holds(FileHeaderBytes, headerBytes)) damaged("truncated header");
+  const bool core = headerBytes == 12;
+  const bool os2 = headerBytes == 16 || headerBytes == 64;
+
+  unsigned planes = 0;
+  std::int32_t perMetreX = 0, perMetreY = 0;
+  std::uint64_t declaredColours = 0;
+  std::uint32_t declaredDataBytes = 0;
+  if (core) {
+    h.width = file.u16(18);
+    h.height = file.u16(20);
+    planes = file.u16(22);
+    h.bitsPerPixel = file.u16(24);
+    h.paletteEntryBytes = 3;
+  } else {
+    h.width = file.i32(18);
+    h.height = file.i32(22);
+    planes = file.u16(26);
+    h.bitsPerPixel = file.u16(28);
+    if (headerBytes >= 40) {
+      h.compression = file.u32(30);
+      declaredDataBytes = file.u32(34);
+      perMetreX = file.i32(38);
+      perMetreY = file.i32(42);
+      declaredColours = file.u32(46);
+    }
+  }
+  h.topDown = h.height < 0;
+  h.height = h.topDown ? -h.height : h.height;
+
+  if (planes != 1) damaged("plane count is not 1");
+  checkSize(h);
+  checkCompressionSupported(h.compression, os2);
+  checkBitDepth(h);
+  checkDensity(perMetreX, perMetreY);
+  locateData(file, h, headerBytes, declaredColours, declaredDataBytes);
+  if (fileBytes > file.size()) damaged("file size field larger than the file");
+  return h;
+}
+
+// ---------------------------------------------------------------------------------------
+// Palette
+
+using Colour = std::array<std::uint8_t, 3>;  // blue, green, red
+
+std::vector<Colour> readPalette(const FileBytes& file, const Header& h) {
+  std::vector<Colour> palette(h.paletteEntries);
+  const auto bytes = file.slice(h.paletteAt, h.paletteEntries * h.paletteEntryBytes);
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    std::memcpy(palette[i].data(), bytes.data() + i * h.paletteEntryBytes, 3);
+  return palette;
+}
+
+void putColour(std::uint8_t* out, const std::vector<Colour>& palette, unsigned index) {
+  if (index >= palette.size()) damaged("palette index out of range");
+  std::memcpy(out, palette[index].data(), 3);
+}
+
+// ---------------------------------------------------------------------------------------
+// Uncompressed pixels
+
+// One colour channel of a 16- or 32-bit pixel, scaled from its width to 0..255.
+class Channel {
+ public:
+  explicit Channel(std::uint32_t mask)
+      : mask_(mask), shift_(unsigned(std::countr_zero(mask))), max_(mask >> shift_) {}
+  std::uint8_t operator()(std::uint32_t pixel) const {
+    const std::uint64_t value = (pixel & mask_) >> shift_;
+    return std::uint8_t((value * 255 + max_ / 2) / max_);
+  }
+
+ private:
+  std::uint32_t mask_;
+  unsigned shift_;
+  std::uint64_t max_;
+};
+
+// Calls put(row, x, out) for every pixel: `row` the file row holding display row y, `out`
+// the pixel's three bytes in the picture.
+template <typename PutPixel>
+void unpackRows(std::span<const std::uint8_t> data, const Header& h, DecodedPicture& picture,
+                PutPixel put) {
+  const std::uint64_t stride = rowStride(h);
+  for (std::int64_t y = 0; y < h.height; ++y) {
+    const std::int64_t fileRow = h.topDown ? y : h.height - 1 - y;
+    const std::uint8_t* row = data.data() + std::uint64_t(fileRow) * stride;
+    std::uint8_t* out = picture.pixels.data() + std::uint64_t(y) * std::uint64_t(h.width) * 3;
+    for (std::int64_t x = 0; x < h.width; ++x) put(row, std::uint64_t(x), out + x * 3);
+  }
+}
+
+void unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
+                        const std::vector<Colour>& palette, DecodedPicture& picture) {
+  const unsigned bits = h.bitsPerPixel;
+  if (bits <= 8) {
+    const unsigned indexMask = (1u << bits) - 1;
+    unpackRows(data, h, picture, [&](const std::uint8_t* row, std::uint64_t x, std::uint8_t* out) {
+      const std::uint64_t bit = x * bits;
+      const unsigned shift = 8 - bits - unsigned(bit % 8);
+      putColour(out, palette, (row[bit / 8] >> shift) & indexMask);
+    });
+  } else if (bits == 24) {
+    unpackRows(data, h, picture, [](const std::uint8_t* row, std::uint64_t x, std::uint8_t* out) {
+      std::memcpy(out, row + x * 3, 3);
+    });
+  } else {
+    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
+    const unsigned bytesPerPixel = bits / 8;
+    unpackRows(data, h, picture, [&](const std::uint8_t* row, std::uint64_t x, std::uint8_t* out) {
+      const std::uint8_t* p = row + x * bytesPerPixel;
+      std::uint32_t pixel = 0;
+      for (unsigned i = 0; i < bytesPerPixel; ++i) pixel |= std::uint32_t(p[i]) << (8 * i);
+      out[0] = blue(pixel);
+      out[1] = green(pixel);
+      out[2] = red(pixel);
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// RLE8 and RLE4
+
+// Codes come in byte pairs (count, value). count > 0: a run of count pixels of value (RLE4:
+// its two nibbles alternating). count 0: value 0 ends the row, 1 ends the picture, 2 moves
+// the position right and up by the next two bytes, 3 and more starts an absolute run of
+// that many pixels padded to an even byte count. Rows run bottom-up. Every code consumes
+// input, so the time is bounded by the data's length and the picture's size.
+void decodeRle(std::span<const std::uint8_t> data, const Header& h,
+               const std::vector<Colour>& palette, DecodedPicture& picture) {
+  for (std::size_t i = 0; i < picture.pixels.size(); i += 3)
+    std::memcpy(&picture.pixels[i], palette[0].data(), 3);
+
+  const bool rle4 = h.compression == Rle4;
+  std::int64_t x = 0;
+  std::int64_t row = 0;  // counted from the bottom
+  auto put = [&](unsigned index) {
+    if (x >= h.width || row >= h.height) damaged("RLE data past the picture");
+    const std::uint64_t y = std::uint64_t(h.height - 1 - row);
+    putColour(&picture.pixels[(y * std::uint64_t(h.width) + std::uint64_t(x)) * 3], palette, index);
+    ++x;
+  };
+  auto nibbleOrByte = [&](std::uint8_t value, unsigned i) -> unsigned {
+    if (!rle4) return value;
+    return i % 2 == 0 ? value >> 4 : value & 0x0F;
+  };
+
+  std::size_t at = 0;
+  while (true) {
+    if (data.size() - at < 2) {
+      // A stream may stop without its end code once every row has been ended.
+      if (row >= h.height) return;
+      damaged("RLE data truncated");
+    }
+    const unsigned count = data[at];
+    const unsigned value = data[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (unsigned i = 0; i < count; ++i) put(nibbleOrByte(std::uint8_t(value), i));
+    } else if (value == 0) {
+      x = 0;
+      if (++row > h.height) damaged("RLE data past the picture");
+    } else if (value == 1) {
+      return;
+    } else if (value == 2) {
+      if (data.size() - at < 2) damaged("RLE data truncated");
+      x += data[at];
+      row += data[at + 1];
+      at += 2;
+      if (x > h.width || row > h.height) damaged("RLE data past the picture");
+    } else {
+      const std::size_t runBytes = rle4 ? (value + 1) / 2 : value;
+      const std::size_t paddedBytes = (runBytes + 1) / 2 * 2;
+      if (data.size() - at < paddedBytes) damaged("RLE data truncated");
+      for (unsigned i = 0; i < value; ++i) put(nibbleOrByte(data[at + (rle4 ? i / 2 : i)], i));
+      at += paddedBytes;
+    }
+  }
 }
 
 }  // namespace
 
-// Provisional: 24-bit BITMAPINFOHEADER only.
 DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
-  DecodedPicture picture;
-  if (bytes.empty()) return picture;
+  if (bytes.empty()) return {};
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw Error("Wrong image format");
-  if (bytes.size() < 54) throw Error("Damaged BMP file: truncated header");
-  const std::uint32_t offset = le32(bytes, 10);
-  const auto width = std::int32_t(le32(bytes, 18));
-  const auto rawHeight = std::int32_t(le32(bytes, 22));
-  const bool topDown = rawHeight < 0;
-  const int height = topDown ? -rawHeight : rawHeight;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
-    throw Error("BMP picture too large");
-  const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
-  if (offset > bytes.size() || bytes.size() - offset < stride * std::size_t(height))
-    throw Error("Damaged BMP file: pixel data truncated");
-  picture.width = width;
-  picture.height = height;
-  picture.pixels.resize(std::size_t(width) * height * 3);
-  for (int y = 0; y < height; ++y) {
-    const int fileRow = topDown ? y : height - 1 - y;
-    const std::uint8_t* src = bytes.data() + offset + std::size_t(fileRow) * stride;
-    std::copy(src, src + std::size_t(width) * 3, picture.pixels.begin() + std::size_t(y) * width * 3);
+  const FileBytes file(bytes);
+  const Header h = readHeader(file);
+  const std::vector<Colour> palette = readPalette(file, h);
+  const auto data = file.slice(h.pixelsAt, h.pixelBytes);
+
+  DecodedPicture picture;
+  picture.width = int(h.width);
+  picture.height = int(h.height);
+  picture.pixels.resize(std::size_t(h.width * h.height * 3));
+  if (h.compression == Rle8 || h.compression == Rle4) {
+    decodeRle(data, h, palette, picture);
+  } else {
+    unpackUncompressed(data, h, palette, picture);
   }
   return picture;
 }
 
-DecodedPicture readBmp(std::istream& in) {
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+DecodedPicture readBmp(std::istream& in, std::string_view path) {
+  constexpr std::size_t chunkBytes = std::size_t(1) << 20;
+  std::vector<std::uint8_t> bytes;
+  do {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + chunkBytes);
+    in.read(reinterpret_cast<char*>(bytes.data() + had), std::streamsize(chunkBytes));
+    bytes.resize(had + std::size_t(in.gcount()));
+    if (bytes.size() > MaxBmpFileBytes) throw Error("BMP picture too large");
+  } while (in);
+  if (in.bad()) {
+    if (path.empty()) throw Error("Unable to read file");
+    throw Error("Unable to open file \"" + std::string(path) + "\"");
+  }
   return decodeBmp(bytes);
 }
 

@@ -1,9 +1,8 @@
 #include "bmp_writer.hpp"
 
 #include <cstring>
-#include <fstream>
 
-#include "error.hpp"
+#include "file_bytes.hpp"
 
 namespace merovac {
 namespace {
@@ -44,11 +43,7 @@ std::vector<std::uint8_t> encodeBmp24(int width, int height, const std::uint8_t*
 }
 
 void writeBmp24File(const std::string& path, int width, int height, const std::uint8_t* bgr) {
-  const std::vector<std::uint8_t> bytes = encodeBmp24(width, height, bgr);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) throw Error("Unable to create file \"" + path + "\"");
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!file.flush()) throw Error("Unable to write file \"" + path + "\"");
+  writeFileBytes(path, encodeBmp24(width, height, bgr));
 }
 
 }  // namespace merovac

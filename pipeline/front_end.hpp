@@ -46,6 +46,13 @@ class FrontEnd {
     (void)total;
   }
 
+  // An Error ended the steps of entry `index` in a batch run; its message is also the last
+  // line of that entry's block. The run goes on with the next entry.
+  virtual void batchError(int index, const std::string& message) {
+    (void)index;
+    (void)message;
+  }
+
   int selectedCount() const;
   // The text of the first selected entry; empty when none is selected.
   std::string firstSelectedText() const;

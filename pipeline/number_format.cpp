@@ -18,13 +18,16 @@ std::string joinFraction(std::string whole, std::string fraction, const std::str
 }  // namespace
 
 std::string formatLogFloat(float value, const std::string& decimalSeparator) {
-  constexpr int significantDigits = 10;
-  char text[32];
-  // "d.ddddddddde[+-]xx": the exact value correctly rounded to ten digits, whatever the
-  // process's C locale.
-  const auto end = std::to_chars(text, text + sizeof text, double(value),
-                                 std::chars_format::scientific, significantDigits - 1)
-                       .ptr;
+  return formatGeneral(double(value), 10, decimalSeparator);
+}
+
+std::string formatGeneral(double value, int precision, const std::string& decimalSeparator) {
+  char text[40];
+  // "d.ddd...e[+-]xx": the exact value correctly rounded to `precision` digits, whatever
+  // the process's C locale.
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision - 1)
+          .ptr;
   std::string scientific(text, end);
   const bool negative = scientific[0] == '-';
   if (negative) scientific.erase(0, 1);
@@ -33,7 +36,7 @@ std::string formatLogFloat(float value, const std::string& decimalSeparator) {
   const std::string digits = scientific.substr(0, 1) + scientific.substr(2, ePos - 2);
 
   std::string result;
-  if (exponent >= -5 && exponent <= 9) {
+  if (exponent >= -5 && exponent < precision) {
     if (exponent >= 0) {
       result = joinFraction(digits.substr(0, std::size_t(exponent) + 1),
                             digits.substr(std::size_t(exponent) + 1), decimalSeparator);

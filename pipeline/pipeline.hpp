@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "front_end.hpp"
 #include "picture.hpp"
@@ -72,6 +74,10 @@ class Pipeline {
   Measurement measurement_;
   // Working plane of the first filter: the picture's green bytes, column by column.
   Plane<std::uint8_t> green_;
+  // The edge-lines step's point lists, one band at a time; they keep their capacity between
+  // runs and grow only with a larger band.
+  std::vector<std::int32_t> pointsX_;
+  std::vector<std::int32_t> pointsY_;
 };
 
 }  // namespace merovac

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,5 +85,50 @@ struct HeadlessRig {
   }
   void selectOnly(const std::vector<std::string>& names) { ui.selectAll(names); }
 };
+
+// A pipeline whose state the test sets directly, with no folder behind its file list.
+class PipelineTest : public ::testing::Test {
+ protected:
+  HeadlessRig rig{"."};
+  PipelineState& state = rig.pipeline.state();
+};
+
+// Random values 0..255 in the cells a filter step writes, x and y in 4..W-5 / 4..H-5.
+inline void fillWindowAtRandom(TStagePlane& plane, int W, int H, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> value(0.0f, 255.0f);
+  for (int x = 4; x <= W - 5; ++x)
+    for (int y = 4; y <= H - 5; ++y) plane(x, y) = value(random);
+}
+
+// Gives `stage` a result for a picture of W x H without running the steps before it.
+inline void presetStage(PipelineState& state, int stage, int W, int H,
+                        const std::string& path = "in.bmp") {
+  state.stagePath(stage) = path;
+  state.StageSize[stage] = {W, H};
+}
+
+// A plane's cells in a plain vector, indexed as the planes are (cell (x, y) at x * 1601 + y).
+using PlaneCopy = std::vector<float>;
+
+// The rescaling to 0..255 written out plainly, as a reference for the steps that use it.
+inline void normalizeReference(PlaneCopy& P, int W, int H) {
+  float max = 0.0f, min = 255.0f;
+  for (int y = 4; y <= H - 5; ++y)
+    for (int x = 4; x <= W - 5; ++x) {
+      const float v = P[TStagePlane::index(x, y)];
+      if (v >= max) max = v;
+      if (v <= min) min = v;
+    }
+  for (int y = 4; y <= H - 5; ++y)
+    for (int x = 4; x <= W - 5; ++x) {
+      float& v = P[TStagePlane::index(x, y)];
+      v = ((v - min) / (max - min)) * 255.0f;
+    }
+}
+
+inline bool sameBits(const PlaneCopy& expected, const TStagePlane& actual) {
+  return std::memcmp(expected.data(), actual.data(), PlaneCells * sizeof(float)) == 0;
+}
 
 }  // namespace merovac::test

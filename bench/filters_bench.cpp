@@ -1,0 +1,124 @@
+// The filters on a 1600 x 1600 picture: the plain cell-by-cell loops against the vector code
+// on each instruction set this processor has, with one and two threads, and, where OpenCV
+// is installed, its general 9 x 9 filter2D on the same float picture as the peer.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "filters.hpp"
+#include "gauss_kernel.hpp"
+#include "ratio_reporter.hpp"
+#include "reference_filters.hpp"
+#include "stage_state.hpp"
+
+#if defined(MEROVAC_HAVE_OPENCV)
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace merovac {
+namespace {
+
+constexpr int Side = 1600;
+
+// The planes of one chain run on a noisy picture, made once.
+struct Planes {
+  Plane<std::uint8_t> green;
+  TStagePlane lpf1, grad, lpf2;
+  TKernel9 kernel = GaussKernel(1.0);
+
+  Planes() {
+    std::mt19937 random(1);
+    for (int x = 0; x < Side; ++x)
+      for (int y = 0; y < Side; ++y) green(x, y) = std::uint8_t(random());
+    reference::convolve9x9(green.data(), Side, Side, kernel, lpf1.data());
+    reference::gradientMagnitude(lpf1.data(), Side, Side, grad.data());
+    reference::NormalizePlane(grad.data(), Side, Side);
+  }
+};
+
+Planes& planes() {
+  static Planes instance;
+  return instance;
+}
+
+struct Step {
+  const char* name;
+  void (*plain)(Planes&);
+  void (*fast)(Planes&);
+};
+
+const Step steps[] = {
+    {"convolve_bytes",
+     [](Planes& p) { reference::convolve9x9(p.green.data(), Side, Side, p.kernel, p.lpf1.data()); },
+     [](Planes& p) { convolve9x9(p.green.data(), Side, Side, p.kernel, p.lpf1.data()); }},
+    {"convolve_float",
+     [](Planes& p) { reference::convolve9x9(p.grad.data(), Side, Side, p.kernel, p.lpf2.data()); },
+     [](Planes& p) { convolve9x9(p.grad.data(), Side, Side, p.kernel, p.lpf2.data()); }},
+    {"gradient",
+     [](Planes& p) { reference::gradientMagnitude(p.lpf1.data(), Side, Side, p.lpf2.data()); },
+     [](Planes& p) { gradientMagnitude(p.lpf1.data(), Side, Side, p.lpf2.data()); }},
+    // Rescaling an already rescaled plane does the same work every time.
+    {"normalize",
+     [](Planes& p) { reference::NormalizePlane(p.grad.data(), Side, Side); },
+     [](Planes& p) { NormalizePlane(p.grad.data(), Side, Side); }},
+};
+
+void registerAll() {
+  for (const Step& step : steps) {
+    benchmark::RegisterBenchmark((std::string(step.name) + "/plain").c_str(),
+                                 [&step](benchmark::State& state) {
+                                   Planes& p = planes();
+                                   for (auto _ : state) step.plain(p);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    for (FilterIsa isa : availableIsas()) {
+      for (int threads : {1, 2}) {
+        const std::string variant =
+            std::string(filterIsaName(isa)) + "/threads:" + std::to_string(threads);
+        benchmark::RegisterBenchmark((std::string(step.name) + "/" + variant).c_str(),
+                                     [&step, isa, threads](benchmark::State& state) {
+                                       Planes& p = planes();
+                                       setFilterIsa(isa);
+                                       setFilterThreads(threads);
+                                       for (auto _ : state) step.fast(p);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+    }
+  }
+
+#if defined(MEROVAC_HAVE_OPENCV)
+  // OpenCV's general 9 x 9 filter on the same float picture with the same weights.
+  for (int threads : {1, 2}) {
+    const std::string name = "convolve_float/opencv/threads:" + std::to_string(threads);
+    benchmark::RegisterBenchmark(name.c_str(), [threads](benchmark::State& state) {
+      Planes& p = planes();
+      cv::setNumThreads(threads);
+      cv::Mat picture(Side, Side, CV_32F);
+      for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) picture.at<float>(y, x) = p.grad(x, y);
+      cv::Mat kernel(9, 9, CV_32F);
+      for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) kernel.at<float>(dy + 4, dx + 4) = p.kernel(dx, dy);
+      cv::Mat result;
+      for (auto _ : state) cv::filter2D(picture, result, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
+    })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace merovac
+
+int main(int argc, char** argv) {
+  merovac::registerAll();
+  return merovac::bench::runWithRatios(argc, argv);
+}

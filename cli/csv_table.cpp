@@ -1,0 +1,57 @@
+#include "csv_table.hpp"
+
+#include <array>
+#include <charconv>
+
+namespace merovac::cli {
+namespace {
+
+template <typename Number>
+std::string shortestText(Number value) {
+  std::array<char, 64> text{};
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+  return std::string(text.data(), result.ptr);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
+  return text;
+}
+
+}  // namespace
+
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string roundTripText(float value) { return shortestText(value); }
+std::string roundTripText(double value) { return shortestText(value); }
+
+void writeCsvHeader(std::ostream& out) {
+  out << "path,status,message,width_px,width_um,upper_points,lower_points,upper_slope,"
+         "upper_offset,lower_slope,lower_offset\n";
+}
+
+void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale) {
+  out << csvField(report.path) << ',' << statusName(report.status) << ','
+      << csvField(joined(report.reasons));
+  if (report.status != FileStatus::Measured) {
+    out << ",,,,,,,,\n";
+    return;
+  }
+  const Measurement& m = report.measurement;
+  out << ',' << roundTripText(m.width) << ','
+      << (scale ? roundTripText(double(m.width) * *scale) : std::string()) << ','
+      << m.upperCount << ',' << m.lowerCount << ',' << roundTripText(m.upperSlope) << ','
+      << roundTripText(m.upperOffset) << ',' << roundTripText(m.lowerSlope) << ','
+      << roundTripText(m.lowerOffset) << '\n';
+}
+
+}  // namespace merovac::cli

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "file_measurer.hpp"
+
+namespace merovac::cli {
+
+// A CSV field: as it is, or enclosed in double quotes with its quotes doubled when it holds
+// a comma, a double quote, CR or LF.
+std::string csvField(std::string_view text);
+
+// The shortest decimal text, with a point, that reads back to exactly the same value.
+std::string roundTripText(float value);
+std::string roundTripText(double value);
+
+// The table of the --csv option, one row per picture after the header. The width in
+// micrometres is the float width times the scale, in double; it and the measured figures
+// are empty where there are none.
+void writeCsvHeader(std::ostream& out);
+void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale);
+
+}  // namespace merovac::cli

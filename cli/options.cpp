@@ -1,0 +1,232 @@
+#include "options.hpp"
+
+#include <filesystem>
+
+#include "ini_file.hpp"
+#include "settings.hpp"
+
+namespace merovac::cli {
+
+const char usageLine[] =
+    "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
+    "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--scale UM_PER_PX] "
+    "[--overlay DIR] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+
+const char helpText[] =
+    "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
+    "Measures the width of the fibre in each picture with the five steps of the program\n"
+    "and prints the log of a batch run: per picture its name without the extension, then\n"
+    "\"prumer vlakna: \" and the width in pixels, or the reason why it was not measured.\n"
+    "A folder stands for its *.png, *.bmp and *.jpg files (any letter case, no hidden\n"
+    "files) in name order. Only BMP content can be measured.\n"
+    "\n"
+    "Parameters (defaults 1, 1 and 42; a settings file replaces the defaults, an option\n"
+    "replaces both):\n"
+    "  --lpf1 C               parameter of low-pass filter 1, 0.01..999\n"
+    "  --lpf2 C               parameter of low-pass filter 2, 0.01..999\n"
+    "  --prah N               threshold, 0..255\n"
+    "  --settings FILE        read LPF1_const, LPF2_const and prah from section HODNOTY\n"
+    "                         of a settings file such as MEMO.ini\n"
+    "\n"
+    "Output:\n"
+    "  --log batch|full       batch (default): the batch run's log; full: the lines the\n"
+    "                         single steps write (header, counts, slopes, offsets, width)\n"
+    "  --decimal-point CHAR   decimal separator of the log's numbers (default: the\n"
+    "                         locale's, from LC_ALL, LC_NUMERIC or LANG)\n"
+    "  --csv FILE             one row per picture: path, status (measured, refused,\n"
+    "                         failed), message, width in pixels and micrometres, point\n"
+    "                         counts, slopes and offsets of both lines; numbers with a\n"
+    "                         point, as many digits as read back to the same value.\n"
+    "                         FILE - writes it to stdout instead of the log\n"
+    "  --scale UM_PER_PX      size of a pixel in micrometres, for the CSV and the summary\n"
+    "  --overlay DIR          save every measured picture with its red lines and width\n"
+    "                         segment as DIR/<name>.png (DIR is created when missing;\n"
+    "                         an input file is never overwritten)\n"
+    "  --summary              after the run, on stderr: pictures measured, refused and\n"
+    "                         failed; mean, median, standard deviation (n - 1), minimum\n"
+    "                         and maximum of the widths\n"
+    "  --jobs N               pictures measured in parallel (default: the number of\n"
+    "                         processors); the output does not depend on N\n"
+    "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
+    "  --help                 this text\n"
+    "  --version              the program's version\n"
+    "\n"
+    "Errors of one picture (unreadable, not BMP, damaged, arithmetic) go into its block\n"
+    "and to stderr; the run goes on.\n"
+    "Exit status: 0 when every picture got a width, 1 when some did not, 2 for a usage\n"
+    "error.\n";
+
+namespace {
+
+constexpr double minParameter = 0.01;
+constexpr double maxParameter = 999.0;
+constexpr int minThreshold = 0;
+constexpr int maxThreshold = 255;
+
+// The number as the text writes it, in a message.
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+void checkParameter(const std::string& what, double value, const std::string& text) {
+  if (!(value >= minParameter && value <= maxParameter))
+    throw UsageError(what + " " + text + " is out of range 0.01..999");
+}
+
+void checkThreshold(const std::string& what, int value, const std::string& text) {
+  if (value < minThreshold || value > maxThreshold)
+    throw UsageError(what + " " + text + " is out of range 0..255");
+}
+
+double parseNumber(const std::string& option, const std::string& text,
+                   const NumberSeparators& locale) {
+  // A point always works, so that scripts run the same under every locale.
+  std::optional<double> value = parseLocaleFloat(text, NumberSeparators{});
+  if (!value) value = parseLocaleFloat(text, locale);
+  if (!value) throw UsageError(option + ": " + quoted(text) + " is not a number");
+  return *value;
+}
+
+double parseParameter(const std::string& option, const std::string& text,
+                      const NumberSeparators& locale) {
+  const double value = parseNumber(option, text, locale);
+  checkParameter(option, value, text);
+  return value;
+}
+
+int parseThreshold(const std::string& option, const std::string& text) {
+  const std::optional<int> value = parseInteger(text);
+  if (!value) {
+    // Digits beyond int's range are an integer, just far too large.
+    std::string_view digits = trimWhiteSpace(text);
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos)
+      throw UsageError(option + " " + text + " is out of range 0..255");
+    throw UsageError(option + ": " + quoted(text) + " is not an integer");
+  }
+  checkThreshold(option, *value, text);
+  return *value;
+}
+
+// Exactly one UTF-8 encoded character that is not a digit.
+bool isSingleCharacter(const std::string& text) {
+  if (text.empty()) return false;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length != text.size()) return false;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
+  return !(lead >= '0' && lead <= '9') && lead >= 0x20;
+}
+
+double parseScale(const std::string& option, const std::string& text,
+                  const NumberSeparators& locale) {
+  const double value = parseNumber(option, text, locale);
+  if (!(value > 0.0)) throw UsageError(option + " " + text + " is not above 0");
+  return value;
+}
+
+int parseJobs(const std::string& option, const std::string& text) {
+  const std::optional<int> value = parseInteger(text);
+  if (!value) throw UsageError(option + ": " + quoted(text) + " is not an integer");
+  if (*value < 1 || *value > maxJobs)
+    throw UsageError(option + " " + text + " is out of range 1.." + std::to_string(maxJobs));
+  return *value;
+}
+
+LogMode parseLogMode(const std::string& text) {
+  if (text == "batch") return LogMode::Batch;
+  if (text == "full") return LogMode::Full;
+  throw UsageError("--log: " + quoted(text) + " is neither batch nor full");
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& args, const NumberSeparators& locale) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      options.inputs.insert(options.inputs.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      options.inputs.push_back(arg);
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const auto value = [&]() -> std::string {
+      if (equals != std::string::npos) return arg.substr(equals + 1);
+      if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+      return args[++i];
+    };
+    const auto flag = [&]() {
+      if (equals != std::string::npos) throw UsageError(name + " takes no value");
+      return true;
+    };
+    if (name == "--lpf1") {
+      options.lpf1 = parseParameter(name, value(), locale);
+    } else if (name == "--lpf2") {
+      options.lpf2 = parseParameter(name, value(), locale);
+    } else if (name == "--prah") {
+      options.prah = parseThreshold(name, value());
+    } else if (name == "--settings") {
+      options.settingsFile = value();
+    } else if (name == "--decimal-point") {
+      const std::string character = value();
+      if (!isSingleCharacter(character))
+        throw UsageError("--decimal-point: " + quoted(character) + " is not a single character");
+      options.decimalPoint = character;
+    } else if (name == "--log") {
+      options.log = parseLogMode(value());
+    } else if (name == "--csv") {
+      options.csv = value();
+    } else if (name == "--scale") {
+      options.scale = parseScale(name, value(), locale);
+    } else if (name == "--overlay") {
+      options.overlayFolder = value();
+      if (options.overlayFolder->empty()) throw UsageError("--overlay needs a folder");
+    } else if (name == "--summary") {
+      options.summary = flag();
+    } else if (name == "--jobs") {
+      options.jobs = parseJobs(name, value());
+    } else if (name == "--quiet") {
+      options.quiet = flag();
+    } else if (name == "--help" || name == "-h") {
+      options.help = flag();
+    } else if (name == "--version") {
+      options.version = flag();
+    } else {
+      throw UsageError("unknown option " + quoted(name));
+    }
+  }
+  if (options.inputs.empty() && !options.help && !options.version)
+    throw UsageError("no picture files given");
+  return options;
+}
+
+Parameters resolveParameters(const Options& options, const NumberSeparators& locale) {
+  Parameters parameters;
+  if (options.settingsFile) {
+    const std::string& path = *options.settingsFile;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+      throw UsageError("--settings: no settings file " + quoted(path));
+    const Settings stored = readSettings(IniFile::load(path), locale);
+    if (!options.lpf1)
+      checkParameter(path + ": LPF1_const", stored.lpf1, formatGeneral15(stored.lpf1, locale));
+    if (!options.lpf2)
+      checkParameter(path + ": LPF2_const", stored.lpf2, formatGeneral15(stored.lpf2, locale));
+    if (!options.prah) checkThreshold(path + ": prah", stored.prah, std::to_string(stored.prah));
+    parameters = {stored.lpf1, stored.lpf2, stored.prah};
+  }
+  parameters.lpf1 = options.lpf1.value_or(parameters.lpf1);
+  parameters.lpf2 = options.lpf2.value_or(parameters.lpf2);
+  parameters.prah = options.prah.value_or(parameters.prah);
+  return parameters;
+}
+
+std::string decimalSeparator(const Options& options, const NumberSeparators& locale) {
+  return options.decimalPoint.value_or(locale.decimal);
+}
+
+}  // namespace merovac::cli

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "locale_numbers.hpp"
+
+namespace merovac::cli {
+
+// A mistake in the command line; its text is the message for stderr (exit status 2).
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+extern const char usageLine[];
+// The full text of --help.
+extern const char helpText[];
+
+enum class LogMode { Batch, Full };
+
+// The command line as given; nothing is read from files yet.
+struct Options {
+  std::optional<double> lpf1;
+  std::optional<double> lpf2;
+  std::optional<int> prah;
+  std::optional<std::string> settingsFile;
+  std::optional<std::string> decimalPoint;
+  LogMode log = LogMode::Batch;
+  std::optional<std::string> csv;  // a file, or "-" for stdout
+  std::optional<double> scale;     // micrometres per pixel, > 0
+  std::optional<std::string> overlayFolder;
+  bool summary = false;
+  std::optional<int> jobs;  // 1..maxJobs
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+  // Picture files and folders, in the order given.
+  std::vector<std::string> inputs;
+};
+
+inline constexpr int maxJobs = 256;
+
+// Parses the arguments after the program name. Options take their value as the next
+// argument or after "=" (--prah=40); "--" ends the options. A filter parameter is a
+// number with a point or the locale's decimal separator, 0.01..999; the threshold an
+// integer 0..255. Without --help or --version at least one input is needed. Throws
+// UsageError.
+Options parseOptions(const std::vector<std::string>& args, const NumberSeparators& locale);
+
+// The parameters of a run: the defaults, overridden by the settings file, overridden by
+// the options. Values from the settings file are held to the same limits as the options.
+struct Parameters {
+  double lpf1 = 1.0;
+  double lpf2 = 1.0;
+  int prah = 42;
+};
+Parameters resolveParameters(const Options& options, const NumberSeparators& locale);
+
+// The separator of the log's numbers: --decimal-point's, else the locale's.
+std::string decimalSeparator(const Options& options, const NumberSeparators& locale);
+
+}  // namespace merovac::cli

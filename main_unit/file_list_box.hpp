@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QListWidget>
+#include <QStringList>
+#include <string>
+
+// The picture files of one folder: the plain, not hidden files whose names match any of
+// the patterns (letter case ignored), sorted by name, any number selected at once.
+//
+// The current file name is the folder joined with the text of the entry holding the focus,
+// empty without one. It is re-evaluated after a refill, a mouse click and a key release;
+// the owner runs its change handling when the re-evaluation reports a change. The list
+// only signals the user's clicks and key releases, so that the owner handles them inside
+// its error report.
+class FileListBox : public QListWidget {
+  Q_OBJECT
+
+ public:
+  FileListBox(QWidget* parent, QStringList patterns);
+
+  const std::string& directory() const { return directory_; }
+  // Another folder refills the list, dropping the selection; the same folder does nothing.
+  // Returns whether the current file name changed (always false for the same folder).
+  bool setDirectory(const std::string& folder);
+
+  std::string currentFileName() const;
+  // Whether the current file name differs from the value last reported; remembers it.
+  bool reevaluate();
+
+ signals:
+  // After the list has handled the release.
+  void mouseClicked();
+  void keyReleased();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  QStringList patterns_;
+  std::string directory_;
+  std::string reportedFileName_;
+};

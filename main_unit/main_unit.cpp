@@ -1,0 +1,381 @@
+#include "main_unit.hpp"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <filesystem>
+#include <optional>
+
+#include "file_list_box.hpp"
+#include "konv_unit.hpp"
+#include "picture_saving.hpp"
+#include "radio_group.hpp"
+#include "settings.hpp"
+
+namespace {
+
+constexpr char formCaption[] = "Merovac";
+
+// The list's folder before one is chosen or stored: the installed samples when the program
+// runs from its installation, else those of the source tree.
+std::string initialFolder() {
+  const std::filesystem::path installed =
+      std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+      MEROVAC_SAMPLES_FROM_BINDIR;
+  std::error_code ignored;
+  if (std::filesystem::is_directory(installed, ignored)) return installed.lexically_normal().string();
+  return MEROVAC_SOURCE_SAMPLES_DIR;
+}
+
+template <typename Widget>
+Widget* placed(Widget* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(name);
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top,
+                    int width) {
+  return placed(new QPushButton(caption, parent), name, left, top, width, 25);
+}
+
+QDoubleSpinBox* parameterEdit(QWidget* parent, const char* name, int top) {
+  auto* edit = placed(new QDoubleSpinBox(parent), name, 8, top, 61, 23);
+  edit->setRange(0.01, 999);
+  edit->setSingleStep(1);
+  edit->setDecimals(2);
+  return edit;
+}
+
+QFont calibri(int pixelSize) {
+  QFont font("Calibri");
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+class BusyCursor {
+ public:
+  explicit BusyCursor(bool busy) : busy_(busy) {
+    if (busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~BusyCursor() {
+    if (busy_) QApplication::restoreOverrideCursor();
+  }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  const bool busy_;
+};
+
+}  // namespace
+
+TMerovac::TMerovac(ErrorReport errorReport)
+    : errorReport_(errorReport),
+      separators_(merovac::detectNumberSeparators()),
+      pipeline_(*this, separators_.decimal) {
+  buildForm();
+  wireEvents();
+  SelectDirectoryDialog1 = [this] { return chooseFolder(); };
+  SavePictureDialog1 = [this] { return chooseSaveName(); };
+  handle([this] { FormCreate(); });
+}
+
+TMerovac::~TMerovac() {
+  try {
+    FormDestroy();
+  } catch (const std::exception& e) {
+    reportError(e.what());
+  }
+}
+
+void TMerovac::buildForm() {
+  setObjectName(formCaption);
+  setWindowTitle(formCaption);
+  setGeometry(347, 134, 1000, 725);
+  setWindowState(Qt::WindowMaximized);
+
+  auto* client = new QWidget(this);
+  auto* layout = new QHBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  setCentralWidget(client);
+
+  Panel1 = new QWidget(client);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedWidth(264);
+  layout->addWidget(Panel1);
+
+  // Created in tab order.
+  FileListBox1 = placed(new FileListBox(Panel1, {"*.png", "*.bmp", "*.jpg"}), "FileListBox1", 8,
+                        72, 248, 248);
+  Memo1 = placed(new QPlainTextEdit(Panel1), "Memo1", 8, 488, 248, 208);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  Btn_DirSelect = button(Panel1, "Btn_DirSelect", "Vyber složku", 8, 8, 248);
+  Edit_Dir = placed(new QLineEdit(Panel1), "Edit_Dir", 8, 40, 248, 23);
+  Edit_Dir->setReadOnly(true);
+  Btn_LPFilter = button(Panel1, "Btn_LPFilter", "Low-pass filter 1", 71, 328, 152);
+  Btn_Grad = button(Panel1, "Btn_Grad", "Gradient", 71, 352, 152);
+  Btn_Prahovani = button(Panel1, "Btn_Prahovani", "Prahování a identifikace", 71, 400, 152);
+  Btn_Analyze = button(Panel1, "Btn_Analyze", "Dokonči (MNČ)", 71, 424, 152);
+  // Its entries sit beside the step buttons, whose rows are 24 pixels apart.
+  RadioGroup1 = placed(new RadioGroup(Panel1, merovac::StageCount, 328 + 12 - 312, 24),
+                       "RadioGroup1", 224, 312, 32, 137);
+  RadioGroup1->setFont(calibri(11));
+  Btn_LPfilter2 = button(Panel1, "Btn_LPfilter2", "Low-pass filter 2", 71, 376, 152);
+  SpEd_Prah = placed(new QSpinBox(Panel1), "SpEd_Prah", 8, 400, 61, 23);
+  SpEd_Prah->setRange(0, 255);
+  SpEd_Prah->setSingleStep(1);
+  Btn_Davka = button(Panel1, "Btn_Davka", "Analyzuj vybrané soubory", 101, 456, 155);
+  FSpEd_LPF1 = parameterEdit(Panel1, "FSpEd_LPF1", 328);
+  FSpEd_LPF2 = parameterEdit(Panel1, "FSpEd_LPF2", 376);
+  Btn_ViewKonv = button(Panel1, "Btn_ViewKonv", "Konv. jádra", 8, 456, 75);
+  Button1 = button(Panel1, "Button1", "SavePic", 85, 696, 75);
+  Button1->setVisible(false);
+
+  ScrollBox1 = new QScrollArea(client);
+  ScrollBox1->setObjectName("ScrollBox1");
+  layout->addWidget(ScrollBox1, 1);
+  // The area grows with the picture; Label1 lies on it over the picture's top-left corner
+  // and so scrolls with it.
+  pictureArea_ = new QWidget;
+  ScrollBox1->setWidget(pictureArea_);
+  ScrollBox1->setWidgetResizable(true);
+  Image1 = placed(new QLabel(pictureArea_), "Image1", 0, 0, 90, 90);
+  Label1 = placed(new QLabel(pictureArea_), "Label1", 7, 7, 50, 23);
+  Label1->setFont(calibri(19));
+  QPalette lime = Label1->palette();
+  lime.setColor(QPalette::WindowText, QColor(0, 255, 0));
+  Label1->setPalette(lime);
+  Label1->raise();
+
+  statusBar();
+  FileListBox1->setDirectory(initialFolder());
+}
+
+void TMerovac::wireEvents() {
+  onClick(Btn_DirSelect, &TMerovac::Btn_DirSelectClick, Cursor::Normal);
+  connect(FileListBox1, &FileListBox::mouseClicked, this, [this] {
+    handle([this] {
+      if (FileListBox1->reevaluate()) FileListBox1Change();
+      FileListBox1Click();
+    });
+  });
+  connect(FileListBox1, &FileListBox::keyReleased, this, [this] {
+    handle([this] {
+      if (FileListBox1->reevaluate()) FileListBox1Change();
+    });
+  });
+  onClick(Btn_LPFilter, &TMerovac::Btn_LPFilterClick, Cursor::Busy);
+  onClick(Btn_Grad, &TMerovac::Btn_GradClick, Cursor::Busy);
+  onClick(Btn_LPfilter2, &TMerovac::Btn_LPfilter2Click, Cursor::Busy);
+  onClick(Btn_Prahovani, &TMerovac::Btn_PrahovaniClick, Cursor::Busy);
+  onClick(Btn_Analyze, &TMerovac::Btn_AnalyzeClick, Cursor::Busy);
+  onClick(Btn_Davka, &TMerovac::Btn_DavkaClick, Cursor::Busy);
+  connect(RadioGroup1, &RadioGroup::itemClicked, this, [this] { handle([this] { RadioGroup1Click(); }); });
+  onClick(Btn_ViewKonv, &TMerovac::Btn_ViewKonvClick, Cursor::Normal);
+  onClick(Button1, &TMerovac::Button1Click, Cursor::Normal);
+  connect(SpEd_Prah, &QSpinBox::valueChanged, this, &TMerovac::SpEd_PrahChange);
+}
+
+void TMerovac::onClick(QPushButton* button, void (TMerovac::*handler)(), Cursor cursor) {
+  connect(button, &QPushButton::clicked, this,
+          [this, handler, cursor] { handle([this, handler] { (this->*handler)(); }, cursor); });
+}
+
+void TMerovac::handle(const std::function<void()>& handler, Cursor cursor) {
+  std::optional<std::string> failure;
+  {
+    const BusyCursor busy(cursor == Cursor::Busy);
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  statusBar()->clearMessage();
+  showPicture();
+  if (failure) reportError(*failure);
+}
+
+void TMerovac::reportError(const std::string& message) {
+  reportedErrors_.push_back(message);
+  if (errorReport_ == ErrorReport::MessageBox)
+    QMessageBox::critical(this, formCaption, QString::fromStdString(message));
+}
+
+void TMerovac::showPicture() {
+  const merovac::Picture& picture = pipeline_.picture();
+  QPixmap pixmap;
+  if (!picture.empty()) {
+    // Wraps the buffer without copying; the pixmap takes one copy.
+    pixmap = QPixmap::fromImage(QImage(picture.buffer(), picture.width(), picture.height(),
+                                       3 * picture.width(), QImage::Format_BGR888));
+  }
+  Image1->setPixmap(pixmap);
+  Image1->resize(pixmap.size());
+  pictureArea_->setMinimumSize(pixmap.size());
+}
+
+void TMerovac::setListDirectory(const std::string& folder) {
+  if (FileListBox1->setDirectory(folder)) FileListBox1Change();
+}
+
+std::string TMerovac::chooseFolder() {
+  return QFileDialog::getExistingDirectory(this).toStdString();
+}
+
+std::string TMerovac::chooseSaveName() {
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({"Portable Network Graphic (*.png)", "Bitmaps (*.bmp)",
+                         "Joint Picture Expert Group (*.jpeg *.jpg *.jpe *.jfif)",
+                         "Tagged Image File Format (*.tif *.tiff)"});
+  dialog.setDirectory(QString::fromStdString(FileListBox1->directory()));
+  dialog.selectFile("vlakno");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first().toStdString();
+}
+
+// Handlers
+
+void TMerovac::FormCreate() {
+  clearLog();
+  Label1->clear();
+  const merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
+  pipeline_.reset();
+  const merovac::Settings stored = merovac::readSettings(settingsFile, separators_);
+  // The controls' setters hold the values within their limits.
+  FSpEd_LPF1->setValue(stored.lpf1);
+  FSpEd_LPF2->setValue(stored.lpf2);
+  SpEd_Prah->setValue(stored.prah);
+  std::error_code ignored;
+  if (!stored.dir.empty() && std::filesystem::is_directory(stored.dir, ignored)) {
+    setWindowTitle(QString::fromStdString(stored.dir));
+    Edit_Dir->setText(QString::fromStdString(stored.dir));
+    setListDirectory(stored.dir);
+  }
+}
+
+void TMerovac::FormDestroy() {
+  merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
+  merovac::writeSettings(settingsFile,
+                         {FSpEd_LPF1->value(), FSpEd_LPF2->value(), SpEd_Prah->value(),
+                          FileListBox1->directory()},
+                         separators_);
+  settingsFile.save(merovac::settingsFileName);
+}
+
+void TMerovac::Btn_DirSelectClick() {
+  const std::string folder = SelectDirectoryDialog1();
+  if (folder.empty()) return;
+  setWindowTitle(QString::fromStdString(folder));
+  Edit_Dir->setText(QString::fromStdString(folder));
+  setListDirectory(folder);
+}
+
+void TMerovac::FileListBox1Change() {
+  merovac::PipelineState& state = pipeline_.state();
+  const int n = selectedCount();
+  if (n == 1) {
+    const std::string path = pipeline_.pathInDirectory(firstSelectedText());
+    setWindowTitle(QString::fromStdString(path));
+    setLabelCaption(path);
+    state.CurrentFile = path;
+    pipeline_.picture().loadFromFile(path);
+  } else {
+    setWindowTitle(QString::fromStdString(directory()));
+    setLabelCaption("Vybráno " + std::to_string(n) + " souborů");
+    state.CurrentFile.clear();
+    // With several entries selected this shows the one holding the focus.
+    pipeline_.picture().loadFromFile(FileListBox1->currentFileName());
+  }
+  setItemIndex(-1);
+}
+
+void TMerovac::FileListBox1Click() { FileListBox1Change(); }
+
+void TMerovac::Btn_LPFilterClick() { pipeline_.lowPassFilter1(); }
+void TMerovac::Btn_GradClick() { pipeline_.gradient(); }
+void TMerovac::Btn_LPfilter2Click() { pipeline_.lowPassFilter2(); }
+void TMerovac::Btn_PrahovaniClick() { pipeline_.thresholdAndIdentify(); }
+void TMerovac::Btn_AnalyzeClick() { pipeline_.edgeLinesAndWidth(); }
+void TMerovac::Btn_DavkaClick() { pipeline_.batch(); }
+void TMerovac::RadioGroup1Click() { pipeline_.displayStage(); }
+
+void TMerovac::Btn_ViewKonvClick() {
+  TKonvForm D(this, separators_);
+  D.FSpEd_Konv1->setValue(FSpEd_LPF1->value());
+  D.FSpEd_Konv2->setValue(FSpEd_LPF2->value());
+  D.FSpEd_Konv1Change();
+  D.FSpEd_Konv2Change();
+  D.exec();
+  if (D.okPressed()) {
+    FSpEd_LPF1->setValue(D.FSpEd_Konv1->value());
+    FSpEd_LPF2->setValue(D.FSpEd_Konv2->value());
+  }
+}
+
+void TMerovac::Button1Click() {
+  const std::string path = SavePictureDialog1();
+  if (path.empty()) return;
+  savePicture(pipeline_.picture(), path);
+}
+
+// The threshold is read when the threshold step runs; its change does nothing.
+void TMerovac::SpEd_PrahChange() {}
+
+// merovac::FrontEnd
+
+std::string TMerovac::directory() const { return FileListBox1->directory(); }
+int TMerovac::itemCount() const { return FileListBox1->count(); }
+std::string TMerovac::itemText(int index) const {
+  return FileListBox1->item(index)->text().toStdString();
+}
+bool TMerovac::isSelected(int index) const { return FileListBox1->item(index)->isSelected(); }
+double TMerovac::lpf1Value() const { return FSpEd_LPF1->value(); }
+double TMerovac::lpf2Value() const { return FSpEd_LPF2->value(); }
+int TMerovac::prahValue() const { return SpEd_Prah->value(); }
+
+void TMerovac::appendLog(const std::string& text) {
+  Memo1->appendPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
+}
+
+void TMerovac::scrollLog() {
+  QScrollBar* bar = Memo1->verticalScrollBar();
+  bar->setValue(bar->maximum());
+}
+
+void TMerovac::clearLog() { Memo1->clear(); }
+int TMerovac::itemIndex() const { return RadioGroup1->itemIndex(); }
+
+void TMerovac::setItemIndex(int index) {
+  if (index == RadioGroup1->itemIndex()) return;
+  RadioGroup1->setItemIndex(index);
+  RadioGroup1Click();
+}
+
+void TMerovac::setLabelCaption(const std::string& text) {
+  Label1->setText(QString::fromStdString(text));
+  Label1->adjustSize();
+}
+
+void TMerovac::pictureRendered() { showPicture(); }
+
+void TMerovac::batchProgress(int done, int total) {
+  statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
+  // Paints the window and nothing else: user input waits until the run has ended.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "front_end.hpp"
+#include "locale_numbers.hpp"
+#include "pipeline.hpp"
+
+class FileListBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class RadioGroup;
+
+// The main window: the folder and file choice, one button per step with its parameter, the
+// stage selector, the log and the picture. It is the pipeline's front end; the handlers
+// call the pipeline and hold no step logic of their own.
+//
+// Every event runs its handler inside the error report: an error ends the handler, its
+// message is shown and the program goes on; no exception reaches Qt's event loop. The
+// handlers themselves let errors pass, so that one started from another (a selection
+// started by a step, a list change started by a folder choice) ends its caller too.
+class TMerovac : public QMainWindow, public merovac::FrontEnd {
+  Q_OBJECT
+
+ public:
+  // MessageBox shows each reported error modally; RecordOnly only records it (tests).
+  enum class ErrorReport { MessageBox, RecordOnly };
+
+  // Builds the form and runs FormCreate; FormDestroy runs when the window is destroyed.
+  explicit TMerovac(ErrorReport errorReport = ErrorReport::MessageBox);
+  ~TMerovac() override;
+
+  // The controls, in tab order within their parents.
+  QWidget* Panel1;
+  FileListBox* FileListBox1;
+  QPlainTextEdit* Memo1;
+  QPushButton* Btn_DirSelect;
+  QLineEdit* Edit_Dir;
+  QPushButton* Btn_LPFilter;
+  QPushButton* Btn_Grad;
+  QPushButton* Btn_Prahovani;
+  QPushButton* Btn_Analyze;
+  RadioGroup* RadioGroup1;
+  QPushButton* Btn_LPfilter2;
+  QSpinBox* SpEd_Prah;
+  QPushButton* Btn_Davka;
+  QDoubleSpinBox* FSpEd_LPF1;
+  QDoubleSpinBox* FSpEd_LPF2;
+  QPushButton* Btn_ViewKonv;
+  QPushButton* Button1;
+  QScrollArea* ScrollBox1;
+  QLabel* Image1;
+  QLabel* Label1;
+
+  // The folder and save dialogs: modal, giving the confirmed full path or "" when
+  // cancelled. Tests put their own in place.
+  std::function<std::string()> SelectDirectoryDialog1;
+  std::function<std::string()> SavePictureDialog1;
+
+  void FormCreate();
+  void FormDestroy();
+  void Btn_DirSelectClick();
+  void FileListBox1Change();
+  void FileListBox1Click();
+  void Btn_LPFilterClick();
+  void Btn_GradClick();
+  void Btn_LPfilter2Click();
+  void Btn_PrahovaniClick();
+  void Btn_AnalyzeClick();
+  void Btn_DavkaClick();
+  void RadioGroup1Click();
+  void Btn_ViewKonvClick();
+  void Button1Click();
+  void SpEd_PrahChange();
+
+  merovac::Pipeline& pipeline() { return pipeline_; }
+  // Every message the error report has shown, oldest first.
+  const std::vector<std::string>& reportedErrors() const { return reportedErrors_; }
+
+  // merovac::FrontEnd
+  std::string directory() const override;
+  int itemCount() const override;
+  std::string itemText(int index) const override;
+  bool isSelected(int index) const override;
+  double lpf1Value() const override;
+  double lpf2Value() const override;
+  int prahValue() const override;
+  void appendLog(const std::string& text) override;
+  void scrollLog() override;
+  void clearLog() override;
+  int itemIndex() const override;
+  void setItemIndex(int index) override;
+  void setLabelCaption(const std::string& text) override;
+  void pictureRendered() override;
+  void batchProgress(int done, int total) override;
+
+ private:
+  enum class Cursor { Normal, Busy };
+
+  void buildForm();
+  void wireEvents();
+  void onClick(QPushButton* button, void (TMerovac::*handler)(), Cursor cursor);
+  // Runs a handler for an event: errors go to the error report, then the view shows the
+  // picture as the handler left it.
+  void handle(const std::function<void()>& handler, Cursor cursor = Cursor::Normal);
+  void reportError(const std::string& message);
+  void setListDirectory(const std::string& folder);
+  void showPicture();
+  std::string chooseFolder();
+  std::string chooseSaveName();
+
+  const ErrorReport errorReport_;
+  const merovac::NumberSeparators separators_;
+  merovac::Pipeline pipeline_;
+  QWidget* pictureArea_ = nullptr;
+  std::vector<std::string> reportedErrors_;
+};

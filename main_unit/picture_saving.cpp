@@ -1,0 +1,52 @@
+#include "picture_saving.hpp"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <span>
+
+#include "bmp_writer.hpp"
+#include "error.hpp"
+#include "file_bytes.hpp"
+
+namespace {
+
+// The Qt image format of a file name's extension; empty when the extension names none.
+std::string formatOf(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  if (extension == ".png") return "png";
+  if (extension == ".bmp") return "bmp";
+  if (extension == ".jpeg" || extension == ".jpg" || extension == ".jpe" || extension == ".jfif")
+    return "jpeg";
+  if (extension == ".tif" || extension == ".tiff") return "tiff";
+  return {};
+}
+
+std::vector<std::uint8_t> encodeWithQt(const merovac::Picture& picture, const std::string& format) {
+  const QImage image(picture.buffer(), picture.width(), picture.height(), 3 * picture.width(),
+                     QImage::Format_BGR888);
+  QByteArray bytes;
+  QBuffer device(&bytes);
+  device.open(QIODevice::WriteOnly);
+  QImageWriter writer(&device, QByteArray::fromStdString(format));
+  if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
+    throw merovac::Error(writer.errorString().toStdString());
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+void savePicture(const merovac::Picture& picture, const std::string& path) {
+  const std::string format = formatOf(path);
+  if (format.empty()) throw merovac::Error("Unknown picture extension");
+  if (picture.empty()) throw merovac::Error("Nothing to save: the picture is empty");
+  const std::vector<std::uint8_t> bytes =
+      format == "bmp" ? merovac::encodeBmp24(picture.width(), picture.height(), picture.buffer())
+                      : encodeWithQt(picture, format);
+  merovac::writeFileBytes(path, bytes);
+}

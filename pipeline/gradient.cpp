@@ -1,0 +1,17 @@
+// The second step: the gradient magnitude of the first filter's plane, rescaled to 0..255.
+
+#include "filters.hpp"
+#include "pipeline.hpp"
+
+namespace merovac {
+
+void Pipeline::gradient() {
+  if (!takeOverPredecessor(StageGrad, &state_.Data_Grad)) return;
+  const int W = picture_.width();
+  const int H = picture_.height();
+  gradientMagnitude(state_.Data_LPF1.data(), W, H, state_.Data_Grad.data());
+  NormalizePlane(state_.Data_Grad.data(), W, H);
+  if (!state_.BatchMode) selectStage(StageGrad);
+}
+
+}  // namespace merovac

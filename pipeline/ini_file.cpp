@@ -1,0 +1,244 @@
+#include "ini_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "error.hpp"
+#include "locale_numbers.hpp"
+
+namespace merovac {
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view lineEnd = "\r\n";
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+// The first section or key line of that name; const or not as the container is.
+template <typename Sections>
+auto findSection(Sections& sections, std::string_view name) -> decltype(&sections.front()) {
+  for (auto& section : sections)
+    if (equalsIgnoringAsciiCase(section.name, name)) return &section;
+  return nullptr;
+}
+
+template <typename Section>
+auto findKey(Section& section, std::string_view key) -> decltype(&section.lines.front()) {
+  for (auto& line : section.lines)
+    if (line.isKey && equalsIgnoringAsciiCase(line.key, key)) return &line;
+  return nullptr;
+}
+
+bool holdsLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != text.npos;
+}
+
+[[noreturn]] void cannotCreate(const std::string& path) {
+  throw Error("Unable to create file \"" + path + "\"");
+}
+
+[[noreturn]] void cannotWrite(const std::string& path) {
+  throw Error("Unable to write file \"" + path + "\"");
+}
+
+// Without any write permission bit a file counts as read-only for the superuser too.
+bool isReadOnly(const std::filesystem::path& path, const struct stat& status) {
+  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+// A file created next to the target, removed again unless it has been renamed over it.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::filesystem::path& target) {
+    for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
+      path_ = target.parent_path() / ("." + target.filename().string() + ".tmp" +
+                                      std::to_string(getpid()) + "-" + std::to_string(attempt));
+      fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!renamed_) unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  bool writeAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = write(fd_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes.remove_prefix(std::size_t(written));
+    }
+    return true;
+  }
+  bool syncAndClose() {
+    const bool synced = fsync(fd_) == 0;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    return synced && closed;
+  }
+  bool renameOver(const std::filesystem::path& target) {
+    renamed_ = rename(path_.c_str(), target.c_str()) == 0;
+    return renamed_;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
+
+// Makes the rename itself durable; the content is complete either way.
+void syncFolder(const std::filesystem::path& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+IniFile IniFile::parse(std::string_view bytes) {
+  IniFile ini;
+  if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark) {
+    ini.byteOrderMark_ = true;
+    bytes.remove_prefix(byteOrderMark.size());
+  }
+  // CR LF, LF and CR all end a line; the empty lines between CR and LF are dropped.
+  while (!bytes.empty()) {
+    const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
+    const std::string_view line = trimWhiteSpace(bytes.substr(0, end));
+    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    if (line.empty()) continue;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      ini.sections_.push_back({std::string(line.substr(1, line.size() - 2)), {}});
+      continue;
+    }
+    if (ini.sections_.empty()) {
+      ini.beforeFirstSection_.emplace_back(line);
+      continue;
+    }
+    Line entry;
+    const std::size_t equals = line.find('=');
+    if (line.front() != ';' && equals != line.npos) {
+      entry.isKey = true;
+      entry.key = trimWhiteSpace(line.substr(0, equals));
+      entry.value = trimWhiteSpace(line.substr(equals + 1));
+    } else {
+      entry.text = line;
+    }
+    ini.sections_.back().lines.push_back(std::move(entry));
+  }
+  return ini;
+}
+
+IniFile IniFile::load(const std::string& path) {
+  const auto cannotOpen = [&path] { return Error("Unable to open file \"" + path + "\""); };
+  // Non-blocking, so that a pipe of that name cannot make the program wait.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    throw cannotOpen();
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    throw cannotOpen();
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(fd);
+      throw cannotOpen();
+    }
+    if (got == 0) break;
+    bytes.append(buffer, std::size_t(got));
+  }
+  close(fd);
+  return parse(bytes);
+}
+
+std::optional<std::string> IniFile::readString(std::string_view section,
+                                               std::string_view key) const {
+  const Section* found = findSection(sections_, section);
+  const Line* line = found ? findKey(*found, key) : nullptr;
+  if (!line) return std::nullopt;
+  return line->value;
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+  if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
+    throw Error("The value of \"" + std::string(key) + "\" holds a line break");
+  Section* target = findSection(sections_, section);
+  if (!target) target = &sections_.emplace_back(Section{std::string(section), {}});
+  if (Line* line = findKey(*target, key)) {
+    line->value = value;
+    return;
+  }
+  Line entry;
+  entry.isKey = true;
+  entry.key = key;
+  entry.value = value;
+  target->lines.push_back(std::move(entry));
+}
+
+std::string IniFile::serialize() const {
+  std::string out(byteOrderMark_ ? byteOrderMark : "");
+  const auto put = [&out](std::string_view text) { out.append(text).append(lineEnd); };
+  for (const std::string& line : beforeFirstSection_) put(line);
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    if (i > 0) out.append(lineEnd);
+    put("[" + sections_[i].name + "]");
+    for (const Line& line : sections_[i].lines)
+      put(line.isKey ? line.key + "=" + line.value : line.text);
+  }
+  return out;
+}
+
+void IniFile::save(const std::string& path) const {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  // A link to the settings file stays a link: its target is what gets replaced.
+  const fs::path target =
+      fs::is_symlink(path, ignored) ? fs::weakly_canonical(path, ignored) : fs::path(path);
+  if (target.empty()) cannotCreate(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+  struct stat status {};
+  const bool exists = stat(target.c_str(), &status) == 0;
+  if (!exists && errno != ENOENT) cannotCreate(path);
+  // rename would replace a read-only file regardless of its permissions: refuse it here.
+  if (exists && (!S_ISREG(status.st_mode) || isReadOnly(target, status))) cannotCreate(path);
+  struct stat folderStatus {};
+  if (stat(folder.c_str(), &folderStatus) != 0 || isReadOnly(folder, folderStatus))
+    cannotCreate(path);
+
+  TemporaryFile temporary(folder / target.filename());
+  if (!temporary.isOpen()) cannotCreate(path);
+  // The new file keeps the old one's permissions.
+  if (exists && fchmod(temporary.fd(), status.st_mode & 07777) != 0) cannotCreate(path);
+  if (!temporary.writeAll(serialize()) || !temporary.syncAndClose() ||
+      !temporary.renameOver(target))
+    cannotWrite(path);
+  syncFolder(folder);
+}
+
+}  // namespace merovac

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merovac {
+
+// An INI text as the settings file holds it, read and rewritten by these rules:
+// - every line is trimmed of surrounding white space; empty lines are dropped;
+// - a line that begins with "[" and ends with "]" opens a section named by what lies
+//   between the brackets; a line that begins with ";" is a comment;
+// - inside a section any other line holding "=" is a key line, split at its first "=" into
+//   key and value, both trimmed; a key line before the first section belongs to no section
+//   and is never found;
+// - section and key names match without regard to ASCII letter case; the first match wins.
+// A rewrite keeps every line in its place and letter case: comments, lines before the first
+// section and lines that are neither sections, comments nor keys stay as they were
+// (trimmed), key lines become "key=value". One empty line follows every section but the
+// last; every line ends with CR LF; a UTF-8 byte-order mark stays when the text had one.
+class IniFile {
+ public:
+  static IniFile parse(std::string_view bytes);
+  // The file's content; a missing file gives an empty IniFile, one that exists but cannot
+  // be read raises Error "Unable to open file "<path>"".
+  static IniFile load(const std::string& path);
+
+  std::optional<std::string> readString(std::string_view section, std::string_view key) const;
+  // A key found keeps its letter case and place; a new key goes to the end of its section,
+  // a new section to the end of the text. A line break in any of the three raises Error.
+  void writeString(std::string_view section, std::string_view key, std::string_view value);
+
+  std::string serialize() const;
+  // Writes serialize() to a temporary file in the target's folder and renames it over the
+  // target only once it is complete and synced, so a failure leaves the old file whole.
+  // A target file or folder that is read-only (not writable for this process, or without
+  // any write permission bit, which holds for the superuser too) is never replaced: Error
+  // "Unable to create file "<path>"". A symbolic link stays and its target is replaced.
+  void save(const std::string& path) const;
+
+ private:
+  struct Line {
+    std::string text;  // the trimmed line, for all but key lines in a section
+    std::string key;
+    std::string value;
+    bool isKey = false;
+  };
+  struct Section {
+    std::string name;
+    std::vector<Line> lines;
+  };
+
+  bool byteOrderMark_ = false;
+  std::vector<std::string> beforeFirstSection_;
+  std::vector<Section> sections_;
+};
+
+}  // namespace merovac

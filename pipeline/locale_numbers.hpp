@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace merovac {
+
+// The separators of the user's number format. `decimal` is never empty; `thousands` may be.
+// Both are UTF-8 and may be longer than one byte.
+struct NumberSeparators {
+  std::string decimal = ".";
+  std::string thousands;
+};
+
+// The user's LC_NUMERIC settings as the environment names them (LC_ALL, LC_NUMERIC, LANG).
+// Read through a private locale object, so the process's own C locale stays as it is; a
+// locale that is not installed, or gives no decimal separator, yields ".".
+NumberSeparators detectNumberSeparators();
+
+// `text` without leading and trailing ASCII white space (space, tab, CR, LF, VT, FF).
+std::string_view trimWhiteSpace(std::string_view text);
+
+// The settings file's fractions: the general format with up to 15 significant digits
+// (positional for exponents -5..14, so for 0.01..999; 1.0 gives "1", 2.5 gives "2,5" with a
+// comma), the locale's decimal separator, no thousands separator. `value` is finite.
+std::string formatGeneral15(double value, const NumberSeparators& separators);
+
+// A fraction as the user's locale writes it: trimmed, an optional sign, digits with the
+// first decimal separator of the locale as the point, an optional exponent ("E" or "e",
+// optional sign, digits) as the general format writes one. Refused: a text holding the
+// thousands separator, a "." while the locale's decimal separator is another, an empty
+// text, nan, inf, hex and anything else that is not a finite number.
+std::optional<double> parseLocaleFloat(std::string_view text, const NumberSeparators& separators);
+
+// A plain decimal integer: trimmed, an optional sign and digits only, within int's range.
+std::optional<int> parseInteger(std::string_view text);
+
+// A kernel weight in the pattern "0.000000": widened to double, correctly rounded to six
+// decimals, the locale's decimal separator.
+std::string formatFixed6(float weight, const NumberSeparators& separators);
+
+}  // namespace merovac

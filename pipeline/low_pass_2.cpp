@@ -1,0 +1,19 @@
+// The third step: a Gaussian low-pass filter of the gradient plane, rescaled to 0..255.
+
+#include "filters.hpp"
+#include "gauss_kernel.hpp"
+#include "pipeline.hpp"
+
+namespace merovac {
+
+void Pipeline::lowPassFilter2() {
+  if (!takeOverPredecessor(StageLPF2, &state_.Data_LPF2)) return;
+  const TKernel9 K = GaussKernel(frontEnd_.lpf2Value());
+  const int W = picture_.width();
+  const int H = picture_.height();
+  convolve9x9(state_.Data_Grad.data(), W, H, K, state_.Data_LPF2.data());
+  NormalizePlane(state_.Data_LPF2.data(), W, H);
+  if (!state_.BatchMode) selectStage(StageLPF2);
+}
+
+}  // namespace merovac

@@ -1,0 +1,35 @@
+#include "stage_display.hpp"
+
+#include "pipeline.hpp"
+#include "render.hpp"
+
+namespace merovac {
+
+std::string renderStage(const PipelineState& state, int stage, Picture& picture) {
+  const std::string& path = state.stagePath(stage);
+  if (path.empty()) {
+    picture.clear();
+    return {};
+  }
+  if (stage == StageMNC) {
+    picture.loadFromFile(path);
+    paintMarks(state.Data_Marks.data(), picture.width(), picture.height(), picture.buffer());
+    return path;
+  }
+  picture.setWidth(state.StageSize[stage].Width);
+  picture.setHeight(state.StageSize[stage].Height);
+  const float* plane = state.stagePlane(stage).data();
+  if (stage == StagePrah)
+    renderWithCodes(plane, picture.width(), picture.height(), picture.buffer());
+  else
+    renderGrey(plane, picture.width(), picture.height(), picture.buffer());
+  return path;
+}
+
+void Pipeline::displayStage() {
+  const int stage = frontEnd_.itemIndex();
+  if (stage >= 0 && stage < StageCount) frontEnd_.setLabelCaption(renderStage(state_, stage, picture_));
+  frontEnd_.pictureRendered();
+}
+
+}  // namespace merovac

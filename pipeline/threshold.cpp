@@ -1,0 +1,39 @@
+// The fourth step: the threshold, then the two edge bands found by flood fills from the
+// middle column of the rendered picture and read back into the plane as codes.
+
+#include "flood_fill.hpp"
+#include "pipeline.hpp"
+#include "render.hpp"
+
+namespace merovac {
+
+void Pipeline::thresholdAndIdentify() {
+  if (!takeOverPredecessor(StagePrah, &state_.Data_Prah)) return;
+  const float c = static_cast<float>(frontEnd_.prahValue());
+  const int W = picture_.width();
+  const int H = picture_.height();
+  TStagePlane& prah = state_.Data_Prah;
+  thresholdWindow(state_.Data_LPF2.data(), W, H, c, prah.data());
+
+  // The fills work on the rendered pixels, so the stage is rendered in a batch run too.
+  selectStage(StagePrah);
+
+  // The seeds are found in the plane; each fill's target colour is the picture's at its seed,
+  // so a lower seed inside the region the upper fill has just made blue recolours it green.
+  const int xm = W / 2;
+  const auto fillFirstWhite = [&](int from, int to, int step, Bgr colour) {
+    for (int y = from; y != to + step; y += step) {
+      if (prah(xm, y) == 255.0f) {
+        floodFill(picture_, xm, y, colour);
+        return;
+      }
+    }
+  };
+  fillFirstWhite(0, H / 2, 1, UpperFill);
+  fillFirstWhite(H - 1, H / 2, -1, LowerFill);
+
+  readBackCodes(picture_.buffer(), picture_.width(), picture_.height(), prah.data());
+  if (!state_.BatchMode) selectStage(StagePrah);
+}
+
+}  // namespace merovac

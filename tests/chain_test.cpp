@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "fibre_picture.hpp"
+
+#include "number_format.hpp"
+#include "render.hpp"
+#include "test_support.hpp"
+
+namespace merovac {
+namespace {
+
+struct LaterStep {
+  const char* name;
+  void (Pipeline::*run)();
+  int stage;
+  friend void PrintTo(const LaterStep& s, std::ostream* os) { *os << s.name; }
+};
+
+const LaterStep laterSteps[] = {{"gradient", &Pipeline::gradient, StageGrad},
+                                {"lowPassFilter2", &Pipeline::lowPassFilter2, StageLPF2},
+                                {"threshold", &Pipeline::thresholdAndIdentify, StagePrah},
+                                {"edgeLines", &Pipeline::edgeLinesAndWidth, StageMNC}};
+
+class Chain : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::HeadlessRig rig{dir.path().string()};
+  PipelineState& state = rig.pipeline.state();
+};
+
+class EachLaterStep : public Chain, public ::testing::WithParamInterface<LaterStep> {};
+
+TEST_P(EachLaterStep, WithoutAPredecessorLogsTwoLinesAndChangesNothing) {
+  const LaterStep step = GetParam();
+  state.StageSize[step.stage] = {123, 45};
+  (rig.pipeline.*step.run)();
+  EXPECT_EQ(rig.ui.lines,
+            (std::vector<std::string>{"Výsledek přdchozího kroku neexistuje", "=> není co dělat."}));
+  EXPECT_TRUE(state.stagePath(step.stage).empty());
+  EXPECT_EQ(state.StageSize[step.stage], (TStageSize{123, 45}));
+  EXPECT_TRUE(rig.pipeline.picture().empty());
+  EXPECT_EQ(rig.ui.itemIndex(), -1);
+  EXPECT_EQ(rig.ui.renders, 0);
+  EXPECT_FALSE(state.StepFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EachLaterStep, ::testing::ValuesIn(laterSteps));
+
+// A flat plane stops the rescaling at its first cell: the stage is taken over, the plane holds
+// the values before rescaling (all 0 here) and the selector is not touched.
+class FlatPlane : public Chain, public ::testing::WithParamInterface<LaterStep> {};
+
+TEST_P(FlatPlane, EndsTheStepWithTheArithmeticErrorBeforeAnyCellIsRescaled) {
+  const LaterStep step = GetParam();
+  test::presetStage(state, step.stage - 1, 100, 100, "flat.bmp");
+  rig.ui.setItemIndex(StageLPF1);
+  const int renders = rig.ui.renders;
+  TStagePlane& plane = const_cast<TStagePlane&>(state.stagePlane(step.stage));
+  plane(50, 50) = 17.0f;
+  EXPECT_EQ(test::errorOf([&] { (rig.pipeline.*step.run)(); }), "Invalid floating point operation");
+  EXPECT_EQ(state.stagePath(step.stage), "flat.bmp");
+  EXPECT_EQ(state.StageSize[step.stage], (TStageSize{100, 100}));
+  EXPECT_TRUE(std::all_of(plane.data(), plane.data() + PlaneCells, [](float v) { return v == 0.0f; }));
+  EXPECT_EQ(rig.ui.itemIndex(), StageLPF1);
+  EXPECT_EQ(rig.ui.renders, renders);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FlatPlane, ::testing::Values(laterSteps[0], laterSteps[1]));
+
+// A drawn fibre 80 pixels wide, tilted by 3 degrees, with blurred edges and noise, through all
+// five steps: the measured width is the drawn one within a fraction of a pixel.
+TEST_F(Chain, DrawnFibreIsMeasuredCloseToItsWidth) {
+  const samples::FibreSpec fibre{.width = 400, .height = 300, .angleDegrees = 3.0, .fibreWidth = 80.0,
+                                 .axisX = 200.0, .axisY = 150.0};
+  writeBmp24File(dir.file("fibre.bmp"), fibre.width, fibre.height, samples::drawFibre(fibre).data());
+  rig.selectOnly({"fibre.bmp"});
+  rig.pipeline.lowPassFilter1();
+  rig.pipeline.gradient();
+  rig.pipeline.lowPassFilter2();
+  rig.pipeline.thresholdAndIdentify();
+  rig.pipeline.edgeLinesAndWidth();
+
+  const Measurement m = rig.pipeline.lastMeasurement();
+  const double slope = std::tan(3.0 * std::numbers::pi / 180.0);
+  EXPECT_NEAR(m.width, 80.0, 0.25);
+  EXPECT_NEAR(m.upperSlope, slope, 0.005);
+  EXPECT_NEAR(m.lowerSlope, slope, 0.005);
+  EXPECT_EQ(rig.ui.lines.back(), "prumer vlakna: " + formatLogFloat(m.width, "."));
+  EXPECT_EQ(rig.ui.lines.front(), "----------");
+  EXPECT_EQ(rig.ui.lines.size(), 9u);
+
+  // The result shows the picture file with the lines in red.
+  EXPECT_EQ(rig.ui.itemIndex(), StageMNC);
+  EXPECT_EQ(rig.ui.label, dir.file("fibre.bmp"));
+  const Picture& shown = rig.pipeline.picture();
+  const int yUpper = int(std::nearbyint(m.upperSlope * 10.0f + m.upperOffset));
+  EXPECT_EQ(pixelColour(shown.buffer(), shown.width(), 10, yUpper), MarkColour);
+  EXPECT_NE(pixelColour(shown.buffer(), shown.width(), 10, 5), MarkColour);
+}
+
+}  // namespace
+}  // namespace merovac

@@ -1,0 +1,613 @@
+// The real main window and kernel dialog on the offscreen platform, driven through their
+// controls as a user drives them.
+
+#include <QApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "bmp_writer.hpp"
+#include "error.hpp"
+#include "fibre_picture.hpp"
+#include "file_list_box.hpp"
+#include "headless_front_end.hpp"
+#include "ini_file.hpp"
+#include "konv_unit.hpp"
+#include "main_unit.hpp"
+#include "picture_saving.hpp"
+#include "radio_group.hpp"
+#include "settings.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string decimal = merovac::detectNumberSeparators().decimal;
+
+// A picture drawn by a function of (x, y) giving blue, green and red.
+std::vector<std::uint8_t> drawn(int W, int H, const std::function<QRgb(int, int)>& colour) {
+  std::vector<std::uint8_t> bgr(std::size_t(W) * H * 3);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const QRgb c = colour(x, y);
+      std::uint8_t* p = &bgr[(std::size_t(y) * W + x) * 3];
+      p[0] = std::uint8_t(qBlue(c));
+      p[1] = std::uint8_t(qGreen(c));
+      p[2] = std::uint8_t(qRed(c));
+    }
+  return bgr;
+}
+
+// A fibre lying almost level across a 300 x 200 picture, 60 pixels wide.
+void writeFibre(const std::string& path) {
+  merovac::samples::FibreSpec spec;
+  spec.width = 300;
+  spec.height = 200;
+  spec.angleDegrees = 3.0;
+  spec.fibreWidth = 60.0;
+  spec.axisX = 150.0;
+  spec.axisY = 100.0;
+  spec.noise = 0.0;
+  merovac::writeBmp24File(path, spec.width, spec.height, merovac::samples::drawFibre(spec).data());
+}
+
+void writeFlat(const std::string& path, int W, int H, QRgb colour) {
+  merovac::writeBmp24File(path, W, H, drawn(W, H, [colour](int, int) { return colour; }).data());
+}
+
+QImage asImage(const merovac::Picture& picture) {
+  if (picture.empty()) return {};
+  return QImage(picture.buffer(), picture.width(), picture.height(), 3 * picture.width(),
+                QImage::Format_BGR888)
+      .convertToFormat(QImage::Format_RGB888);
+}
+
+QImage fileImage(const std::string& path) {
+  return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
+}
+
+int countColour(const QImage& image, QRgb colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour ? 1 : 0;
+  return count;
+}
+
+// The message of the Error that `action` raises, or "<no error>".
+std::string errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const merovac::Error& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// A pipeline without a window, run on one file with the default parameters.
+std::vector<std::string> headlessAnalysis(const std::string& folder, const std::string& name) {
+  merovac::HeadlessFrontEnd ui;
+  merovac::Pipeline pipeline(ui, decimal);
+  ui.attach(pipeline);
+  ui.folder = folder;
+  ui.selectAll({name});
+  pipeline.lowPassFilter1();
+  pipeline.gradient();
+  pipeline.lowPassFilter2();
+  pipeline.thresholdAndIdentify();
+  pipeline.edgeLinesAndWidth();
+  return ui.lines;
+}
+
+QStringList toQt(const std::vector<std::string>& lines) {
+  QStringList list;
+  for (const std::string& line : lines) list << QString::fromStdString(line);
+  return list;
+}
+
+// Runs `inside` on the kernel dialog once it is shown modally.
+void whenDialogShown(std::function<void(TKonvForm&)> inside) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, inside = std::move(inside)] {
+    auto* dialog = qobject_cast<TKonvForm*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    poll->stop();
+    poll->deleteLater();
+    inside(*dialog);
+    // A failed check inside leaves the dialog open: close it so that the test goes on.
+    if (dialog->isVisible()) dialog->close();
+  });
+  poll->start(5);
+}
+
+}  // namespace
+
+class GuiTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir scratch_;
+  std::unique_ptr<TMerovac> window_;
+
+  TMerovac& openWindow() {
+    window_ = std::make_unique<TMerovac>(TMerovac::ErrorReport::RecordOnly);
+    window_->show();
+    if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("the window was not shown");
+    return *window_;
+  }
+
+  // A fresh folder for one test.
+  std::string folder(const char* name) {
+    const fs::path path = fs::path(scratch_.path().toStdString()) / name;
+    fs::remove_all(path);
+    fs::create_directories(path);
+    return path.string();
+  }
+
+  void chooseFolder(TMerovac& w, const std::string& folder) {
+    w.SelectDirectoryDialog1 = [folder] { return folder; };
+    QTest::mouseClick(w.Btn_DirSelect, Qt::LeftButton);
+  }
+
+  void clickEntry(TMerovac& w, int row, Qt::KeyboardModifiers modifiers = {}) {
+    FileListBox* list = w.FileListBox1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                      list->visualItemRect(list->item(row)).center());
+  }
+
+  void clickStage(TMerovac& w, int entry) {
+    QTest::mouseClick(w.RadioGroup1->findChildren<QRadioButton*>().at(entry), Qt::LeftButton);
+  }
+
+  static QStringList logOf(const TMerovac& w) {
+    const QString text = w.Memo1->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split('\n');
+  }
+
+  static QImage shown(const TMerovac& w) {
+    return w.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
+  }
+
+  static std::string path(const std::string& folder, const char* name) {
+    return (fs::path(folder) / name).string();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(scratch_.isValid());
+    // The settings file lies in the current folder.
+    QVERIFY(QDir::setCurrent(scratch_.path()));
+  }
+
+  void init() { fs::remove_all(merovac::settingsFileName); }
+
+  void cleanup() { window_.reset(); }
+
+  void startUpWithoutSettings() {
+    TMerovac& w = openWindow();
+    QCOMPARE(w.windowTitle(), QString("Merovac"));
+    QVERIFY(w.windowState() & Qt::WindowMaximized);
+    QCOMPARE(w.FSpEd_LPF1->value(), 1.0);
+    QCOMPARE(w.FSpEd_LPF2->value(), 1.0);
+    QCOMPARE(w.SpEd_Prah->value(), 42);
+    QCOMPARE(w.FSpEd_LPF1->text(), QString("1") + QString::fromStdString(decimal) + "00");
+    QVERIFY(w.Memo1->toPlainText().isEmpty());
+    QVERIFY(w.Label1->text().isEmpty());
+    QVERIFY(w.Edit_Dir->text().isEmpty() && w.Edit_Dir->isReadOnly());
+    QCOMPARE(w.itemIndex(), -1);
+    QVERIFY(w.Image1->pixmap().isNull());
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(w.directory(), std::string(MEROVAC_SOURCE_DIR "/samples"));
+    QVERIFY(w.itemCount() > 0);
+
+    const merovac::PipelineState& state = w.pipeline().state();
+    for (int stage = 0; stage < merovac::StageCount; ++stage) QVERIFY(state.stagePath(stage).empty());
+    QVERIFY(state.CurrentFile.empty() && !state.BatchMode && !state.StepFailed);
+
+    const std::vector<std::pair<const char*, const char*>> buttons{
+        {"Btn_DirSelect", "Vyber složku"},        {"Btn_LPFilter", "Low-pass filter 1"},
+        {"Btn_Grad", "Gradient"},                 {"Btn_LPfilter2", "Low-pass filter 2"},
+        {"Btn_Prahovani", "Prahování a identifikace"}, {"Btn_Analyze", "Dokonči (MNČ)"},
+        {"Btn_Davka", "Analyzuj vybrané soubory"}, {"Btn_ViewKonv", "Konv. jádra"},
+        {"Button1", "SavePic"}};
+    for (const auto& [name, caption] : buttons) {
+      auto* button = w.findChild<QPushButton*>(name);
+      QVERIFY2(button != nullptr, name);
+      QCOMPARE(button->text(), QString(caption));
+      QCOMPARE(button->isVisible(), std::string(name) != "Button1");
+    }
+    for (const char* name : {"Panel1", "FileListBox1", "Memo1", "Edit_Dir", "RadioGroup1",
+                             "SpEd_Prah", "FSpEd_LPF1", "FSpEd_LPF2", "ScrollBox1", "Image1", "Label1"})
+      QVERIFY2(w.findChild<QWidget*>(name) != nullptr, name);
+    QCOMPARE(w.objectName(), QString("Merovac"));
+
+    for (QDoubleSpinBox* edit : {w.FSpEd_LPF1, w.FSpEd_LPF2}) {
+      QCOMPARE(edit->minimum(), 0.01);
+      QCOMPARE(edit->maximum(), 999.0);
+      QCOMPARE(edit->decimals(), 2);
+    }
+    QCOMPARE(w.SpEd_Prah->minimum(), 0);
+    QCOMPARE(w.SpEd_Prah->maximum(), 255);
+
+    // Five caption-less entries, one beside each step button, top to bottom.
+    const QList<QRadioButton*> entries = w.RadioGroup1->findChildren<QRadioButton*>();
+    QCOMPARE(entries.size(), 5);
+    const QPushButton* steps[] = {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani,
+                                  w.Btn_Analyze};
+    for (int k = 0; k < 5; ++k) {
+      QVERIFY(entries[k]->text().isEmpty() && !entries[k]->isChecked());
+      const QPoint centre = entries[k]->mapTo(w.Panel1, entries[k]->rect().center());
+      QVERIFY(std::abs(centre.y() - steps[k]->geometry().center().y()) <= 2);
+    }
+    // The label rides on the scrolled area, over the picture's corner.
+    QCOMPARE(w.Label1->parentWidget(), w.ScrollBox1->widget());
+    QCOMPARE(w.Image1->parentWidget(), w.ScrollBox1->widget());
+    QCOMPARE(w.Label1->pos(), QPoint(7, 7));
+  }
+
+  void settingsAreAppliedAndWrittenBack() {
+    const std::string pictures = folder("stored");
+    writeFlat(path(pictures, "a.bmp"), 120, 100, qRgb(0, 90, 0));
+    {
+      std::ofstream ini(merovac::settingsFileName, std::ios::binary);
+      ini << "[hodnoty]\r\nLPF1_const=2" << decimal << "5\r\nPRAH = 300\r\nDir=" << pictures << "\r\n";
+    }
+    TMerovac& w = openWindow();
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(w.FSpEd_LPF1->value(), 2.5);
+    QCOMPARE(w.FSpEd_LPF2->value(), 1.0);
+    QCOMPARE(w.SpEd_Prah->value(), 255);
+    QCOMPARE(w.windowTitle().toStdString(), pictures);
+    QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
+    QCOMPARE(w.itemCount(), 1);
+    QCOMPARE(w.selectedCount(), 0);
+    QVERIFY(w.Image1->pixmap().isNull() && w.Label1->text().isEmpty());
+
+    w.FSpEd_LPF2->setValue(7.25);
+    window_.reset();
+    const merovac::Settings written = merovac::readSettings(
+        merovac::IniFile::load(merovac::settingsFileName), merovac::detectNumberSeparators());
+    QCOMPARE(written.lpf1, 2.5);
+    QCOMPARE(written.lpf2, 7.25);
+    QCOMPARE(written.prah, 255);
+    QCOMPARE(written.dir, pictures);
+  }
+
+  void unreadableSettingsAreReportedAndTheFormValuesStay() {
+    fs::create_directory(merovac::settingsFileName);
+    TMerovac& w = openWindow();
+    QCOMPARE(w.reportedErrors().size(), std::size_t(1));
+    QCOMPARE(w.FSpEd_LPF1->value(), 0.01);
+    QCOMPARE(w.SpEd_Prah->value(), 0);
+    window_.reset();
+    fs::remove_all(merovac::settingsFileName);
+  }
+
+  void eachStepButtonThroughTheChain() {
+    const std::string pictures = folder("chain");
+    const std::string fibre = path(pictures, "fibre.bmp");
+    writeFibre(fibre);
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    QCOMPARE(w.Label1->text().toStdString(), fibre);
+    QCOMPARE(shown(w), fileImage(fibre));
+
+    const std::pair<QPushButton*, int> steps[] = {{w.Btn_LPFilter, 0}, {w.Btn_Grad, 1},
+                                                  {w.Btn_LPfilter2, 2}, {w.Btn_Prahovani, 3},
+                                                  {w.Btn_Analyze, 4}};
+    for (const auto& [button, stage] : steps) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(toQt(w.reportedErrors()), QStringList());
+      QCOMPARE(w.itemIndex(), stage);
+      QVERIFY(w.RadioGroup1->findChildren<QRadioButton*>().at(stage)->isChecked());
+      QCOMPARE(w.Label1->text().toStdString(), fibre);
+      // The view shows exactly the pixels the step and the display wrote.
+      QCOMPARE(shown(w), asImage(w.pipeline().picture()));
+      if (stage < 4) QVERIFY(logOf(w).isEmpty());
+      if (stage == 3) {
+        QVERIFY(countColour(shown(w), qRgb(0, 0, 255)) > 100);
+        QVERIFY(countColour(shown(w), qRgb(0, 255, 0)) > 100);
+      }
+    }
+    const QStringList log = logOf(w);
+    QCOMPARE(log, toQt(headlessAnalysis(pictures, "fibre.bmp")));
+    QCOMPARE(log.size(), 9);
+    QCOMPARE(log[0], QString("----------"));
+    QCOMPARE(log[1].toStdString(), fibre);
+    QVERIFY(log[8].startsWith("prumer vlakna: "));
+    const double width = log[8].mid(15).replace(QString::fromStdString(decimal), ".").toDouble();
+    QVERIFY2(std::abs(width - 60.0) < 3.0, qPrintable(log[8]));
+    // The result: the file's own pixels with the red lines over them.
+    const QImage result = shown(w);
+    QCOMPARE(result.size(), QSize(300, 200));
+    QVERIFY(countColour(result, qRgb(255, 0, 0)) >= 600);
+
+    // An error inside a step is reported and ends only that step.
+    fs::remove(fibre);
+    QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
+    QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Unable to open file \"" + fibre + "\""});
+    QTest::mouseClick(w.Btn_Grad, Qt::LeftButton);
+    QCOMPARE(w.itemIndex(), 1);
+    QCOMPARE(w.reportedErrors().size(), std::size_t(1));
+  }
+
+  void stageSelectorRunsOnChangesOnly() {
+    const std::string pictures = folder("selector");
+    const std::string fibre = path(pictures, "fibre.bmp");
+    writeFibre(fibre);
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
+    const QImage stage0 = shown(w);
+
+    clickStage(w, 2);  // no result yet
+    QCOMPARE(w.itemIndex(), 2);
+    QVERIFY(w.Image1->pixmap().isNull() && w.Label1->text().isEmpty());
+    clickStage(w, 0);
+    QCOMPARE(shown(w), stage0);
+    QCOMPARE(w.Label1->text().toStdString(), fibre);
+
+    // A click on the selected entry and the assignment of the current value run nothing.
+    w.setLabelCaption("marker");
+    clickStage(w, 0);
+    w.setItemIndex(0);
+    QCOMPARE(w.Label1->text(), QString("marker"));
+    // -1 unchecks every entry and renders nothing; then the same stage renders again.
+    w.setItemIndex(-1);
+    QCOMPARE(w.itemIndex(), -1);
+    for (QRadioButton* entry : w.RadioGroup1->findChildren<QRadioButton*>())
+      QVERIFY(!entry->isChecked());
+    QCOMPARE(w.Label1->text(), QString("marker"));
+    w.setItemIndex(0);
+    QCOMPARE(w.Label1->text().toStdString(), fibre);
+    QVERIFY(w.reportedErrors().empty());
+  }
+
+  void fileSelection() {
+    const std::string pictures = folder("selection");
+    writeFlat(path(pictures, "a.bmp"), 120, 100, qRgb(10, 20, 30));
+    writeFlat(path(pictures, "b.bmp"), 130, 110, qRgb(40, 50, 60));
+    writeFlat(path(pictures, "c.bmp"), 140, 120, qRgb(70, 80, 90));
+    QImage other(100, 100, QImage::Format_RGB888);
+    other.fill(Qt::darkGreen);
+    other.save(QString::fromStdString(path(pictures, "d.png")), "png");
+    other.save(QString::fromStdString(path(pictures, "E.JPG")), "jpeg");
+    std::ofstream(path(pictures, "empty.bmp"));
+    std::ofstream(path(pictures, "notes.txt"));
+    writeFlat(path(pictures, ".hidden.bmp"), 100, 100, 0);
+    fs::create_directory(path(pictures, "folder.bmp"));
+
+    TMerovac& w = openWindow();
+    const std::string samples = w.directory();
+    w.SelectDirectoryDialog1 = [] { return std::string(); };
+    QTest::mouseClick(w.Btn_DirSelect, Qt::LeftButton);
+    QCOMPARE(w.windowTitle(), QString("Merovac"));
+    QVERIFY(w.Edit_Dir->text().isEmpty());
+    QCOMPARE(w.directory(), samples);
+
+    chooseFolder(w, pictures);
+    QCOMPARE(w.windowTitle().toStdString(), pictures);
+    QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
+    QStringList names;
+    for (int i = 0; i < w.itemCount(); ++i) names << QString::fromStdString(w.itemText(i));
+    QCOMPARE(names, QStringList({"a.bmp", "b.bmp", "c.bmp", "d.png", "E.JPG", "empty.bmp"}));
+    QVERIFY(w.Label1->text().isEmpty());
+
+    const merovac::PipelineState& state = w.pipeline().state();
+    clickEntry(w, 0);
+    const std::string a = path(pictures, "a.bmp");
+    QCOMPARE(w.windowTitle().toStdString(), a);
+    QCOMPARE(w.Label1->text().toStdString(), a);
+    QCOMPARE(state.CurrentFile, a);
+    QCOMPARE(shown(w), fileImage(a));
+    QCOMPARE(w.itemIndex(), -1);
+
+    clickEntry(w, 2, Qt::ShiftModifier);
+    QCOMPARE(w.Label1->text(), QString("Vybráno 3 souborů"));
+    QCOMPARE(w.windowTitle().toStdString(), pictures);
+    QVERIFY(state.CurrentFile.empty());
+    QCOMPARE(shown(w), fileImage(path(pictures, "c.bmp")));
+
+    clickEntry(w, 0);
+    clickEntry(w, 0, Qt::ControlModifier);
+    QCOMPARE(w.Label1->text(), QString("Vybráno 0 souborů"));
+    QVERIFY(state.CurrentFile.empty());
+    QCOMPARE(shown(w), fileImage(a));
+
+    // The arrow key moves the focus and the selection to the next entry.
+    QTest::keyClick(w.FileListBox1, Qt::Key_Down);
+    QCOMPARE(state.CurrentFile, path(pictures, "b.bmp"));
+    QCOMPARE(shown(w), fileImage(path(pictures, "b.bmp")));
+
+    // A file of 0 bytes shows no picture and is no error.
+    QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
+    QCOMPARE(w.itemIndex(), 0);
+    clickEntry(w, 5);
+    QVERIFY(w.Image1->pixmap().isNull());
+    QCOMPARE(w.itemIndex(), -1);
+    QVERIFY(w.reportedErrors().empty());
+
+    // A PNG is refused by the loader: the texts are set, the view emptied, the stage kept.
+    clickEntry(w, 1);
+    QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
+    QCOMPARE(w.itemIndex(), 0);
+    clickEntry(w, 3);
+    const std::string png = path(pictures, "d.png");
+    QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Wrong image format"});
+    QVERIFY(w.Image1->pixmap().isNull());
+    QCOMPARE(w.Label1->text().toStdString(), png);
+    QCOMPARE(w.windowTitle().toStdString(), png);
+    QCOMPARE(state.CurrentFile, png);
+    QCOMPARE(w.itemIndex(), 0);
+  }
+
+  void batchButtonLogsOneBlockPerSelectedFile() {
+    const std::string pictures = folder("batch");
+    writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
+    writeFibre(path(pictures, "b_fibre.bmp"));
+    writeFlat(path(pictures, "c_unselected.bmp"), 20, 20, qRgb(0, 0, 0));
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    clickEntry(w, 1, Qt::ShiftModifier);
+    w.appendLog("before");
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    QVERIFY(w.reportedErrors().empty());
+    const QString widthLine = toQt(headlessAnalysis(pictures, "b_fibre.bmp")).last();
+    QCOMPARE(logOf(w), QStringList({"a_small", "Příliš malá šířka!", "Příliš malá výška!",
+                                     "b_fibre", widthLine}));
+    QCOMPARE(w.itemIndex(), 4);
+    QCOMPARE(w.Label1->text().toStdString(), path(pictures, "b_fibre.bmp"));
+    const merovac::PipelineState& state = w.pipeline().state();
+    QVERIFY(!state.BatchMode && state.CurrentFile.empty());
+    QVERIFY(w.statusBar()->currentMessage().isEmpty());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  void kernelDialogShowsAndHandsBackTheParameters() {
+    TMerovac& w = openWindow();
+    w.FSpEd_LPF2->setValue(3.5);
+    const QString centre = "0" + QString::fromStdString(decimal) + "318244";
+    QStringList grid1;
+    whenDialogShown([&](TKonvForm& d) {
+      QCOMPARE(d.windowTitle(), QString("Low-pass filter - nastavení"));
+      QCOMPARE(d.FSpEd_Konv1->value(), 1.0);
+      QCOMPARE(d.FSpEd_Konv2->value(), 3.5);
+      for (int row = 0; row < 9; ++row)
+        for (int column = 0; column < 9; ++column)
+          grid1 << d.StrGrid_Konv1->item(row, column)->text();
+      d.FSpEd_Konv2->setValue(0.01);
+      for (int row = 0; row < 9; ++row)
+        for (int column = 0; column < 9; ++column) {
+          const QString expected = row == 4 && column == 4 ? "1" : "0";
+          QCOMPARE(d.StrGrid_Konv2->item(row, column)->text(),
+                   expected + QString::fromStdString(decimal) + "000000");
+        }
+      d.FSpEd_Konv1->setValue(2.0);
+      QTest::mouseClick(d.Btn_Konv1_OK, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.Btn_ViewKonv, Qt::LeftButton);
+    QCOMPARE(grid1.size(), 81);
+    const auto cell = [&](int column, int row) { return grid1[row * 9 + column]; };
+    QCOMPARE(cell(4, 4), centre);
+    for (auto [column, row] : {std::pair{3, 4}, {5, 4}, {4, 3}, {4, 5}})
+      QCOMPARE(cell(column, row), "0" + QString::fromStdString(decimal) + "117076");
+    for (auto [column, row] : {std::pair{3, 3}, {5, 3}, {3, 5}, {5, 5}})
+      QCOMPARE(cell(column, row), "0" + QString::fromStdString(decimal) + "043070");
+    QCOMPARE(cell(0, 0), "0" + QString::fromStdString(decimal) + "000000");
+    QCOMPARE(w.FSpEd_LPF1->value(), 2.0);
+    QCOMPARE(w.FSpEd_LPF2->value(), 0.01);
+
+    // A new dialog starts from the window's values; its close command discards the edits.
+    w.FSpEd_LPF2->setValue(3.5);
+    whenDialogShown([](TKonvForm& d) {
+      QCOMPARE(d.FSpEd_Konv1->value(), 2.0);
+      d.FSpEd_Konv1->setValue(1.0);
+      QCOMPARE(d.StrGrid_Konv1->item(4, 4)->text().right(6), QString("318244"));
+      d.close();
+    });
+    QTest::mouseClick(w.Btn_ViewKonv, Qt::LeftButton);
+    QCOMPARE(w.FSpEd_LPF1->value(), 2.0);
+    QCOMPARE(w.FSpEd_LPF2->value(), 3.5);
+    QVERIFY(w.findChildren<TKonvForm*>().isEmpty());
+  }
+
+  void savingWritesEachFormatWithTheShownPixels() {
+    const std::string target = folder("saving");
+    merovac::Picture picture;
+    // Smooth, so that the JPEG encoder stays close to it.
+    picture.assign(120, 80, drawn(120, 80, [](int x, int y) { return qRgb(2 * x, 3 * y, x + y); }));
+    const QImage expected = asImage(picture);
+    const std::vector<std::uint8_t> before(picture.buffer(), picture.buffer() + picture.bufferSize());
+
+    struct Case {
+      const char* name;
+      const char* format;
+      bool exact;
+    };
+    for (const Case& c : {Case{"a.png", "png", true}, Case{"b.bmp", "bmp", true},
+                          Case{"c.jpg", "jpeg", false}, Case{"d.jfif", "jpeg", false},
+                          Case{"e.tif", "tiff", true}, Case{"f.TIFF", "tiff", true},
+                          Case{"G.PNG", "png", true}, Case{"H.JPG", "jpeg", false}}) {
+      const std::string file = path(target, c.name);
+      savePicture(picture, file);
+      QImageReader reader(QString::fromStdString(file));
+      reader.setDecideFormatFromContent(true);
+      QCOMPARE(reader.format(), QByteArray(c.format));
+      const QImage read = reader.read().convertToFormat(QImage::Format_RGB888);
+      QCOMPARE(read.size(), expected.size());
+      if (c.exact) {
+        QCOMPARE(read, expected);
+        continue;
+      }
+      double error = 0;
+      for (int y = 0; y < read.height(); ++y)
+        for (int x = 0; x < read.width(); ++x) {
+          const QRgb a = read.pixel(x, y), b = expected.pixel(x, y);
+          error += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b));
+        }
+      QVERIFY2(error / (3.0 * read.width() * read.height()) < 3.0, c.name);
+    }
+    std::ifstream bmp(path(target, "b.bmp"), std::ios::binary);
+    std::vector<char> header(30);
+    bmp.read(header.data(), 30);
+    QCOMPARE(int(header[28]), 24);
+
+    for (const char* refused : {"x.gif", "noextension", "y.png.txt"}) {
+      const std::string file = path(target, refused);
+      QCOMPARE(errorOf([&] { savePicture(picture, file); }),
+               std::string("Unknown picture extension"));
+      QVERIFY2(!fs::exists(file), refused);
+    }
+    const std::string unreachable = path(target, "missing/z.png");
+    QCOMPARE(errorOf([&] { savePicture(picture, unreachable); }),
+             "Unable to create file \"" + unreachable + "\"");
+    QVERIFY(std::equal(before.begin(), before.end(), picture.buffer()));
+  }
+
+  void saveButtonWritesTheViewsPicture() {
+    const std::string target = folder("save_button");
+    TMerovac& w = openWindow();
+    w.pipeline().picture().assign(100, 100, drawn(100, 100, [](int x, int y) { return qRgb(x, y, 7); }));
+    w.pictureRendered();
+    w.SavePictureDialog1 = [] { return std::string(); };
+    w.Button1->click();
+    QVERIFY(fs::is_empty(target));
+
+    const std::string file = path(target, "vlakno.bmp");
+    w.SavePictureDialog1 = [file] { return file; };
+    w.Button1->click();
+    QCOMPARE(fileImage(file), shown(w));
+    w.SavePictureDialog1 = [&] { return path(target, "vlakno.xyz"); };
+    w.Button1->click();
+    QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Unknown picture extension"});
+    QCOMPARE(shown(w), asImage(w.pipeline().picture()));
+  }
+};
+
+int main(int argc, char* argv[]) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  GuiTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "gui_test.moc"

@@ -1,0 +1,177 @@
+#include "ini_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "test_support.hpp"
+
+namespace merovac {
+namespace {
+
+using test::errorOf;
+using test::TempDir;
+
+std::string contentOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void putFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(IniFile, FindsSectionsAndKeysRegardlessOfCaseFirstMatchWinning) {
+  const IniFile ini = IniFile::parse(
+      "k=before\r\n"
+      "  [hodnoty]  \r\n"
+      "  PRAH = 7 \r\n"
+      "prah=8\r\n"
+      ";prah=9\r\n"
+      "Dir = C:\\a = b\r\n"
+      "empty=\r\n"
+      "[ spaced ]\r\n"
+      "x=1\r\n"
+      "[HODNOTY]\r\n"
+      "LPF1_const=2\r\n");
+  const struct {
+    const char* section;
+    const char* key;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"HODNOTY", "prah", "7"},
+      {"HoDnOtY", "Prah", "7"},
+      {"HODNOTY", "Dir", "C:\\a = b"},  // split at the first "="
+      {"HODNOTY", "empty", ""},
+      {"HODNOTY", "LPF1_const", std::nullopt},  // only the first section of a name counts
+      {"HODNOTY", ";prah", std::nullopt},
+      {"", "k", std::nullopt},  // before the first section
+      {" spaced ", "x", "1"},
+      {"spaced", "x", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ini.readString(c.section, c.key), c.value) << c.section << "/" << c.key;
+}
+
+TEST(IniFile, RewritesInPlaceKeepingEveryLineInOrder) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;  // once prah := 7 and Dir := /x are written
+  } cases[] = {
+      {"found regardless of case", "[hodnoty]\r\nPRAH = 1\r\nDIR=old\r\n",
+       "[hodnoty]\r\nPRAH=7\r\nDIR=/x\r\n"},
+      {"further sections and comments",
+       "; head\n[A]\n a = 1 \n; in A\n\n\n[HODNOTY]\nprah=1\n;tail\n[B]\ny=2",
+       "; head\r\n[A]\r\na=1\r\n; in A\r\n\r\n[HODNOTY]\r\nprah=7\r\n;tail\r\nDir=/x\r\n"
+       "\r\n[B]\r\ny=2\r\n"},
+      {"missing section at the end", "[A]\r\nx=1\r\n\r\n",
+       "[A]\r\nx=1\r\n\r\n[HODNOTY]\r\nprah=7\r\nDir=/x\r\n"},
+      {"lines before the first section and stray lines stay",
+       "stray\r\nprah = 3\r\n[HODNOTY]\r\nnot a key\r\n",
+       "stray\r\nprah = 3\r\n[HODNOTY]\r\nnot a key\r\nprah=7\r\nDir=/x\r\n"},
+      {"byte-order mark kept", "\xEF\xBB\xBF[HODNOTY]\rprah=1\r",
+       "\xEF\xBB\xBF[HODNOTY]\r\nprah=7\r\nDir=/x\r\n"},
+      {"empty text", "", "[HODNOTY]\r\nprah=7\r\nDir=/x\r\n"},
+  };
+  for (const auto& c : cases) {
+    IniFile ini = IniFile::parse(c.before);
+    ini.writeString("HODNOTY", "prah", "7");
+    ini.writeString("HODNOTY", "Dir", "/x");
+    EXPECT_EQ(ini.serialize(), c.after) << c.name;
+  }
+}
+
+TEST(IniFile, RefusesALineBreakInAValue) {
+  IniFile ini;
+  EXPECT_EQ(errorOf([&] { ini.writeString("HODNOTY", "Dir", "/a\n[B]"); }),
+            "The value of \"Dir\" holds a line break");
+  EXPECT_EQ(ini.serialize(), "");
+}
+
+TEST(IniFile, LoadsAMissingFileAsEmptyAndRefusesAnUnreadableOne) {
+  TempDir dir;
+  EXPECT_EQ(IniFile::load(dir.file("MEMO.ini")).serialize(), "");
+  std::filesystem::create_directory(dir.file("folder.ini"));
+  mkfifo(dir.file("pipe.ini").c_str(), 0644);
+  for (const char* name : {"folder.ini", "pipe.ini"})
+    EXPECT_EQ(errorOf([&] { IniFile::load(dir.file(name)); }),
+              "Unable to open file \"" + dir.file(name) + "\"");
+}
+
+TEST(IniFile, SavesAndReplacesTheFileWholeLeavingNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.file("MEMO.ini");
+  IniFile ini;
+  ini.writeString("HODNOTY", "prah", "1");
+  ini.save(path);
+  EXPECT_EQ(contentOf(path), "[HODNOTY]\r\nprah=1\r\n");
+  chmod(path.c_str(), 0640);
+  ini.writeString("HODNOTY", "prah", "2");
+  ini.save(path);
+  EXPECT_EQ(contentOf(path), "[HODNOTY]\r\nprah=2\r\n");
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(IniFile, SavingThroughALinkReplacesTheLinksTarget) {
+  TempDir dir;
+  putFile(dir.file("real.ini"), "[HODNOTY]\r\n");
+  std::filesystem::create_symlink("real.ini", dir.file("MEMO.ini"));
+  IniFile ini = IniFile::load(dir.file("MEMO.ini"));
+  ini.writeString("HODNOTY", "prah", "5");
+  ini.save(dir.file("MEMO.ini"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("MEMO.ini")));
+  EXPECT_EQ(contentOf(dir.file("real.ini")), "[HODNOTY]\r\nprah=5\r\n");
+}
+
+// Read-only means without any write permission bit, which holds for the superuser as well.
+TEST(IniFile, NeverReplacesAReadOnlyFileOrAFileInAReadOnlyFolder) {
+  const char* old = "; old\r\n[HODNOTY]\r\nprah=1\r\n";
+  IniFile ini = IniFile::parse(old);
+  ini.writeString("HODNOTY", "prah", "2");
+  const struct {
+    const char* name;
+    mode_t fileMode;
+    mode_t folderMode;
+    bool fileExists;
+  } cases[] = {
+      {"read-only file", 0444, 0755, true},
+      {"existing file in a read-only folder", 0644, 0555, true},
+      {"new file in a read-only folder", 0644, 0555, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string folder = dir.file("settings");
+    const std::string path = folder + "/MEMO.ini";
+    std::filesystem::create_directory(folder);
+    if (c.fileExists) {
+      putFile(path, old);
+      chmod(path.c_str(), c.fileMode);
+    }
+    chmod(folder.c_str(), c.folderMode);
+    EXPECT_EQ(errorOf([&] { ini.save(path); }), "Unable to create file \"" + path + "\"") << c.name;
+    chmod(folder.c_str(), 0755);
+    if (c.fileExists) {
+      EXPECT_EQ(contentOf(path), old) << c.name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), c.fileExists ? 1 : 0)
+        << c.name;
+  }
+}
+
+TEST(IniFile, RefusesToReplaceAFolder) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("MEMO.ini"));
+  EXPECT_EQ(errorOf([&] { IniFile().save(dir.file("MEMO.ini")); }),
+            "Unable to create file \"" + dir.file("MEMO.ini") + "\"");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("MEMO.ini")));
+}
+
+}  // namespace
+}  // namespace merovac

@@ -1,0 +1,90 @@
+#include "settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "test_support.hpp"
+
+namespace merovac {
+namespace {
+
+const NumberSeparators point{".", ","};
+const NumberSeparators comma{",", "."};
+
+TEST(Settings, AMissingFileGivesTheDefaultsAndIsWrittenFromScratch) {
+  test::TempDir dir;
+  const std::string path = dir.file(settingsFileName);
+  const Settings read = readSettings(IniFile::load(path), point);
+  EXPECT_EQ(read.lpf1, 1.0);
+  EXPECT_EQ(read.lpf2, 1.0);
+  EXPECT_EQ(read.prah, 42);
+  EXPECT_EQ(read.dir, "");
+
+  IniFile ini = IniFile::load(path);
+  Settings written = read;
+  written.dir = "/home/user/snímky";
+  writeSettings(ini, written, point);
+  ini.save(path);
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+            "[HODNOTY]\r\nLPF1_const=1\r\nLPF2_const=1\r\nprah=42\r\nDir=/home/user/snímky\r\n");
+}
+
+TEST(Settings, PassesStoredValuesOnAsTheyAreForTheControlsToClamp) {
+  const Settings s = readSettings(
+      IniFile::parse("[HODNOTY]\nLPF1_const=0\nLPF2_const=5000\nprah=300\nDir=  /a b  \n"), point);
+  EXPECT_EQ(s.lpf1, 0.0);
+  EXPECT_EQ(s.lpf2, 5000.0);
+  EXPECT_EQ(s.prah, 300);
+  EXPECT_EQ(s.dir, "/a b");
+  EXPECT_EQ(readSettings(IniFile::parse("[HODNOTY]\nprah=-5\n"), point).prah, -5);
+
+  EXPECT_EQ(clampThreshold(300), 255);
+  EXPECT_EQ(clampThreshold(-5), 0);
+  EXPECT_EQ(clampThreshold(7), 7);
+  EXPECT_EQ(clampParameter(0.0), 0.01);
+  EXPECT_EQ(clampParameter(5000.0), 999.0);
+  EXPECT_EQ(clampParameter(2.5), 2.5);
+}
+
+TEST(Settings, UnreadableValuesGiveTheirDefaults) {
+  const struct {
+    const char* fraction;
+    const char* prah;
+    const NumberSeparators& separators;
+    double lpf1;
+    int threshold;
+  } cases[] = {
+      {"1.5", "7", comma, 1.0, 7},                                  // a point under a comma locale
+      {"1,5", "7", comma, 1.5, 7},    {"1,5", "7", point, 1.0, 7},  // the thousands separator
+      {"1.5", "7", point, 1.5, 7},    {"", "", point, 1.0, 42},
+      {"abc", "4.2", point, 1.0, 42}, {"nan", "0x10", point, 1.0, 42},
+  };
+  for (const auto& c : cases) {
+    const Settings s = readSettings(
+        IniFile::parse(std::string("[HODNOTY]\nLPF1_const=") + c.fraction + "\nprah=" + c.prah),
+        c.separators);
+    EXPECT_EQ(s.lpf1, c.lpf1) << c.fraction << " with " << c.separators.decimal;
+    EXPECT_EQ(s.prah, c.threshold) << c.prah;
+  }
+}
+
+TEST(Settings, RewritesAnExistingFileInPlaceWithTheLocalesSeparator) {
+  IniFile ini = IniFile::parse(
+      "; nastavení\r\n[hodnoty]\r\nPRAH = 7\r\n; filtry\r\nlpf1_CONST = 1.5\r\n[jine]\r\na=b\r\n");
+  Settings s = readSettings(ini, comma);
+  EXPECT_EQ(s.prah, 7);
+  EXPECT_EQ(s.lpf1, 1.0);
+  s.lpf1 = 2.5;
+  s.dir = "/data";
+  writeSettings(ini, s, comma);
+  EXPECT_EQ(ini.serialize(),
+            "; nastavení\r\n[hodnoty]\r\nPRAH=7\r\n; filtry\r\nlpf1_CONST=2,5\r\n"
+            "LPF2_const=1\r\nDir=/data\r\n\r\n[jine]\r\na=b\r\n");
+}
+
+}  // namespace
+}  // namespace merovac

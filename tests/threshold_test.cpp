@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "render.hpp"
+#include "test_support.hpp"
+
+namespace merovac {
+namespace {
+
+class Threshold : public test::PipelineTest {
+ protected:
+
+  // Runs the step on a second-filter plane drawn by `value` over the whole picture.
+  void run(int W, int H, const std::function<float(int x, int y)>& value, int prah = 42) {
+    for (int x = 0; x < W; ++x)
+      for (int y = 0; y < H; ++y) state.Data_LPF2(x, y) = value(x, y);
+    test::presetStage(state, StageLPF2, W, H, "bands.bmp");
+    rig.ui.prah = prah;
+    rig.pipeline.thresholdAndIdentify();
+  }
+  float prah(int x, int y) const { return state.Data_Prah(x, y); }
+  Bgr shown(int x, int y) const {
+    const Picture& p = rig.pipeline.picture();
+    return pixelColour(p.buffer(), p.width(), x, y);
+  }
+};
+
+TEST_F(Threshold, ZeroThresholdMakesTheWholeWindowOneLowerRegion) {
+  std::mt19937 random(5);
+  run(120, 100, [&](int, int) { return float(random() % 256); }, 0);
+  for (int x = 0; x < PlaneSize; ++x)
+    for (int y = 0; y < PlaneSize; ++y) {
+      const bool window = x >= 4 && x <= 115 && y >= 4 && y <= 95;
+      ASSERT_EQ(prah(x, y), window ? CodeLower : 0.0f) << x << "," << y;
+    }
+  EXPECT_EQ(state.File_Prah, "bands.bmp");
+  EXPECT_EQ(state.StageSize[StagePrah], (TStageSize{120, 100}));
+  EXPECT_EQ(rig.ui.itemIndex(), StagePrah);
+  EXPECT_EQ(rig.ui.renders, 3);  // 3 before the fills (the selector starts at -1), -1 and 3 after
+  EXPECT_EQ(shown(60, 50), LowerFill);
+  EXPECT_EQ(shown(2, 50), (Bgr{0, 0, 0}));
+}
+
+// Bands at rows 20..24 and 70..74 (the value at the threshold counts as white) and a white
+// blob between them that no seed reaches.
+TEST_F(Threshold, SeparateBandsGetTheirCodesAndUnreachedWhiteStaysWhite) {
+  run(100, 100, [](int x, int y) {
+    if (y >= 20 && y <= 24) return 42.0f;
+    if (y >= 70 && y <= 74) return 200.0f;
+    if (y >= 40 && y <= 42 && x >= 10 && x <= 20) return 255.0f;
+    return 41.99f;
+  });
+  EXPECT_EQ(prah(4, 20), CodeUpper);
+  EXPECT_EQ(prah(95, 24), CodeUpper);
+  EXPECT_EQ(prah(3, 20), 0.0f);
+  EXPECT_EQ(prah(50, 25), 0.0f);
+  EXPECT_EQ(prah(50, 72), CodeLower);
+  EXPECT_EQ(prah(15, 41), 255.0f);
+  EXPECT_EQ(prah(50, 50), 0.0f);
+  EXPECT_EQ(shown(50, 22), UpperFill);
+  EXPECT_EQ(shown(50, 72), LowerFill);
+  EXPECT_EQ(shown(15, 41), (Bgr{255, 255, 255}));
+}
+
+// With the only white region on the middle row both scans seed in it: blue first, then green.
+TEST_F(Threshold, RegionOnTheSharedMiddleRowEndsLower) {
+  run(100, 100, [](int, int y) { return y == 50 ? 255.0f : 0.0f; });
+  EXPECT_EQ(prah(50, 50), CodeLower);
+  EXPECT_EQ(prah(4, 50), CodeLower);
+  for (int x = 0; x < 100; ++x)
+    for (int y = 0; y < 100; ++y) ASSERT_NE(prah(x, y), CodeUpper);
+}
+
+// W = 1001: the seeds lie in column 500. A white line in column 500 is reached, one in column
+// 502 is not; with no white in the lower half no lower fill happens.
+TEST_F(Threshold, OddWidthSeedsInColumnWDivTwoAndBatchSkipsTheFinalSelection) {
+  state.BatchMode = true;
+  run(1001, 100, [](int x, int y) { return (x == 500 || x == 502) && y >= 10 && y <= 20 ? 255.0f : 0.0f; });
+  EXPECT_EQ(prah(500, 15), CodeUpper);
+  EXPECT_EQ(prah(502, 15), 255.0f);
+  EXPECT_EQ(rig.ui.itemIndex(), StagePrah);
+  EXPECT_EQ(rig.ui.renders, 1);
+  EXPECT_EQ(shown(500, 15), UpperFill);  // the fills show, the codes are not rendered again
+}
+
+}  // namespace
+}  // namespace merovac
