@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -86,6 +87,10 @@ TMerovac::TMerovac(ErrorReport errorReport)
     : errorReport_(errorReport),
       separators_(merovac::detectNumberSeparators()),
       pipeline_(*this, separators_.decimal) {
+  // The spin boxes show the separator the log, the settings and the kernel grids use. Qt
+  // knows locales the C library may lack; where the two disagree the program uses ".".
+  if (QLocale().decimalPoint() != QString::fromStdString(separators_.decimal))
+    QLocale::setDefault(QLocale::c());
   buildForm();
   wireEvents();
   SelectDirectoryDialog1 = [this] { return chooseFolder(); };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -42,10 +43,16 @@ void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
 }
 
 void Picture::loadFromFile(const std::string& path) {
+  const auto cannotOpen = [&path] { return Error("Unable to open file \"" + path + "\""); };
+  // A folder or a pipe is no picture file; opening a pipe would wait for a writer.
+  std::error_code ignored;
+  const auto status = std::filesystem::status(path, ignored);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw cannotOpen();
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw Error("Unable to open file \"" + path + "\"");
+  if (!file) throw cannotOpen();
   clear();
-  DecodedPicture decoded = readBmp(file);
+  DecodedPicture decoded = readBmp(file, path);
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
 }
 

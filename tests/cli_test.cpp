@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "cli_run.hpp"
+#include "csv_table.hpp"
 #include "fibre_picture.hpp"
 #include "file_measurer.hpp"
 #include "options.hpp"
+#include "png_test_reader.hpp"
+#include "summary.hpp"
 #include "test_support.hpp"
 
 namespace merovac::cli {
@@ -21,11 +26,12 @@ struct CliResult {
   std::string err;
 };
 
-CliResult runWith(const std::vector<std::string>& args, const NumberSeparators& locale = point) {
+CliResult runWith(const std::vector<std::string>& args, const NumberSeparators& locale = point,
+                  bool errIsTerminal = false) {
   std::ostringstream out;
   std::ostringstream err;
   CliResult result;
-  result.status = runCli(args, locale, out, err);
+  result.status = runCli(args, locale, out, err, errIsTerminal);
   result.out = out.str();
   result.err = err.str();
   return result;
@@ -45,6 +51,41 @@ std::string writeFibre(const test::TempDir& dir, const std::string& name, std::u
   const std::vector<std::uint8_t> bgr = samples::drawFibre(spec);
   writeBmp24File(dir.file(name), spec.width, spec.height, bgr.data());
   return dir.file(name);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Reads CSV text by the standard quoting rules: rows of fields.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    std::string& field = rows.back().back();
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().emplace_back();
+    } else if (c == '\n') {
+      rows.emplace_back(1);
+    } else {
+      field += c;
+    }
+  }
+  if (rows.back() == std::vector<std::string>(1)) rows.pop_back();
+  return rows;
 }
 
 TEST(ParseOptions, ReadsValuesInEitherFormAndKeepsTheFilesInOrder) {
@@ -90,6 +131,12 @@ TEST(ParseOptions, RefusesBadValuesAndUnknownOptionsWithTheReason) {
       {{"--frobnicate", "a"}, "unknown option '--frobnicate'"},
       {{"-x", "a"}, "unknown option '-x'"},
       {{"--prah", "40"}, "no picture files given"},
+      {{"--jobs", "0", "a"}, "--jobs 0 is out of range 1..256"},
+      {{"--jobs", "two", "a"}, "--jobs: 'two' is not an integer"},
+      {{"--scale", "0", "a"}, "--scale 0 is not above 0"},
+      {{"--scale", "x", "a"}, "--scale: 'x' is not a number"},
+      {{"--summary=yes", "a"}, "--summary takes no value"},
+      {{"--overlay=", "a"}, "--overlay needs a folder"},
   };
   for (const auto& c : cases) {
     std::string message = "<no error>";
@@ -225,6 +272,197 @@ TEST(CliSamples, MeasuresEverySampleCloseToItsTrueWidth) {
     EXPECT_EQ(report.lines.back().rfind("prumer vlakna: ", 0), 0u) << file;
   }
   EXPECT_GE(measured, 5);
+}
+
+// A folder stands for its pictures in the file list's order; each gets one CSV row.
+TEST(CliFolder, GivesOneRowPerListedPictureWithItsStatus) {
+  test::TempDir dir;
+  writeFibre(dir, "B_good.bmp", 1);
+  dir.writeBmp("a_small.BMP", test::TestPicture(100, 90));
+  std::ofstream(dir.file("c.png")) << "\x89PNG\r\n\x1a\n";
+  std::ofstream(dir.file("d_damaged.bmp")) << "BM\x10\x00";
+  std::ofstream(dir.file("e.JPG")) << "\xff\xd8\xff";
+  writeFibre(dir, ".hidden.bmp", 2);
+  std::ofstream(dir.file("notes.txt")) << "not listed";
+  std::filesystem::create_directory(dir.file("folder.bmp"));
+
+  const CliResult result = runWith({"--csv", "-", dir.path().string()});
+  EXPECT_EQ(result.status, 1);
+  const auto rows = parseCsv(result.out);
+  ASSERT_EQ(rows.size(), 6u) << result.out;
+  EXPECT_EQ(rows[0][0], "path");
+  const struct {
+    const char* name;
+    const char* status;
+  } expected[] = {{"a_small.BMP", "refused"}, {"B_good.bmp", "measured"}, {"c.png", "failed"},
+                  {"d_damaged.bmp", "failed"}, {"e.JPG", "failed"}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::vector<std::string>& row = rows[i + 1];
+    ASSERT_EQ(row.size(), 11u) << i;
+    EXPECT_EQ(row[0], dir.file(expected[i].name));
+    EXPECT_EQ(row[1], expected[i].status) << row[0];
+    EXPECT_EQ(row[2].empty(), row[1] == "measured") << row[0];
+    EXPECT_EQ(row[3].empty(), row[1] != "measured") << row[0];
+  }
+  EXPECT_EQ(rows[1][2], "Příliš malá výška!");
+  EXPECT_EQ(rows[3][2], "Wrong image format");
+  EXPECT_EQ(result.err.find(dir.file("c.png") + ": Wrong image format\n"), 0u) << result.err;
+}
+
+TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
+  const struct {
+    const char* text;
+    const char* field;
+  } cases[] = {{"plain.bmp", "plain.bmp"},      {"a,b.bmp", "\"a,b.bmp\""},
+               {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
+               {"cr\r", "\"cr\r\""},              {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;
+
+  test::TempDir dir;
+  const std::string awkward = writeFibre(dir, "x, \"y\"\nz.bmp", 4);
+  const std::string table = dir.file("table.csv");
+  const CliResult result = runWith({"--csv", table, "--scale", "0.25", awkward});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "x, \"y\"\nz\n" + result.out.substr(result.out.rfind("prumer")));
+  const auto rows = parseCsv(readFile(table));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], awkward);
+
+  FileMeasurer measurer(Parameters{}, ".", LogMode::Batch);
+  const Measurement m = measurer.measure(awkward).measurement;
+  const auto readsBack = [](const std::string& text, float value) {
+    return test::bitsOf(std::strtof(text.c_str(), nullptr)) == test::bitsOf(value);
+  };
+  EXPECT_TRUE(readsBack(rows[1][3], m.width)) << rows[1][3];
+  EXPECT_EQ(std::strtod(rows[1][4].c_str(), nullptr), double(m.width) * 0.25);
+  EXPECT_EQ(rows[1][5], std::to_string(m.upperCount));
+  EXPECT_EQ(rows[1][6], std::to_string(m.lowerCount));
+  EXPECT_TRUE(readsBack(rows[1][7], m.upperSlope)) << rows[1][7];
+  EXPECT_TRUE(readsBack(rows[1][8], m.upperOffset));
+  EXPECT_TRUE(readsBack(rows[1][9], m.lowerSlope));
+  EXPECT_TRUE(readsBack(rows[1][10], m.lowerOffset));
+}
+
+TEST(CliJobs, FourJobsGiveTheSameLogTableAndOverlaysAsOne) {
+  test::TempDir dir;
+  std::vector<std::string> args;
+  for (std::uint64_t seed = 1; seed <= 6; ++seed)
+    args.push_back(writeFibre(dir, "fibre" + std::to_string(seed) + ".bmp", seed));
+  args.insert(args.begin() + 2, dir.writeBmp("tiny.bmp", test::TestPicture(50, 50)));
+  args.insert(args.begin() + 4, dir.file("missing.bmp"));
+
+  const auto runWithJobs = [&](const std::string& jobs) {
+    std::vector<std::string> all = {"--jobs", jobs, "--csv", dir.file("jobs" + jobs + ".csv"),
+                                    "--overlay", dir.file("overlays" + jobs), "--summary"};
+    all.insert(all.end(), args.begin(), args.end());
+    return runWith(all);
+  };
+  const CliResult one = runWithJobs("1");
+  const CliResult four = runWithJobs("4");
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(four.status, one.status);
+  EXPECT_EQ(four.out, one.out);
+  EXPECT_EQ(four.err, one.err);
+  EXPECT_EQ(readFile(dir.file("jobs4.csv")), readFile(dir.file("jobs1.csv")));
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    const std::string name = "/fibre" + std::to_string(seed) + ".png";
+    const std::string overlay = readFile(dir.file("overlays1") + name);
+    EXPECT_FALSE(overlay.empty()) << name;
+    EXPECT_EQ(readFile(dir.file("overlays4") + name), overlay) << name;
+  }
+}
+
+TEST(CliOverlay, PaintsTheFittedLinesRedAndNeverOverwritesAnInput) {
+  test::TempDir dir;
+  const std::string fibre = writeFibre(dir, "fibre.bmp", 5);
+  const CliResult result = runWith({"--overlay", dir.file("out"), "--csv", "-", fibre});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto row = parseCsv(result.out).at(1);
+  const float a[2] = {std::strtof(row[7].c_str(), nullptr), std::strtof(row[9].c_str(), nullptr)};
+  const float b[2] = {std::strtof(row[8].c_str(), nullptr), std::strtof(row[10].c_str(), nullptr)};
+
+  const std::string bytes = readFile(dir.file("out/fibre.png"));
+  const test::PngPicture png = test::readWrittenPng(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_EQ(png.width, 200);
+  ASSERT_EQ(png.height, 150);
+  const auto isRed = [&](int x, int y) {
+    const std::uint8_t* p = png.bgr.data() + (std::size_t(y) * 200 + std::size_t(x)) * 3;
+    return p[0] == 0 && p[1] == 0 && p[2] == 255;
+  };
+  int redPixels = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) redPixels += isRed(x, y) ? 1 : 0;
+  for (int line = 0; line < 2; ++line)
+    for (int x = 0; x < 200; ++x) {
+      const int y = int(std::nearbyint(float(x) * a[line] + b[line]));
+      EXPECT_TRUE(isRed(x, y)) << "line " << line << " at " << x << "," << y;
+    }
+  // The two lines and the width segment between them, nothing else.
+  EXPECT_LT(redPixels, 2 * 200 + 60);
+  EXPECT_FALSE(isRed(5, 5));
+
+  // A BMP that carries a .png name would be its own overlay's name: refused before any work.
+  const std::string input = dir.file("out/odd.png");
+  std::filesystem::copy_file(fibre, input);
+  const CliResult clash = runWith({"--overlay", dir.file("out"), input});
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_EQ(clash.err.substr(0, clash.err.find('\n')),
+            "merovac-cli: --overlay: " + input + " would overwrite the picture " + input);
+  EXPECT_EQ(readFile(input), readFile(fibre));
+}
+
+TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
+  const WidthStatistics s = statisticsOf({3.0, 1.0, 10.0, 2.0});
+  EXPECT_EQ(s.count, 4u);
+  EXPECT_EQ(s.mean, 4.0);
+  EXPECT_EQ(s.median, 2.5);
+  EXPECT_DOUBLE_EQ(*s.standardDeviation, std::sqrt(50.0 / 3.0));
+  EXPECT_EQ(s.minimum, 1.0);
+  EXPECT_EQ(s.maximum, 10.0);
+  const WidthStatistics single = statisticsOf({7.0});
+  EXPECT_EQ(single.median, 7.0);
+  EXPECT_FALSE(single.standardDeviation);
+  EXPECT_EQ(statisticsOf({1.0, 5.0, 2.0}).median, 2.0);
+
+  RunSummary summary;
+  for (const auto& [status, width] : {std::pair{FileStatus::Measured, 100.5f}, {FileStatus::Refused, 0.0f},
+                                      {FileStatus::Measured, 99.5f}, {FileStatus::Failed, 0.0f}}) {
+    FileReport report;
+    report.status = status;
+    report.measurement.width = width;
+    summary.add(report);
+  }
+  std::ostringstream text;
+  summary.write(text, 0.5, ",");
+  EXPECT_EQ(text.str(),
+            "pictures: 4, measured 2, refused 1, failed 1\n"
+            "width in pixels: mean 100,0000, median 100,0000, standard deviation 0,7071, "
+            "minimum 99,5000, maximum 100,5000\n"
+            "width in micrometres: mean 50,0000, median 50,0000, standard deviation 0,3536, "
+            "minimum 49,7500, maximum 50,2500\n");
+}
+
+TEST(CliProgress, DrawsABarOnATerminalOnlyAndNotWithQuiet) {
+  test::TempDir dir;
+  const std::string fibre = writeFibre(dir, "fibre.bmp", 1);
+  const CliResult terminal = runWith({fibre, fibre}, point, true);
+  EXPECT_NE(terminal.err.find("\r[###############...............] 1/2"), std::string::npos)
+      << terminal.err;
+  EXPECT_NE(terminal.err.find("] 2/2"), std::string::npos);
+  EXPECT_EQ(terminal.err.substr(terminal.err.size() - 4), "\r\033[K");
+  EXPECT_EQ(terminal.out, runWith({fibre, fibre}).out);
+  EXPECT_EQ(runWith({"--quiet", fibre, fibre}, point, true).err, "");
+  EXPECT_EQ(runWith({fibre, fibre}).err, "");
+}
+
+TEST(CliHelp, PrintsTheHelpOrTheVersionAndNothingElse) {
+  const CliResult help = runWith({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, helpText);
+  const CliResult version = runWith({"--version", "ignored.bmp"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("merovac-cli ", 0), 0u);
+  EXPECT_EQ(version.err, "");
 }
 
 }  // namespace

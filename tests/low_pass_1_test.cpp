@@ -191,5 +191,14 @@ TEST_F(LowPassFilter1, LoaderErrorsEndTheStepWithTheirMessage) {
   EXPECT_EQ(rig.pipeline.picture().width(), 0);
 }
 
+TEST_F(LowPassFilter1, AFolderNamedLikeAPictureCannotBeOpenedAndLeavesTheViewAsItWas) {
+  runOn("good.bmp", TestPicture(100, 100));
+  std::filesystem::create_directory(dir.file("folder.bmp"));
+  rig.selectOnly({"folder.bmp"});
+  EXPECT_EQ(test::errorOf([&] { rig.pipeline.lowPassFilter1(); }),
+            "Unable to open file \"" + dir.file("folder.bmp") + "\"");
+  EXPECT_EQ(rig.pipeline.picture().width(), 100);
+}
+
 }  // namespace
 }  // namespace merovac
