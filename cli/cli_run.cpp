@@ -154,12 +154,12 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
   }
 }
 
-// Sets the filters' threads for the run so that workers and filters share the
-// processors; puts the previous count back at the end.
+// Shares the processors between the workers and the filters' threads for the run, never
+// giving the filters more threads than they had; puts the previous count back at the end.
 class FilterThreadsForRun {
  public:
   explicit FilterThreadsForRun(int workers) : previous_(filterThreads()) {
-    if (workers > 1) setFilterThreads(std::max(1, processorCount() / workers));
+    setFilterThreads(std::clamp(processorCount() / workers, 1, previous_));
   }
   ~FilterThreadsForRun() { setFilterThreads(previous_); }
 

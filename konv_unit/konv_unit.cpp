@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "form_controls.hpp"
 #include "gauss_kernel.hpp"
 
 namespace {
@@ -15,27 +16,11 @@ constexpr int KernelSide = 9;
 // Room beside a cell's text for the view's margins and grid line.
 constexpr int CellMargin = 6;
 
-template <typename Widget>
-Widget* placed(Widget* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(name);
-  widget->setGeometry(left, top, width, height);
-  return widget;
-}
-
 QLabel* heading(QWidget* parent, const char* name, const char* caption, int top) {
   auto* label = placed(new QLabel(caption, parent), name, 8, top, 259, 15);
   // The text takes the room the font needs.
   label->adjustSize();
   return label;
-}
-
-QDoubleSpinBox* parameterEdit(QWidget* parent, const char* name, int top) {
-  auto* edit = placed(new QDoubleSpinBox(parent), name, 8, top, 64, 23);
-  edit->setRange(0.01, 999);
-  edit->setSingleStep(1);
-  edit->setDecimals(2);
-  edit->setValue(0.01);
-  return edit;
 }
 
 QTableWidget* kernelGrid(QWidget* parent, const char* name, int top, int height) {
@@ -64,8 +49,8 @@ QTableWidget* kernelGrid(QWidget* parent, const char* name, int top, int height)
 TKonvForm::TKonvForm(QWidget* owner, merovac::NumberSeparators separators)
     : QDialog(owner),
       Btn_Konv1_OK(placed(new QPushButton("OK", this), "Btn_Konv1_OK", 597, 480, 75, 25)),
-      FSpEd_Konv1(parameterEdit(this, "FSpEd_Konv1", 24)),
-      FSpEd_Konv2(parameterEdit(this, "FSpEd_Konv2", 264)),
+      FSpEd_Konv1(parameterEdit(this, "FSpEd_Konv1", 8, 24, 64)),
+      FSpEd_Konv2(parameterEdit(this, "FSpEd_Konv2", 8, 264, 64)),
       Label_Konv1(heading(this, "Label_Konv1",
                           "Parametr a konvoluční jádro pro low-pass filter 1:", 8)),
       Label_Konv2(heading(this, "Label_Konv2",
@@ -77,6 +62,8 @@ TKonvForm::TKonvForm(QWidget* owner, merovac::NumberSeparators separators)
   setTabOrder(FSpEd_Konv2, StrGrid_Konv1);
   setTabOrder(StrGrid_Konv1, StrGrid_Konv2);
   setTabOrder(StrGrid_Konv2, Btn_Konv1_OK);
+  // The parameters show the decimal separator of the owner's numbers.
+  setLocale(owner->locale());
   setWindowTitle("Low-pass filter - nastavení");
   // OK stays under the grids' right edge, the window 14 pixels beyond it.
   const int gridsRight = StrGrid_Konv1->geometry().right() + 1;

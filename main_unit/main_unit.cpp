@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "file_list_box.hpp"
+#include "form_controls.hpp"
 #include "konv_unit.hpp"
 #include "picture_saving.hpp"
 #include "radio_group.hpp"
@@ -40,24 +41,9 @@ std::string initialFolder() {
   return MEROVAC_SOURCE_SAMPLES_DIR;
 }
 
-template <typename Widget>
-Widget* placed(Widget* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(name);
-  widget->setGeometry(left, top, width, height);
-  return widget;
-}
-
 QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top,
                     int width) {
   return placed(new QPushButton(caption, parent), name, left, top, width, 25);
-}
-
-QDoubleSpinBox* parameterEdit(QWidget* parent, const char* name, int top) {
-  auto* edit = placed(new QDoubleSpinBox(parent), name, 8, top, 61, 23);
-  edit->setRange(0.01, 999);
-  edit->setSingleStep(1);
-  edit->setDecimals(2);
-  return edit;
 }
 
 QFont calibri(int pixelSize) {
@@ -90,7 +76,7 @@ TMerovac::TMerovac(ErrorReport errorReport)
   // The spin boxes show the separator the log, the settings and the kernel grids use. Qt
   // knows locales the C library may lack; where the two disagree the program uses ".".
   if (QLocale().decimalPoint() != QString::fromStdString(separators_.decimal))
-    QLocale::setDefault(QLocale::c());
+    setLocale(QLocale::c());
   buildForm();
   wireEvents();
   SelectDirectoryDialog1 = [this] { return chooseFolder(); };
@@ -144,8 +130,8 @@ void TMerovac::buildForm() {
   SpEd_Prah->setRange(0, 255);
   SpEd_Prah->setSingleStep(1);
   Btn_Davka = button(Panel1, "Btn_Davka", "Analyzuj vybrané soubory", 101, 456, 155);
-  FSpEd_LPF1 = parameterEdit(Panel1, "FSpEd_LPF1", 328);
-  FSpEd_LPF2 = parameterEdit(Panel1, "FSpEd_LPF2", 376);
+  FSpEd_LPF1 = parameterEdit(Panel1, "FSpEd_LPF1", 8, 328, 61);
+  FSpEd_LPF2 = parameterEdit(Panel1, "FSpEd_LPF2", 8, 376, 61);
   Btn_ViewKonv = button(Panel1, "Btn_ViewKonv", "Konv. jádra", 8, 456, 75);
   Button1 = button(Panel1, "Button1", "SavePic", 85, 696, 75);
   Button1->setVisible(false);
@@ -166,7 +152,7 @@ void TMerovac::buildForm() {
   Label1->setPalette(lime);
   Label1->raise();
 
-  statusBar();
+  statusBar();  // the batch run shows its progress there
   FileListBox1->setDirectory(initialFolder());
 }
 

@@ -27,7 +27,7 @@ inline constexpr std::size_t Stride = 1601;  // PlaneSize: cells per column
 inline constexpr double InverseSqrt2 = 0.7071067811865476;
 
 // Widest column block of the convolution; the byte convolution's strip holds its inputs.
-inline constexpr int MaxBlockColumns = 24;
+inline constexpr int MaxBlockColumns = 8;
 inline constexpr std::size_t StripCells = (MaxBlockColumns + 8) * Stride;
 
 // The value maximum and minimum of a scan (from 0 and 255), and whether it met a NaN.

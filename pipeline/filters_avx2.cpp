@@ -8,8 +8,12 @@
 #include <cstdint>
 
 // Everything below is compiled for AVX2 and runs only where the dispatcher found it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "filter_kernels.hpp"
 
@@ -48,10 +52,14 @@ struct Avx2 {
 
 }  // namespace
 
-const filter_kernels::Kernels avx2Kernels = filter_kernels::kernelsFor<Avx2, 8>();
+const filter_kernels::Kernels avx2Kernels = filter_kernels::kernelsFor<Avx2, 4>();
 
 }  // namespace merovac
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif

@@ -9,11 +9,17 @@
 
 // Everything below is compiled for AVX-512 and runs only where the dispatcher found it.
 // There is no fused multiply-add: the build keeps products and sums apart.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f")
+#endif
 // GCC 12's AVX-512 intrinsics start from an undefined vector and warn about it (GCC bug 105593).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "filter_kernels.hpp"
 
@@ -55,11 +61,15 @@ struct Avx512 {
 
 }  // namespace
 
-const filter_kernels::Kernels avx512Kernels = filter_kernels::kernelsFor<Avx512, 20>();
+const filter_kernels::Kernels avx512Kernels = filter_kernels::kernelsFor<Avx512, 8>();
 
 }  // namespace merovac
 
 #pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif

@@ -468,7 +468,16 @@ class GuiTest : public QObject {
     clickEntry(w, 0);
     clickEntry(w, 1, Qt::ShiftModifier);
     w.appendLog("before");
+    // The run lets the window paint between files; a timer sees it busy at the first file.
+    QString progress;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    QTimer::singleShot(0, &w, [&] {
+      progress = w.statusBar()->currentMessage();
+      if (QApplication::overrideCursor() != nullptr) cursor = QApplication::overrideCursor()->shape();
+    });
     QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    QCOMPARE(progress, QString("Soubor 1 z 2"));
+    QCOMPARE(cursor, Qt::WaitCursor);
     QVERIFY(w.reportedErrors().empty());
     const QString widthLine = toQt(headlessAnalysis(pictures, "b_fibre.bmp")).last();
     QCOMPARE(logOf(w), QStringList({"a_small", "Příliš malá šířka!", "Příliš malá výška!",
@@ -490,6 +499,7 @@ class GuiTest : public QObject {
       QCOMPARE(d.windowTitle(), QString("Low-pass filter - nastavení"));
       QCOMPARE(d.FSpEd_Konv1->value(), 1.0);
       QCOMPARE(d.FSpEd_Konv2->value(), 3.5);
+      QCOMPARE(d.FSpEd_Konv2->text(), "3" + QString::fromStdString(decimal) + "50");
       for (int row = 0; row < 9; ++row)
         for (int column = 0; column < 9; ++column)
           grid1 << d.StrGrid_Konv1->item(row, column)->text();
