@@ -207,6 +207,10 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
 
   bool allMeasured = plan.listingErrors.empty();
   for (const std::string& message : plan.listingErrors) err << "merovac-cli: " << message << '\n';
+  if (plan.files.empty()) {
+    err << "merovac-cli: no pictures to measure\n";
+    return 1;
+  }
   const bool csvToOut = options.csv && *options.csv == "-";
   std::ostream* csv = csvToOut ? &out : options.csv ? &csvFile : nullptr;
   if (csv) writeCsvHeader(*csv);
@@ -221,10 +225,12 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
   measureInOrder(plan, parameters, separator, options.log, workers,
                  [&](std::size_t index, const Outcome& outcome) {
                    const FileReport& report = outcome.report;
+                   // The bar shares the terminal with stdout: nothing may land behind it.
+                   progress.erase();
                    if (!csvToOut)
                      for (const std::string& line : report.lines) out << line << '\n';
                    if (csv) writeCsvRow(*csv, report, options.scale);
-                   progress.erase();
+                   if (progress.enabled()) out.flush();
                    if (report.status == FileStatus::Failed)
                      err << report.path << ": " << report.reasons.front() << '\n';
                    if (!outcome.overlayError.empty())

@@ -11,6 +11,7 @@ class ProgressBar {
  public:
   ProgressBar(std::ostream& terminal, int total, bool enabled);
 
+  bool enabled() const { return enabled_; }
   void show(int done);
   // Erases the bar, before other text goes to the terminal and at the end of the run.
   void erase();

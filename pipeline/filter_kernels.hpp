@@ -12,6 +12,11 @@
 //
 // Every function here covers the columns [xBegin, xEnd) of a plane of PlaneSize x PlaneSize
 // cells; the caller splits the columns between threads.
+//
+// The instruction-set files include this header after their target pragma, so that these
+// templates are compiled for that instruction set. They include the standard headers below
+// before the pragma: no standard function may be compiled for an instruction set that the
+// rest of the program cannot assume.
 
 #include <cstddef>
 #include <cstdint>
@@ -75,9 +80,9 @@ inline void unrolled(Body body) {
 }
 
 // B adjacent output columns, starting at `out`, from the input columns 4 left of them
-// (`in`, a plane or a strip with the plane's column stride). Per dy (outer) the input columns are visited from left
-// to right, so each output cell receives its terms in the defined order (dx inner,
-// ascending). A loaded input vector is multiplied once per |dx|: the product serves the
+// (`in`, a plane or a strip with the plane's column stride). Per dy (outer) the input
+// columns are visited from left to right, so each output cell receives its terms in the
+// defined order (dx inner, ascending). A loaded input vector is multiplied once per |dx|: the product serves the
 // output columns on both sides, as the kernel is mirror-symmetric.
 template <typename Isa, int B>
 inline void convolveBlock(const float* in, int H, const float* weights, float* out) {

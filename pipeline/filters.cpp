@@ -7,9 +7,14 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "checked_float.hpp"
 #include "filter_kernels.hpp"
@@ -20,6 +25,7 @@ namespace {
 
 using filter_kernels::Kernels;
 using filter_kernels::ScanResult;
+static_assert(filter_kernels::Stride == std::size_t{PlaneSize});
 
 bool isaPresent(FilterIsa isa) {
   switch (isa) {
@@ -63,18 +69,91 @@ Settings& settings() {
 
 const Kernels& activeKernels() { return kernelsOf(filterIsa()); }
 
-// Runs work(thread, xBegin, xEnd) on the columns first..last, one contiguous range per
-// thread, cut at multiples of `granule` columns; returns when all ranges are done.
+// Threads kept for the whole run, so that a filter pays no thread start-up. One filter at a
+// time uses them; a filter called meanwhile from another thread runs all its parts itself.
+class Workers {
+ public:
+  // Runs part(t) for t = 0..count-1, part 0 on the calling thread and the others on the
+  // workers; returns when all are done. The parts must not throw.
+  template <typename Part>
+  void run(int count, Part& part) {
+    std::unique_lock busy(busy_, std::try_to_lock);
+    if (!busy || count == 1) {
+      for (int t = 0; t < count; ++t) part(t);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      while (int(threads_.size()) < count - 1) {
+        const int index = int(threads_.size()) + 1;
+        threads_.emplace_back([this, index](std::stop_token stop) { serve(stop, index); });
+      }
+      call_ = [](void* context, int t) { (*static_cast<Part*>(context))(t); };
+      context_ = &part;
+      parts_ = count;
+      pending_ = count - 1;
+      ++generation_;
+    }
+    wake_.notify_all();
+    part(0);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+  }
+
+ private:
+  // Worker `index` takes part `index` of every run that has that many parts.
+  void serve(std::stop_token stop, int index) {
+    std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    while (wake_.wait(lock, stop, [&] { return generation_ != seen; })) {
+      seen = generation_;
+      if (index >= parts_) continue;
+      lock.unlock();
+      call_(context_, index);
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex busy_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::condition_variable done_;
+  void (*call_)(void*, int) = nullptr;
+  void* context_ = nullptr;
+  int parts_ = 0;
+  int pending_ = 0;
+  std::uint64_t generation_ = 0;
+  std::vector<std::jthread> threads_;  // last: stopped and joined before the rest goes
+};
+
+Workers& workers() {
+  static Workers instance;
+  return instance;
+}
+
+// The least work worth a thread of its own, in cells: a convolution cell costs some 80
+// additions, a cell of the other filters little more than its memory traffic.
+constexpr std::int64_t ConvolutionCellsPerThread = 1 << 15;
+constexpr std::int64_t PassCellsPerThread = 1 << 18;
+
+// The threads for `columns` columns of `rows` cells, in ranges of whole granules.
+int threadsFor(int columns, int rows, int granule, std::int64_t cellsPerThread) {
+  const std::int64_t worthwhile = std::int64_t{columns} * rows / cellsPerThread;
+  const int granules = (columns + granule - 1) / granule;
+  return int(std::clamp<std::int64_t>(worthwhile, 1, std::min(filterThreads(), granules)));
+}
+
+// Runs work(thread, xBegin, xEnd) for thread = 0..threads-1 on contiguous ranges of the
+// columns first..last, cut at multiples of `granule` columns; returns when all are done.
 template <typename Work>
-void splitColumns(int first, int last, int granule, Work work) {
+void splitColumns(int first, int last, int granule, int threads, Work work) {
   const int granules = (last - first + granule) / granule;
-  const int threads = std::clamp(filterThreads(), 1, granules);
   const auto boundary = [&](int t) {
     return std::min(first + granules * t / threads * granule, last + 1);
   };
-  std::vector<std::jthread> helpers;
-  for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t, boundary(t), boundary(t + 1));
-  work(0, first, boundary(1));
+  auto part = [&](int t) { work(t, boundary(t), boundary(t + 1)); };
+  workers().run(threads, part);
 }
 
 void requireMirrorSymmetric(const TKernel9& K) {
@@ -136,39 +215,43 @@ void setFilterThreads(int count) { settings().threads = std::max(count, 0); }
 int filterThreads() {
   const int chosen = settings().threads;
   if (chosen > 0) return chosen;
-  return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+  return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
 }
 
 void convolve9x9(const std::uint8_t* in, int W, int H, const TKernel9& K, float* out) {
   requireMirrorSymmetric(K);
   const Kernels& kernels = activeKernels();
-  const auto strips = std::make_unique_for_overwrite<float[]>(
-      std::size_t(filterThreads()) * filter_kernels::StripCells);
-  splitColumns(4, W - 5, kernels.blockColumns, [&](int thread, int xBegin, int xEnd) {
-    kernels.convolveBytes(in, H, K.w.data(), xBegin, xEnd, out,
-                          strips.get() + std::size_t(thread) * filter_kernels::StripCells);
+  const int threads = threadsFor(W - 8, H, kernels.blockColumns, ConvolutionCellsPerThread);
+  const auto strips =
+      std::make_unique_for_overwrite<float[]>(std::size_t(threads) * filter_kernels::StripCells);
+  splitColumns(4, W - 5, kernels.blockColumns, threads, [&](int thread, int xBegin, int xEnd) {
+    float* strip = strips.get() + std::size_t(thread) * filter_kernels::StripCells;
+    kernels.convolveBytes(in, H, K.w.data(), xBegin, xEnd, out, strip);
   });
 }
 
 void convolve9x9(const float* in, int W, int H, const TKernel9& K, float* out) {
   requireMirrorSymmetric(K);
   const Kernels& kernels = activeKernels();
-  splitColumns(4, W - 5, kernels.blockColumns, [&](int, int xBegin, int xEnd) {
+  const int threads = threadsFor(W - 8, H, kernels.blockColumns, ConvolutionCellsPerThread);
+  splitColumns(4, W - 5, kernels.blockColumns, threads, [&](int, int xBegin, int xEnd) {
     kernels.convolveFloat(in, H, K.w.data(), xBegin, xEnd, out);
   });
 }
 
 void gradientMagnitude(const float* F, int W, int H, float* G) {
   const Kernels& kernels = activeKernels();
-  splitColumns(4, W - 6, 1, [&](int, int xBegin, int xEnd) {
+  const int threads = threadsFor(W - 9, H, 1, PassCellsPerThread);
+  splitColumns(4, W - 6, 1, threads, [&](int, int xBegin, int xEnd) {
     kernels.gradient(F, H, xBegin, xEnd, G);
   });
 }
 
 void NormalizePlane(float* P, int W, int H) {
   const Kernels& kernels = activeKernels();
-  std::vector<ScanResult> parts(static_cast<std::size_t>(filterThreads()));
-  splitColumns(4, W - 5, 1, [&](int thread, int xBegin, int xEnd) {
+  const int threads = threadsFor(W - 8, H, 1, PassCellsPerThread);
+  std::vector<ScanResult> parts(static_cast<std::size_t>(threads));
+  splitColumns(4, W - 5, 1, threads, [&](int thread, int xBegin, int xEnd) {
     parts[std::size_t(thread)] = kernels.scan(P, H, xBegin, xEnd);
   });
   ScanResult scan;
@@ -197,7 +280,7 @@ void NormalizePlane(float* P, int W, int H) {
     }
     return;
   }
-  splitColumns(4, W - 5, 1, [&](int, int xBegin, int xEnd) {
+  splitColumns(4, W - 5, 1, threads, [&](int, int xBegin, int xEnd) {
     kernels.rescale(P, H, xBegin, xEnd, min, range);
   });
 }

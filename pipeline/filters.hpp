@@ -44,8 +44,9 @@ std::vector<FilterIsa> availableIsas();
 void setFilterIsa(FilterIsa isa);
 FilterIsa filterIsa();
 
-// The number of threads a filter splits its columns across; 0 restores the default (the
-// processor's hardware threads, at most 8). The call returns when every column is done.
+// The number of threads a filter splits its columns across; 0 restores the default: the
+// processor's hardware threads, at most 4 (beyond that the planes' memory traffic gains
+// nothing). A filter returns when every column is done.
 void setFilterThreads(int count);
 int filterThreads();
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // Everything below is compiled for AVX2 and runs only where the dispatcher found it.
 #if defined(__clang__)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // Everything below is compiled for AVX-512 and runs only where the dispatcher found it.
 // There is no fused multiply-add: the build keeps products and sums apart.

@@ -307,6 +307,11 @@ TEST(CliFolder, GivesOneRowPerListedPictureWithItsStatus) {
   EXPECT_EQ(rows[1][2], "Příliš malá výška!");
   EXPECT_EQ(rows[3][2], "Wrong image format");
   EXPECT_EQ(result.err.find(dir.file("c.png") + ": Wrong image format\n"), 0u) << result.err;
+
+  const CliResult empty = runWith({dir.file("folder.bmp")});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "merovac-cli: no pictures to measure\n");
 }
 
 TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
