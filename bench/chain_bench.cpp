@@ -15,7 +15,10 @@
 #include "filters.hpp"
 #include "headless_front_end.hpp"
 #include "pipeline.hpp"
+#include "flood_fill.hpp"
 #include "ratio_reporter.hpp"
+#include "reference_render.hpp"
+#include "render.hpp"
 
 namespace merovac {
 namespace {
@@ -62,6 +65,22 @@ Rig& rig() {
   return instance;
 }
 
+// Output of the loops, and the threshold stage's picture with its codes in colour.
+struct Scratch {
+  TStagePlane plane;
+  Plane<std::uint8_t> bytes;
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(std::size_t(Side) * Side * 3);
+  std::vector<std::uint8_t> coded = pixels;
+  BandPoints upper, lower;
+
+  Scratch() { renderWithCodes(rig().state.Data_Prah.data(), Side, Side, coded.data()); }
+};
+
+Scratch& scratch() {
+  static Scratch instance;
+  return instance;
+}
+
 template <typename Body>
 void add(const std::string& name, Body body) {
   benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& s) {
@@ -92,6 +111,55 @@ void registerAll() {
       setFilterThreads(threads);
       r.runChain();
     });
+
+  // The loops between the planes and the picture, on the chain's own planes and pixels.
+  struct Loop {
+    const char* name;
+    void (*plain)(Rig&, Scratch&);
+    void (*fast)(Rig&, Scratch&);
+  };
+  static const Loop loops[] = {
+      {"threshold_window",
+       [](Rig& r, Scratch& s) { reference::thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data()); },
+       [](Rig& r, Scratch& s) { thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data()); }},
+      {"render_grey",
+       [](Rig& r, Scratch& s) { reference::renderGrey(r.state.Data_LPF2.data(), Side, Side, s.pixels.data()); },
+       [](Rig& r, Scratch& s) { renderGrey(r.state.Data_LPF2.data(), Side, Side, s.pixels.data()); }},
+      {"render_codes",
+       [](Rig& r, Scratch& s) { reference::renderWithCodes(r.state.Data_Prah.data(), Side, Side, s.pixels.data()); },
+       [](Rig& r, Scratch& s) { renderWithCodes(r.state.Data_Prah.data(), Side, Side, s.pixels.data()); }},
+      {"read_back",
+       [](Rig&, Scratch& s) { reference::readBackCodes(s.coded.data(), Side, Side, s.plane.data()); },
+       [](Rig&, Scratch& s) { readBackCodes(s.coded.data(), Side, Side, s.plane.data()); }},
+      {"paint_marks",
+       [](Rig& r, Scratch& s) { reference::paintMarks(r.state.Data_Marks.data(), Side, Side, s.pixels.data()); },
+       [](Rig& r, Scratch& s) { paintMarks(r.state.Data_Marks.data(), Side, Side, s.pixels.data()); }},
+      {"read_green",
+       [](Rig&, Scratch& s) { reference::readGreen(s.coded.data(), Side, Side, s.bytes.data()); },
+       [](Rig&, Scratch& s) { readGreen(s.coded.data(), Side, Side, s.bytes.data()); }},
+      {"collect_bands",
+       [](Rig& r, Scratch& s) {
+         reference::collectBand(r.state.Data_Prah.data(), Side, Side, CodeUpper, s.upper.xs, s.upper.ys);
+         reference::collectBand(r.state.Data_Prah.data(), Side, Side, CodeLower, s.lower.xs, s.lower.ys);
+       },
+       [](Rig& r, Scratch& s) { collectBands(r.state.Data_Prah.data(), Side, Side, s.upper, s.lower); }},
+  };
+  for (const Loop& loop : loops) {
+    add(std::string(loop.name) + "/plain", [&loop](Rig& r) { loop.plain(r, scratch()); });
+    add(std::string(loop.name) + "/fast", [&loop](Rig& r) { loop.fast(r, scratch()); });
+  }
+
+  // One white region over the whole picture, recoloured by every fill.
+  add("flood_fill/fast", [](Rig&) {
+    static Picture picture = [] {
+      Picture p;
+      p.assign(Side, Side, std::vector<std::uint8_t>(std::size_t(Side) * Side * 3, 255));
+      return p;
+    }();
+    static bool blue = false;
+    blue = !blue;
+    floodFill(picture, Side / 2, Side / 2, blue ? UpperFill : LowerFill);
+  });
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The filters on a 1600 x 1600 picture: the plain cell-by-cell loops against the vector code
 // on each instruction set this processor has, with one and two threads, and, where OpenCV
-// is installed, its general 9 x 9 filter2D on the same float picture as the peer.
+// is installed, its general 9 x 9 filter2D with the same weights on the same pictures.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -45,80 +47,102 @@ Planes& planes() {
   return instance;
 }
 
+// One filter, the plain way and the product's way, and for a convolution the plane that
+// OpenCV's filter2D gets as the same picture.
+enum class Peer { None, Green, Gradient };
 struct Step {
   const char* name;
   void (*plain)(Planes&);
   void (*fast)(Planes&);
+  Peer peer = Peer::None;
 };
 
 const Step steps[] = {
     {"convolve_bytes",
      [](Planes& p) { reference::convolve9x9(p.green.data(), Side, Side, p.kernel, p.lpf1.data()); },
-     [](Planes& p) { convolve9x9(p.green.data(), Side, Side, p.kernel, p.lpf1.data()); }},
+     [](Planes& p) { convolve9x9(p.green.data(), Side, Side, p.kernel, p.lpf1.data()); },
+     Peer::Green},
     {"convolve_float",
      [](Planes& p) { reference::convolve9x9(p.grad.data(), Side, Side, p.kernel, p.lpf2.data()); },
-     [](Planes& p) { convolve9x9(p.grad.data(), Side, Side, p.kernel, p.lpf2.data()); }},
+     [](Planes& p) { convolve9x9(p.grad.data(), Side, Side, p.kernel, p.lpf2.data()); },
+     Peer::Gradient},
     {"gradient",
      [](Planes& p) { reference::gradientMagnitude(p.lpf1.data(), Side, Side, p.lpf2.data()); },
      [](Planes& p) { gradientMagnitude(p.lpf1.data(), Side, Side, p.lpf2.data()); }},
     // Rescaling an already rescaled plane does the same work every time.
-    {"normalize",
-     [](Planes& p) { reference::NormalizePlane(p.grad.data(), Side, Side); },
+    {"normalize", [](Planes& p) { reference::NormalizePlane(p.grad.data(), Side, Side); },
      [](Planes& p) { NormalizePlane(p.grad.data(), Side, Side); }},
 };
 
+void add(const std::string& name, std::function<void(benchmark::State&)> run) {
+  benchmark::RegisterBenchmark(name.c_str(), std::move(run))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
+#if defined(MEROVAC_HAVE_OPENCV)
+// A plane as an OpenCV float picture (rows of cells), converted once before the timing:
+// OpenCV's fast general filter is the one on floats.
+template <typename Cell>
+cv::Mat floatPicture(const Plane<Cell>& plane) {
+  cv::Mat picture(Side, Side, CV_32F);
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) picture.at<float>(y, x) = float(plane(x, y));
+  return picture;
+}
+
+void addOpenCv(const std::string& step, int threads, std::function<cv::Mat(Planes&)> picture) {
+  add(step + "/opencv/threads:" + std::to_string(threads), [=](benchmark::State& state) {
+    Planes& p = planes();
+    const cv::Mat in = picture(p);
+    cv::Mat kernel(9, 9, CV_32F);
+    for (int dy = -4; dy <= 4; ++dy)
+      for (int dx = -4; dx <= 4; ++dx) kernel.at<float>(dy + 4, dx + 4) = p.kernel(dx, dy);
+    cv::setNumThreads(threads);
+    cv::Mat out;
+    for (auto _ : state)
+      cv::filter2D(in, out, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
+  });
+}
+#endif
+
 void registerAll() {
   for (const Step& step : steps) {
-    benchmark::RegisterBenchmark((std::string(step.name) + "/plain").c_str(),
-                                 [&step](benchmark::State& state) {
-                                   Planes& p = planes();
-                                   for (auto _ : state) step.plain(p);
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    add(std::string(step.name) + "/plain", [&step](benchmark::State& state) {
+      Planes& p = planes();
+      for (auto _ : state) step.plain(p);
+    });
     for (FilterIsa isa : availableIsas()) {
       for (int threads : {1, 2}) {
         const std::string variant =
             std::string(filterIsaName(isa)) + "/threads:" + std::to_string(threads);
-        benchmark::RegisterBenchmark((std::string(step.name) + "/" + variant).c_str(),
-                                     [&step, isa, threads](benchmark::State& state) {
-                                       Planes& p = planes();
-                                       setFilterIsa(isa);
-                                       setFilterThreads(threads);
-                                       for (auto _ : state) step.fast(p);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        add(std::string(step.name) + "/" + variant, [&step, isa, threads](benchmark::State& state) {
+          Planes& p = planes();
+          setFilterIsa(isa);
+          setFilterThreads(threads);
+          for (auto _ : state) step.fast(p);
+        });
       }
     }
-  }
-
 #if defined(MEROVAC_HAVE_OPENCV)
-  // OpenCV's general 9 x 9 filter on the same float picture with the same weights.
-  for (int threads : {1, 2}) {
-    const std::string name = "convolve_float/opencv/threads:" + std::to_string(threads);
-    benchmark::RegisterBenchmark(name.c_str(), [threads](benchmark::State& state) {
-      Planes& p = planes();
-      cv::setNumThreads(threads);
-      cv::Mat picture(Side, Side, CV_32F);
-      for (int y = 0; y < Side; ++y)
-        for (int x = 0; x < Side; ++x) picture.at<float>(y, x) = p.grad(x, y);
-      cv::Mat kernel(9, 9, CV_32F);
-      for (int dy = -4; dy <= 4; ++dy)
-        for (int dx = -4; dx <= 4; ++dx) kernel.at<float>(dy + 4, dx + 4) = p.kernel(dx, dy);
-      cv::Mat result;
-      for (auto _ : state) cv::filter2D(picture, result, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
-    })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
+    for (int threads : {1, 2}) {
+      if (step.peer == Peer::Green)
+        addOpenCv(step.name, threads, [](Planes& p) { return floatPicture(p.green); });
+      if (step.peer == Peer::Gradient)
+        addOpenCv(step.name, threads, [](Planes& p) { return floatPicture(p.grad); });
+    }
 #endif
+  }
 }
 
 }  // namespace
 }  // namespace merovac
 
 int main(int argc, char** argv) {
+  std::printf("instruction sets on this processor:");
+  for (merovac::FilterIsa isa : merovac::availableIsas())
+    std::printf(" %s", merovac::filterIsaName(isa));
+  std::printf("\n");
   merovac::registerAll();
   return merovac::bench::runWithRatios(argc, argv);
 }

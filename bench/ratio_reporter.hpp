@@ -48,7 +48,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double opencv = step.find("opencv/threads:1");
       for (const Variant& v : step.variants) {
         std::printf("%-18s %-22s %10.3f", name->c_str(), v.name.c_str(), v.ms);
-        if (plain > 0) std::printf(" %12.1f", plain / v.ms); else std::printf(" %12s", "");
+        if (plain > 0)
+          std::printf(" %12.1f", plain / v.ms);
+        else
+          std::printf(" %12s", "");
         if (opencv > 0) std::printf(" %12.2f", v.ms / opencv);
         std::printf("\n");
       }
@@ -72,10 +75,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Step> steps_;
 };
 
-// Runs the registered benchmarks with the ratio table at the end.
+// Runs the registered benchmarks with the ratio table at the end. Unless the command line
+// says otherwise, each runs 5 times and the table takes the median.
 inline int runWithRatios(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+  const auto given = [&](const std::string& flag) {
+    const std::string name = flag.substr(0, flag.find('='));
+    return std::any_of(args.begin(), args.end(),
+                       [&](const char* arg) { return std::string(arg).starts_with(name); });
+  };
+  if (!given(repetitions)) {
+    args.push_back(repetitions.data());
+    if (!given(aggregatesOnly)) args.push_back(aggregatesOnly.data());
+  }
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

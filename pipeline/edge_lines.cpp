@@ -102,20 +102,23 @@ void markResult(TMarkPlane& marks, int W, int H, const WidthGeometry& g, FittedL
   }
 }
 
-// The cells equal to `code`, in reading order (top row first, left to right).
-void collectBand(const TStagePlane& prah, int W, int H, float code, std::vector<std::int32_t>& xs,
-                 std::vector<std::int32_t>& ys) {
-  xs.clear();
-  ys.clear();
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x)
-      if (prah(x, y) == code) {
-        xs.push_back(x);
-        ys.push_back(y);
-      }
-}
-
 }  // namespace
+
+void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower) {
+  for (BandPoints* band : {&upper, &lower}) {
+    band->xs.clear();
+    band->ys.clear();
+  }
+  for (int x = 0; x < W; ++x) {
+    const float* column = prah + TStagePlane::index(x, 0);
+    for (int y = 0; y < H; ++y) {
+      BandPoints* band = column[y] == CodeUpper ? &upper : column[y] == CodeLower ? &lower : nullptr;
+      if (band == nullptr) continue;
+      band->xs.push_back(x);
+      band->ys.push_back(y);
+    }
+  }
+}
 
 void Pipeline::edgeLinesAndWidth() {
   measurement_ = {};
@@ -134,14 +137,12 @@ void Pipeline::edgeLinesAndWidth() {
     state_.StepFailed = true;
   };
   // Both bands are examined in every run, the upper first, so both can report.
-  const auto fitBand = [&](float code, const std::string& side, int& count) {
-    collectBand(state_.Data_Prah, W, H, code, pointsX_, pointsY_);
-    count = int(pointsX_.size());
-    if (count < MinFitPoints) {
+  const auto fitBand = [&](const BandPoints& points, const std::string& side) {
+    if (points.count() < MinFitPoints) {
       fail("Málo bodů pro MNČ! (" + side + ")");
       return std::optional<FittedLine>{};
     }
-    const std::optional<FittedLine> line = FitLine(pointsX_, pointsY_);
+    const std::optional<FittedLine> line = FitLine(points.xs, points.ys);
     if (!line) fail("Nelze proložit přímku MNČ! (" + side + ")");
     return line;
   };
@@ -152,12 +153,13 @@ void Pipeline::edgeLinesAndWidth() {
     log("posunuti: " + formatFloat(line.b));
   };
 
+  collectBands(state_.Data_Prah.data(), W, H, upperPoints_, lowerPoints_);
+  const int upperCount = upperPoints_.count();
+  const int lowerCount = lowerPoints_.count();
   state_.StepFailed = false;
-  int upperCount = 0;
-  const std::optional<FittedLine> upper = fitBand(CodeUpper, "horni", upperCount);
+  const std::optional<FittedLine> upper = fitBand(upperPoints_, "horni");
   if (upper) logFit(upperCount, *upper);
-  int lowerCount = 0;
-  const std::optional<FittedLine> lower = fitBand(CodeLower, "dolni", lowerCount);
+  const std::optional<FittedLine> lower = fitBand(lowerPoints_, "dolni");
   if (state_.StepFailed) {
     selectStage(StagePrah);
     state_.File_MNC = heldResultPath;

@@ -49,8 +49,8 @@ struct Kernels {
   void (*convolveFloat)(const float* in, int H, const float* weights, int xBegin, int xEnd,
                         float* out);
   // As above for byte input; strip is scratch of StripCells floats for this call alone.
-  void (*convolveBytes)(const std::uint8_t* in, int H, const float* weights, int xBegin,
-                        int xEnd, float* out, float* strip);
+  void (*convolveBytes)(const std::uint8_t* in, int H, const float* weights, int xBegin, int xEnd,
+                        float* out, float* strip);
   // Rows 4..H-6.
   void (*gradient)(const float* F, int H, int xBegin, int xEnd, float* G);
   // Rows 4..H-5.
@@ -76,14 +76,15 @@ template <int N, typename Body>
 inline void unrolled(Body body) {
   [&]<int... I>(std::integer_sequence<int, I...>) {
     (body.template operator()<I>(), ...);
-  }(std::make_integer_sequence<int, N>{});
+  }
+  (std::make_integer_sequence<int, N>{});
 }
 
 // B adjacent output columns, starting at `out`, from the input columns 4 left of them
 // (`in`, a plane or a strip with the plane's column stride). Per dy (outer) the input
 // columns are visited from left to right, so each output cell receives its terms in the
-// defined order (dx inner, ascending). A loaded input vector is multiplied once per |dx|: the product serves the
-// output columns on both sides, as the kernel is mirror-symmetric.
+// defined order (dx inner, ascending). A loaded input vector is multiplied once per |dx|: the
+// product serves the output columns on both sides, as the kernel is mirror-symmetric.
 template <typename Isa, int B>
 inline void convolveBlock(const float* in, int H, const float* weights, float* out) {
   using V = typename Isa::V;
@@ -122,8 +123,7 @@ inline void forEachColumnBlock(int xBegin, int xEnd, Block block) {
 }
 
 template <typename Isa, int B>
-void convolveFloat(const float* in, int H, const float* weights, int xBegin, int xEnd,
-                   float* out) {
+void convolveFloat(const float* in, int H, const float* weights, int xBegin, int xEnd, float* out) {
   forEachColumnBlock<Isa, B>(xBegin, xEnd, [&]<int Columns>(int x) {
     convolveBlock<Isa, Columns>(in + std::size_t(x - 4) * Stride, H, weights,
                                 out + std::size_t(x) * Stride);
@@ -210,8 +210,9 @@ void rescale(float* P, int H, int xBegin, int xEnd, float min, float range) {
 
 template <typename Isa, int B>
 constexpr Kernels kernelsFor() {
-  return {&convolveFloat<Isa, B>, &convolveBytes<Isa, B>, &gradient<Isa>, &scan<Isa>,
-          &rescale<Isa>, B};
+  static_assert(B <= MaxBlockColumns);
+  return {
+      &convolveFloat<Isa, B>, &convolveBytes<Isa, B>, &gradient<Isa>, &scan<Isa>, &rescale<Isa>, B};
 }
 
 }  // namespace merovac::filter_kernels

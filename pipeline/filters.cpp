@@ -67,7 +67,9 @@ Settings& settings() {
   return instance;
 }
 
-const Kernels& activeKernels() { return kernelsOf(filterIsa()); }
+const Kernels& activeKernels() {
+  return kernelsOf(filterIsa());
+}
 
 // Threads kept for the whole run, so that a filter pays no thread start-up. One filter at a
 // time uses them; a filter called meanwhile from another thread runs all its parts itself.
@@ -208,9 +210,13 @@ void setFilterIsa(FilterIsa isa) {
   settings().isa = isa;
 }
 
-FilterIsa filterIsa() { return settings().isa; }
+FilterIsa filterIsa() {
+  return settings().isa;
+}
 
-void setFilterThreads(int count) { settings().threads = std::max(count, 0); }
+void setFilterThreads(int count) {
+  settings().threads = std::max(count, 0);
+}
 
 int filterThreads() {
   const int chosen = settings().threads;
@@ -242,9 +248,8 @@ void convolve9x9(const float* in, int W, int H, const TKernel9& K, float* out) {
 void gradientMagnitude(const float* F, int W, int H, float* G) {
   const Kernels& kernels = activeKernels();
   const int threads = threadsFor(W - 9, H, 1, PassCellsPerThread);
-  splitColumns(4, W - 6, 1, threads, [&](int, int xBegin, int xEnd) {
-    kernels.gradient(F, H, xBegin, xEnd, G);
-  });
+  splitColumns(4, W - 6, 1, threads,
+               [&](int, int xBegin, int xEnd) { kernels.gradient(F, H, xBegin, xEnd, G); });
 }
 
 void NormalizePlane(float* P, int W, int H) {
@@ -280,9 +285,8 @@ void NormalizePlane(float* P, int W, int H) {
     }
     return;
   }
-  splitColumns(4, W - 5, 1, threads, [&](int, int xBegin, int xEnd) {
-    kernels.rescale(P, H, xBegin, xEnd, min, range);
-  });
+  splitColumns(4, W - 5, 1, threads,
+               [&](int, int xBegin, int xEnd) { kernels.rescale(P, H, xBegin, xEnd, min, range); });
 }
 
 }  // namespace merovac

@@ -35,7 +35,8 @@ struct Avx512 {
   static V load(const float* p) { return _mm512_loadu_ps(p); }
   static void store(float* p, V v) { _mm512_storeu_ps(p, v); }
   static V loadBytes(const std::uint8_t* p) {
-    return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    return _mm512_cvtepi32_ps(
+        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
   }
   static V set1(float f) { return _mm512_set1_ps(f); }
   static V zero() { return _mm512_setzero_ps(); }
@@ -53,8 +54,12 @@ struct Avx512 {
     return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(lowScaled)),
                                                _mm256_castps_pd(highScaled), 1));
   }
-  static V maxGe(V m, V v) { return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, m, _CMP_GE_OQ), m, v); }
-  static V minLe(V m, V v) { return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, m, _CMP_LE_OQ), m, v); }
+  static V maxGe(V m, V v) {
+    return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, m, _CMP_GE_OQ), m, v);
+  }
+  static V minLe(V m, V v) {
+    return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, m, _CMP_LE_OQ), m, v);
+  }
   static Flags noFlags() { return 0; }
   static Flags flagNaN(Flags f, V v) { return Flags(f | _mm512_cmp_ps_mask(v, v, _CMP_UNORD_Q)); }
   static bool any(Flags f) { return f != 0; }
@@ -62,6 +67,8 @@ struct Avx512 {
 
 }  // namespace
 
+// 8 columns per block: 8 running sums keep both adders busy, and with the weights and
+// products they fit the 32 vector registers; wider blocks spill sums (measured slower).
 const filter_kernels::Kernels avx512Kernels = filter_kernels::kernelsFor<Avx512, 8>();
 
 }  // namespace merovac

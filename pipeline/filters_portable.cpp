@@ -22,18 +22,34 @@ struct Portable {
     for (int i = 0; i < lanes; ++i) r.lane[i] = op(i);
     return r;
   }
-  static V load(const float* p) { return map([&](int i) { return p[i]; }); }
+  static V load(const float* p) {
+    return map([&](int i) { return p[i]; });
+  }
   static void store(float* p, V v) {
     for (int i = 0; i < lanes; ++i) p[i] = v.lane[i];
   }
-  static V loadBytes(const std::uint8_t* p) { return map([&](int i) { return float(p[i]); }); }
-  static V set1(float f) { return map([&](int) { return f; }); }
+  static V loadBytes(const std::uint8_t* p) {
+    return map([&](int i) { return float(p[i]); });
+  }
+  static V set1(float f) {
+    return map([&](int) { return f; });
+  }
   static V zero() { return set1(0.0f); }
-  static V add(V a, V b) { return map([&](int i) { return a.lane[i] + b.lane[i]; }); }
-  static V sub(V a, V b) { return map([&](int i) { return a.lane[i] - b.lane[i]; }); }
-  static V mul(V a, V b) { return map([&](int i) { return a.lane[i] * b.lane[i]; }); }
-  static V div(V a, V b) { return map([&](int i) { return a.lane[i] / b.lane[i]; }); }
-  static V sqrt(V a) { return map([&](int i) { return std::sqrt(a.lane[i]); }); }
+  static V add(V a, V b) {
+    return map([&](int i) { return a.lane[i] + b.lane[i]; });
+  }
+  static V sub(V a, V b) {
+    return map([&](int i) { return a.lane[i] - b.lane[i]; });
+  }
+  static V mul(V a, V b) {
+    return map([&](int i) { return a.lane[i] * b.lane[i]; });
+  }
+  static V div(V a, V b) {
+    return map([&](int i) { return a.lane[i] / b.lane[i]; });
+  }
+  static V sqrt(V a) {
+    return map([&](int i) { return std::sqrt(a.lane[i]); });
+  }
   static V scaleByInverseSqrt2(V m) {
     return map([&](int i) { return float(double(m.lane[i]) * filter_kernels::InverseSqrt2); });
   }
@@ -53,6 +69,7 @@ struct Portable {
 
 }  // namespace
 
-const filter_kernels::Kernels portableKernels = filter_kernels::kernelsFor<Portable, 8>();
+// 4 columns per block, the fastest on the 16 registers of x86-64's baseline (measured).
+const filter_kernels::Kernels portableKernels = filter_kernels::kernelsFor<Portable, 4>();
 
 }  // namespace merovac

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace merovac {
 
@@ -21,5 +22,19 @@ struct FittedLine {
 // Empty when the denominator is zero (every point in one column). xs and ys have the same
 // size, at least 1.
 std::optional<FittedLine> FitLine(std::span<const std::int32_t> xs, std::span<const std::int32_t> ys);
+
+// The points of one edge band. The lists keep their capacity when cleared.
+struct BandPoints {
+  std::vector<std::int32_t> xs;
+  std::vector<std::int32_t> ys;
+  int count() const { return int(xs.size()); }
+};
+
+// The cells of the W x H picture's part of `prah` equal to CodeUpper (into upper) and to
+// CodeLower (into lower), in one pass column by column. With x, y < 1600 and at most
+// 1600 * 1600 points every partial sum of FitLine is an integer below 1600^4 < 2^53, exact in
+// double whatever the order of the points, so this order fits the lines that reading order
+// (top row first) fits.
+void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower);
 
 }  // namespace merovac

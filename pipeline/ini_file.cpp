@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
 #include "error.hpp"
+#include "file_bytes.hpp"
 #include "locale_numbers.hpp"
 
 namespace merovac {
@@ -42,73 +42,6 @@ auto findKey(Section& section, std::string_view key) -> decltype(&section.lines.
 
 bool holdsLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != text.npos;
-}
-
-[[noreturn]] void cannotCreate(const std::string& path) {
-  throw Error("Unable to create file \"" + path + "\"");
-}
-
-[[noreturn]] void cannotWrite(const std::string& path) {
-  throw Error("Unable to write file \"" + path + "\"");
-}
-
-// Without any write permission bit a file counts as read-only for the superuser too.
-bool isReadOnly(const std::filesystem::path& path, const struct stat& status) {
-  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
-}
-
-// A file created next to the target, removed again unless it has been renamed over it.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::filesystem::path& target) {
-    for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
-      path_ = target.parent_path() / ("." + target.filename().string() + ".tmp" +
-                                      std::to_string(getpid()) + "-" + std::to_string(attempt));
-      fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ < 0 && errno != EEXIST) break;
-    }
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!renamed_) unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  bool isOpen() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  bool writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = write(fd_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      bytes.remove_prefix(std::size_t(written));
-    }
-    return true;
-  }
-  bool syncAndClose() {
-    const bool synced = fsync(fd_) == 0;
-    const bool closed = close(fd_) == 0;
-    fd_ = -1;
-    return synced && closed;
-  }
-  bool renameOver(const std::filesystem::path& target) {
-    renamed_ = rename(path_.c_str(), target.c_str()) == 0;
-    return renamed_;
-  }
-
- private:
-  std::filesystem::path path_;
-  int fd_ = -1;
-  bool renamed_ = false;
-};
-
-// Makes the rename itself durable; the content is complete either way.
-void syncFolder(const std::filesystem::path& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
 }
 
 }  // namespace
@@ -203,6 +136,11 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 std::string IniFile::serialize() const {
   std::string out(byteOrderMark_ ? byteOrderMark : "");
   const auto put = [&out](std::string_view text) { out.append(text).append(lineEnd); };
+  // At the start of the text the mark's bytes would be read back as a mark: an empty line
+  // keeps a first line that begins with them where it was.
+  if (!byteOrderMark_ && !beforeFirstSection_.empty() &&
+      beforeFirstSection_.front().starts_with(byteOrderMark))
+    out.append(lineEnd);
   for (const std::string& line : beforeFirstSection_) put(line);
   for (std::size_t i = 0; i < sections_.size(); ++i) {
     if (i > 0) out.append(lineEnd);
@@ -214,31 +152,8 @@ std::string IniFile::serialize() const {
 }
 
 void IniFile::save(const std::string& path) const {
-  namespace fs = std::filesystem;
-  std::error_code ignored;
-  // A link to the settings file stays a link: its target is what gets replaced.
-  const fs::path target =
-      fs::is_symlink(path, ignored) ? fs::weakly_canonical(path, ignored) : fs::path(path);
-  if (target.empty()) cannotCreate(path);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-
-  struct stat status {};
-  const bool exists = stat(target.c_str(), &status) == 0;
-  if (!exists && errno != ENOENT) cannotCreate(path);
-  // rename would replace a read-only file regardless of its permissions: refuse it here.
-  if (exists && (!S_ISREG(status.st_mode) || isReadOnly(target, status))) cannotCreate(path);
-  struct stat folderStatus {};
-  if (stat(folder.c_str(), &folderStatus) != 0 || isReadOnly(folder, folderStatus))
-    cannotCreate(path);
-
-  TemporaryFile temporary(folder / target.filename());
-  if (!temporary.isOpen()) cannotCreate(path);
-  // The new file keeps the old one's permissions.
-  if (exists && fchmod(temporary.fd(), status.st_mode & 07777) != 0) cannotCreate(path);
-  if (!temporary.writeAll(serialize()) || !temporary.syncAndClose() ||
-      !temporary.renameOver(target))
-    cannotWrite(path);
-  syncFolder(folder);
+  const std::string text = serialize();
+  writeFileBytes(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 }  // namespace merovac

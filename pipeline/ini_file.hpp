@@ -19,6 +19,8 @@ namespace merovac {
 // section and lines that are neither sections, comments nor keys stay as they were
 // (trimmed), key lines become "key=value". One empty line follows every section but the
 // last; every line ends with CR LF; a UTF-8 byte-order mark stays when the text had one.
+// A text without a mark whose first line begins with the mark's bytes gets one empty line
+// before it, so that the bytes are not read back as a mark.
 class IniFile {
  public:
   static IniFile parse(std::string_view bytes);
@@ -32,11 +34,8 @@ class IniFile {
   void writeString(std::string_view section, std::string_view key, std::string_view value);
 
   std::string serialize() const;
-  // Writes serialize() to a temporary file in the target's folder and renames it over the
-  // target only once it is complete and synced, so a failure leaves the old file whole.
-  // A target file or folder that is read-only (not writable for this process, or without
-  // any write permission bit, which holds for the superuser too) is never replaced: Error
-  // "Unable to create file "<path>"". A symbolic link stays and its target is replaced.
+  // Writes serialize() with writeFileBytes: a failure leaves the old file whole, a read-only
+  // file or folder is never replaced.
   void save(const std::string& path) const;
 
  private:

@@ -3,6 +3,7 @@
 #include "filters.hpp"
 #include "gauss_kernel.hpp"
 #include "pipeline.hpp"
+#include "render.hpp"
 
 namespace merovac {
 
@@ -42,10 +43,7 @@ void Pipeline::lowPassFilter1() {
   state_.StageSize[StageLPF1] = {W, H};
   state_.Data_LPF1.zero();
 
-  const std::uint8_t* pixels = picture_.buffer();
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x) green_(x, y) = pixels[(std::size_t(y) * W + x) * 3 + 1];
-  }
+  readGreen(picture_.buffer(), W, H, green_.data());
   const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
   convolve9x9(green_.data(), W, H, K, state_.Data_LPF1.data());
 

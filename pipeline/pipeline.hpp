@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fit_line.hpp"
 #include "front_end.hpp"
 #include "picture.hpp"
 #include "stage_state.hpp"
@@ -74,10 +75,10 @@ class Pipeline {
   Measurement measurement_;
   // Working plane of the first filter: the picture's green bytes, column by column.
   Plane<std::uint8_t> green_;
-  // The edge-lines step's point lists, one band at a time; they keep their capacity between
-  // runs and grow only with a larger band.
-  std::vector<std::int32_t> pointsX_;
-  std::vector<std::int32_t> pointsY_;
+  // The edge-lines step's point lists, both bands collected in one pass; they keep their
+  // capacity between runs and grow only with a larger band.
+  BandPoints upperPoints_;
+  BandPoints lowerPoints_;
 };
 
 }  // namespace merovac

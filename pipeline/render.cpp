@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,15 +19,27 @@ namespace {
 // tiles: a tile's columns run down the plane and its rows across the picture, and the part
 // of each that a tile touches stays in the first-level cache. Walking either in the other's
 // order would jump a whole column or row per cell.
-constexpr int TileSide = 64;
+#ifndef TILE_COLUMNS
+#define TILE_COLUMNS 64
+#define TILE_ROWS 64
+#endif
+constexpr int TileColumns = TILE_COLUMNS;
+constexpr int TileRows = TILE_ROWS;
 
 // Calls body(x, y0, rows) for each column x of each tile, the tiles' columns left to right
 // within a strip of TileSide columns, the strips left to right.
 template <typename Body>
+void forEachTile(int W, int H, Body body) {
+  for (int y0 = 0; y0 < H; y0 += TileRows)
+    for (int x0 = 0; x0 < W; x0 += TileColumns)
+      body(x0, y0, std::min(TileColumns, W - x0), std::min(TileRows, H - y0));
+}
+
+template <typename Body>
 void forEachTileColumn(int W, int H, Body body) {
-  for (int x0 = 0; x0 < W; x0 += TileSide)
-    for (int y0 = 0; y0 < H; y0 += TileSide)
-      for (int x = x0; x < std::min(x0 + TileSide, W); ++x) body(x, y0, std::min(TileSide, H - y0));
+  for (int x0 = 0; x0 < W; x0 += TileColumns)
+    for (int y0 = 0; y0 < H; y0 += TileRows)
+      for (int x = x0; x < std::min(x0 + TileColumns, W); ++x) body(x, y0, std::min(TileRows, H - y0));
 }
 
 // A pixel as a 32-bit word whose first three bytes in memory are blue, green, red: one
@@ -39,6 +52,15 @@ constexpr PackedBgr packed(Bgr c) {
   return std::bit_cast<PackedBgr>(std::array<std::uint8_t, 4>{c.b, c.g, c.r, 0});
 }
 constexpr PackedBgr PixelBytes = packed({255, 255, 255});
+
+// Calls move(bytes) with the number of bytes, a constant, that column x may move per pixel.
+template <typename Move>
+void withPixelBytes(int x, int W, Move move) {
+  if (x + 1 < W)
+    move(std::integral_constant<std::size_t, 4>{});
+  else
+    move(std::integral_constant<std::size_t, 3>{});
+}
 
 PackedBgr cellColour(float v, bool codes) {
   if (codes && v == CodeUpper) return packed(UpperFill);
@@ -73,12 +95,18 @@ void columnColours(const float* cells, int n, bool codes, PackedBgr* out) {
 
 void renderCells(const float* plane, int W, int H, std::uint8_t* bgr, bool codes) {
   const std::size_t rowBytes = std::size_t(W) * 3;
-  forEachTileColumn(W, H, [&](int x, int y0, int rows) {
-    std::array<PackedBgr, TileSide> colours;
-    columnColours(plane + TStagePlane::index(x, y0), rows, codes, colours.data());
-    std::uint8_t* p = bgr + std::size_t(y0) * rowBytes + std::size_t(x) * 3;
-    const std::size_t pixelBytes = x + 1 < W ? 4 : 3;
-    for (int j = 0; j < rows; ++j) std::memcpy(p + j * rowBytes, &colours[j], pixelBytes);
+  forEachTile(W, H, [&](int x0, int y0, int columns, int rows) {
+    // The colours are made column by column and written out row by row.
+    alignas(16) PackedBgr tile[TileColumns][TileRows];
+    for (int i = 0; i < columns; ++i)
+      columnColours(plane + TStagePlane::index(x0 + i, y0), rows, codes, tile[i]);
+    const bool lastColumn = x0 + columns == W;
+    for (int j = 0; j < rows; ++j) {
+      std::uint8_t* p = bgr + std::size_t(y0 + j) * rowBytes + std::size_t(x0) * 3;
+      int i = 0;
+      for (; i + 1 < columns; ++i) std::memcpy(p + 3 * i, &tile[i][j], 4);
+      std::memcpy(p + 3 * i, &tile[i][j], lastColumn ? 3 : 4);
+    }
   });
 }
 
@@ -132,16 +160,17 @@ void readBackCodes(const std::uint8_t* bgr, int W, int H, float* plane) {
   forEachTileColumn(W, H, [&](int x, int y0, int rows) {
     const std::uint8_t* p = bgr + std::size_t(y0) * rowBytes + std::size_t(x) * 3;
     float* cells = plane + TStagePlane::index(x, y0);
-    const std::size_t pixelBytes = x + 1 < W ? 4 : 3;
-    for (int j = 0; j < rows; ++j) {
-      PackedBgr colour = 0;
-      std::memcpy(&colour, p + j * rowBytes, pixelBytes);
-      colour &= PixelBytes;
-      if (colour == packed(UpperFill))
-        cells[j] = CodeUpper;
-      else if (colour == packed(LowerFill))
-        cells[j] = CodeLower;
-    }
+    withPixelBytes(x, W, [&](auto pixelBytes) {
+      for (int j = 0; j < rows; ++j) {
+        PackedBgr colour = 0;
+        std::memcpy(&colour, p + j * rowBytes, pixelBytes);
+        colour &= PixelBytes;
+        if (colour == packed(UpperFill))
+          cells[j] = CodeUpper;
+        else if (colour == packed(LowerFill))
+          cells[j] = CodeLower;
+      }
+    });
   });
 }
 

@@ -7,9 +7,10 @@
 namespace merovac {
 
 // The per-cell loops between the stage planes and the picture buffer: thresholding, the
-// rendering of a stage and the read-back of the fill colours. Planes are column-major,
-// PlaneSize x PlaneSize cells (cell (x, y) at x * PlaneSize + y); the picture buffer holds
-// W x H pixels of 3 bytes (blue, green, red), rows of 3 * W bytes, top row first.
+// rendering of a stage, the read-back of the fill colours and the picture's green channel.
+// Each gives exactly the result of visiting the cells one by one in reading order. Planes are
+// column-major, PlaneSize x PlaneSize cells (cell (x, y) at x * PlaneSize + y); the picture
+// buffer holds W x H pixels of 3 bytes (blue, green, red), rows of 3 * W bytes, top row first.
 
 // A pixel colour in picture-buffer order.
 struct Bgr {
@@ -56,6 +57,9 @@ void renderWithCodes(const float* plane, int W, int H, std::uint8_t* bgr);
 
 // Paints red the pixels whose mark is not 0; pixels beyond the mark plane stay as they are.
 void paintMarks(const std::uint8_t* marks, int W, int H, std::uint8_t* bgr);
+
+// plane[x][y] := the green byte of pixel (x, y), for every pixel.
+void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane);
 
 // Exactly blue pixels set their cell to CodeUpper, exactly green ones to CodeLower; the
 // other cells are left as they are.

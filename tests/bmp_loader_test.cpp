@@ -240,6 +240,11 @@ Bytes prefix(Bytes bytes, std::size_t kept) {
 Bytes cut(const Bytes& bytes, std::size_t dropped) {
   return prefix(bytes, bytes.size() - dropped);
 }
+Bytes repeated(const Bytes& unit, std::size_t times) {
+  Bytes out;
+  for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), unit.begin(), unit.end());
+  return out;
+}
 
 // Field offsets of the file header and the info header.
 constexpr std::size_t FileSizeAt = 2, PixelsAt = 10, HeaderSizeAt = 14, WidthAt = 18, HeightAt = 22,
@@ -247,6 +252,7 @@ constexpr std::size_t FileSizeAt = 2, PixelsAt = 10, HeaderSizeAt = 14, WidthAt 
                       DensityXAt = 38, DensityYAt = 42, ColoursAt = 46, MasksAt = 54;
 
 const Bytes Info8 = writeReference({"", HeaderKind::Info, 8});
+const Bytes Core8 = writeReference({"", HeaderKind::Core, 8});
 const Bytes Info24 = writeReference({"", HeaderKind::Info, 24});
 const Bytes Rle8 = writeReference({"", HeaderKind::Info, 8, test::BiRle8});
 const Bytes Os2 = writeReference({"", HeaderKind::Os2, 8});
@@ -290,6 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"HeightMostNegative", with32(Info8, HeightAt, 0x80000000u),
                   "BMP picture too large"},
         ErrorCase{"Over64MegaPixels", with32(with32(Info8, WidthAt, 8193), HeightAt, 8193),
+                  "BMP picture too large"},
+        ErrorCase{"CoreFourGigaPixels", with16(with16(Core8, 18, 0xFFFF), 20, 0xFFFF),
                   "BMP picture too large"},
         ErrorCase{"Bits2", with16(Info8, BitsAt, 2), "Unsupported BMP bit depth: 2"},
         ErrorCase{"Bits64", with16(Info8, BitsAt, 64), "Unsupported BMP bit depth: 64"},
@@ -350,6 +358,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"RleEndOfLineAboveTopRow", rleFile(8, {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01}),
                   "Damaged BMP file: RLE data past the picture"},
         ErrorCase{"RleStopsInsidePicture", rleFile(8, {0x02, 0x01, 0x00, 0x00}),
+                  "Damaged BMP file: RLE data truncated"},
+        ErrorCase{"RleOnlyEmptyDeltasNeverEnding",
+                  rleFile(8, repeated({0x00, 0x02, 0x00, 0x00}, 65536)),
                   "Damaged BMP file: RLE data truncated"},
         ErrorCase{"RleOddByteAtEnd", rleFile(8, {0x02, 0x01, 0x00}),
                   "Damaged BMP file: RLE data truncated"},

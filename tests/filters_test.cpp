@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filter_kernels.hpp"
@@ -20,8 +23,8 @@ namespace {
 
 using test::errorOf;
 
-// Every instruction set this processor has, each alone and split over three threads (so
-// that thread ranges end inside column blocks and at odd columns).
+// Every instruction set this processor has, on one thread and on three (ranges of uneven
+// length; pictures too small to be worth a split stay on one).
 struct Path {
   FilterIsa isa;
   int threads;
@@ -54,11 +57,17 @@ void onEveryPath(Check check) {
 
 // The first cell where two planes differ in their bits, or "" if none.
 std::string firstDifference(const TStagePlane& expected, const TStagePlane& actual) {
-  for (int x = 0; x < PlaneSize; ++x)
-    for (int y = 0; y < PlaneSize; ++y)
-      if (std::bit_cast<std::uint32_t>(expected(x, y)) != std::bit_cast<std::uint32_t>(actual(x, y)))
-        return "(" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
-               std::to_string(expected(x, y)) + ", got " + std::to_string(actual(x, y));
+  for (int x = 0; x < PlaneSize; ++x) {
+    for (int y = 0; y < PlaneSize; ++y) {
+      if (std::bit_cast<std::uint32_t>(expected(x, y)) ==
+          std::bit_cast<std::uint32_t>(actual(x, y)))
+        continue;
+      std::ostringstream text;
+      text << "(" << x << ", " << y << "): expected " << std::hexfloat << expected(x, y) << ", got "
+           << actual(x, y);
+      return text.str();
+    }
+  }
   return "";
 }
 
@@ -80,13 +89,13 @@ struct ChainCase {
 class FiltersEqualTheOracle : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(FiltersEqualTheOracle, OnEveryPathBitForBit) {
-  const auto [W, H, c1, c2] = GetParam();
+  const int W = GetParam().W, H = GetParam().H;
   std::mt19937 random(unsigned(W * 7919 + H));
   Plane<std::uint8_t> green;
   for (int x = 0; x < W; ++x)
     for (int y = 0; y < H; ++y) green(x, y) = std::uint8_t(random());
-  const TKernel9 K1 = GaussKernel(c1);
-  const TKernel9 K2 = GaussKernel(c2);
+  const TKernel9 K1 = GaussKernel(GetParam().c1);
+  const TKernel9 K2 = GaussKernel(GetParam().c2);
 
   TStagePlane lpf1, grad, lpf2, normalized, actual;
   reference::convolve9x9(green.data(), W, H, K1, lpf1.data());
@@ -196,9 +205,7 @@ const RescaleCase rescaleCases[] = {
      },
      "Invalid floating point operation"},
     {"a range beyond the float range",
-     [](TStagePlane& P, int W, int H, std::mt19937& r) {
-       drawNoise(P, W, H, r, -3e38f, 3e38f);
-     },
+     [](TStagePlane& P, int W, int H, std::mt19937& r) { drawNoise(P, W, H, r, -3e38f, 3e38f); },
      "Invalid floating point operation"},
 };
 
@@ -206,7 +213,8 @@ TEST(NormalizePlane, KeepsTheScanOrderRulesAndErrorsOnEveryPath) {
   std::mt19937 random(5);
   for (const RescaleCase& c : rescaleCases) {
     SCOPED_TRACE(c.name);
-    for (auto [W, H] : {std::pair{100, 100}, {331, 207}}) {
+    for (const std::pair<int, int>& size : {std::pair{100, 100}, {331, 207}}) {
+      const int W = size.first, H = size.second;
       TStagePlane original, expected, actual;
       c.draw(original, W, H, random);
       copyPlane(original, expected);
@@ -221,6 +229,31 @@ TEST(NormalizePlane, KeepsTheScanOrderRulesAndErrorsOnEveryPath) {
   }
 }
 
+// Pipelines may run side by side on several threads: filters called at the same time share
+// the worker threads or do without them, and each gets its own result.
+TEST(Convolve9x9, CallersOnSeveralThreadsAtOnceEachGetTheOracleResult) {
+  constexpr int W = 700, H = 900;
+  std::mt19937 random(17);
+  Plane<std::uint8_t> green;
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y) green(x, y) = std::uint8_t(random());
+  const TKernel9 K = GaussKernel(1.5);
+  TStagePlane expected;
+  reference::convolve9x9(green.data(), W, H, K, expected.data());
+
+  setFilterThreads(3);
+  std::vector<TStagePlane> results(4);
+  {
+    std::vector<std::jthread> callers;
+    for (TStagePlane& result : results)
+      callers.emplace_back([&] {
+        for (int run = 0; run < 3; ++run) convolve9x9(green.data(), W, H, K, result.data());
+      });
+  }
+  setFilterThreads(0);
+  for (const TStagePlane& result : results) EXPECT_EQ(firstDifference(expected, result), "");
+}
+
 TEST(Convolve9x9, RefusesAKernelThatIsNotMirrorSymmetric) {
   TKernel9 K = GaussKernel(1.0);
   K(-1, 2) = 0.5f;
@@ -232,10 +265,22 @@ TEST(Convolve9x9, RefusesAKernelThatIsNotMirrorSymmetric) {
 // The gradient multiplies by 1 / sqrt(2) instead of dividing by sqrt(2): the same float
 // for every magnitude there can be (all non-negative floats, infinity included).
 TEST(GradientScale, MultiplyingByTheInverseRoundsLikeTheDivisionForEveryFloat) {
-  std::uint32_t mismatches = 0;
-  for (std::uint32_t bits = 0; bits <= 0x7f800000u; ++bits) {
-    const double m = std::bit_cast<float>(bits);
-    mismatches += float(m * filter_kernels::InverseSqrt2) != float(m / 1.4142135623730951);
+  constexpr std::uint32_t last = 0x7f800000u;  // +infinity
+  constexpr int parts = 4;
+  std::atomic<std::uint32_t> mismatches = 0;
+  {
+    std::vector<std::jthread> threads;
+    for (int part = 0; part < parts; ++part)
+      threads.emplace_back([&, part] {
+        std::uint32_t found = 0;
+        const std::uint32_t begin = std::uint32_t(std::uint64_t{last + 1} * part / parts);
+        const std::uint32_t end = std::uint32_t(std::uint64_t{last + 1} * (part + 1) / parts);
+        for (std::uint32_t bits = begin; bits < end; ++bits) {
+          const double m = std::bit_cast<float>(bits);
+          found += float(m * filter_kernels::InverseSqrt2) != float(m / 1.4142135623730951);
+        }
+        mismatches += found;
+      });
   }
   EXPECT_EQ(mismatches, 0u);
 }

@@ -14,17 +14,10 @@
 namespace merovac {
 namespace {
 
+using test::contentOf;
 using test::errorOf;
+using test::putFile;
 using test::TempDir;
-
-std::string contentOf(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void putFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST(IniFile, FindsSectionsAndKeysRegardlessOfCaseFirstMatchWinning) {
   const IniFile ini = IniFile::parse(

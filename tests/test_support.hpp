@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +35,16 @@ std::string errorOf(Action&& action) {
     return e.what();
   }
   return "<no error>";
+}
+
+// A file's bytes; empty when it cannot be read.
+inline std::string contentOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+inline void putFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A picture in the picture buffer's layout, drawn by a function of (x, y) giving B, G, R.
