@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "reference_filters.hpp"
 #include "test_support.hpp"
 
 namespace merovac {
@@ -18,16 +19,8 @@ TEST_F(Gradient, EqualsThePlainGradientAndRescaleBitForBitWithinItsRanges) {
   rig.pipeline.gradient();
 
   test::PlaneCopy expected(PlaneCells, 0.0f);
-  const TStagePlane& F = state.Data_LPF1;
-  for (int y = 4; y <= H - 6; ++y)
-    for (int x = 4; x <= W - 6; ++x) {
-      const float a = F(x, y);
-      const float dx = F(x + 1, y) - a;
-      const float dy = F(x, y + 1) - a;
-      const float m = std::sqrt(dy * dy + dx * dx);
-      expected[TStagePlane::index(x, y)] = float(double(m) / 1.4142135623730951);
-    }
-  test::normalizeReference(expected, W, H);
+  reference::gradientMagnitude(state.Data_LPF1.data(), W, H, expected.data());
+  reference::NormalizePlane(expected.data(), W, H);
   EXPECT_TRUE(test::sameBits(expected, state.Data_Grad));
 
   const TStagePlane& G = state.Data_Grad;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "gauss_kernel.hpp"
+#include "reference_filters.hpp"
 #include "test_support.hpp"
 
 namespace merovac {
@@ -56,7 +57,7 @@ TEST_F(LowPassFilter2, EqualsThePlainConvolutionAndRescaleBitForBit) {
         }
       expected[TStagePlane::index(x, y)] = acc;
     }
-  test::normalizeReference(expected, W, H);
+  reference::NormalizePlane(expected.data(), W, H);
   EXPECT_TRUE(test::sameBits(expected, state.Data_LPF2));
   EXPECT_EQ(rig.ui.itemIndex(), -1);
 }

@@ -123,22 +123,6 @@ inline void presetStage(PipelineState& state, int stage, int W, int H,
 // A plane's cells in a plain vector, indexed as the planes are (cell (x, y) at x * 1601 + y).
 using PlaneCopy = std::vector<float>;
 
-// The rescaling to 0..255 written out plainly, as a reference for the steps that use it.
-inline void normalizeReference(PlaneCopy& P, int W, int H) {
-  float max = 0.0f, min = 255.0f;
-  for (int y = 4; y <= H - 5; ++y)
-    for (int x = 4; x <= W - 5; ++x) {
-      const float v = P[TStagePlane::index(x, y)];
-      if (v >= max) max = v;
-      if (v <= min) min = v;
-    }
-  for (int y = 4; y <= H - 5; ++y)
-    for (int x = 4; x <= W - 5; ++x) {
-      float& v = P[TStagePlane::index(x, y)];
-      v = ((v - min) / (max - min)) * 255.0f;
-    }
-}
-
 inline bool sameBits(const PlaneCopy& expected, const TStagePlane& actual) {
   return std::memcmp(expected.data(), actual.data(), PlaneCells * sizeof(float)) == 0;
 }
