@@ -28,14 +28,17 @@ void write(const fs::path& file, const Bytes& bytes) {
   if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
 }
 
-void write(const fs::path& file, const std::string& text) { write(file, Bytes(text.begin(), text.end())); }
+void write(const fs::path& file, const std::string& text) {
+  write(file, Bytes(text.begin(), text.end()));
+}
 
 // 11 x 6 with runs and zero stretches, so that the RLE writer uses every kind of code.
 merovac::test::IndexedPicture indexedPicture(unsigned bitsPerPixel) {
   const unsigned n = bitsPerPixel == 1 ? 2 : bitsPerPixel == 4 ? 16 : 40;
   merovac::test::IndexedPicture p{11, 6, {}, {}};
   for (unsigned i = 0; i < n; ++i)
-    p.palette.push_back({std::uint8_t(i * 29 + 7), std::uint8_t(250 - i * 3), std::uint8_t(i * 11)});
+    p.palette.push_back(
+        {std::uint8_t(i * 29 + 7), std::uint8_t(250 - i * 3), std::uint8_t(i * 11)});
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
       unsigned index = (unsigned(x / 3) * 5 + unsigned(y) * 3 + 1) % n;
@@ -60,15 +63,24 @@ void writeBmpSeeds(const fs::path& folder) {
       {"rle4", HeaderKind::Info, 4, merovac::test::BiRle4},
       {"v5_rle8", HeaderKind::V5, 8, merovac::test::BiRle8},
       {"info_16bit", HeaderKind::Info, 16},
-      {"info_16bit_565", HeaderKind::Info, 16, merovac::test::BiBitFields, false,
+      {"info_16bit_565",
+       HeaderKind::Info,
+       16,
+       merovac::test::BiBitFields,
+       false,
        {0xF800, 0x07E0, 0x001F}},
       {"info_24bit_top_down", HeaderKind::Info, 24, merovac::test::BiRgb, true},
       {"info_32bit", HeaderKind::Info, 32},
-      {"v4_32bit_bit_fields", HeaderKind::V4, 32, merovac::test::BiBitFields, false,
+      {"v4_32bit_bit_fields",
+       HeaderKind::V4,
+       32,
+       merovac::test::BiBitFields,
+       false,
        {0x0000FF00, 0xFF000000, 0x000000FF}},
   };
   for (const BmpVariant& v : variants)
-    write(folder / (v.name + ".bmp"), merovac::test::writeVariant(v, indexedPicture(v.bitsPerPixel)));
+    write(folder / (v.name + ".bmp"),
+          merovac::test::writeVariant(v, indexedPicture(v.bitsPerPixel)));
 
   // What the program's own writer makes, rows padded.
   std::vector<std::uint8_t> bgr(9 * 4 * 3);
@@ -94,8 +106,8 @@ void writeIniSeeds(const fs::path& folder) {
   write(folder / "byte_order_mark.ini", rewritten("\xEF\xBB\xBF[HODNOTY]\r\nDir=x\r\n", {}, point));
 }
 
-Bytes chainInput(merovac::fuzz::Mode mode, std::uint8_t width, std::uint8_t height, double c1, double c2,
-                 std::uint8_t threshold, const Bytes& content) {
+Bytes chainInput(merovac::fuzz::Mode mode, std::uint8_t width, std::uint8_t height, double c1,
+                 double c2, std::uint8_t threshold, const Bytes& content) {
   Bytes out{mode, width, height};
   for (double c : {c1, c2}) {
     const unsigned word = merovac::fuzz::wordOfParameter(c);
@@ -132,7 +144,8 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path corpus = argv[1];
-    for (const char* target : {"fuzz_bmp", "fuzz_ini", "fuzz_chain"}) fs::create_directories(corpus / target);
+    for (const char* target : {"fuzz_bmp", "fuzz_ini", "fuzz_chain"})
+      fs::create_directories(corpus / target);
     writeBmpSeeds(corpus / "fuzz_bmp");
     writeIniSeeds(corpus / "fuzz_ini");
     writeChainSeeds(corpus / "fuzz_chain");

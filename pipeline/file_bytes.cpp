@@ -102,8 +102,7 @@ void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes
   if (!temporary.isOpen()) cannotCreate(path);
   // The new file keeps the old one's permissions.
   if (exists && fchmod(temporary.fd(), status.st_mode & 07777) != 0) cannotCreate(path);
-  if (!temporary.writeAll(bytes) || !temporary.syncAndClose() ||
-      !temporary.renameOver(target))
+  if (!temporary.writeAll(bytes) || !temporary.syncAndClose() || !temporary.renameOver(target))
     cannotWrite(path);
   syncFolder(folder);
 }

@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,19 +14,18 @@
 namespace merovac {
 namespace {
 
-// The planes are column-major and the picture row-major, so the loops walk both in square
-// tiles: a tile's columns run down the plane and its rows across the picture, and the part
-// of each that a tile touches stays in the first-level cache. Walking either in the other's
-// order would jump a whole column or row per cell.
-#ifndef TILE_COLUMNS
-#define TILE_COLUMNS 64
-#define TILE_ROWS 64
-#endif
-constexpr int TileColumns = TILE_COLUMNS;
-constexpr int TileRows = TILE_ROWS;
+// The planes are column-major and the picture row-major, so the loops go through tiles: a
+// tile's columns are moved between the plane and a small buffer, its rows between the buffer
+// and the picture, each in runs of adjacent bytes. Walking either in the other's order would
+// jump a whole column or row per cell.
+constexpr int TileColumns = 64;
+constexpr int TileRows = 16;
 
-// Calls body(x, y0, rows) for each column x of each tile, the tiles' columns left to right
-// within a strip of TileSide columns, the strips left to right.
+template <typename Cell>
+using Tile = std::array<std::array<Cell, TileRows>, TileColumns>;  // [column][row]
+
+// Calls body(x0, y0, columns, rows) for every tile: bands of rows top to bottom, tiles left
+// to right within a band.
 template <typename Body>
 void forEachTile(int W, int H, Body body) {
   for (int y0 = 0; y0 < H; y0 += TileRows)
@@ -35,31 +33,66 @@ void forEachTile(int W, int H, Body body) {
       body(x0, y0, std::min(TileColumns, W - x0), std::min(TileRows, H - y0));
 }
 
-template <typename Body>
-void forEachTileColumn(int W, int H, Body body) {
-  for (int x0 = 0; x0 < W; x0 += TileColumns)
-    for (int y0 = 0; y0 < H; y0 += TileRows)
-      for (int x = x0; x < std::min(x0 + TileColumns, W); ++x) body(x, y0, std::min(TileRows, H - y0));
-}
-
-// A pixel as a 32-bit word whose first three bytes in memory are blue, green, red: one
-// 4-byte access moves a pixel. The fourth byte belongs to the next pixel, so a 4-byte store
-// serves only where that pixel is written afterwards (columns are written left to right) and
-// a 4-byte load only where the buffer goes on; the last column moves 3 bytes.
+// A pixel as a 32-bit word whose first three bytes in memory are its blue, green and red
+// bytes, the fourth 0.
 using PackedBgr = std::uint32_t;
 
 constexpr PackedBgr packed(Bgr c) {
   return std::bit_cast<PackedBgr>(std::array<std::uint8_t, 4>{c.b, c.g, c.r, 0});
 }
-constexpr PackedBgr PixelBytes = packed({255, 255, 255});
 
-// Calls move(bytes) with the number of bytes, a constant, that column x may move per pixel.
-template <typename Move>
-void withPixelBytes(int x, int W, Move move) {
-  if (x + 1 < W)
-    move(std::integral_constant<std::size_t, 4>{});
-  else
-    move(std::integral_constant<std::size_t, 3>{});
+constexpr bool LittleEndian = std::endian::native == std::endian::little;
+
+// Writes n pixels to a picture row, pixel i being colour(i). On little-endian machines eight
+// pixels go out as three 64-bit words: one store per byte is the slow part otherwise.
+template <typename Colour>
+void storeRow(std::uint8_t* row, int n, Colour colour) {
+  int i = 0;
+  if constexpr (LittleEndian) {
+    // Named values rather than arrays: the compiler would pass an array through the stack.
+    for (; i + 8 <= n; i += 8) {
+      const std::uint64_t c0 = colour(i), c1 = colour(i + 1), c2 = colour(i + 2), c3 = colour(i + 3);
+      const std::uint64_t c4 = colour(i + 4), c5 = colour(i + 5), c6 = colour(i + 6), c7 = colour(i + 7);
+      const std::uint64_t w0 = c0 | c1 << 24 | c2 << 48;
+      const std::uint64_t w1 = c2 >> 16 | c3 << 8 | c4 << 32 | c5 << 56;
+      const std::uint64_t w2 = c5 >> 8 | c6 << 16 | c7 << 40;
+      std::memcpy(row + 3 * i, &w0, 8);
+      std::memcpy(row + 3 * i + 8, &w1, 8);
+      std::memcpy(row + 3 * i + 16, &w2, 8);
+    }
+  }
+  for (; i < n; ++i) {
+    const PackedBgr c = colour(i);
+    std::memcpy(row + 3 * i, &c, 3);
+  }
+}
+
+// Reads n pixels of a picture row, calling put(i, colour of pixel i).
+template <typename Put>
+void loadRow(const std::uint8_t* row, int n, Put put) {
+  int i = 0;
+  if constexpr (LittleEndian) {
+    constexpr std::uint64_t Pixel = 0xFFFFFF;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w0, w1, w2;
+      std::memcpy(&w0, row + 3 * i, 8);
+      std::memcpy(&w1, row + 3 * i + 8, 8);
+      std::memcpy(&w2, row + 3 * i + 16, 8);
+      put(i, PackedBgr(w0 & Pixel));
+      put(i + 1, PackedBgr((w0 >> 24) & Pixel));
+      put(i + 2, PackedBgr((w0 >> 48 | w1 << 16) & Pixel));
+      put(i + 3, PackedBgr((w1 >> 8) & Pixel));
+      put(i + 4, PackedBgr((w1 >> 32) & Pixel));
+      put(i + 5, PackedBgr((w1 >> 56 | w2 << 8) & Pixel));
+      put(i + 6, PackedBgr((w2 >> 16) & Pixel));
+      put(i + 7, PackedBgr(w2 >> 40));
+    }
+  }
+  for (; i < n; ++i) {
+    PackedBgr c = 0;
+    std::memcpy(&c, row + 3 * i, 3);
+    put(i, c);
+  }
 }
 
 PackedBgr cellColour(float v, bool codes) {
@@ -75,38 +108,62 @@ void columnColours(const float* cells, int n, bool codes, PackedBgr* out) {
 #if defined(__SSE2__)
   // cvtps2dq rounds to nearest with halves to even, as nearbyint does in the default mode, and
   // gives 0x80000000 for NaN and for values beyond the int32 range: low byte 0, as greyByte.
-  const __m128i low = _mm_set1_epi32(0xFF);
+  const __m128i lowByte = _mm_set1_epi32(0xFF);
   for (; y + 4 <= n; y += 4) {
     const __m128 v = _mm_loadu_ps(cells + y);
-    __m128i g = _mm_and_si128(_mm_cvtps_epi32(v), low);
-    g = _mm_or_si128(g, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(g, 16)));
+    __m128i c = _mm_and_si128(_mm_cvtps_epi32(v), lowByte);
+    c = _mm_or_si128(c, _mm_or_si128(_mm_slli_epi32(c, 8), _mm_slli_epi32(c, 16)));
     if (codes) {
       const __m128i upper = _mm_castps_si128(_mm_cmpeq_ps(v, _mm_set1_ps(CodeUpper)));
       const __m128i lower = _mm_castps_si128(_mm_cmpeq_ps(v, _mm_set1_ps(CodeLower)));
-      g = _mm_andnot_si128(_mm_or_si128(upper, lower), g);
-      g = _mm_or_si128(g, _mm_and_si128(upper, _mm_set1_epi32(int(packed(UpperFill)))));
-      g = _mm_or_si128(g, _mm_and_si128(lower, _mm_set1_epi32(int(packed(LowerFill)))));
+      c = _mm_andnot_si128(_mm_or_si128(upper, lower), c);
+      c = _mm_or_si128(c, _mm_and_si128(upper, _mm_set1_epi32(int(packed(UpperFill)))));
+      c = _mm_or_si128(c, _mm_and_si128(lower, _mm_set1_epi32(int(packed(LowerFill)))));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y), g);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y), c);
   }
 #endif
   for (; y < n; ++y) out[y] = cellColour(cells[y], codes);
 }
 
+// Gives n cells of a column their codes from the colours of their pixels.
+void applyCodes(const PackedBgr* colours, int n, float* cells) {
+  int y = 0;
+#if defined(__SSE2__)
+  for (; y + 4 <= n; y += 4) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + y));
+    const __m128 upper = _mm_castsi128_ps(_mm_cmpeq_epi32(c, _mm_set1_epi32(int(packed(UpperFill)))));
+    const __m128 lower = _mm_castsi128_ps(_mm_cmpeq_epi32(c, _mm_set1_epi32(int(packed(LowerFill)))));
+    __m128 v = _mm_andnot_ps(_mm_or_ps(upper, lower), _mm_loadu_ps(cells + y));
+    v = _mm_or_ps(v, _mm_and_ps(upper, _mm_set1_ps(CodeUpper)));
+    v = _mm_or_ps(v, _mm_and_ps(lower, _mm_set1_ps(CodeLower)));
+    _mm_storeu_ps(cells + y, v);
+  }
+#endif
+  for (; y < n; ++y) {
+    if (colours[y] == packed(UpperFill))
+      cells[y] = CodeUpper;
+    else if (colours[y] == packed(LowerFill))
+      cells[y] = CodeLower;
+  }
+}
+
 void renderCells(const float* plane, int W, int H, std::uint8_t* bgr, bool codes) {
-  const std::size_t rowBytes = std::size_t(W) * 3;
   forEachTile(W, H, [&](int x0, int y0, int columns, int rows) {
-    // The colours are made column by column and written out row by row.
-    alignas(16) PackedBgr tile[TileColumns][TileRows];
-    for (int i = 0; i < columns; ++i)
-      columnColours(plane + TStagePlane::index(x0 + i, y0), rows, codes, tile[i]);
-    const bool lastColumn = x0 + columns == W;
-    for (int j = 0; j < rows; ++j) {
-      std::uint8_t* p = bgr + std::size_t(y0 + j) * rowBytes + std::size_t(x0) * 3;
-      int i = 0;
-      for (; i + 1 < columns; ++i) std::memcpy(p + 3 * i, &tile[i][j], 4);
-      std::memcpy(p + 3 * i, &tile[i][j], lastColumn ? 3 : 4);
+    Tile<PackedBgr> tile;
+    // The next band's cells of these columns are fetched ahead: a band visits each column
+    // once, too seldom for the processor to foresee it.
+    const bool nextBandFull = y0 + 2 * TileRows <= H;
+    for (int i = 0; i < columns; ++i) {
+      const float* cells = plane + TStagePlane::index(x0 + i, y0);
+      if (nextBandFull) {
+        __builtin_prefetch(cells + TileRows, 0, 2);
+        __builtin_prefetch(cells + 2 * TileRows - 1, 0, 2);
+      }
+      columnColours(cells, rows, codes, tile[i].data());
     }
+    for (int j = 0; j < rows; ++j)
+      storeRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i) { return tile[i][j]; });
   });
 }
 
@@ -124,16 +181,18 @@ int nextMark(const std::uint8_t* column, int y, int end) {
 }  // namespace
 
 void thresholdWindow(const float* in, int W, int H, float c, float* out) {
-  // Column by column, in blocks of a fixed count that the compiler turns into vector compares.
-  constexpr int Block = 16;
-  const int end = H - 4;
+  // Column by column: the cells are independent, so the order does not change them.
   for (int x = 4; x <= W - 5; ++x) {
     const float* from = in + TStagePlane::index(x, 0);
     float* to = out + TStagePlane::index(x, 0);
     int y = 4;
-    for (; y + Block <= end; y += Block)
-      for (int k = 0; k < Block; ++k) to[y + k] = from[y + k] >= c ? 255.0f : 0.0f;
-    for (; y < end; ++y) to[y] = from[y] >= c ? 255.0f : 0.0f;
+#if defined(__SSE2__)
+    const __m128 threshold = _mm_set1_ps(c);
+    const __m128 white = _mm_set1_ps(255.0f);
+    for (; y + 4 <= H - 4; y += 4)
+      _mm_storeu_ps(to + y, _mm_and_ps(_mm_cmpge_ps(_mm_loadu_ps(from + y), threshold), white));
+#endif
+    for (; y <= H - 5; ++y) to[y] = from[y] >= c ? 255.0f : 0.0f;
   }
 }
 
@@ -156,30 +215,30 @@ void paintMarks(const std::uint8_t* marks, int W, int H, std::uint8_t* bgr) {
 }
 
 void readBackCodes(const std::uint8_t* bgr, int W, int H, float* plane) {
-  const std::size_t rowBytes = std::size_t(W) * 3;
-  forEachTileColumn(W, H, [&](int x, int y0, int rows) {
-    const std::uint8_t* p = bgr + std::size_t(y0) * rowBytes + std::size_t(x) * 3;
-    float* cells = plane + TStagePlane::index(x, y0);
-    withPixelBytes(x, W, [&](auto pixelBytes) {
-      for (int j = 0; j < rows; ++j) {
-        PackedBgr colour = 0;
-        std::memcpy(&colour, p + j * rowBytes, pixelBytes);
-        colour &= PixelBytes;
-        if (colour == packed(UpperFill))
-          cells[j] = CodeUpper;
-        else if (colour == packed(LowerFill))
-          cells[j] = CodeLower;
-      }
-    });
+  forEachTile(W, H, [&](int x0, int y0, int columns, int rows) {
+    Tile<PackedBgr> tile;
+    bool coded = false;
+    for (int j = 0; j < rows; ++j)
+      loadRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i, PackedBgr colour) {
+        tile[i][j] = colour;
+        coded |= (colour == packed(UpperFill)) | (colour == packed(LowerFill));
+      });
+    // Most tiles hold no band: their cells are not touched.
+    if (!coded) return;
+    for (int i = 0; i < columns; ++i)
+      applyCodes(tile[i].data(), rows, plane + TStagePlane::index(x0 + i, y0));
   });
 }
 
 void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane) {
-  const std::size_t rowBytes = std::size_t(W) * 3;
-  forEachTileColumn(W, H, [&](int x, int y0, int rows) {
-    const std::uint8_t* p = bgr + std::size_t(y0) * rowBytes + std::size_t(x) * 3 + 1;
-    std::uint8_t* cells = plane + TMarkPlane::index(x, y0);
-    for (int j = 0; j < rows; ++j) cells[j] = p[j * rowBytes];
+  forEachTile(W, H, [&](int x0, int y0, int columns, int rows) {
+    Tile<std::uint8_t> tile;
+    for (int j = 0; j < rows; ++j)
+      loadRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i, PackedBgr colour) {
+        tile[i][j] = std::bit_cast<std::array<std::uint8_t, 4>>(colour)[1];
+      });
+    for (int i = 0; i < columns; ++i)
+      std::memcpy(plane + TMarkPlane::index(x0 + i, y0), tile[i].data(), std::size_t(rows));
   });
 }
 

@@ -29,7 +29,9 @@ using test::putFile;
 using test::TempDir;
 using test::TestPicture;
 
-std::string openError(const std::string& path) { return "Unable to open file \"" + path + "\""; }
+std::string openError(const std::string& path) {
+  return "Unable to open file \"" + path + "\"";
+}
 
 // The ways a listed picture can fail to open. Permissions do not stop the superuser, so
 // there a folder of the picture's name stands in for a file without read access.
@@ -66,7 +68,11 @@ TEST(PictureFaults, APictureThatFailsAfterListingKeepsTheViewPicture) {
 }
 
 samples::FibreSpec smallFibre() {
-  return {.width = 120, .height = 120, .angleDegrees = 2.0, .fibreWidth = 40.0, .axisX = 60.0,
+  return {.width = 120,
+          .height = 120,
+          .angleDegrees = 2.0,
+          .fibreWidth = 40.0,
+          .axisX = 60.0,
           .axisY = 60.0};
 }
 
@@ -96,8 +102,10 @@ TEST(PictureFaults, ABatchGoesOnPastPicturesThatFailAfterListing) {
 
   const std::string width = widthLineOf(dir.path().string(), "a.bmp");
   std::vector<std::string> expected = {"a", width, "vanished", openError(dir.file("vanished.bmp"))};
-  if (locked) expected.insert(expected.end(), {"locked", openError(dir.file("locked.bmp"))});
-  else expected.insert(expected.end(), {"locked", width});
+  if (locked)
+    expected.insert(expected.end(), {"locked", openError(dir.file("locked.bmp"))});
+  else
+    expected.insert(expected.end(), {"locked", width});
   expected.insert(expected.end(), {"folder", openError(dir.file("folder.bmp")), "z", width});
   EXPECT_EQ(rig.ui.lines, expected);
   EXPECT_FALSE(rig.pipeline.state().BatchMode);
