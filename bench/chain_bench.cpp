@@ -35,7 +35,7 @@ struct Rig {
 
   Rig() {
     std::filesystem::create_directories(folder);
-    const samples::FibreSpec fibre{.width = Side, .height = Side, .angleDegrees = 3.0,
+    const samples::FibreLayout fibre{.width = Side, .height = Side, .angleDegrees = 3.0,
                                    .fibreWidth = 400.0, .axisX = 800.0, .axisY = 800.0};
     writeBmp24File((folder / "fibre.bmp").string(), Side, Side, samples::drawFibre(fibre).data());
     ui.folder = folder.string();

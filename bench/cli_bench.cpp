@@ -32,11 +32,11 @@ const std::string& pictureFolder() {
     for (int i = 0; i < Pictures; ++i) {
       const std::filesystem::path file = path / ("fibre_" + std::to_string(100 + i) + ".bmp");
       if (std::filesystem::exists(file)) continue;
-      samples::FibreSpec spec{.width = Side, .height = Side, .angleDegrees = (i % 17) - 8.0,
+      samples::FibreLayout layout{.width = Side, .height = Side, .angleDegrees = (i % 17) - 8.0,
                               .fibreWidth = 60.0 + 5.0 * i, .axisX = Side / 2.0,
                               .axisY = Side / 2.0 + (i % 5), .edgeBlur = 5, .noise = 6,
                               .seed = std::uint64_t(i + 1)};
-      writeBmp24File(file.string(), Side, Side, samples::drawFibre(spec).data());
+      writeBmp24File(file.string(), Side, Side, samples::drawFibre(layout).data());
     }
     return path.string();
   }();

@@ -40,7 +40,7 @@ class Batch : public ::testing::Test {
     std::ofstream(dir.file("fake.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n....";
   }
 
-  void writeFibre(const std::string& name, const samples::FibreSpec& fibre) {
+  void writeFibre(const std::string& name, const samples::FibreLayout& fibre) {
     writeBmp24File(dir.file(name), fibre.width, fibre.height, samples::drawFibre(fibre).data());
   }
   void batch(const std::vector<std::string>& names) {

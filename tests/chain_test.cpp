@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FlatPlane, ::testing::Values(laterSteps[0], late
 // A drawn fibre 80 pixels wide, tilted by 3 degrees, with blurred edges and noise, through all
 // five steps: the measured width is the drawn one within a fraction of a pixel.
 TEST_F(Chain, DrawnFibreIsMeasuredCloseToItsWidth) {
-  const samples::FibreSpec fibre{.width = 400, .height = 300, .angleDegrees = 3.0, .fibreWidth = 80.0,
+  const samples::FibreLayout fibre{.width = 400, .height = 300, .angleDegrees = 3.0, .fibreWidth = 80.0,
                                  .axisX = 200.0, .axisY = 150.0};
   writeBmp24File(dir.file("fibre.bmp"), fibre.width, fibre.height, samples::drawFibre(fibre).data());
   rig.selectOnly({"fibre.bmp"});

@@ -45,11 +45,11 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 // A small fibre picture, a different one for each seed.
 std::string writeFibre(const test::TempDir& dir, const std::string& name, std::uint64_t seed) {
-  samples::FibreSpec spec{.width = 200, .height = 150, .angleDegrees = double(seed % 7) - 3.0,
+  samples::FibreLayout layout{.width = 200, .height = 150, .angleDegrees = double(seed % 7) - 3.0,
                           .fibreWidth = 40.0 + double(seed), .axisX = 100, .axisY = 75,
                           .edgeBlur = 3, .noise = 4, .seed = seed};
-  const std::vector<std::uint8_t> bgr = samples::drawFibre(spec);
-  writeBmp24File(dir.file(name), spec.width, spec.height, bgr.data());
+  const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
+  writeBmp24File(dir.file(name), layout.width, layout.height, bgr.data());
   return dir.file(name);
 }
 

@@ -67,7 +67,7 @@ TEST(PictureFaults, APictureThatFailsAfterListingKeepsTheViewPicture) {
   }
 }
 
-samples::FibreSpec smallFibre() {
+samples::FibreLayout smallFibre() {
   return {.width = 120,
           .height = 120,
           .angleDegrees = 2.0,
@@ -77,7 +77,7 @@ samples::FibreSpec smallFibre() {
 }
 
 void writeFibre(const std::string& path) {
-  const samples::FibreSpec fibre = smallFibre();
+  const samples::FibreLayout fibre = smallFibre();
   writeBmp24File(path, fibre.width, fibre.height, samples::drawFibre(fibre).data());
 }
 

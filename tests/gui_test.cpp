@@ -56,15 +56,15 @@ std::vector<std::uint8_t> drawn(int W, int H, const std::function<QRgb(int, int)
 
 // A fibre lying almost level across a 300 x 200 picture, 60 pixels wide.
 void writeFibre(const std::string& path) {
-  merovac::samples::FibreSpec spec;
-  spec.width = 300;
-  spec.height = 200;
-  spec.angleDegrees = 3.0;
-  spec.fibreWidth = 60.0;
-  spec.axisX = 150.0;
-  spec.axisY = 100.0;
-  spec.noise = 0.0;
-  merovac::writeBmp24File(path, spec.width, spec.height, merovac::samples::drawFibre(spec).data());
+  merovac::samples::FibreLayout layout;
+  layout.width = 300;
+  layout.height = 200;
+  layout.angleDegrees = 3.0;
+  layout.fibreWidth = 60.0;
+  layout.axisX = 150.0;
+  layout.axisY = 100.0;
+  layout.noise = 0.0;
+  merovac::writeBmp24File(path, layout.width, layout.height, merovac::samples::drawFibre(layout).data());
 }
 
 void writeFlat(const std::string& path, int W, int H, QRgb colour) {

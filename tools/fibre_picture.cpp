@@ -33,26 +33,26 @@ std::uint8_t toByte(double v) { return std::uint8_t(std::clamp(std::lround(v), 0
 
 }  // namespace
 
-std::vector<std::uint8_t> drawFibre(const FibreSpec& spec) {
-  const double angle = spec.angleDegrees * std::numbers::pi / 180.0;
+std::vector<std::uint8_t> drawFibre(const FibreLayout& layout) {
+  const double angle = layout.angleDegrees * std::numbers::pi / 180.0;
   const double normalX = -std::sin(angle);
   const double normalY = std::cos(angle);
-  const double halfWidth = spec.fibreWidth / 2.0;
-  NoiseSource random(spec.seed);
+  const double halfWidth = layout.fibreWidth / 2.0;
+  NoiseSource random(layout.seed);
 
-  std::vector<std::uint8_t> bgr(std::size_t(spec.width) * std::size_t(spec.height) * 3);
+  std::vector<std::uint8_t> bgr(std::size_t(layout.width) * std::size_t(layout.height) * 3);
   std::uint8_t* pixel = bgr.data();
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x, pixel += 3) {
-      const double across = std::abs((x - spec.axisX) * normalX + (y - spec.axisY) * normalY);
+  for (int y = 0; y < layout.height; ++y) {
+    for (int x = 0; x < layout.width; ++x, pixel += 3) {
+      const double across = std::abs((x - layout.axisX) * normalX + (y - layout.axisY) * normalY);
       // 0.5 exactly on an edge, 1 inside the fibre, 0 outside.
-      const double inside = smoothstep((halfWidth - across) / spec.edgeBlur + 0.5);
-      const double noise = (random.next() + random.next() - 1.0) * spec.noise;
+      const double inside = smoothstep((halfWidth - across) / layout.edgeBlur + 0.5);
+      const double noise = (random.next() + random.next() - 1.0) * layout.noise;
       const double green =
-          spec.backgroundGreen + (spec.fibreGreen - spec.backgroundGreen) * inside + noise;
+          layout.backgroundGreen + (layout.fibreGreen - layout.backgroundGreen) * inside + noise;
       pixel[0] = ((x / 24 + y / 24) % 2 == 0) ? 190 : 30;  // blue: a checkerboard
       pixel[1] = toByte(green);
-      pixel[2] = toByte(255.0 * y / spec.height);  // red: a ramp down the picture
+      pixel[2] = toByte(255.0 * y / layout.height);  // red: a ramp down the picture
     }
   }
   return bgr;

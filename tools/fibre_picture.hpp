@@ -8,7 +8,7 @@ namespace merovac::samples {
 // A synthetic picture of a fibre: a straight band in the green channel over a plain
 // background, with blurred edges and noise, and unrelated patterns in red and blue.
 // Deterministic: the same description gives the same bytes on every machine.
-struct FibreSpec {
+struct FibreLayout {
   int width = 640;
   int height = 480;
   // The band's direction in picture coordinates (y grows downward): slope tan(angle).
@@ -30,6 +30,6 @@ struct FibreSpec {
 
 // The picture in the picture buffer's layout: blue, green, red bytes, rows of
 // 3 * width bytes, top row first.
-std::vector<std::uint8_t> drawFibre(const FibreSpec& spec);
+std::vector<std::uint8_t> drawFibre(const FibreLayout& layout);
 
 }  // namespace merovac::samples

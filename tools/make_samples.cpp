@@ -13,13 +13,13 @@
 
 namespace {
 
-using merovac::samples::FibreSpec;
+using merovac::samples::FibreLayout;
 
 struct Sample {
   const char* file;
   // What the default chain makes of it: measured, refused (its size) or failed (not BMP).
   const char* expected;
-  FibreSpec spec;
+  FibreLayout layout;
 };
 
 // The fibre runs through the middle of each picture; darker fibres on bright backgrounds
@@ -66,14 +66,14 @@ int main(int argc, char** argv) {
     std::ofstream table(folder / "widths.csv", std::ios::binary | std::ios::trunc);
     table << "file,width_px,angle_deg,expected\n";
     for (const Sample& sample : samples) {
-      const FibreSpec& spec = sample.spec;
-      const auto bgr = merovac::samples::drawFibre(spec);
+      const FibreLayout& layout = sample.layout;
+      const auto bgr = merovac::samples::drawFibre(layout);
       const std::string path = (folder / sample.file).string();
       if (isPng(sample.file))
-        merovac::writePng24File(path, spec.width, spec.height, bgr.data());
+        merovac::writePng24File(path, layout.width, layout.height, bgr.data());
       else
-        merovac::writeBmp24File(path, spec.width, spec.height, bgr.data());
-      table << sample.file << ',' << spec.fibreWidth << ',' << spec.angleDegrees << ','
+        merovac::writeBmp24File(path, layout.width, layout.height, bgr.data());
+      table << sample.file << ',' << layout.fibreWidth << ',' << layout.angleDegrees << ','
             << sample.expected << '\n';
     }
     if (!table.flush()) throw std::runtime_error("cannot write widths.csv");
