@@ -1,8 +1,10 @@
 // The analysis chain on a 1600 x 1600 fibre picture: each step as a click runs it (its stage
-// display included), each entry of the stage display, the whole chain, and the loops between
-// the planes and the picture, plain against tiled.
+// display included), each entry of the stage display, the whole chain as clicked and as a
+// batch run, and the loops between the planes and the picture, plain against tiled. The
+// filters run on one thread unless a name says otherwise.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +15,10 @@
 #include "bmp_writer.hpp"
 #include "fibre_picture.hpp"
 #include "filters.hpp"
+#include "fit_line.hpp"
+#include "flood_fill.hpp"
 #include "headless_front_end.hpp"
 #include "pipeline.hpp"
-#include "flood_fill.hpp"
 #include "ratio_reporter.hpp"
 #include "reference_render.hpp"
 #include "render.hpp"
@@ -27,16 +30,20 @@ constexpr int Side = 1600;
 
 // A pipeline that has run the chain once on the picture, so that every step has its input.
 struct Rig {
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("merovac-chain-bench-" + std::to_string(::getpid()));
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("merovac-chain-bench-" + std::to_string(::getpid()));
   HeadlessFrontEnd ui;
   Pipeline pipeline{ui};
   PipelineState& state = pipeline.state();
 
   Rig() {
     std::filesystem::create_directories(folder);
-    const samples::FibreLayout fibre{.width = Side, .height = Side, .angleDegrees = 3.0,
-                                   .fibreWidth = 400.0, .axisX = 800.0, .axisY = 800.0};
+    const samples::FibreLayout fibre{.width = Side,
+                                     .height = Side,
+                                     .angleDegrees = 3.0,
+                                     .fibreWidth = 400.0,
+                                     .axisX = 800.0,
+                                     .axisY = 800.0};
     writeBmp24File((folder / "fibre.bmp").string(), Side, Side, samples::drawFibre(fibre).data());
     ui.folder = folder.string();
     ui.selectAll({"fibre.bmp"});
@@ -83,17 +90,22 @@ Scratch& scratch() {
 
 template <typename Body>
 void add(const std::string& name, Body body) {
-  benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& s) {
-    Rig& r = rig();
-    for (auto _ : s) body(r);
-  })->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [body](benchmark::State& s) {
+                                 Rig& r = rig();
+                                 for (auto _ : s) body(r);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 void registerAll() {
   // The steps as a click runs them, on one thread.
   const std::pair<const char*, void (Pipeline::*)()> steps[] = {
-      {"low_pass_1", &Pipeline::lowPassFilter1},   {"gradient", &Pipeline::gradient},
-      {"low_pass_2", &Pipeline::lowPassFilter2},   {"threshold", &Pipeline::thresholdAndIdentify},
+      {"low_pass_1", &Pipeline::lowPassFilter1},
+      {"gradient", &Pipeline::gradient},
+      {"low_pass_2", &Pipeline::lowPassFilter2},
+      {"threshold", &Pipeline::thresholdAndIdentify},
       {"edge_lines", &Pipeline::edgeLinesAndWidth}};
   for (const auto& [name, step] : steps)
     add(std::string(name) + "/step", [step](Rig& r) {
@@ -106,11 +118,18 @@ void registerAll() {
       r.ui.setItemIndex(-1);
       r.ui.setItemIndex(entry);
     });
-  for (const int threads : {1, 2})
-    add("chain/window/threads:" + std::to_string(threads), [threads](Rig& r) {
-      setFilterThreads(threads);
-      r.runChain();
-    });
+  // The whole chain as clicked (each step shows its stage) and as a batch run does it.
+  for (const bool batch : {false, true})
+    for (const int threads : {1, 2})
+      add(std::string("chain/") + (batch ? "batch" : "window") +
+              "/threads:" + std::to_string(threads),
+          [batch, threads](Rig& r) {
+            setFilterThreads(threads);
+            r.state.BatchMode = batch;
+            r.state.CurrentFile = (r.folder / "fibre.bmp").string();
+            r.runChain();
+            r.state.BatchMode = false;
+          });
 
   // The loops between the planes and the picture, on the chain's own planes and pixels.
   struct Loop {
@@ -120,29 +139,51 @@ void registerAll() {
   };
   static const Loop loops[] = {
       {"threshold_window",
-       [](Rig& r, Scratch& s) { reference::thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data()); },
-       [](Rig& r, Scratch& s) { thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data()); }},
+       [](Rig& r, Scratch& s) {
+         reference::thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data());
+       },
+       [](Rig& r, Scratch& s) {
+         thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data());
+       }},
       {"render_grey",
-       [](Rig& r, Scratch& s) { reference::renderGrey(r.state.Data_LPF2.data(), Side, Side, s.pixels.data()); },
-       [](Rig& r, Scratch& s) { renderGrey(r.state.Data_LPF2.data(), Side, Side, s.pixels.data()); }},
+       [](Rig& r, Scratch& s) {
+         reference::renderGrey(r.state.Data_LPF2.data(), Side, Side, s.pixels.data());
+       },
+       [](Rig& r, Scratch& s) {
+         renderGrey(r.state.Data_LPF2.data(), Side, Side, s.pixels.data());
+       }},
       {"render_codes",
-       [](Rig& r, Scratch& s) { reference::renderWithCodes(r.state.Data_Prah.data(), Side, Side, s.pixels.data()); },
-       [](Rig& r, Scratch& s) { renderWithCodes(r.state.Data_Prah.data(), Side, Side, s.pixels.data()); }},
+       [](Rig& r, Scratch& s) {
+         reference::renderWithCodes(r.state.Data_Prah.data(), Side, Side, s.pixels.data());
+       },
+       [](Rig& r, Scratch& s) {
+         renderWithCodes(r.state.Data_Prah.data(), Side, Side, s.pixels.data());
+       }},
       {"read_back",
-       [](Rig&, Scratch& s) { reference::readBackCodes(s.coded.data(), Side, Side, s.plane.data()); },
+       [](Rig&, Scratch& s) {
+         reference::readBackCodes(s.coded.data(), Side, Side, s.plane.data());
+       },
        [](Rig&, Scratch& s) { readBackCodes(s.coded.data(), Side, Side, s.plane.data()); }},
       {"paint_marks",
-       [](Rig& r, Scratch& s) { reference::paintMarks(r.state.Data_Marks.data(), Side, Side, s.pixels.data()); },
-       [](Rig& r, Scratch& s) { paintMarks(r.state.Data_Marks.data(), Side, Side, s.pixels.data()); }},
+       [](Rig& r, Scratch& s) {
+         reference::paintMarks(r.state.Data_Marks.data(), Side, Side, s.pixels.data());
+       },
+       [](Rig& r, Scratch& s) {
+         paintMarks(r.state.Data_Marks.data(), Side, Side, s.pixels.data());
+       }},
       {"read_green",
        [](Rig&, Scratch& s) { reference::readGreen(s.coded.data(), Side, Side, s.bytes.data()); },
        [](Rig&, Scratch& s) { readGreen(s.coded.data(), Side, Side, s.bytes.data()); }},
       {"collect_bands",
        [](Rig& r, Scratch& s) {
-         reference::collectBand(r.state.Data_Prah.data(), Side, Side, CodeUpper, s.upper.xs, s.upper.ys);
-         reference::collectBand(r.state.Data_Prah.data(), Side, Side, CodeLower, s.lower.xs, s.lower.ys);
+         reference::collectBand(r.state.Data_Prah.data(), Side, Side, CodeUpper, s.upper.xs,
+                                s.upper.ys);
+         reference::collectBand(r.state.Data_Prah.data(), Side, Side, CodeLower, s.lower.xs,
+                                s.lower.ys);
        },
-       [](Rig& r, Scratch& s) { collectBands(r.state.Data_Prah.data(), Side, Side, s.upper, s.lower); }},
+       [](Rig& r, Scratch& s) {
+         collectBands(r.state.Data_Prah.data(), Side, Side, s.upper, s.lower);
+       }},
   };
   for (const Loop& loop : loops) {
     add(std::string(loop.name) + "/plain", [&loop](Rig& r) { loop.plain(r, scratch()); });

@@ -269,18 +269,27 @@ class Channel {
   std::uint64_t max_;
 };
 
+// Calls putRow(row, out) for every display row y: `row` the file row holding it, `out` its
+// first pixel in the picture.
+template <typename PutRow>
+void forEachRow(std::span<const std::uint8_t> data, const Header& h, DecodedPicture& picture,
+                PutRow putRow) {
+  const std::uint64_t stride = rowStride(h);
+  for (std::int64_t y = 0; y < h.height; ++y) {
+    const std::int64_t fileRow = h.topDown ? y : h.height - 1 - y;
+    putRow(data.data() + std::uint64_t(fileRow) * stride,
+           picture.pixels.data() + std::uint64_t(y) * std::uint64_t(h.width) * 3);
+  }
+}
+
 // Calls put(row, x, out) for every pixel: `row` the file row holding display row y, `out`
 // the pixel's three bytes in the picture.
 template <typename PutPixel>
 void unpackRows(std::span<const std::uint8_t> data, const Header& h, DecodedPicture& picture,
                 PutPixel put) {
-  const std::uint64_t stride = rowStride(h);
-  for (std::int64_t y = 0; y < h.height; ++y) {
-    const std::int64_t fileRow = h.topDown ? y : h.height - 1 - y;
-    const std::uint8_t* row = data.data() + std::uint64_t(fileRow) * stride;
-    std::uint8_t* out = picture.pixels.data() + std::uint64_t(y) * std::uint64_t(h.width) * 3;
+  forEachRow(data, h, picture, [&](const std::uint8_t* row, std::uint8_t* out) {
     for (std::int64_t x = 0; x < h.width; ++x) put(row, std::uint64_t(x), out + x * 3);
-  }
+  });
 }
 
 void unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
@@ -294,8 +303,9 @@ void unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
       putColour(out, palette, (row[bit / 8] >> shift) & indexMask);
     });
   } else if (bits == 24) {
-    unpackRows(data, h, picture, [](const std::uint8_t* row, std::uint64_t x, std::uint8_t* out) {
-      std::memcpy(out, row + x * 3, 3);
+    // A file row holds the picture row's bytes as they are.
+    forEachRow(data, h, picture, [&](const std::uint8_t* row, std::uint8_t* out) {
+      std::memcpy(out, row, std::size_t(h.width) * 3);
     });
   } else {
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
@@ -373,15 +383,17 @@ void decodeRle(std::span<const std::uint8_t> data, const Header& h,
 
 }  // namespace
 
-DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return {};
+void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture) {
+  picture.width = 0;
+  picture.height = 0;
+  picture.pixels.clear();
+  if (bytes.empty()) return;
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw Error("Wrong image format");
   const FileBytes file(bytes);
   const Header h = readHeader(file);
   const std::vector<Colour> palette = readPalette(file, h);
   const auto data = file.slice(h.pixelsAt, h.pixelBytes);
 
-  DecodedPicture picture;
   picture.width = int(h.width);
   picture.height = int(h.height);
   picture.pixels.resize(std::size_t(h.width * h.height * 3));
@@ -390,12 +402,18 @@ DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
   } else {
     unpackUncompressed(data, h, palette, picture);
   }
+}
+
+DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
+  DecodedPicture picture;
+  decodeBmp(bytes, picture);
   return picture;
 }
 
-DecodedPicture readBmp(std::istream& in, std::string_view path) {
+void readBmp(std::istream& in, std::string_view path, std::vector<std::uint8_t>& bytes,
+             DecodedPicture& picture) {
   constexpr std::size_t chunkBytes = std::size_t(1) << 20;
-  std::vector<std::uint8_t> bytes;
+  bytes.clear();
   do {
     const std::size_t had = bytes.size();
     bytes.resize(had + chunkBytes);
@@ -407,7 +425,14 @@ DecodedPicture readBmp(std::istream& in, std::string_view path) {
     if (path.empty()) throw Error("Unable to read file");
     throw Error("Unable to open file \"" + std::string(path) + "\"");
   }
-  return decodeBmp(bytes);
+  decodeBmp(bytes, picture);
+}
+
+DecodedPicture readBmp(std::istream& in, std::string_view path) {
+  std::vector<std::uint8_t> bytes;
+  DecodedPicture picture;
+  readBmp(in, path, bytes, picture);
+  return picture;
 }
 
 }  // namespace merovac

@@ -39,6 +39,8 @@ inline constexpr std::int64_t MaxBmpPixels = 64 * 1024 * 1024;
 // inconsistent (sizes, offsets, counts, masks, RLE codes) with "Damaged BMP file: <reason>".
 // Never reads outside `bytes`; time is linear in the input and the picture's size.
 DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes);
+// The same into `picture`, whose pixel storage is reused.
+void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture);
 
 // No picture the decoder accepts needs a larger file (64 Mi pixels of 4 bytes is 256 MiB).
 inline constexpr std::size_t MaxBmpFileBytes = std::size_t(1) << 30;
@@ -48,5 +50,9 @@ inline constexpr std::size_t MaxBmpFileBytes = std::size_t(1) << 30;
 // when `path` names the file, else "Unable to read file". A stream longer than
 // MaxBmpFileBytes gives "BMP picture too large" once that much has been read.
 DecodedPicture readBmp(std::istream& in, std::string_view path = {});
+// The same into `picture`, with `bytes` holding the file's content: both keep their storage
+// from one picture to the next, so that a loop over pictures takes no new memory per file.
+void readBmp(std::istream& in, std::string_view path, std::vector<std::uint8_t>& bytes,
+             DecodedPicture& picture);
 
 }  // namespace merovac

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "checked_float.hpp"
 #include "fit_line.hpp"
 #include "pipeline.hpp"
@@ -111,12 +115,33 @@ void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints
   }
   for (int x = 0; x < W; ++x) {
     const float* column = prah + TStagePlane::index(x, 0);
-    for (int y = 0; y < H; ++y) {
-      BandPoints* band = column[y] == CodeUpper ? &upper : column[y] == CodeLower ? &lower : nullptr;
-      if (band == nullptr) continue;
-      band->xs.push_back(x);
-      band->ys.push_back(y);
+    int y = 0;
+    const auto collect = [&](int end) {
+      for (; y < end; ++y) {
+        BandPoints* band = nullptr;
+        if (column[y] == CodeUpper)
+          band = &upper;
+        else if (column[y] == CodeLower)
+          band = &lower;
+        else
+          continue;
+        band->xs.push_back(x);
+        band->ys.push_back(y);
+      }
+    };
+#if defined(__SSE2__)
+    // The bands are a small part of the plane: four cells without a code are passed at once.
+    for (; y + 4 <= H;) {
+      const __m128 cells = _mm_loadu_ps(column + y);
+      const __m128 coded = _mm_or_ps(_mm_cmpeq_ps(cells, _mm_set1_ps(CodeUpper)),
+                                     _mm_cmpeq_ps(cells, _mm_set1_ps(CodeLower)));
+      if (_mm_movemask_ps(coded) == 0)
+        y += 4;
+      else
+        collect(y + 4);
     }
+#endif
+    collect(H);
   }
 }
 

@@ -1,38 +1,92 @@
 #include "flood_fill.hpp"
 
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace merovac {
+namespace {
 
-// Scanline fill: each popped seed grows into the whole horizontal run of target pixels
-// around it, which is painted at once; the rows above and below then get one seed per run of
-// target pixels that touches it.
+// Eight pixels of one colour: runs are compared and painted 24 bytes at a time.
+class EightPixels {
+ public:
+  explicit EightPixels(Bgr colour) {
+    for (int i = 0; i < 8; ++i) std::memcpy(bytes_.data() + 3 * i, &colour, 3);
+  }
+
+  // The number of pixels from row[0] on, at most n, that have the colour.
+  int leadingRun(const std::uint8_t* row, int n) const {
+    int i = 0;
+    while (i + 8 <= n && std::memcmp(row + 3 * i, bytes_.data(), 24) == 0) i += 8;
+    while (i < n && std::memcmp(row + 3 * i, bytes_.data(), 3) == 0) ++i;
+    return i;
+  }
+
+  void paint(std::uint8_t* row, int n) const {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) std::memcpy(row + 3 * i, bytes_.data(), 24);
+    for (; i < n; ++i) std::memcpy(row + 3 * i, bytes_.data(), 3);
+  }
+
+  bool at(const std::uint8_t* pixel) const { return std::memcmp(pixel, bytes_.data(), 3) == 0; }
+
+ private:
+  std::array<std::uint8_t, 24> bytes_;
+};
+
+static_assert(sizeof(Bgr) == 3);
+
+}  // namespace
+
+// Scanline fill by segments: a segment is a span of a row whose pixels touch a run just
+// painted in the row before it (in the direction dy). Each run found in a segment is painted
+// at once; the row beyond it becomes a segment, and so do the parts of the row behind it that
+// stick out past the segment: under the segment itself that row is painted already.
 void floodFill(Picture& picture, int seedX, int seedY, Bgr fill) {
   const int W = picture.width();
   const int H = picture.height();
   if (seedX < 0 || seedX >= W || seedY < 0 || seedY >= H) return;
   std::uint8_t* bgr = picture.buffer();
-  const Bgr target = pixelColour(bgr, W, seedX, seedY);
-  if (target == fill) return;
-  const auto isTarget = [&](int x, int y) { return pixelColour(bgr, W, x, y) == target; };
+  const Bgr targetColour = pixelColour(bgr, W, seedX, seedY);
+  if (targetColour == fill) return;
+  const EightPixels target(targetColour);
+  const EightPixels paint(fill);
+  const auto row = [&](int y) { return bgr + std::size_t(y) * std::size_t(W) * 3; };
 
-  struct Seed {
-    int x, y;
+  struct Segment {
+    int y, left, right, dy;
   };
-  std::vector<Seed> seeds{{seedX, seedY}};
-  while (!seeds.empty()) {
-    const Seed seed = seeds.back();
-    seeds.pop_back();
-    if (!isTarget(seed.x, seed.y)) continue;
-    int left = seed.x;
-    while (left > 0 && isTarget(left - 1, seed.y)) --left;
-    int right = seed.x;
-    while (right + 1 < W && isTarget(right + 1, seed.y)) ++right;
-    for (int x = left; x <= right; ++x) setPixel(bgr, W, x, seed.y, fill);
-    for (const int y : {seed.y - 1, seed.y + 1}) {
-      if (y < 0 || y >= H) continue;
-      for (int x = left; x <= right; ++x)
-        if (isTarget(x, y) && (x == left || !isTarget(x - 1, y))) seeds.push_back({x, y});
+  std::vector<Segment> open;
+  // The seed's run, and both rows around it.
+  {
+    std::uint8_t* pixels = row(seedY);
+    int left = seedX;
+    while (left > 0 && target.at(pixels + 3 * (left - 1))) --left;
+    const int right = seedX + target.leadingRun(pixels + 3 * seedX, W - seedX) - 1;
+    paint.paint(pixels + 3 * left, right - left + 1);
+    open.push_back({seedY - 1, left, right, -1});
+    open.push_back({seedY + 1, left, right, 1});
+  }
+  while (!open.empty()) {
+    const Segment s = open.back();
+    open.pop_back();
+    if (s.y < 0 || s.y >= H) continue;
+    std::uint8_t* pixels = row(s.y);
+    for (int x = s.left; x <= s.right;) {
+      if (!target.at(pixels + 3 * x)) {
+        ++x;
+        continue;
+      }
+      // Only a run that starts at the segment's left end can reach further left.
+      int left = x;
+      if (x == s.left)
+        while (left > 0 && target.at(pixels + 3 * (left - 1))) --left;
+      const int right = x + target.leadingRun(pixels + 3 * x, W - x) - 1;
+      paint.paint(pixels + 3 * left, right - left + 1);
+      open.push_back({s.y + s.dy, left, right, s.dy});
+      if (left < s.left) open.push_back({s.y - s.dy, left, s.left - 1, -s.dy});
+      if (right > s.right) open.push_back({s.y - s.dy, s.right + 1, right, -s.dy});
+      x = right + 2;  // right + 1 is not of the target colour
     }
   }
 }

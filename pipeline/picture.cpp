@@ -52,7 +52,10 @@ void Picture::loadFromFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw cannotOpen();
   clear();
-  DecodedPicture decoded = readBmp(file, path);
+  // The storage of the pixels and of the file's bytes is reused: fresh memory for every
+  // picture would cost more than the decoding.
+  DecodedPicture decoded{0, 0, std::move(pixels_)};
+  readBmp(file, path, fileBytes_, decoded);
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
 }
 

@@ -41,6 +41,8 @@ class Picture {
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> pixels_;
+  // The last loaded file's content, kept for its storage.
+  std::vector<std::uint8_t> fileBytes_;
 };
 
 }  // namespace merovac

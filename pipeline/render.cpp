@@ -51,8 +51,10 @@ void storeRow(std::uint8_t* row, int n, Colour colour) {
   if constexpr (LittleEndian) {
     // Named values rather than arrays: the compiler would pass an array through the stack.
     for (; i + 8 <= n; i += 8) {
-      const std::uint64_t c0 = colour(i), c1 = colour(i + 1), c2 = colour(i + 2), c3 = colour(i + 3);
-      const std::uint64_t c4 = colour(i + 4), c5 = colour(i + 5), c6 = colour(i + 6), c7 = colour(i + 7);
+      const std::uint64_t c0 = colour(i), c1 = colour(i + 1), c2 = colour(i + 2),
+                          c3 = colour(i + 3);
+      const std::uint64_t c4 = colour(i + 4), c5 = colour(i + 5), c6 = colour(i + 6),
+                          c7 = colour(i + 7);
       const std::uint64_t w0 = c0 | c1 << 24 | c2 << 48;
       const std::uint64_t w1 = c2 >> 16 | c3 << 8 | c4 << 32 | c5 << 56;
       const std::uint64_t w2 = c5 >> 8 | c6 << 16 | c7 << 40;
@@ -126,28 +128,6 @@ void columnColours(const float* cells, int n, bool codes, PackedBgr* out) {
   for (; y < n; ++y) out[y] = cellColour(cells[y], codes);
 }
 
-// Gives n cells of a column their codes from the colours of their pixels.
-void applyCodes(const PackedBgr* colours, int n, float* cells) {
-  int y = 0;
-#if defined(__SSE2__)
-  for (; y + 4 <= n; y += 4) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + y));
-    const __m128 upper = _mm_castsi128_ps(_mm_cmpeq_epi32(c, _mm_set1_epi32(int(packed(UpperFill)))));
-    const __m128 lower = _mm_castsi128_ps(_mm_cmpeq_epi32(c, _mm_set1_epi32(int(packed(LowerFill)))));
-    __m128 v = _mm_andnot_ps(_mm_or_ps(upper, lower), _mm_loadu_ps(cells + y));
-    v = _mm_or_ps(v, _mm_and_ps(upper, _mm_set1_ps(CodeUpper)));
-    v = _mm_or_ps(v, _mm_and_ps(lower, _mm_set1_ps(CodeLower)));
-    _mm_storeu_ps(cells + y, v);
-  }
-#endif
-  for (; y < n; ++y) {
-    if (colours[y] == packed(UpperFill))
-      cells[y] = CodeUpper;
-    else if (colours[y] == packed(LowerFill))
-      cells[y] = CodeLower;
-  }
-}
-
 void renderCells(const float* plane, int W, int H, std::uint8_t* bgr, bool codes) {
   forEachTile(W, H, [&](int x0, int y0, int columns, int rows) {
     Tile<PackedBgr> tile;
@@ -163,7 +143,8 @@ void renderCells(const float* plane, int W, int H, std::uint8_t* bgr, bool codes
       columnColours(cells, rows, codes, tile[i].data());
     }
     for (int j = 0; j < rows; ++j)
-      storeRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i) { return tile[i][j]; });
+      storeRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns,
+               [&](int i) { return tile[i][j]; });
   });
 }
 
@@ -215,19 +196,37 @@ void paintMarks(const std::uint8_t* marks, int W, int H, std::uint8_t* bgr) {
 }
 
 void readBackCodes(const std::uint8_t* bgr, int W, int H, float* plane) {
-  forEachTile(W, H, [&](int x0, int y0, int columns, int rows) {
-    Tile<PackedBgr> tile;
-    bool coded = false;
-    for (int j = 0; j < rows; ++j)
-      loadRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i, PackedBgr colour) {
-        tile[i][j] = colour;
-        coded |= (colour == packed(UpperFill)) | (colour == packed(LowerFill));
+  // In reading order: the picture is read in one stream, and only the few pixels of the
+  // bands write to the plane.
+  for (int y = 0; y < H; ++y) {
+    const std::uint8_t* row = bgr + std::size_t(y) * W * 3;
+    const auto codePixels = [&](int from, int n) {
+      loadRow(row + 3 * from, n, [&](int i, PackedBgr colour) {
+        if (colour == packed(UpperFill))
+          plane[TStagePlane::index(from + i, y)] = CodeUpper;
+        else if (colour == packed(LowerFill))
+          plane[TStagePlane::index(from + i, y)] = CodeLower;
       });
-    // Most tiles hold no band: their cells are not touched.
-    if (!coded) return;
-    for (int i = 0; i < columns; ++i)
-      applyCodes(tile[i].data(), rows, plane + TStagePlane::index(x0 + i, y0));
-  });
+    };
+    int x = 0;
+#if defined(__SSE2__)
+    // Both fill colours have a blue byte unlike their green byte; a grey picture has none,
+    // so 16 pixels whose blue and green bytes are all alike are passed over at once. The
+    // comparison reads one byte beyond the 16 pixels, so it stops short of the row's end.
+    for (; x + 16 < W; x += 16) {
+      const std::uint8_t* p = row + 3 * x;
+      int differ = 0;
+      for (int k = 0; k < 3; ++k) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+        constexpr int BlueBytes[3] = {0x9249, 0x4924, 0x2492};
+        differ |= ~_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)) & BlueBytes[k];
+      }
+      if (differ != 0) codePixels(x, 16);
+    }
+#endif
+    codePixels(x, W - x);
+  }
 }
 
 void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane) {
@@ -237,8 +236,13 @@ void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane) {
       loadRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i, PackedBgr colour) {
         tile[i][j] = std::bit_cast<std::array<std::uint8_t, 4>>(colour)[1];
       });
-    for (int i = 0; i < columns; ++i)
-      std::memcpy(plane + TMarkPlane::index(x0 + i, y0), tile[i].data(), std::size_t(rows));
+    for (int i = 0; i < columns; ++i) {
+      std::uint8_t* cells = plane + TMarkPlane::index(x0 + i, y0);
+      if (rows == TileRows)
+        std::memcpy(cells, tile[i].data(), TileRows);  // a fixed count: no call
+      else
+        std::memcpy(cells, tile[i].data(), std::size_t(rows));
+    }
   });
 }
 
