@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace merovac {
 namespace {
+
+static_assert(sizeof(Bgr) == 3, "a Bgr is copied as a pixel's three bytes");
 
 // Eight pixels of one colour: runs are compared and painted 24 bytes at a time.
 class EightPixels {
@@ -28,13 +31,13 @@ class EightPixels {
     for (; i < n; ++i) std::memcpy(row + 3 * i, bytes_.data(), 3);
   }
 
-  bool at(const std::uint8_t* pixel) const { return std::memcmp(pixel, bytes_.data(), 3) == 0; }
+  bool matches(const std::uint8_t* pixel) const {
+    return std::memcmp(pixel, bytes_.data(), 3) == 0;
+  }
 
  private:
   std::array<std::uint8_t, 24> bytes_;
 };
-
-static_assert(sizeof(Bgr) == 3);
 
 }  // namespace
 
@@ -53,36 +56,34 @@ void floodFill(Picture& picture, int seedX, int seedY, Bgr fill) {
   const EightPixels paint(fill);
   const auto row = [&](int y) { return bgr + std::size_t(y) * std::size_t(W) * 3; };
 
+  // Paints the run of target pixels from x to the right and, when asked, to the left.
+  const auto paintRun = [&](std::uint8_t* pixels, int x, bool reachLeft) {
+    int left = x;
+    if (reachLeft)
+      while (left > 0 && target.matches(pixels + 3 * (left - 1))) --left;
+    const int right = x + target.leadingRun(pixels + 3 * x, W - x) - 1;
+    paint.paint(pixels + 3 * left, right - left + 1);
+    return std::pair{left, right};
+  };
+
   struct Segment {
     int y, left, right, dy;
   };
-  std::vector<Segment> open;
-  // The seed's run, and both rows around it.
-  {
-    std::uint8_t* pixels = row(seedY);
-    int left = seedX;
-    while (left > 0 && target.at(pixels + 3 * (left - 1))) --left;
-    const int right = seedX + target.leadingRun(pixels + 3 * seedX, W - seedX) - 1;
-    paint.paint(pixels + 3 * left, right - left + 1);
-    open.push_back({seedY - 1, left, right, -1});
-    open.push_back({seedY + 1, left, right, 1});
-  }
+  const auto [seedLeft, seedRight] = paintRun(row(seedY), seedX, true);
+  std::vector<Segment> open{{seedY - 1, seedLeft, seedRight, -1},
+                            {seedY + 1, seedLeft, seedRight, 1}};
   while (!open.empty()) {
     const Segment s = open.back();
     open.pop_back();
     if (s.y < 0 || s.y >= H) continue;
     std::uint8_t* pixels = row(s.y);
     for (int x = s.left; x <= s.right;) {
-      if (!target.at(pixels + 3 * x)) {
+      if (!target.matches(pixels + 3 * x)) {
         ++x;
         continue;
       }
       // Only a run that starts at the segment's left end can reach further left.
-      int left = x;
-      if (x == s.left)
-        while (left > 0 && target.at(pixels + 3 * (left - 1))) --left;
-      const int right = x + target.leadingRun(pixels + 3 * x, W - x) - 1;
-      paint.paint(pixels + 3 * left, right - left + 1);
+      const auto [left, right] = paintRun(pixels, x, x == s.left);
       open.push_back({s.y + s.dy, left, right, s.dy});
       if (left < s.left) open.push_back({s.y - s.dy, left, s.left - 1, -s.dy});
       if (right > s.right) open.push_back({s.y - s.dy, s.right + 1, right, -s.dy});

@@ -14,10 +14,10 @@
 namespace merovac {
 namespace {
 
-// The planes are column-major and the picture row-major, so the loops go through tiles: a
-// tile's columns are moved between the plane and a small buffer, its rows between the buffer
-// and the picture, each in runs of adjacent bytes. Walking either in the other's order would
-// jump a whole column or row per cell.
+// The planes are column-major and the picture row-major. Walking either in the other's order
+// jumps a whole column or row per cell, so rendering and the green channel go through tiles:
+// a tile's columns are moved between the plane and a small buffer, its rows between the
+// buffer and the picture, each in runs of adjacent bytes.
 constexpr int TileColumns = 64;
 constexpr int TileRows = 16;
 
@@ -44,7 +44,7 @@ constexpr PackedBgr packed(Bgr c) {
 constexpr bool LittleEndian = std::endian::native == std::endian::little;
 
 // Writes n pixels to a picture row, pixel i being colour(i). On little-endian machines eight
-// pixels go out as three 64-bit words: one store per byte is the slow part otherwise.
+// pixels go out as three 64-bit words: a store per pixel costs several times more.
 template <typename Colour>
 void storeRow(std::uint8_t* row, int n, Colour colour) {
   int i = 0;
@@ -210,16 +210,16 @@ void readBackCodes(const std::uint8_t* bgr, int W, int H, float* plane) {
     };
     int x = 0;
 #if defined(__SSE2__)
-    // Both fill colours have a blue byte unlike their green byte; a grey picture has none,
-    // so 16 pixels whose blue and green bytes are all alike are passed over at once. The
-    // comparison reads one byte beyond the 16 pixels, so it stops short of the row's end.
+    // Both fill colours have a blue byte unlike their green byte, grey pixels have not: 16
+    // pixels whose blue and green bytes are all alike hold no code and are passed at once.
+    // Each comparison reads one byte further, so it stops short of the row's end.
+    constexpr int BlueBytes[3] = {0x9249, 0x4924, 0x2492};  // of each 16 bytes of 16 pixels
     for (; x + 16 < W; x += 16) {
       const std::uint8_t* p = row + 3 * x;
       int differ = 0;
       for (int k = 0; k < 3; ++k) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-        constexpr int BlueBytes[3] = {0x9249, 0x4924, 0x2492};
         differ |= ~_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)) & BlueBytes[k];
       }
       if (differ != 0) codePixels(x, 16);
