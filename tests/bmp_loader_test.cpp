@@ -125,6 +125,7 @@ struct ScalingCase {
   BmpVariant variant;
   std::array<std::uint32_t, 6> words;  // top row first
   std::array<Colour, 6> expected;      // blue, green, red
+  friend void PrintTo(const ScalingCase& c, std::ostream* os) { *os << c.variant.name; }
 };
 
 class BmpChannelScaling : public ::testing::TestWithParam<ScalingCase> {};
@@ -263,6 +264,7 @@ struct ErrorCase {
   const char* name;
   Bytes file;
   const char* message;
+  friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BmpErrors : public ::testing::TestWithParam<ErrorCase> {};

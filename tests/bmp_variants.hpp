@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct BmpVariant {
   bool topDown = false;
   std::array<std::uint32_t, 3> masks{};  // red, green, blue, for bit fields
   bool colourCountZero = false;          // declare 0 colours and write all 2^bits entries
+  friend void PrintTo(const BmpVariant& v, std::ostream* os) { *os << v.name; }
 };
 
 namespace detail {
