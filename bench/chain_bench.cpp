@@ -1,13 +1,15 @@
 // The analysis chain on a 1600 x 1600 fibre picture: each step as a click runs it (its stage
-// display included), each entry of the stage display, the whole chain as clicked and as a
-// batch run, and the loops between the planes and the picture, plain against tiled. The
-// filters run on one thread unless a name says otherwise.
+// display included) and as a batch run does it, each entry of the stage display, the whole
+// chain as clicked and as a batch run against the same work done by the plain loops, and the
+// loops between the planes and the picture, plain against tiled. The filters run on one
+// thread unless a name says otherwise.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,9 +19,12 @@
 #include "filters.hpp"
 #include "fit_line.hpp"
 #include "flood_fill.hpp"
+#include "gauss_kernel.hpp"
 #include "headless_front_end.hpp"
+#include "picture.hpp"
 #include "pipeline.hpp"
 #include "ratio_reporter.hpp"
+#include "reference_filters.hpp"
 #include "reference_render.hpp"
 #include "render.hpp"
 
@@ -88,11 +93,69 @@ Scratch& scratch() {
   return instance;
 }
 
+// The batch run's work done by the plain loops, step by step in the same order: the planes
+// zeroed, the green channel, both filters with their rescaling, the threshold, the rendered
+// stage, the fills (the program's own: they have no plain counterpart), the read-back and
+// the bands with their lines. The width's arithmetic and marks (a few thousand cells) are
+// left out.
+struct PlainChain {
+  PipelineState state;
+  Plane<std::uint8_t> green;
+  Picture picture;
+  BandPoints upper, lower;
+
+  void run(const Rig& r) {
+    picture.loadFromFile(r.state.CurrentFile);
+    const int W = picture.width();
+    const int H = picture.height();
+    state.Data_LPF1.zero();
+    reference::readGreen(picture.buffer(), W, H, green.data());
+    reference::convolve9x9(green.data(), W, H, GaussKernel(r.ui.lpf1Value()),
+                           state.Data_LPF1.data());
+    state.Data_Grad.zero();
+    reference::gradientMagnitude(state.Data_LPF1.data(), W, H, state.Data_Grad.data());
+    reference::NormalizePlane(state.Data_Grad.data(), W, H);
+    state.Data_LPF2.zero();
+    reference::convolve9x9(state.Data_Grad.data(), W, H, GaussKernel(r.ui.lpf2Value()),
+                           state.Data_LPF2.data());
+    reference::NormalizePlane(state.Data_LPF2.data(), W, H);
+    state.Data_Prah.zero();
+    const TStagePlane& prah = state.Data_Prah;
+    reference::thresholdWindow(state.Data_LPF2.data(), W, H, float(r.ui.prahValue()),
+                               state.Data_Prah.data());
+    reference::renderWithCodes(prah.data(), W, H, picture.buffer());
+    const int xm = W / 2;
+    const auto fillFirstWhite = [&](int from, int to, int step, Bgr colour) {
+      for (int y = from; y != to + step; y += step)
+        if (prah(xm, y) == 255.0f) return floodFill(picture, xm, y, colour);
+    };
+    fillFirstWhite(0, H / 2, 1, UpperFill);
+    fillFirstWhite(H - 1, H / 2, -1, LowerFill);
+    reference::readBackCodes(picture.buffer(), W, H, state.Data_Prah.data());
+    reference::collectBand(prah.data(), W, H, CodeUpper, upper.xs, upper.ys);
+    reference::collectBand(prah.data(), W, H, CodeLower, lower.xs, lower.ys);
+    benchmark::DoNotOptimize(FitLine(upper.xs, upper.ys));
+    benchmark::DoNotOptimize(FitLine(lower.xs, lower.ys));
+    state.Data_Marks.zero();
+  }
+
+  // The plain work must give the chain's own threshold stage, or it measures something else.
+  void requireSameResult(const Rig& r) {
+    run(r);
+    if (std::memcmp(state.Data_Prah.data(), r.state.Data_Prah.data(),
+                    PlaneCells * sizeof(float)) != 0) {
+      std::fprintf(stderr, "the plain chain's threshold stage differs from the chain's\n");
+      std::exit(1);
+    }
+  }
+};
+
 template <typename Body>
 void add(const std::string& name, Body body) {
   benchmark::RegisterBenchmark(name.c_str(),
                                [body](benchmark::State& s) {
                                  Rig& r = rig();
+                                 setFilterThreads(1);
                                  for (auto _ : s) body(r);
                                })
       ->Unit(benchmark::kMillisecond)
@@ -109,10 +172,18 @@ void registerAll() {
       {"edge_lines", &Pipeline::edgeLinesAndWidth}};
   for (const auto& [name, step] : steps)
     add(std::string(name) + "/step", [step](Rig& r) {
-      setFilterThreads(1);
       (r.pipeline.*step)();
       r.ui.lines.clear();
     });
+  for (const auto& [name, step] : steps)
+    for (const int threads : {1, 2})
+      add(std::string(name) + "/batch/threads:" + std::to_string(threads), [step, threads](Rig& r) {
+        setFilterThreads(threads);
+        r.state.BatchMode = true;
+        (r.pipeline.*step)();
+        r.state.BatchMode = false;
+        r.ui.lines.clear();
+      });
   for (int entry = 0; entry < StageCount; ++entry)
     add("display/entry_" + std::to_string(entry), [entry](Rig& r) {
       r.ui.setItemIndex(-1);
@@ -130,6 +201,12 @@ void registerAll() {
             r.runChain();
             r.state.BatchMode = false;
           });
+  add("chain/plain", [](Rig& r) {
+    static PlainChain plain;
+    static const bool checked = (plain.requireSameResult(r), true);
+    benchmark::DoNotOptimize(checked);
+    plain.run(r);
+  });
 
   // The loops between the planes and the picture, on the chain's own planes and pixels.
   struct Loop {

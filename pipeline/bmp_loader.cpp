@@ -386,8 +386,10 @@ void decodeRle(std::span<const std::uint8_t> data, const Header& h,
 void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture) {
   picture.width = 0;
   picture.height = 0;
-  picture.pixels.clear();
-  if (bytes.empty()) return;
+  if (bytes.empty()) {
+    picture.pixels.clear();
+    return;
+  }
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw Error("Wrong image format");
   const FileBytes file(bytes);
   const Header h = readHeader(file);
@@ -396,6 +398,8 @@ void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture) {
 
   picture.width = int(h.width);
   picture.height = int(h.height);
+  // Every pixel is written below, so the storage keeps its old bytes: clearing it first
+  // would zero the whole picture for nothing.
   picture.pixels.resize(std::size_t(h.width * h.height * 3));
   if (h.compression == Rle8 || h.compression == Rle4) {
     decodeRle(data, h, palette, picture);
@@ -413,14 +417,15 @@ DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
 void readBmp(std::istream& in, std::string_view path, std::vector<std::uint8_t>& bytes,
              DecodedPicture& picture) {
   constexpr std::size_t chunkBytes = std::size_t(1) << 20;
-  bytes.clear();
+  // The read overwrites the storage's old bytes; only storage beyond them is zeroed first.
+  std::size_t had = 0;
   do {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + chunkBytes);
+    if (bytes.size() < had + chunkBytes) bytes.resize(had + chunkBytes);
     in.read(reinterpret_cast<char*>(bytes.data() + had), std::streamsize(chunkBytes));
-    bytes.resize(had + std::size_t(in.gcount()));
-    if (bytes.size() > MaxBmpFileBytes) throw Error("BMP picture too large");
+    had += std::size_t(in.gcount());
+    if (had > MaxBmpFileBytes) throw Error("BMP picture too large");
   } while (in);
+  bytes.resize(had);
   if (in.bad()) {
     if (path.empty()) throw Error("Unable to read file");
     throw Error("Unable to open file \"" + std::string(path) + "\"");

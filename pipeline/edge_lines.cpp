@@ -2,6 +2,7 @@
 // them along the perpendicular to their mean direction, and the marks of both.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,7 @@
 #endif
 
 #include "checked_float.hpp"
+#include "filters.hpp"
 #include "fit_line.hpp"
 #include "pipeline.hpp"
 
@@ -106,14 +108,10 @@ void markResult(TMarkPlane& marks, int W, int H, const WidthGeometry& g, FittedL
   }
 }
 
-}  // namespace
-
-void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower) {
-  for (BandPoints* band : {&upper, &lower}) {
-    band->xs.clear();
-    band->ys.clear();
-  }
-  for (int x = 0; x < W; ++x) {
+// The coded cells of columns xBegin..xEnd-1, column by column, appended to the bands.
+void collectColumns(const float* prah, int H, int xBegin, int xEnd, BandPoints& upper,
+                    BandPoints& lower) {
+  for (int x = xBegin; x < xEnd; ++x) {
     const float* column = prah + TStagePlane::index(x, 0);
     int y = 0;
     const auto collect = [&](int end) {
@@ -142,6 +140,37 @@ void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints
     }
 #endif
     collect(H);
+  }
+}
+
+void append(BandPoints& band, const BandPoints& more) {
+  band.xs.insert(band.xs.end(), more.xs.begin(), more.xs.end());
+  band.ys.insert(band.ys.end(), more.ys.begin(), more.ys.end());
+}
+
+}  // namespace
+
+// Each thread collects its range of columns into lists of its own; the lists joined in column
+// order are the points in the order of one pass, so the sums of FitLine do not change.
+void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower) {
+  for (BandPoints* band : {&upper, &lower}) {
+    band->xs.clear();
+    band->ys.clear();
+  }
+  const int parts = filterThreads();
+  std::vector<std::array<BandPoints, 2>> later(std::size_t(parts - 1));
+  parallelRanges(
+      0, W - 1, H,
+      [&](int part, int xBegin, int xEnd) {
+        if (part == 0)
+          collectColumns(prah, H, xBegin, xEnd, upper, lower);
+        else
+          collectColumns(prah, H, xBegin, xEnd, later[part - 1][0], later[part - 1][1]);
+      },
+      parts);
+  for (const auto& [moreUpper, moreLower] : later) {
+    append(upper, moreUpper);
+    append(lower, moreLower);
   }
 }
 

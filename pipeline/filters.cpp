@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -222,6 +223,14 @@ int filterThreads() {
   const int chosen = settings().threads;
   if (chosen > 0) return chosen;
   return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+}
+
+void parallelRanges(int first, int last, int cellsEach,
+                    const std::function<void(int part, int begin, int end)>& work, int maxParts) {
+  if (first > last) return;
+  const int threads =
+      std::clamp(threadsFor(last - first + 1, cellsEach, 1, PassCellsPerThread), 1, maxParts);
+  splitColumns(first, last, 1, threads, std::cref(work));
 }
 
 void convolve9x9(const std::uint8_t* in, int W, int H, const TKernel9& K, float* out) {

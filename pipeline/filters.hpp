@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "gauss_kernel.hpp"
@@ -44,10 +46,19 @@ std::vector<FilterIsa> availableIsas();
 void setFilterIsa(FilterIsa isa);
 FilterIsa filterIsa();
 
-// The number of threads a filter splits its columns across; 0 restores the default: the
-// processor's hardware threads, at most 4 (beyond that the planes' memory traffic gains
-// nothing). A filter returns when every column is done.
+// The number of threads a filter (or another loop through parallelRanges) splits its columns
+// across; 0 restores the default: the processor's hardware threads, at most 4 (beyond that
+// the planes' memory traffic gains nothing). A filter returns when every column is done.
 void setFilterThreads(int count);
 int filterThreads();
+
+// Runs work(part, begin, end) on contiguous ranges [begin, end) that cover first..last once,
+// in parts 0..min(filterThreads(), maxParts)-1 whose ranges ascend with the part, on as many
+// of the filter threads as `cellsEach` cells per index make worthwhile; returns when all are
+// done. For loops whose indices (columns, rows) are independent of each other; work must not
+// throw.
+void parallelRanges(int first, int last, int cellsEach,
+                    const std::function<void(int part, int begin, int end)>& work,
+                    int maxParts = std::numeric_limits<int>::max());
 
 }  // namespace merovac

@@ -6,7 +6,7 @@
 namespace merovac {
 
 void Pipeline::gradient() {
-  if (!takeOverPredecessor(StageGrad, &state_.Data_Grad)) return;
+  if (!takeOverPredecessor(StageGrad, &state_.Data_Grad, 6)) return;
   const int W = picture_.width();
   const int H = picture_.height();
   gradientMagnitude(state_.Data_LPF1.data(), W, H, state_.Data_Grad.data());

@@ -41,7 +41,7 @@ void Pipeline::lowPassFilter1() {
 
   state_.File_LPF1 = state_.CurrentFile;
   state_.StageSize[StageLPF1] = {W, H};
-  state_.Data_LPF1.zero();
+  state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5);  // the convolution writes the rest
 
   readGreen(picture_.buffer(), W, H, green_.data());
   const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());

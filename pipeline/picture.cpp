@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "bmp_loader.hpp"
 #include "error.hpp"
@@ -51,10 +52,10 @@ void Picture::loadFromFile(const std::string& path) {
     throw cannotOpen();
   std::ifstream file(path, std::ios::binary);
   if (!file) throw cannotOpen();
-  clear();
   // The storage of the pixels and of the file's bytes is reused: fresh memory for every
   // picture would cost more than the decoding.
-  DecodedPicture decoded{0, 0, std::move(pixels_)};
+  DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
+  clear();
   readBmp(file, path, fileBytes_, decoded);
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
 }

@@ -22,7 +22,7 @@ void Pipeline::selectStage(int stage) {
   frontEnd_.setItemIndex(stage);
 }
 
-bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane) {
+bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
   const std::string& previous = state_.stagePath(stage - 1);
   if (previous.empty()) {
     log("Výsledek přdchozího kroku neexistuje\r\n=> není co dělat.");
@@ -32,7 +32,8 @@ bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane) {
   state_.StageSize[stage] = state_.StageSize[stage - 1];
   picture_.setWidth(state_.StageSize[stage].Width);
   picture_.setHeight(state_.StageSize[stage].Height);
-  if (plane != nullptr) plane->zero();
+  if (plane != nullptr)
+    plane->zeroOutside(4, picture_.width() - margin, 4, picture_.height() - margin);
   return true;
 }
 

@@ -61,8 +61,9 @@ class Pipeline {
 
  private:
   // The chaining rule: false (after logging it) when stage - 1 has no result; otherwise
-  // takes over its path and size, sizes the picture and zeroes `plane`.
-  bool takeOverPredecessor(int stage, TStagePlane* plane);
+  // takes over its path and size, sizes the picture and zeroes `plane` but for the window
+  // x in 4..W-margin, y in 4..H-margin, which the step then writes in full.
+  bool takeOverPredecessor(int stage, TStagePlane* plane, int margin = 5);
   // Selects a stage so that it is rendered even when already selected.
   void selectStage(int stage);
   void log(const std::string& text) { frontEnd_.appendLog(text); }

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "filters.hpp"
 #include "stage_state.hpp"
 
 namespace merovac {
@@ -24,13 +25,16 @@ constexpr int TileRows = 16;
 template <typename Cell>
 using Tile = std::array<std::array<Cell, TileRows>, TileColumns>;  // [column][row]
 
-// Calls body(x0, y0, columns, rows) for every tile: bands of rows top to bottom, tiles left
-// to right within a band.
+// Calls body(x0, y0, columns, rows) for every tile: tiles left to right within a band of
+// rows, the bands split between the filter threads (a tile touches no other tile's cells).
 template <typename Body>
 void forEachTile(int W, int H, Body body) {
-  for (int y0 = 0; y0 < H; y0 += TileRows)
-    for (int x0 = 0; x0 < W; x0 += TileColumns)
-      body(x0, y0, std::min(TileColumns, W - x0), std::min(TileRows, H - y0));
+  const int bands = (H + TileRows - 1) / TileRows;
+  parallelRanges(0, bands - 1, TileRows * W, [&](int, int firstBand, int endBand) {
+    for (int y0 = firstBand * TileRows; y0 < std::min(endBand * TileRows, H); y0 += TileRows)
+      for (int x0 = 0; x0 < W; x0 += TileColumns)
+        body(x0, y0, std::min(TileColumns, W - x0), std::min(TileRows, H - y0));
+  });
 }
 
 // A pixel as a 32-bit word whose first three bytes in memory are its blue, green and red
@@ -163,18 +167,20 @@ int nextMark(const std::uint8_t* column, int y, int end) {
 
 void thresholdWindow(const float* in, int W, int H, float c, float* out) {
   // Column by column: the cells are independent, so the order does not change them.
-  for (int x = 4; x <= W - 5; ++x) {
-    const float* from = in + TStagePlane::index(x, 0);
-    float* to = out + TStagePlane::index(x, 0);
-    int y = 4;
+  parallelRanges(4, W - 5, H, [&](int, int xBegin, int xEnd) {
+    for (int x = xBegin; x < xEnd; ++x) {
+      const float* from = in + TStagePlane::index(x, 0);
+      float* to = out + TStagePlane::index(x, 0);
+      int y = 4;
 #if defined(__SSE2__)
-    const __m128 threshold = _mm_set1_ps(c);
-    const __m128 white = _mm_set1_ps(255.0f);
-    for (; y + 4 <= H - 4; y += 4)
-      _mm_storeu_ps(to + y, _mm_and_ps(_mm_cmpge_ps(_mm_loadu_ps(from + y), threshold), white));
+      const __m128 threshold = _mm_set1_ps(c);
+      const __m128 white = _mm_set1_ps(255.0f);
+      for (; y + 4 <= H - 4; y += 4)
+        _mm_storeu_ps(to + y, _mm_and_ps(_mm_cmpge_ps(_mm_loadu_ps(from + y), threshold), white));
 #endif
-    for (; y <= H - 5; ++y) to[y] = from[y] >= c ? 255.0f : 0.0f;
-  }
+      for (; y <= H - 5; ++y) to[y] = from[y] >= c ? 255.0f : 0.0f;
+    }
+  });
 }
 
 void renderGrey(const float* plane, int W, int H, std::uint8_t* bgr) {
@@ -187,46 +193,50 @@ void renderWithCodes(const float* plane, int W, int H, std::uint8_t* bgr) {
 
 void paintMarks(const std::uint8_t* marks, int W, int H, std::uint8_t* bgr) {
   const int markedHeight = std::min(H, PlaneSize);
-  for (int x = 0; x < std::min(W, PlaneSize); ++x) {
-    const std::uint8_t* column = marks + TMarkPlane::index(x, 0);
-    for (int y = nextMark(column, 0, markedHeight); y < markedHeight;
-         y = nextMark(column, y + 1, markedHeight))
-      setPixel(bgr, W, x, y, MarkColour);
-  }
+  parallelRanges(0, std::min(W, PlaneSize) - 1, markedHeight, [&](int, int xBegin, int xEnd) {
+    for (int x = xBegin; x < xEnd; ++x) {
+      const std::uint8_t* column = marks + TMarkPlane::index(x, 0);
+      for (int y = nextMark(column, 0, markedHeight); y < markedHeight;
+           y = nextMark(column, y + 1, markedHeight))
+        setPixel(bgr, W, x, y, MarkColour);
+    }
+  });
 }
 
 void readBackCodes(const std::uint8_t* bgr, int W, int H, float* plane) {
-  // In reading order: the picture is read in one stream, and only the few pixels of the
-  // bands write to the plane.
-  for (int y = 0; y < H; ++y) {
-    const std::uint8_t* row = bgr + std::size_t(y) * W * 3;
-    const auto codePixels = [&](int from, int n) {
-      loadRow(row + 3 * from, n, [&](int i, PackedBgr colour) {
-        if (colour == packed(UpperFill))
-          plane[TStagePlane::index(from + i, y)] = CodeUpper;
-        else if (colour == packed(LowerFill))
-          plane[TStagePlane::index(from + i, y)] = CodeLower;
-      });
-    };
-    int x = 0;
+  // In reading order, a range of rows per thread: the picture is read in streams, and only
+  // the few pixels of the bands write to the plane.
+  parallelRanges(0, H - 1, W, [&](int, int yBegin, int yEnd) {
+    for (int y = yBegin; y < yEnd; ++y) {
+      const std::uint8_t* row = bgr + std::size_t(y) * W * 3;
+      const auto codePixels = [&](int from, int n) {
+        loadRow(row + 3 * from, n, [&](int i, PackedBgr colour) {
+          if (colour == packed(UpperFill))
+            plane[TStagePlane::index(from + i, y)] = CodeUpper;
+          else if (colour == packed(LowerFill))
+            plane[TStagePlane::index(from + i, y)] = CodeLower;
+        });
+      };
+      int x = 0;
 #if defined(__SSE2__)
-    // Both fill colours have a blue byte unlike their green byte, grey pixels have not: 16
-    // pixels whose blue and green bytes are all alike hold no code and are passed at once.
-    // Each comparison reads one byte further, so it stops short of the row's end.
-    constexpr int BlueBytes[3] = {0x9249, 0x4924, 0x2492};  // of each 16 bytes of 16 pixels
-    for (; x + 16 < W; x += 16) {
-      const std::uint8_t* p = row + 3 * x;
-      int differ = 0;
-      for (int k = 0; k < 3; ++k) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-        differ |= ~_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)) & BlueBytes[k];
+      // Both fill colours have a blue byte unlike their green byte, grey pixels have not: 16
+      // pixels whose blue and green bytes are all alike hold no code and are passed at once.
+      // Each comparison reads one byte further, so it stops short of the row's end.
+      constexpr int BlueBytes[3] = {0x9249, 0x4924, 0x2492};  // of each 16 bytes of 16 pixels
+      for (; x + 16 < W; x += 16) {
+        const std::uint8_t* p = row + 3 * x;
+        int differ = 0;
+        for (int k = 0; k < 3; ++k) {
+          const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+          const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+          differ |= ~_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)) & BlueBytes[k];
+        }
+        if (differ != 0) codePixels(x, 16);
       }
-      if (differ != 0) codePixels(x, 16);
-    }
 #endif
-    codePixels(x, W - x);
-  }
+      codePixels(x, W - x);
+    }
+  });
 }
 
 void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane) {

@@ -8,9 +8,10 @@ namespace merovac {
 
 // The per-cell loops between the stage planes and the picture buffer: thresholding, the
 // rendering of a stage, the read-back of the fill colours and the picture's green channel.
-// Each gives exactly the result of visiting the cells one by one in reading order. Planes are
-// column-major, PlaneSize x PlaneSize cells (cell (x, y) at x * PlaneSize + y); the picture
-// buffer holds W x H pixels of 3 bytes (blue, green, red), rows of 3 * W bytes, top row first.
+// Each gives exactly the result of visiting the cells one by one in reading order, however
+// many filter threads (setFilterThreads) share its rows or columns. Planes are column-major,
+// PlaneSize x PlaneSize cells (cell (x, y) at x * PlaneSize + y); the picture buffer holds
+// W x H pixels of 3 bytes (blue, green, red), rows of 3 * W bytes, top row first.
 
 // A pixel colour in picture-buffer order.
 struct Bgr {

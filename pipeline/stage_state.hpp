@@ -29,6 +29,18 @@ class Plane {
   Cell* column(int x) { return cells_.get() + std::size_t(x) * PlaneSize; }
   const Cell* column(int x) const { return cells_.get() + std::size_t(x) * PlaneSize; }
   void zero() { std::fill_n(cells_.get(), PlaneCells, Cell{}); }
+  // Zeroes every cell outside columns xFirst..xLast, rows yFirst..yLast, for a caller that
+  // then writes that whole window: zero() without the window's memory traffic.
+  void zeroOutside(int xFirst, int xLast, int yFirst, int yLast) {
+    if (xFirst > xLast || yFirst > yLast) return zero();
+    Cell* cells = cells_.get();
+    std::fill(cells, cells + index(xFirst, 0), Cell{});
+    for (int x = xFirst; x <= xLast; ++x) {
+      std::fill(cells + index(x, 0), cells + index(x, yFirst), Cell{});
+      std::fill(cells + index(x, yLast + 1), cells + index(x + 1, 0), Cell{});
+    }
+    std::fill(cells + index(xLast + 1, 0), cells + PlaneCells, Cell{});
+  }
 
   static std::size_t index(int x, int y) { return std::size_t(x) * PlaneSize + std::size_t(y); }
 

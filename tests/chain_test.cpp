@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "fibre_picture.hpp"
 
@@ -99,6 +101,37 @@ TEST_F(Chain, DrawnFibreIsMeasuredCloseToItsWidth) {
   const int yUpper = int(std::nearbyint(m.upperSlope * 10.0f + m.upperOffset));
   EXPECT_EQ(pixelColour(shown.buffer(), shown.width(), 10, yUpper), MarkColour);
   EXPECT_NE(pixelColour(shown.buffer(), shown.width(), 10, 5), MarkColour);
+}
+
+// The steps zero only the cells outside the windows they write: after a larger picture,
+// every plane of a smaller one holds exactly what a fresh run gives it.
+TEST_F(Chain, SmallerPictureAfterALargerOneLeavesThePlanesOfAFreshRun) {
+  const auto runChain = [](test::HeadlessRig& r, const char* name) {
+    r.selectOnly({name});
+    r.pipeline.lowPassFilter1();
+    r.pipeline.gradient();
+    r.pipeline.lowPassFilter2();
+    r.pipeline.thresholdAndIdentify();
+    r.pipeline.edgeLinesAndWidth();
+  };
+  const auto writeFibre = [&](const char* name, const samples::FibreLayout& fibre) {
+    writeBmp24File(dir.file(name), fibre.width, fibre.height, samples::drawFibre(fibre).data());
+  };
+  writeFibre("large.bmp", {.width = 500, .height = 420, .angleDegrees = 2.0, .fibreWidth = 90.0,
+                           .axisX = 250.0, .axisY = 210.0});
+  writeFibre("small.bmp", {.width = 301, .height = 257, .angleDegrees = -4.0, .fibreWidth = 70.0,
+                           .axisX = 150.0, .axisY = 128.0});
+  runChain(rig, "large.bmp");
+  runChain(rig, "small.bmp");
+  test::HeadlessRig fresh{dir.path().string()};
+  runChain(fresh, "small.bmp");
+  const PipelineState& want = fresh.pipeline.state();
+  for (const auto& [have, expected] :
+       {std::pair{&state.Data_LPF1, &want.Data_LPF1}, {&state.Data_Grad, &want.Data_Grad},
+        {&state.Data_LPF2, &want.Data_LPF2}, {&state.Data_Prah, &want.Data_Prah}})
+    EXPECT_EQ(std::memcmp(have->data(), expected->data(), PlaneCells * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(state.Data_Marks.data(), want.Data_Marks.data(), PlaneCells), 0);
+  EXPECT_EQ(rig.pipeline.lastMeasurement().width, fresh.pipeline.lastMeasurement().width);
 }
 
 }  // namespace

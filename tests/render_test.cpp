@@ -1,5 +1,5 @@
 // The tiled loops between the planes and the picture against the plain loops in reading order,
-// byte for byte, on random planes and pictures of random sizes.
+// byte for byte, on random planes and pictures of random sizes, on one thread and on three.
 
 #include "render.hpp"
 
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "filters.hpp"
 #include "fit_line.hpp"
 #include "reference_render.hpp"
 #include "test_support.hpp"
@@ -101,17 +102,31 @@ class Render : public ::testing::Test {
   bool samePlanes() const {
     return std::memcmp(expected.data(), actual.data(), PlaneCells * sizeof(float)) == 0;
   }
+  void TearDown() override { setFilterThreads(0); }
 };
+
+// Runs check(fast) with the loops split between one and between three threads; the split
+// must not change a bit.
+template <typename Check>
+void onOneAndThreeThreads(Check check) {
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    setFilterThreads(threads);
+    check();
+  }
+}
 
 TEST_F(Render, ThresholdWindowEqualsThePlainLoop) {
   for (const auto& [W, H] : sizes()) {
     SCOPED_TRACE(::testing::Message() << W << "x" << H);
     fillPlane(input, W, H, random);
-    fillOutputs();
     const float c = float(random() % 256);
-    reference::thresholdWindow(input.data(), W, H, c, expected.data());
-    thresholdWindow(input.data(), W, H, c, actual.data());
-    ASSERT_TRUE(samePlanes());
+    onOneAndThreeThreads([&] {
+      fillOutputs();
+      reference::thresholdWindow(input.data(), W, H, c, expected.data());
+      thresholdWindow(input.data(), W, H, c, actual.data());
+      ASSERT_TRUE(samePlanes());
+    });
   }
 }
 
@@ -124,10 +139,12 @@ TEST_F(Render, GreyAndCodedRenderingEqualThePlainLoops) {
     fillPlane(input, W, H, random);
     for (const auto& [plain, fast] : renderers) {
       std::vector<std::uint8_t> want = randomPicture(W, H, random);
-      std::vector<std::uint8_t> got(want.size(), 7);
       plain(input.data(), W, H, want.data());
-      fast(input.data(), W, H, got.data());
-      ASSERT_TRUE(want == got);
+      onOneAndThreeThreads([&] {
+        std::vector<std::uint8_t> got(want.size(), 7);
+        fast(input.data(), W, H, got.data());
+        ASSERT_TRUE(want == got);
+      });
     }
   }
 }
@@ -136,10 +153,12 @@ TEST_F(Render, ReadBackEqualsThePlainLoop) {
   for (const auto& [W, H] : sizes()) {
     SCOPED_TRACE(::testing::Message() << W << "x" << H);
     const std::vector<std::uint8_t> picture = randomPicture(W, H, random);
-    fillOutputs();
-    reference::readBackCodes(picture.data(), W, H, expected.data());
-    readBackCodes(picture.data(), W, H, actual.data());
-    ASSERT_TRUE(samePlanes());
+    onOneAndThreeThreads([&] {
+      fillOutputs();
+      reference::readBackCodes(picture.data(), W, H, expected.data());
+      readBackCodes(picture.data(), W, H, actual.data());
+      ASSERT_TRUE(samePlanes());
+    });
   }
 }
 
@@ -153,27 +172,39 @@ TEST_F(Render, MarksAndGreenEqualThePlainLoops) {
     for (int i = 0; i < 5000; ++i)
       marks(int(random() % PlaneSize), int(random() % PlaneSize)) =
           std::uint8_t(1 + random() % 255);
-    std::vector<std::uint8_t> want = randomPicture(W, H, random);
-    std::vector<std::uint8_t> got = want;
+    const std::vector<std::uint8_t> picture = randomPicture(W, H, random);
+    std::vector<std::uint8_t> want = picture;
     reference::paintMarks(marks.data(), W, H, want.data());
-    paintMarks(marks.data(), W, H, got.data());
-    ASSERT_TRUE(want == got);
-
-    if (W > 1600) continue;
-    TMarkPlane greenWant, greenGot;
-    reference::readGreen(got.data(), W, H, greenWant.data());
-    readGreen(got.data(), W, H, greenGot.data());
-    ASSERT_EQ(std::memcmp(greenWant.data(), greenGot.data(), PlaneCells), 0);
+    TMarkPlane greenWant;
+    if (W <= 1600) reference::readGreen(want.data(), W, H, greenWant.data());
+    onOneAndThreeThreads([&] {
+      std::vector<std::uint8_t> got = picture;
+      paintMarks(marks.data(), W, H, got.data());
+      ASSERT_TRUE(want == got);
+      if (W > 1600) return;
+      TMarkPlane greenGot;
+      readGreen(got.data(), W, H, greenGot.data());
+      ASSERT_EQ(std::memcmp(greenWant.data(), greenGot.data(), PlaneCells), 0);
+    });
   }
 }
 
-// Column order gives the points of reading order, and so the same fit.
+// Column order gives the points of reading order, and so the same fit; the threads' lists
+// joined give exactly the list of one thread.
 TEST_F(Render, BandsHoldThePointsOfReadingOrderAndFitTheSameLines) {
   for (const auto& [W, H] : sizes()) {
     SCOPED_TRACE(::testing::Message() << W << "x" << H);
     fillPlane(input, W, H, random);
     BandPoints upper, lower;
+    setFilterThreads(3);
     collectBands(input.data(), W, H, upper, lower);
+    setFilterThreads(1);
+    BandPoints upperAlone, lowerAlone;
+    collectBands(input.data(), W, H, upperAlone, lowerAlone);
+    ASSERT_EQ(upper.xs, upperAlone.xs);
+    ASSERT_EQ(upper.ys, upperAlone.ys);
+    ASSERT_EQ(lower.xs, lowerAlone.xs);
+    ASSERT_EQ(lower.ys, lowerAlone.ys);
     for (const auto& [code, band] : {std::pair{CodeUpper, &upper}, {CodeLower, &lower}}) {
       std::vector<std::int32_t> xs, ys;
       reference::collectBand(input.data(), W, H, code, xs, ys);
