@@ -37,7 +37,6 @@ class Pipeline {
   const PipelineState& state() const { return state_; }
   Picture& picture() { return picture_; }
   const Picture& picture() const { return picture_; }
-  const std::string& decimalSeparator() const { return decimalSeparator_; }
   const Measurement& lastMeasurement() const { return measurement_; }
 
   // Start-up: all texts empty, both flags False.

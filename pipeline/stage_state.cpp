@@ -19,6 +19,10 @@ const std::string& PipelineState::stagePath(int stage) const {
   }
 }
 
+TStagePlane& PipelineState::stagePlane(int stage) {
+  return const_cast<TStagePlane&>(std::as_const(*this).stagePlane(stage));
+}
+
 const TStagePlane& PipelineState::stagePlane(int stage) const {
   switch (stage) {
     case StageLPF1: return Data_LPF1;

@@ -26,8 +26,6 @@ class Plane {
   Cell operator()(int x, int y) const { return cells_[index(x, y)]; }
   Cell* data() { return cells_.get(); }
   const Cell* data() const { return cells_.get(); }
-  Cell* column(int x) { return cells_.get() + std::size_t(x) * PlaneSize; }
-  const Cell* column(int x) const { return cells_.get() + std::size_t(x) * PlaneSize; }
   void zero() { std::fill_n(cells_.get(), PlaneCells, Cell{}); }
   // Zeroes every cell outside columns xFirst..xLast, rows yFirst..yLast, for a caller that
   // then writes that whole window: zero() without the window's memory traffic.
@@ -87,6 +85,7 @@ struct PipelineState {
   std::string& stagePath(int stage);
   const std::string& stagePath(int stage) const;
   // The plane a stage renders from; stage 4 has none (it draws Data_Marks over its file).
+  TStagePlane& stagePlane(int stage);
   const TStagePlane& stagePlane(int stage) const;
 
   // Start-up: the six texts emptied in order, then both flags cleared. Planes are untouched.

@@ -32,7 +32,7 @@ void Pipeline::thresholdAndIdentify() {
   fillFirstWhite(0, H / 2, 1, UpperFill);
   fillFirstWhite(H - 1, H / 2, -1, LowerFill);
 
-  readBackCodes(picture_.buffer(), picture_.width(), picture_.height(), prah.data());
+  readBackCodes(picture_.buffer(), W, H, prah.data());
   if (!state_.BatchMode) selectStage(StagePrah);
 }
 

@@ -60,7 +60,7 @@ TEST_P(FlatPlane, EndsTheStepWithTheArithmeticErrorBeforeAnyCellIsRescaled) {
   test::presetStage(state, step.stage - 1, 100, 100, "flat.bmp");
   rig.ui.setItemIndex(StageLPF1);
   const int renders = rig.ui.renders;
-  TStagePlane& plane = const_cast<TStagePlane&>(state.stagePlane(step.stage));
+  TStagePlane& plane = state.stagePlane(step.stage);
   plane(50, 50) = 17.0f;
   EXPECT_EQ(test::errorOf([&] { (rig.pipeline.*step.run)(); }), "Invalid floating point operation");
   EXPECT_EQ(state.stagePath(step.stage), "flat.bmp");
