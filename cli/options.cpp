@@ -58,21 +58,17 @@ const char helpText[] =
 
 namespace {
 
-constexpr double minParameter = 0.01;
-constexpr double maxParameter = 999.0;
-constexpr int minThreshold = 0;
-constexpr int maxThreshold = 255;
-
 // The number as the text writes it, in a message.
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+// The controls' own limits: a value their clamp would change is out of range.
 void checkParameter(const std::string& what, double value, const std::string& text) {
-  if (!(value >= minParameter && value <= maxParameter))
+  if (clampParameter(value) != value)
     throw UsageError(what + " " + text + " is out of range 0.01..999");
 }
 
 void checkThreshold(const std::string& what, int value, const std::string& text) {
-  if (value < minThreshold || value > maxThreshold)
+  if (clampThreshold(value) != value)
     throw UsageError(what + " " + text + " is out of range 0..255");
 }
 

@@ -1,7 +1,6 @@
 // Writes the fuzz targets' seed corpus: small valid inputs made by our own writers.
 //   make-fuzz-seeds CORPUS_FOLDER   (the build's fuzz-seeds target passes fuzz/corpus)
 
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -49,6 +48,8 @@ merovac::test::IndexedPicture indexedPicture(unsigned bitsPerPixel) {
 }
 
 void writeBmpSeeds(const fs::path& folder) {
+  using merovac::test::BiBitFields, merovac::test::BiRgb, merovac::test::BiRle4,
+      merovac::test::BiRle8;
   const std::vector<BmpVariant> variants = {
       {"core_1bit", HeaderKind::Core, 1},
       {"core_8bit", HeaderKind::Core, 8},
@@ -56,26 +57,17 @@ void writeBmpSeeds(const fs::path& folder) {
       {"info_1bit", HeaderKind::Info, 1},
       {"info_4bit", HeaderKind::Info, 4},
       {"info_8bit", HeaderKind::Info, 8},
-      {"info_8bit_top_down", HeaderKind::Info, 8, merovac::test::BiRgb, true},
-      {"info_4bit_colour_count_zero", HeaderKind::Info, 4, merovac::test::BiRgb, false, {}, true},
+      {"info_8bit_top_down", HeaderKind::Info, 8, BiRgb, true},
+      {"info_4bit_colour_count_zero", HeaderKind::Info, 4, BiRgb, false, {}, true},
       {"os2_8bit", HeaderKind::Os2, 8},
-      {"rle8", HeaderKind::Info, 8, merovac::test::BiRle8},
-      {"rle4", HeaderKind::Info, 4, merovac::test::BiRle4},
-      {"v5_rle8", HeaderKind::V5, 8, merovac::test::BiRle8},
+      {"rle8", HeaderKind::Info, 8, BiRle8},
+      {"rle4", HeaderKind::Info, 4, BiRle4},
+      {"v5_rle8", HeaderKind::V5, 8, BiRle8},
       {"info_16bit", HeaderKind::Info, 16},
-      {"info_16bit_565",
-       HeaderKind::Info,
-       16,
-       merovac::test::BiBitFields,
-       false,
-       {0xF800, 0x07E0, 0x001F}},
-      {"info_24bit_top_down", HeaderKind::Info, 24, merovac::test::BiRgb, true},
+      {"info_16bit_565", HeaderKind::Info, 16, BiBitFields, false, {0xF800, 0x07E0, 0x001F}},
+      {"info_24bit_top_down", HeaderKind::Info, 24, BiRgb, true},
       {"info_32bit", HeaderKind::Info, 32},
-      {"v4_32bit_bit_fields",
-       HeaderKind::V4,
-       32,
-       merovac::test::BiBitFields,
-       false,
+      {"v4_32bit_bit_fields", HeaderKind::V4, 32, BiBitFields, false,
        {0x0000FF00, 0xFF000000, 0x000000FF}},
   };
   for (const BmpVariant& v : variants)

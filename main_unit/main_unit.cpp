@@ -84,13 +84,7 @@ TMerovac::TMerovac(ErrorReport errorReport)
   handle([this] { FormCreate(); });
 }
 
-TMerovac::~TMerovac() {
-  try {
-    FormDestroy();
-  } catch (const std::exception& e) {
-    reportError(e.what());
-  }
-}
+TMerovac::~TMerovac() { handle([this] { FormDestroy(); }); }
 
 void TMerovac::buildForm() {
   setObjectName(formCaption);
@@ -141,11 +135,11 @@ void TMerovac::buildForm() {
   layout->addWidget(ScrollBox1, 1);
   // The area grows with the picture; Label1 lies on it over the picture's top-left corner
   // and so scrolls with it.
-  pictureArea_ = new QWidget;
-  ScrollBox1->setWidget(pictureArea_);
+  auto* pictureArea = new QWidget;
+  ScrollBox1->setWidget(pictureArea);
   ScrollBox1->setWidgetResizable(true);
-  Image1 = placed(new QLabel(pictureArea_), "Image1", 0, 0, 90, 90);
-  Label1 = placed(new QLabel(pictureArea_), "Label1", 7, 7, 50, 23);
+  Image1 = placed(new QLabel(pictureArea), "Image1", 0, 0, 90, 90);
+  Label1 = placed(new QLabel(pictureArea), "Label1", 7, 7, 50, 23);
   Label1->setFont(calibri(19));
   QPalette lime = Label1->palette();
   lime.setColor(QPalette::WindowText, QColor(0, 255, 0));
@@ -217,7 +211,7 @@ void TMerovac::showPicture() {
   }
   Image1->setPixmap(pixmap);
   Image1->resize(pixmap.size());
-  pictureArea_->setMinimumSize(pixmap.size());
+  ScrollBox1->widget()->setMinimumSize(pixmap.size());
 }
 
 void TMerovac::setListDirectory(const std::string& folder) {

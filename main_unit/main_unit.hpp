@@ -34,7 +34,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // MessageBox shows each reported error modally; RecordOnly only records it (tests).
   enum class ErrorReport { MessageBox, RecordOnly };
 
-  // Builds the form and runs FormCreate; FormDestroy runs when the window is destroyed.
+  // Builds the form and runs FormCreate; FormDestroy runs when the window is destroyed,
+  // both inside the error report.
   explicit TMerovac(ErrorReport errorReport = ErrorReport::MessageBox);
   ~TMerovac() override;
 
@@ -120,6 +121,5 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   const ErrorReport errorReport_;
   const merovac::NumberSeparators separators_;
   merovac::Pipeline pipeline_;
-  QWidget* pictureArea_ = nullptr;
   std::vector<std::string> reportedErrors_;
 };

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <span>
+#include <vector>
 
 #include "bmp_writer.hpp"
 #include "error.hpp"

@@ -2,29 +2,30 @@
 
 #include <QButtonGroup>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include "error.hpp"
 
 RadioGroup::RadioGroup(QWidget* parent, int count, int firstCentre, int pitch)
-    : QGroupBox(parent), buttons_(new QButtonGroup(this)), count_(count) {
+    : QGroupBox(parent), buttons_(new QButtonGroup(this)) {
   constexpr int side = 20;
   for (int k = 0; k < count; ++k) {
     auto* button = new QRadioButton(this);
     button->setGeometry(8, firstCentre + k * pitch - side / 2, side, side);
     buttons_->addButton(button, k);
   }
-  // Qt signals a click on the checked entry too; only a change of the index counts.
-  connect(buttons_, &QButtonGroup::idClicked, this, [this](int index) {
-    if (index == itemIndex_) return;
-    itemIndex_ = index;
-    emit itemClicked();
+  // Unlike a click, a toggle happens only when the index changes; setItemIndex() blocks it.
+  connect(buttons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) emit itemClicked();
   });
 }
 
+int RadioGroup::itemIndex() const { return buttons_->checkedId(); }
+
 void RadioGroup::setItemIndex(int index) {
-  if (index < -1 || index >= count_)
+  if (index < -1 || index >= int(buttons_->buttons().size()))
     throw merovac::Error("Stage selector index out of range: " + std::to_string(index));
-  itemIndex_ = index;
+  const QSignalBlocker quiet(buttons_);
   if (index >= 0) {
     buttons_->button(index)->setChecked(true);
     return;

@@ -15,7 +15,7 @@ class RadioGroup : public QGroupBox {
   // Entry k is centred at firstCentre + k * pitch pixels from the group's top.
   RadioGroup(QWidget* parent, int count, int firstCentre, int pitch);
 
-  int itemIndex() const { return itemIndex_; }
+  int itemIndex() const;
   // An index outside -1..count - 1 raises merovac::Error.
   void setItemIndex(int index);
 
@@ -24,6 +24,4 @@ class RadioGroup : public QGroupBox {
 
  private:
   QButtonGroup* const buttons_;
-  const int count_;
-  int itemIndex_ = -1;
 };

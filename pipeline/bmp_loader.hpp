@@ -33,8 +33,9 @@ inline constexpr std::int64_t MaxBmpPixels = 64 * 1024 * 1024;
 // writes take palette entry 0.
 //
 // An empty input gives an empty picture (0 x 0). Content that does not start with "BM"
-// fails with "Wrong image format". Other compressions and bit depths fail with
-// "Unsupported BMP compression: <name>" or "Unsupported BMP bit depth: <bits>"; a side
+// fails with "Wrong image format". Other header sizes, compressions and bit depths fail with
+// "Unsupported BMP header size: <bytes>", "Unsupported BMP compression: <name>" or
+// "Unsupported BMP bit depth: <bits>"; a side
 // above MaxBmpSide or more than MaxBmpPixels pixels with "BMP picture too large"; anything
 // inconsistent (sizes, offsets, counts, masks, RLE codes) with "Damaged BMP file: <reason>".
 // Never reads outside `bytes`; time is linear in the input and the picture's size.

@@ -83,10 +83,13 @@ void syncFolder(const std::filesystem::path& folder) {
 void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
   namespace fs = std::filesystem;
   std::error_code ignored;
-  // A link to the file stays a link: its target is what gets replaced.
-  const fs::path target =
-      fs::is_symlink(path, ignored) ? fs::weakly_canonical(path, ignored) : fs::path(path);
-  if (target.empty()) cannotCreate(path);
+  // A link to the file stays a link: its target, existing or not, is what gets replaced.
+  fs::path target = path;
+  for (int links = 0; fs::is_symlink(target, ignored); ++links) {
+    if (links == 40) cannotCreate(path);  // a loop of links
+    target = target.parent_path() / fs::read_symlink(target, ignored);
+  }
+  if (target.empty() || !target.has_filename()) cannotCreate(path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
 
   struct stat status {};

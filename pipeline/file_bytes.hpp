@@ -12,7 +12,8 @@ namespace merovac {
 // file or folder that is read-only (not writable for this process, or without any write
 // permission bit, which holds for the superuser too), is never replaced: Error "Unable to
 // create file "<path>"". A failed write: "Unable to write file "<path>"". A symbolic link
-// stays and its target is replaced; a replaced file keeps its permissions.
+// stays and its target is replaced, or created when it is missing; a replaced file keeps its
+// permissions.
 void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace merovac

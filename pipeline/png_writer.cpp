@@ -41,16 +41,18 @@ std::vector<std::uint8_t> encodePng24(int width, int height, const std::uint8_t*
   for (int y = 0; y < height; ++y) {
     rows.push_back(0);
     const std::uint8_t* pixel = bgr + std::size_t(y) * rowBytes;
-    for (int x = 0; x < width; ++x, pixel += 3) rows.insert(rows.end(), {pixel[2], pixel[1], pixel[0]});
+    for (int x = 0; x < width; ++x, pixel += 3)
+      rows.insert(rows.end(), {pixel[2], pixel[1], pixel[0]});
   }
   uLongf packedSize = compressBound(uLong(rows.size()));
   std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), Z_DEFAULT_COMPRESSION) !=
-      Z_OK)
+  if (compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
     throw Error("Unable to compress the picture");
   packed.resize(packedSize);
 
-  static constexpr std::array<std::uint8_t, 8> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  static constexpr std::array<std::uint8_t, 8> signature = {0x89, 'P',  'N',  'G',
+                                                            '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> out(signature.begin(), signature.end());
   putChunk(out, "IHDR", header);
   putChunk(out, "IDAT", packed);

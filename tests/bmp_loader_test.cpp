@@ -22,10 +22,6 @@ using test::HeaderKind;
 using test::IndexedPicture;
 using Bytes = std::vector<std::uint8_t>;
 
-DecodedPicture decode(const Bytes& bytes) {
-  return decodeBmp(bytes);
-}
-
 // 13 x 7 (odd, so every depth pads its rows) with runs, a zero row at the top, a zero run
 // inside a row and trailing zeros, so that the RLE writer uses every kind of code.
 IndexedPicture referencePicture(unsigned bitsPerPixel) {
@@ -88,7 +84,7 @@ class BmpVariants : public ::testing::TestWithParam<BmpVariant> {};
 
 TEST_P(BmpVariants, DecodeToTheReferencePixels) {
   const IndexedPicture reference = referencePicture(GetParam().bitsPerPixel);
-  const DecodedPicture decoded = decode(test::writeVariant(GetParam(), reference));
+  const DecodedPicture decoded = decodeBmp(test::writeVariant(GetParam(), reference));
   EXPECT_EQ(decoded.width, reference.width);
   EXPECT_EQ(decoded.height, reference.height);
   EXPECT_EQ(decoded.pixels, reference.bgr());
@@ -134,7 +130,7 @@ TEST_P(BmpChannelScaling, NarrowChannelsAreScaledWithRounding) {
   const ScalingCase& c = GetParam();
   const Bytes pixels =
       test::packRows(c.variant, 3, 2, [&](int x, int y) { return c.words[y * 3 + x]; });
-  const DecodedPicture decoded = decode(test::assembleBmp(c.variant, 3, 2, {}, pixels));
+  const DecodedPicture decoded = decodeBmp(test::assembleBmp(c.variant, 3, 2, {}, pixels));
   ASSERT_EQ(decoded.pixels.size(), 18u);
   for (std::size_t i = 0; i < 6; ++i)
     EXPECT_EQ((Colour{decoded.pixels[i * 3], decoded.pixels[i * 3 + 1], decoded.pixels[i * 3 + 2]}),
@@ -215,13 +211,13 @@ TEST(BmpRle, CodesFillRowsBottomUpAndSkippedPixelsTakeEntryZero) {
   const Bytes rle8 = {0x01, 0x01, 0x01, 0x02, 0x01, 0x01, 0x00, 0x00, 0x00, 0x02,
                       0x01, 0x01, 0x00, 0x03, 0x03, 0x02, 0x01, 0x00, 0x00, 0x01};
   const Bytes expected = colours({0, 3, 2, 1, /**/ 0, 0, 0, 0, /**/ 1, 2, 1, 0});
-  EXPECT_EQ(decode(rleFile(4, rle4)).pixels, expected);
-  EXPECT_EQ(decode(rleFile(8, rle8)).pixels, expected);
+  EXPECT_EQ(decodeBmp(rleFile(4, rle4)).pixels, expected);
+  EXPECT_EQ(decodeBmp(rleFile(8, rle8)).pixels, expected);
 }
 
 TEST(BmpRle, StreamMayStopWithoutItsEndCodeOnceEveryRowIsEnded) {
   const Bytes codes = {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x00, 0x04, 0x03, 0x00, 0x00};
-  EXPECT_EQ(decode(rleFile(8, codes)).pixels,
+  EXPECT_EQ(decodeBmp(rleFile(8, codes)).pixels,
             colours({3, 3, 3, 3, /**/ 2, 2, 2, 2, /**/ 1, 1, 1, 1}));
 }
 
@@ -270,7 +266,7 @@ struct ErrorCase {
 class BmpErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(BmpErrors, AreRefusedWithTheirReason) {
-  EXPECT_EQ(test::errorOf([&] { decode(GetParam().file); }), GetParam().message);
+  EXPECT_EQ(test::errorOf([&] { decodeBmp(GetParam().file); }), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -384,7 +380,8 @@ TEST(BmpDecode, EmptyInputIsAnEmptyPicture) {
 TEST(BmpDecode, LastRowMayLackItsPaddingButNotItsPixels) {
   // 13 pixels of 8 bits: 3 padding bytes after the last row stored.
   const Bytes shortened = with32(cut(Info8, 3), ImageSizeAt, 0);
-  const DecodedPicture p = decode(with32(shortened, FileSizeAt, std::uint32_t(shortened.size())));
+  const DecodedPicture p =
+      decodeBmp(with32(shortened, FileSizeAt, std::uint32_t(shortened.size())));
   EXPECT_EQ(p.pixels, referencePicture(8).bgr());
 }
 
@@ -393,12 +390,12 @@ TEST(BmpDecode, ImpliedPaletteMayBeShorterThanTheBitDepthAllows) {
   // index beyond them is refused rather than read from the pixel data.
   IndexedPicture p = referencePicture(4);
   const BmpVariant core{"", HeaderKind::Core, 4};
-  EXPECT_EQ(decode(test::writeVariant(core, p)).pixels, p.bgr());
+  EXPECT_EQ(decodeBmp(test::writeVariant(core, p)).pixels, p.bgr());
   p.palette.resize(8);
   for (auto& index : p.indices) index %= 8;
-  EXPECT_EQ(decode(test::writeVariant(core, p)).pixels, p.bgr());
+  EXPECT_EQ(decodeBmp(test::writeVariant(core, p)).pixels, p.bgr());
   p.palette.resize(2);
-  EXPECT_EQ(test::errorOf([&] { decode(test::writeVariant(core, p)); }),
+  EXPECT_EQ(test::errorOf([&] { decodeBmp(test::writeVariant(core, p)); }),
             "Damaged BMP file: palette index out of range");
 }
 
@@ -432,7 +429,7 @@ class BmpSuite : public ::testing::Test {
     std::ifstream in(root / name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  DecodedPicture load(const std::string& name) const { return decode(bytesOf(name)); }
+  DecodedPicture load(const std::string& name) const { return decodeBmp(bytesOf(name)); }
   std::vector<std::string> filesIn(const std::string& folder) const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(root / folder))

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "cli_run.hpp"
@@ -51,11 +50,6 @@ std::string writeFibre(const test::TempDir& dir, const std::string& name, std::u
   const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
   writeBmp24File(dir.file(name), layout.width, layout.height, bgr.data());
   return dir.file(name);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // Reads CSV text by the standard quoting rules: rows of fields.
@@ -329,7 +323,7 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   const CliResult result = runWith({"--csv", table, "--scale", "0.25", awkward});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "x, \"y\"\nz\n" + result.out.substr(result.out.rfind("prumer")));
-  const auto rows = parseCsv(readFile(table));
+  const auto rows = parseCsv(test::contentOf(table));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][0], awkward);
 
@@ -368,12 +362,12 @@ TEST(CliJobs, FourJobsGiveTheSameLogTableAndOverlaysAsOne) {
   EXPECT_EQ(four.status, one.status);
   EXPECT_EQ(four.out, one.out);
   EXPECT_EQ(four.err, one.err);
-  EXPECT_EQ(readFile(dir.file("jobs4.csv")), readFile(dir.file("jobs1.csv")));
+  EXPECT_EQ(test::contentOf(dir.file("jobs4.csv")), test::contentOf(dir.file("jobs1.csv")));
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
     const std::string name = "/fibre" + std::to_string(seed) + ".png";
-    const std::string overlay = readFile(dir.file("overlays1") + name);
+    const std::string overlay = test::contentOf(dir.file("overlays1") + name);
     EXPECT_FALSE(overlay.empty()) << name;
-    EXPECT_EQ(readFile(dir.file("overlays4") + name), overlay) << name;
+    EXPECT_EQ(test::contentOf(dir.file("overlays4") + name), overlay) << name;
   }
 }
 
@@ -386,7 +380,7 @@ TEST(CliOverlay, PaintsTheFittedLinesRedAndNeverOverwritesAnInput) {
   const float a[2] = {std::strtof(row[7].c_str(), nullptr), std::strtof(row[9].c_str(), nullptr)};
   const float b[2] = {std::strtof(row[8].c_str(), nullptr), std::strtof(row[10].c_str(), nullptr)};
 
-  const std::string bytes = readFile(dir.file("out/fibre.png"));
+  const std::string bytes = test::contentOf(dir.file("out/fibre.png"));
   const test::PngPicture png = test::readWrittenPng(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   ASSERT_EQ(png.width, 200);
   ASSERT_EQ(png.height, 150);
@@ -413,7 +407,7 @@ TEST(CliOverlay, PaintsTheFittedLinesRedAndNeverOverwritesAnInput) {
   EXPECT_EQ(clash.status, 2);
   EXPECT_EQ(clash.err.substr(0, clash.err.find('\n')),
             "merovac-cli: --overlay: " + input + " would overwrite the picture " + input);
-  EXPECT_EQ(readFile(input), readFile(fibre));
+  EXPECT_EQ(test::contentOf(input), test::contentOf(fibre));
 }
 
 TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {

@@ -267,7 +267,7 @@ TEST(OverlayFaults, AFullDiskKeepsTheOldOverlayAndReportsTheError) {
                              overlayPicture.bgr.data());
             }),
             "Unable to write file \"" + path + "\"");
-  EXPECT_TRUE(contentOf(path) == "old overlay");
+  EXPECT_EQ(contentOf(path), "old overlay");
   EXPECT_EQ(namesIn(dir.file("disk")), std::vector<std::string>{"fibre.png"});
 }
 
@@ -286,7 +286,7 @@ TEST(OverlayFaults, AReadOnlyFolderIsNeverWrittenTo) {
               "Unable to create file \"" + path + "\"");
   }
   chmod(folder.c_str(), 0755);
-  EXPECT_TRUE(contentOf(folder + "/old.png") == "old overlay");
+  EXPECT_EQ(contentOf(folder + "/old.png"), "old overlay");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
 }
 

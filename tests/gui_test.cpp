@@ -291,7 +291,8 @@ class GuiTest : public QObject {
   void unreadableSettingsAreReportedAndTheFormValuesStay() {
     fs::create_directory(merovac::settingsFileName);
     TMerovac& w = openWindow();
-    QCOMPARE(w.reportedErrors().size(), std::size_t(1));
+    QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Unable to open file \"" +
+                                                          std::string(merovac::settingsFileName) + "\""});
     QCOMPARE(w.FSpEd_LPF1->value(), 0.01);
     QCOMPARE(w.SpEd_Prah->value(), 0);
     window_.reset();
@@ -424,6 +425,10 @@ class GuiTest : public QObject {
     QCOMPARE(w.windowTitle().toStdString(), pictures);
     QVERIFY(state.CurrentFile.empty());
     QCOMPARE(shown(w), fileImage(path(pictures, "c.bmp")));
+    // The folder already shown is not listed again: the selection survives.
+    chooseFolder(w, pictures);
+    QCOMPARE(w.selectedCount(), 3);
+    QCOMPARE(w.Label1->text(), QString("Vybráno 3 souborů"));
 
     clickEntry(w, 0);
     clickEntry(w, 0, Qt::ControlModifier);
@@ -456,6 +461,13 @@ class GuiTest : public QObject {
     QCOMPARE(w.windowTitle().toStdString(), png);
     QCOMPARE(state.CurrentFile, png);
     QCOMPARE(w.itemIndex(), 0);
+
+    // A folder without pictures loses the current entry: the empty name cannot be opened.
+    chooseFolder(w, folder("no_pictures"));
+    QCOMPARE(w.itemCount(), 0);
+    QCOMPARE(w.Label1->text(), QString("Vybráno 0 souborů"));
+    QVERIFY(state.CurrentFile.empty());
+    QCOMPARE(w.reportedErrors().back(), std::string("Unable to open file \"\""));
   }
 
   void batchButtonLogsOneBlockPerSelectedFile() {

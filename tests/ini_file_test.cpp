@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -112,15 +111,26 @@ TEST(IniFile, SavesAndReplacesTheFileWholeLeavingNoTemporaryFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(IniFile, SavingThroughALinkReplacesTheLinksTarget) {
+TEST(IniFile, SavingThroughALinkReplacesOrCreatesTheLinksTarget) {
+  for (const bool targetExists : {true, false}) {
+    TempDir dir;
+    if (targetExists) putFile(dir.file("real.ini"), "[HODNOTY]\r\n");
+    std::filesystem::create_symlink("real.ini", dir.file("MEMO.ini"));
+    IniFile ini = IniFile::load(dir.file("MEMO.ini"));
+    ini.writeString("HODNOTY", "prah", "5");
+    ini.save(dir.file("MEMO.ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("MEMO.ini"))) << targetExists;
+    EXPECT_EQ(contentOf(dir.file("real.ini")), "[HODNOTY]\r\nprah=5\r\n") << targetExists;
+  }
+}
+
+TEST(IniFile, RefusesToSaveThroughALoopOfLinks) {
   TempDir dir;
-  putFile(dir.file("real.ini"), "[HODNOTY]\r\n");
-  std::filesystem::create_symlink("real.ini", dir.file("MEMO.ini"));
-  IniFile ini = IniFile::load(dir.file("MEMO.ini"));
-  ini.writeString("HODNOTY", "prah", "5");
-  ini.save(dir.file("MEMO.ini"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("MEMO.ini")));
-  EXPECT_EQ(contentOf(dir.file("real.ini")), "[HODNOTY]\r\nprah=5\r\n");
+  std::filesystem::create_symlink("b.ini", dir.file("a.ini"));
+  std::filesystem::create_symlink("a.ini", dir.file("b.ini"));
+  EXPECT_EQ(errorOf([&] { IniFile().save(dir.file("a.ini")); }),
+            "Unable to create file \"" + dir.file("a.ini") + "\"");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("a.ini")));
 }
 
 // Read-only means without any write permission bit, which holds for the superuser as well.

@@ -27,8 +27,7 @@ TEST(FormatLogFloat, WritesTenSignificantDigits) {
       {1.0f, "٫", "1"},
       {1.25f, "٫", "1٫25"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(formatLogFloat(c.value, c.separator), c.text) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(formatLogFloat(c.value, c.separator), c.text) << c.value;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -32,7 +33,8 @@ inline PngPicture readWrittenPng(const std::vector<std::uint8_t>& bytes) {
   for (std::size_t at = 8; at < bytes.size();) {
     const std::uint32_t length = bigEndian32(bytes, at);
     if (bytes.size() - at < 12 + std::size_t(length)) throw std::runtime_error("truncated chunk");
-    const std::string type(bytes.begin() + std::ptrdiff_t(at + 4), bytes.begin() + std::ptrdiff_t(at + 8));
+    const std::string type(bytes.begin() + std::ptrdiff_t(at + 4),
+                           bytes.begin() + std::ptrdiff_t(at + 8));
     const std::uint8_t* data = bytes.data() + at + 8;
     if (crc32(0L, bytes.data() + at + 4, 4 + length) != bigEndian32(bytes, at + 8 + length))
       throw std::runtime_error("bad CRC in " + type);
@@ -50,7 +52,8 @@ inline PngPicture readWrittenPng(const std::vector<std::uint8_t>& bytes) {
   const std::size_t rowBytes = std::size_t(png.width) * 3 + 1;
   std::vector<std::uint8_t> rows(rowBytes * std::size_t(png.height));
   uLongf size = rows.size();
-  if (uncompress(rows.data(), &size, packed.data(), uLong(packed.size())) != Z_OK || size != rows.size())
+  if (uncompress(rows.data(), &size, packed.data(), uLong(packed.size())) != Z_OK ||
+      size != rows.size())
     throw std::runtime_error("bad image data");
   for (int y = 0; y < png.height; ++y) {
     const std::uint8_t* row = rows.data() + std::size_t(y) * rowBytes;

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "png_test_reader.hpp"
 #include "test_support.hpp"
 
@@ -32,8 +29,8 @@ TEST(PngWriter, WritesTheFileOrNamesThePathItCannotCreate) {
   picture.fill([](int x, int y, std::uint8_t* bgr) { bgr[1] = std::uint8_t(x ^ y); });
   const std::string path = dir.file("big.png");
   writePng24File(path, 1600, 1600, picture.bgr.data());
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
+  const std::string content = test::contentOf(path);
+  const std::vector<std::uint8_t> bytes(content.begin(), content.end());
   EXPECT_EQ(test::readWrittenPng(bytes).bgr, picture.bgr);
 
   const std::string badPath = dir.file("no/such/folder/x.png");

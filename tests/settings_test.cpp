@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "test_support.hpp"
@@ -28,8 +26,7 @@ TEST(Settings, AMissingFileGivesTheDefaultsAndIsWrittenFromScratch) {
   written.dir = "/home/user/snímky";
   writeSettings(ini, written, point);
   ini.save(path);
-  std::ifstream file(path, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+  EXPECT_EQ(test::contentOf(path),
             "[HODNOTY]\r\nLPF1_const=1\r\nLPF2_const=1\r\nprah=42\r\nDir=/home/user/snímky\r\n");
 }
 
