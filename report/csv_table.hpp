@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "file_measurer.hpp"
+#include "file_report.hpp"
 
-namespace merovac::cli {
+namespace merovac {
 
 // A CSV field: as it is, or enclosed in double quotes with its quotes doubled when it holds
 // a comma, a double quote, CR or LF.
@@ -19,8 +19,10 @@ std::string roundTripText(double value);
 
 // The table of the --csv option, one row per picture after the header. The width in
 // micrometres is the float width times the scale, in double; it and the measured figures
-// are empty where there are none.
+// are empty where there are none. The quality figures follow the fit's columns: the first
+// three, the verdict (`quality`), then any further figure, so that a figure added later
+// moves no column.
 void writeCsvHeader(std::ostream& out);
 void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale);
 
-}  // namespace merovac::cli
+}  // namespace merovac

@@ -1,0 +1,50 @@
+#include "file_report.hpp"
+
+#include "error.hpp"
+#include "stage_display.hpp"
+#include "thumbnail.hpp"
+
+namespace merovac {
+
+const char* statusName(FileStatus status) {
+  switch (status) {
+    case FileStatus::Measured:
+      return "measured";
+    case FileStatus::Refused:
+      return "refused";
+    case FileStatus::Failed:
+      break;
+  }
+  return "failed";
+}
+
+FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
+                        const std::vector<std::string>& batchBlock,
+                        const std::optional<std::string>& error, bool withThumbnail) {
+  FileReport report;
+  report.path = path;
+  if (error) {
+    report.status = FileStatus::Failed;
+    report.reasons = {*error};
+    return report;
+  }
+  if (pipeline.state().StepFailed) {
+    report.status = FileStatus::Refused;
+    if (!batchBlock.empty()) report.reasons.assign(batchBlock.begin() + 1, batchBlock.end());
+    return report;
+  }
+  report.status = FileStatus::Measured;
+  report.measurement = pipeline.lastMeasurement();
+  if (!withThumbnail) return report;
+  // The result view as the stage display draws it, into a picture of its own so that the
+  // view the steps left stays as it is. A file gone since its steps ran just has no thumbnail.
+  try {
+    Picture view;
+    renderStage(pipeline.state(), StageMNC, view);
+    report.thumbnailPng = thumbnailPng(view, pipeline.state().Data_Marks);
+  } catch (const Error&) {
+  }
+  return report;
+}
+
+}  // namespace merovac
