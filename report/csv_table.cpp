@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <sstream>
+
 
 namespace merovac {
 namespace {
@@ -77,6 +79,14 @@ void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<doub
     return figure ? roundTripText(figure->value) : std::string(verdictName(m.quality.verdict));
   });
   out << '\n';
+}
+
+void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,
+                  std::optional<double> scale) {
+  std::ostringstream table;
+  writeCsvHeader(table);
+  for (const FileReport& report : reports) writeCsvRow(table, report, scale);
+  writeTextFile(path, table.str());
 }
 
 }  // namespace merovac

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_report.hpp"
 
@@ -24,5 +25,9 @@ std::string roundTripText(double value);
 // moves no column.
 void writeCsvHeader(std::ostream& out);
 void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale);
+
+// The whole table, written to `path` through the safe replacement of the file.
+void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,
+                  std::optional<double> scale);
 
 }  // namespace merovac

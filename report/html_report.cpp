@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <tuple>
 
 #include "csv_table.hpp"
-#include "file_bytes.hpp"
 #include "summary.hpp"
 
 namespace merovac {
@@ -350,8 +350,7 @@ std::string reportHtml(const ReportRun& run, const std::vector<FileReport>& repo
 
 void writeReportFile(const std::string& path, const ReportRun& run,
                      const std::vector<FileReport>& reports) {
-  const std::string page = reportHtml(run, reports);
-  writeFileBytes(path, std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
+  writeTextFile(path, reportHtml(run, reports));
 }
 
 }  // namespace merovac
