@@ -4,7 +4,7 @@
 #include <span>
 
 #include "error.hpp"
-#include "file_bytes.hpp"
+#include "platform/safe_write.hpp"
 #include "stage_display.hpp"
 #include "thumbnail.hpp"
 
