@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "accuracy_study.hpp"
-#include "file_bytes.hpp"
+#include "file_report.hpp"
 
 namespace merovac::study {
 namespace {
@@ -419,14 +419,8 @@ void writeReport(const fs::path& folder, const std::vector<ParameterSet>& sets,
         "`suspect` width is a hint to measure that picture again with a larger LPF1 rather "
         "than a width to keep.\n";
 
-  const std::string page = md.str();
-  const std::string picture = plot(sets, study);
-  const auto bytes = [](const std::string& text) {
-    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                         text.size());
-  };
-  writeFileBytes((folder / "accuracy.svg").string(), bytes(picture));
-  writeFileBytes((folder / "accuracy.md").string(), bytes(page));
+  writeTextFile((folder / "accuracy.svg").string(), plot(sets, study));
+  writeTextFile((folder / "accuracy.md").string(), md.str());
 }
 
 }  // namespace merovac::study

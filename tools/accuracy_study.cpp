@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "bmp_writer.hpp"
-#include "file_bytes.hpp"
+#include "file_report.hpp"
 #include "filters.hpp"
 #include "headless_front_end.hpp"
 #include "pipeline.hpp"
@@ -137,8 +137,7 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<ParameterSet>& s
       csv << '\n';
     }
   }
-  const std::string text = csv.str();
-  writeFileBytes(csvPath.string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  writeTextFile(csvPath.string(), csv.str());
 }
 
 }  // namespace merovac::study
