@@ -11,7 +11,7 @@
 #include "bmp_loader.hpp"
 #include "bmp_writer.hpp"
 #include "error.hpp"
-#include "file_bytes.hpp"
+#include "platform/safe_write.hpp"
 
 namespace {
 
