@@ -322,7 +322,8 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   const std::string table = dir.file("table.csv");
   const CliResult result = runWith({"--csv", table, "--scale", "0.25", awkward});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "x, \"y\"\nz\n" + result.out.substr(result.out.rfind("prumer")));
+  // The log escapes the line break of the name; the table keeps it, quoted.
+  EXPECT_EQ(result.out, "x, \"y\"\\nz\n" + result.out.substr(result.out.rfind("prumer")));
   const auto rows = parseCsv(test::contentOf(table));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][0], awkward);
