@@ -6,6 +6,7 @@
 #include "error.hpp"
 #include "headless_front_end.hpp"
 #include "png_writer.hpp"
+#include "utf8_path.hpp"
 
 namespace merovac::cli {
 
@@ -74,9 +75,9 @@ void FileMeasurer::runSteps(FileReport& report) {
 }
 
 FileReport FileMeasurer::measure(const std::string& path) {
-  const std::filesystem::path file(path);
-  rig_->ui.folder = file.parent_path().string();
-  rig_->ui.selectAll({file.filename().string()});
+  const std::filesystem::path file = pathFromUtf8(path);
+  rig_->ui.folder = utf8FromPath(file.parent_path());
+  rig_->ui.selectAll({utf8FromPath(file.filename())});
 
   FileReport report;
   report.path = path;

@@ -11,12 +11,13 @@
 #include "bmp_writer.hpp"
 #include "error.hpp"
 #include "file_bytes.hpp"
+#include "utf8_path.hpp"
 
 namespace {
 
 // The Qt image format of a file name's extension; empty when the extension names none.
 std::string formatOf(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = merovac::utf8FromPath(merovac::pathFromUtf8(path).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
   if (extension == ".png") return "png";
