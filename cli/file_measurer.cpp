@@ -6,7 +6,7 @@
 #include "error.hpp"
 #include "headless_front_end.hpp"
 #include "png_writer.hpp"
-#include "utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
 

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "cli_run.hpp"
-#include "console.hpp"
+#include "platform/console.hpp"
 
 int main(int argc, char** argv) {
   merovac::prepareStandardStreams();

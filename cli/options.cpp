@@ -4,7 +4,7 @@
 
 #include "ini_file.hpp"
 #include "settings.hpp"
-#include "utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
 

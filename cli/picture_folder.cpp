@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "error.hpp"
-#include "utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
 namespace {

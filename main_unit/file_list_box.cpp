@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 FileListBox::FileListBox(QWidget* parent, QStringList patterns)
     : QListWidget(parent), patterns_(std::move(patterns)) {

@@ -25,7 +25,7 @@
 #include "picture_saving.hpp"
 #include "radio_group.hpp"
 #include "settings.hpp"
-#include "utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "bmp_writer.hpp"
 #include "error.hpp"
-#include "file_bytes.hpp"
-#include "utf8_path.hpp"
+#include "platform/safe_write.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace {
 

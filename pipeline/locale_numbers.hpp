@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "number_separators.hpp"
+#include "platform/number_separators.hpp"
 
 namespace merovac {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "number_format.hpp"
-#include "utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac {
 

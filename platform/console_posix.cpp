@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "console.hpp"
+#include "platform/console.hpp"
 
 namespace merovac {
 

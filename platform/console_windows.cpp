@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "console.hpp"
-#include "windows_text.hpp"
+#include "platform/console.hpp"
+#include "platform/windows_text.hpp"
 
 namespace merovac {
 

@@ -1,7 +1,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include "number_separators.hpp"
+#include "platform/number_separators.hpp"
 
 namespace merovac {
 

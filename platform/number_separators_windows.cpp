@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "number_separators.hpp"
-#include "windows_text.hpp"
+#include "platform/number_separators.hpp"
+#include "platform/windows_text.hpp"
 
 namespace merovac {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "number_separators.hpp"
+#include "platform/number_separators.hpp"
 
 namespace merovac {
 namespace {

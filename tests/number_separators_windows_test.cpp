@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "number_separators.hpp"
+#include "platform/number_separators.hpp"
 
 namespace merovac {
 namespace {
