@@ -226,7 +226,8 @@ void Pipeline::edgeLinesAndWidth() {
   log("prumer vlakna: " + formatFloat(g.width));
   frontEnd_.scrollLog();
   markResult(state_.Data_Marks, W, H, g, *upper, *lower);
-  measurement_ = {upperCount, lowerCount, upper->a, upper->b, lower->a, lower->b, g.width};
+  measurement_ = {upperCount, lowerCount, upper->a, upper->b, lower->a, lower->b, g.width,
+                  assessFit(upperPoints_, *upper, lowerPoints_, *lower)};
   if (!state_.BatchMode) selectStage(StageMNC);
 }
 

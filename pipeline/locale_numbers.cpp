@@ -101,11 +101,16 @@ std::optional<int> parseInteger(std::string_view text) {
 }
 
 std::string formatFixed6(float weight, const NumberSeparators& separators) {
-  char text[64];  // the largest float has 39 integer digits
+  return formatFixed(double(weight), 6, separators);
+}
+
+std::string formatFixed(double value, int decimals, const NumberSeparators& separators) {
+  char text[400];  // the largest double has 309 integer digits
   const auto end =
-      std::to_chars(text, text + sizeof text, double(weight), std::chars_format::fixed, 6).ptr;
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
   std::string result(text, end);
-  result.replace(result.find('.'), 1, separators.decimal);
+  const std::size_t point = result.find('.');
+  if (point != std::string::npos) result.replace(point, 1, separators.decimal);
   return result;
 }
 

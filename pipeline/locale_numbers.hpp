@@ -40,4 +40,8 @@ std::optional<int> parseInteger(std::string_view text);
 // decimals, the locale's decimal separator.
 std::string formatFixed6(float weight, const NumberSeparators& separators);
 
+// A finite value correctly rounded to `decimals` (0..20) decimals, the locale's decimal
+// separator, no thousands separator: 24.44 with 1 gives "24,4" with a comma.
+std::string formatFixed(double value, int decimals, const NumberSeparators& separators);
+
 }  // namespace merovac

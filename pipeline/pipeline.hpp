@@ -6,21 +6,11 @@
 
 #include "fit_line.hpp"
 #include "front_end.hpp"
+#include "measurement.hpp"
 #include "picture.hpp"
 #include "stage_state.hpp"
 
 namespace merovac {
-
-// What the edge-lines step found for the last picture it ran on.
-struct Measurement {
-  int upperCount = 0;
-  int lowerCount = 0;
-  float upperSlope = 0.0f;   // aU
-  float upperOffset = 0.0f;  // bU
-  float lowerSlope = 0.0f;   // aL
-  float lowerOffset = 0.0f;  // bL
-  float width = 0.0f;
-};
 
 // One instance of the analysis: the shared state, the view picture and the five steps,
 // the batch run and the stage display, talking to the program around it through a
