@@ -18,9 +18,11 @@ std::string Pipeline::formatFloat(float value) const {
   return formatLogFloat(value, decimalSeparator_);
 }
 
-void Pipeline::selectStage(int stage) {
+void Pipeline::selectStage(int stage, bool drawn) {
   frontEnd_.setItemIndex(-1);
+  drawnStage_ = drawn ? stage : -1;
   frontEnd_.setItemIndex(stage);
+  drawnStage_ = -1;
 }
 
 bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
