@@ -1,7 +1,8 @@
 #include "file_list_box.hpp"
 
 #include <QDir>
-#include <filesystem>
+
+#include "platform/utf8_path.hpp"
 
 FileListBox::FileListBox(QWidget* parent, QStringList patterns)
     : QListWidget(parent), patterns_(std::move(patterns)) {
@@ -26,7 +27,8 @@ bool FileListBox::setDirectory(const std::string& folder) {
 std::string FileListBox::currentFileName() const {
   const QListWidgetItem* current = currentItem();
   if (current == nullptr) return {};
-  return (std::filesystem::path(directory_) / current->text().toStdString()).string();
+  return merovac::utf8FromPath(merovac::pathFromUtf8(directory_) /
+                                merovac::pathFromUtf8(current->text().toStdString()));
 }
 
 bool FileListBox::reevaluate() {

@@ -34,6 +34,7 @@
 #include "picture_saving.hpp"
 #include "radio_group.hpp"
 #include "settings.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace {
 
@@ -43,10 +44,11 @@ constexpr char formCaption[] = "Merovac";
 // runs from its installation, else those of the source tree.
 std::string initialFolder() {
   const std::filesystem::path installed =
-      std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+      merovac::pathFromUtf8(QCoreApplication::applicationDirPath().toStdString()) /
       MEROVAC_SAMPLES_FROM_BINDIR;
   std::error_code ignored;
-  if (std::filesystem::is_directory(installed, ignored)) return installed.lexically_normal().string();
+  if (std::filesystem::is_directory(installed, ignored))
+    return merovac::utf8FromPath(installed.lexically_normal());
   return MEROVAC_SOURCE_SAMPLES_DIR;
 }
 
@@ -299,7 +301,7 @@ void TMerovac::FormCreate() {
   FSpEd_LPF2->setValue(stored.lpf2);
   SpEd_Prah->setValue(stored.prah);
   std::error_code ignored;
-  if (!stored.dir.empty() && std::filesystem::is_directory(stored.dir, ignored)) {
+  if (!stored.dir.empty() && std::filesystem::is_directory(merovac::pathFromUtf8(stored.dir), ignored)) {
     setWindowTitle(QString::fromStdString(stored.dir));
     Edit_Dir->setText(QString::fromStdString(stored.dir));
     setListDirectory(stored.dir);

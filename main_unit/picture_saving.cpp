@@ -12,13 +12,14 @@
 #include "bmp_writer.hpp"
 #include "error.hpp"
 #include "platform/safe_write.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace {
 
 // The Qt image format of a file name's extension, the text after the last "." of the name
 // in any letter case; empty when it names none.
 std::string formatOf(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string name = merovac::utf8FromPath(merovac::pathFromUtf8(path).filename());
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return {};
   std::string extension = name.substr(dot + 1);
