@@ -5,12 +5,14 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "bmp_loader.hpp"
 #include "bmp_writer.hpp"
 #include "error.hpp"
+#include "platform/bounded_read.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -33,18 +35,26 @@ std::string formatOf(const std::string& path) {
   return {};
 }
 
-// Whether the picture shows exactly what the file it was last loaded from holds, so that
-// the file's own bytes are the picture in BMP already.
-bool showsLoadedFile(const merovac::Picture& picture) {
-  const std::vector<std::uint8_t>& file = picture.loadedFileBytes();
-  if (file.empty()) return false;
+// The bytes of the file the picture was last loaded from, when they decode to exactly the
+// picture: a picture already held as BMP is written unchanged. Else, and for a file larger
+// than any plain BMP of the picture's size (one that carries more than the picture), none.
+std::optional<std::vector<std::uint8_t>> loadedFileShowing(const merovac::Picture& picture) {
+  if (picture.loadedPath().empty()) return std::nullopt;
   try {
-    const merovac::DecodedPicture loaded = merovac::decodeBmp(file);
-    return loaded.width == picture.width() && loaded.height == picture.height() &&
-           std::equal(loaded.pixels.begin(), loaded.pixels.end(), picture.buffer());
+    merovac::InputFile file(picture.loadedPath());
+    const std::uint64_t pixels = std::uint64_t(picture.width()) * std::uint64_t(picture.height());
+    const std::uint64_t largestPlain = 4 * pixels + 4 * std::uint64_t(picture.height()) + 64 * 1024;
+    if (file.size() > largestPlain) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    file.read(bytes, std::size_t(file.size()));
+    const merovac::DecodedPicture loaded = merovac::decodeBmp(bytes);
+    if (loaded.width == picture.width() && loaded.height == picture.height() &&
+        std::equal(loaded.pixels.begin(), loaded.pixels.end(), picture.buffer()))
+      return bytes;
   } catch (const merovac::Error&) {
-    return false;  // the last file read was no BMP picture
+    // gone, unreadable or no BMP picture: the picture is encoded anew
   }
+  return std::nullopt;
 }
 
 std::vector<std::uint8_t> encodeWithQt(const merovac::Picture& picture, const std::string& format) {
@@ -65,9 +75,12 @@ void savePicture(const merovac::Picture& picture, const std::string& path) {
   const std::string format = formatOf(path);
   if (format.empty()) throw merovac::Error("Unknown picture extension");
   if (picture.empty()) throw merovac::Error("Nothing to save: the picture is empty");
-  const std::vector<std::uint8_t> bytes =
-      format != "bmp"            ? encodeWithQt(picture, format)
-      : showsLoadedFile(picture) ? picture.loadedFileBytes()
-                                 : merovac::encodeBmp24(picture.width(), picture.height(), picture.buffer());
+  std::vector<std::uint8_t> bytes;
+  if (format != "bmp")
+    bytes = encodeWithQt(picture, format);
+  else if (std::optional<std::vector<std::uint8_t>> loaded = loadedFileShowing(picture))
+    bytes = std::move(*loaded);
+  else
+    bytes = merovac::encodeBmp24(picture.width(), picture.height(), picture.buffer());
   merovac::writeFileBytes(path, bytes);
 }

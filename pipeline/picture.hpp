@@ -43,8 +43,8 @@ class Picture {
   const std::uint8_t* buffer() const { return pixels_.data(); }
   std::size_t bufferSize() const { return pixels_.size(); }
 
-  // The content of the file last read by loadFromFile, whether or not the pixels still show it.
-  const std::vector<std::uint8_t>& loadedFileBytes() const { return fileBytes_; }
+  // The file last opened by loadFromFile, whether or not the pixels still show it.
+  const std::string& loadedPath() const { return loadedPath_; }
 
  private:
   void resize(int width, int height);
@@ -54,6 +54,7 @@ class Picture {
   std::vector<std::uint8_t> pixels_;
   // The last loaded file's content; its storage is reused by the next load.
   std::vector<std::uint8_t> fileBytes_;
+  std::string loadedPath_;
   std::int64_t maxDecodedSide_ = MaxBmpSide;
 };
 
