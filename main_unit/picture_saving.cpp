@@ -5,8 +5,8 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "bmp_loader.hpp"
@@ -35,26 +35,25 @@ std::string formatOf(const std::string& path) {
   return {};
 }
 
-// The bytes of the file the picture was last loaded from, when they decode to exactly the
-// picture: a picture already held as BMP is written unchanged. Else, and for a file larger
-// than any plain BMP of the picture's size (one that carries more than the picture), none.
-std::optional<std::vector<std::uint8_t>> loadedFileShowing(const merovac::Picture& picture) {
+// The file the picture was last loaded from, as it is on disk, when it still holds exactly the
+// picture shown: a BMP picture is then saved as that file. Nothing otherwise, also for a file
+// much longer than what its loading read (a long trailer is not worth holding whole).
+std::optional<std::vector<std::uint8_t>> loadedFileShown(const merovac::Picture& picture) {
   if (picture.loadedPath().empty()) return std::nullopt;
   try {
-    merovac::InputFile file(picture.loadedPath());
-    const std::uint64_t pixels = std::uint64_t(picture.width()) * std::uint64_t(picture.height());
-    const std::uint64_t largestPlain = 4 * pixels + 4 * std::uint64_t(picture.height()) + 64 * 1024;
-    if (file.size() > largestPlain) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    file.read(bytes, std::size_t(file.size()));
-    const merovac::DecodedPicture loaded = merovac::decodeBmp(bytes);
-    if (loaded.width == picture.width() && loaded.height == picture.height() &&
-        std::equal(loaded.pixels.begin(), loaded.pixels.end(), picture.buffer()))
-      return bytes;
+    merovac::InputFile input(picture.loadedPath());
+    constexpr std::uint64_t trailerKept = 4096;
+    if (input.size() > picture.loadedFileBytes().size() + trailerKept) return std::nullopt;
+    std::vector<std::uint8_t> file;
+    input.read(file, std::size_t(input.size()));
+    const merovac::DecodedPicture loaded = merovac::decodeBmp(file);
+    if (loaded.width != picture.width() || loaded.height != picture.height() ||
+        !std::equal(loaded.pixels.begin(), loaded.pixels.end(), picture.buffer()))
+      return std::nullopt;
+    return file;
   } catch (const merovac::Error&) {
-    // gone, unreadable or no BMP picture: the picture is encoded anew
+    return std::nullopt;  // gone, changed or no BMP picture: the picture is encoded afresh
   }
-  return std::nullopt;
 }
 
 std::vector<std::uint8_t> encodeWithQt(const merovac::Picture& picture, const std::string& format) {
@@ -78,7 +77,7 @@ void savePicture(const merovac::Picture& picture, const std::string& path) {
   std::vector<std::uint8_t> bytes;
   if (format != "bmp")
     bytes = encodeWithQt(picture, format);
-  else if (std::optional<std::vector<std::uint8_t>> loaded = loadedFileShowing(picture))
+  else if (auto loaded = loadedFileShown(picture))
     bytes = std::move(*loaded);
   else
     bytes = merovac::encodeBmp24(picture.width(), picture.height(), picture.buffer());

@@ -58,12 +58,13 @@ class FileSource : public BmpSource {
 
 BmpSize Picture::loadFromFile(const std::string& path) {
   FileSource source(path);
-  loadedPath_ = path;
   // The storage of the pixels and of the file's bytes is reused: fresh memory for every
   // picture would cost more than the decoding.
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
+  loadedPath_.clear();
   const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded);
+  loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;
 }

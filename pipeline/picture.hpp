@@ -43,8 +43,10 @@ class Picture {
   const std::uint8_t* buffer() const { return pixels_.data(); }
   std::size_t bufferSize() const { return pixels_.size(); }
 
-  // The file last opened by loadFromFile, whether or not the pixels still show it.
+  // The file last read by loadFromFile and the bytes read of it (the headers, the palette and
+  // the pixel data), whether or not the pixels still show it.
   const std::string& loadedPath() const { return loadedPath_; }
+  const std::vector<std::uint8_t>& loadedFileBytes() const { return fileBytes_; }
 
  private:
   void resize(int width, int height);
