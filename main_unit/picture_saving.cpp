@@ -10,7 +10,7 @@
 
 #include "bmp_writer.hpp"
 #include "error.hpp"
-#include "file_bytes.hpp"
+#include "platform/safe_write.hpp"
 
 namespace {
 

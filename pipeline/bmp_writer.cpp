@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "file_bytes.hpp"
+#include "platform/safe_write.hpp"
 
 namespace merovac {
 namespace {

@@ -1,16 +1,8 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "platform/error.hpp"
 
 namespace merovac {
-
-// Every failure the user is told about. The text is the message shown as it stands
-// (the window's error report, the command line's stderr, a batch log line).
-class Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The three arithmetic faults a step can meet; they end the step, never yield NaN or inf.
 [[noreturn]] void raiseInvalidOperation();

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "error.hpp"
-#include "file_bytes.hpp"
+#include "platform/safe_write.hpp"
 #include "locale_numbers.hpp"
 
 namespace merovac {

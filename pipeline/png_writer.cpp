@@ -5,7 +5,7 @@
 #include <array>
 
 #include "error.hpp"
-#include "file_bytes.hpp"
+#include "platform/safe_write.hpp"
 
 namespace merovac {
 namespace {

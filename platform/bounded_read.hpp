@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace merovac {
+
+// A regular file opened for reading, read from its start in pieces of a size the caller
+// chooses, so that no more of a file is ever held than its reader needs: a huge or endless
+// file costs no memory of its own. A folder, a pipe or a device is refused at opening, and
+// is never waited on.
+class InputFile {
+ public:
+  // Error "Unable to open file "<path>"" when the file cannot be opened (missing, no
+  // access) or is not a regular file.
+  explicit InputFile(const std::string& path);
+  // The same, but nothing when the file does not exist (nor a folder on its way).
+  static std::optional<InputFile> openIfPresent(const std::string& path);
+  ~InputFile();
+  InputFile(InputFile&&) noexcept;
+  InputFile& operator=(InputFile&&) noexcept;
+
+  // The file's size when it was opened.
+  std::uint64_t size() const;
+  // Reads up to `count` more bytes and appends them to `bytes`; fewer only at the end of the
+  // file. Returns how many were read. A read error: Error "Unable to open file "<path>"".
+  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count);
+
+ private:
+  struct Handle;
+  explicit InputFile(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace merovac

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace merovac {
+
+// The one way this program writes a file: settings, pictures, overlays, tables and reports.
+//
+// The content goes to a new temporary file in the target's folder, created exclusively and
+// readable by its owner only, under a hidden name of the target's name (shortened so that it
+// always fits) and a random suffix, retried on a collision. Once written whole it is flushed
+// to disk, given the old file's permissions (a new file: 0666 less the umask), renamed over
+// the target, and the folder is flushed. Until then the old file is untouched: a failure or
+// an interruption at any point leaves it whole, and no reader ever sees part of the new one.
+//
+// Refused with Error "Unable to create file "<path>"", writing nothing:
+// - a target that is not a regular file;
+// - a target file or folder that is read-only: not writable for this process, or without
+//   any write permission bit, which holds for the superuser too;
+// - a symbolic link that the kernel's protected-symlinks rule would not follow: one in a
+//   world-writable sticky folder (such as the system's temporary folder) owned neither by
+//   this user nor by the folder's owner; also a loop of links.
+// Any other link is followed: its target is replaced, or created when missing; the link stays.
+// A failed write, flush or rename: Error "Unable to write file "<path>"".
+class FileReplacement {
+ public:
+  // Checks the target and creates the temporary file.
+  explicit FileReplacement(const std::string& path);
+  // Without commit() the temporary file is removed and the target stays as it was.
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Appends to the new content.
+  void write(std::span<const std::uint8_t> bytes);
+  void write(std::string_view text);
+  // Puts the new content in place of the target. Nothing can be written after it.
+  void commit();
+
+ private:
+  struct Temporary;
+  std::unique_ptr<Temporary> temporary_;
+};
+
+// Replaces a file's content with `bytes` as a whole, through a FileReplacement.
+void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace merovac
