@@ -5,6 +5,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "platform/safe_write.hpp"
+
 
 namespace merovac {
 namespace {
@@ -86,7 +88,9 @@ void writeCsvFile(const std::string& path, const std::vector<FileReport>& report
   std::ostringstream table;
   writeCsvHeader(table);
   for (const FileReport& report : reports) writeCsvRow(table, report, scale);
-  writeTextFile(path, table.str());
+  FileReplacement file(path);
+  file.write(table.str());
+  file.commit();
 }
 
 }  // namespace merovac

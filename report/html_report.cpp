@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "csv_table.hpp"
+#include "platform/safe_write.hpp"
 #include "summary.hpp"
 
 namespace merovac {
@@ -350,7 +351,9 @@ std::string reportHtml(const ReportRun& run, const std::vector<FileReport>& repo
 
 void writeReportFile(const std::string& path, const ReportRun& run,
                      const std::vector<FileReport>& reports) {
-  writeTextFile(path, reportHtml(run, reports));
+  FileReplacement file(path);
+  file.write(reportHtml(run, reports));
+  file.commit();
 }
 
 }  // namespace merovac
