@@ -5,9 +5,6 @@
 #include <charconv>
 #include <sstream>
 
-#include "platform/safe_write.hpp"
-
-
 namespace merovac {
 namespace {
 
@@ -88,9 +85,7 @@ void writeCsvFile(const std::string& path, const std::vector<FileReport>& report
   std::ostringstream table;
   writeCsvHeader(table);
   for (const FileReport& report : reports) writeCsvRow(table, report, scale);
-  FileReplacement file(path);
-  file.write(table.str());
-  file.commit();
+  writeTextFile(path, table.str());
 }
 
 }  // namespace merovac

@@ -8,7 +8,6 @@
 #include <tuple>
 
 #include "csv_table.hpp"
-#include "platform/safe_write.hpp"
 #include "summary.hpp"
 
 namespace merovac {
@@ -351,9 +350,7 @@ std::string reportHtml(const ReportRun& run, const std::vector<FileReport>& repo
 
 void writeReportFile(const std::string& path, const ReportRun& run,
                      const std::vector<FileReport>& reports) {
-  FileReplacement file(path);
-  file.write(reportHtml(run, reports));
-  file.commit();
+  writeTextFile(path, reportHtml(run, reports));
 }
 
 }  // namespace merovac
