@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The HTML report of a small batch in a real browser (headless Chromium): the page's table
 # has one row per picture, the histogram's bars add up to the measured pictures, a name
-# that is markup shows as text, the sorting script works, thumbnails decode, and the page
+# that is markup shows as text, suspect and refused rows stand out, the sorting script works,
+# thumbnails decode, and the page
 # logs no script error and asks for nothing from outside. A screenshot is kept.
 #
 #   report_in_browser.sh MEROVAC_CLI SAMPLES_DIR ARTEFACTS_DIR
@@ -29,6 +30,7 @@ status=0
 if [ "$status" -gt 1 ]; then echo "merovac-cli failed with $status"; exit 1; fi
 pictures=$(($(wc -l < "$work/r.csv") - 1))
 measured=$(grep -c '^[^,]*,measured,' "$work/r.csv" || true)
+suspect=$(grep -c ',suspect,' "$work/r.csv" || true)
 
 # The checker: errors and blocked loads are caught from the start of the page; the results
 # are written into the page once it has loaded, for --dump-dom to print.
@@ -54,6 +56,11 @@ window.addEventListener('load', () => setTimeout(() => {
   const images = [...document.querySelectorAll('#pictures img')];
   expect('thumbnails', images.length, $measured);
   expect('decoded', images.filter(i => i.complete && i.naturalWidth > 0).length, $measured);
+  // Suspect and refused rows stand out from the ok ones.
+  expect('suspect rows', document.querySelectorAll('#pictures tr.suspect').length, $suspect);
+  const colour = kind => getComputedStyle(document.querySelector('#pictures tbody tr' + kind)).backgroundColor;
+  for (const kind of ['.suspect', '.refused', '.failed'])
+    if (colour(kind) === colour('.measured:not(.suspect)')) problems.push(kind + ' rows look like ok rows');
   expect('markup name', rows().filter(r => r.cells[1].textContent === '<script>alert(1).bmp').length, 1);
   for (const element of document.querySelectorAll('[src],[href]')) {
     const target = element.getAttribute('src') ?? element.getAttribute('href');
@@ -106,4 +113,4 @@ timeout 120 "$browser" "${flags[@]}" --window-size=1280,2000 --screenshot="$arte
   "file://$work/r.html" > /dev/null 2>> "$work/browser.log" || true
 cp "$work/r.html" "$artefacts/report.html"
 if [ ! -s "$artefacts/report.png" ]; then cat "$work/browser.log"; echo "no screenshot"; exit 1; fi
-echo "report_in_browser: PASS ($pictures pictures, $measured measured; screenshot $artefacts/report.png)"
+echo "report_in_browser: PASS ($pictures pictures, $measured measured, $suspect suspect; screenshot $artefacts/report.png)"
