@@ -18,6 +18,7 @@
 #include "file_measurer.hpp"
 #include "filters.hpp"
 #include "html_report.hpp"
+#include "platform/safe_write.hpp"
 #include "options.hpp"
 #include "picture_folder.hpp"
 #include "progress_bar.hpp"
@@ -179,6 +180,8 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
   Parameters parameters;
   Plan plan;
   std::ofstream csvFile;
+  // Made before any picture is measured, so that a report that cannot be written is told at once.
+  std::optional<FileReplacement> reportFile;
   try {
     options = parseOptions(args, locale);
     if (options.help) {
@@ -200,6 +203,13 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
     if (options.csv && *options.csv != "-") {
       csvFile.open(*options.csv, std::ios::binary | std::ios::trunc);
       if (!csvFile) throw UsageError("--csv: cannot create " + *options.csv);
+    }
+    if (options.report) {
+      try {
+        reportFile.emplace(*options.report);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--report: ") + e.what());
+      }
     }
   } catch (const UsageError& e) {
     err << "merovac-cli: " << e.what() << '\n' << usageLine << '\n';
@@ -254,7 +264,8 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
   }
   if (options.report) {
     try {
-      writeReportFile(*options.report, {parameters, options.scale, separator}, reportRows);
+      reportFile->write(reportHtml({parameters, options.scale, separator}, reportRows));
+      reportFile->commit();
     } catch (const Error& e) {
       err << "merovac-cli: --report: " << e.what() << '\n';
       allMeasured = false;

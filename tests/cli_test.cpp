@@ -459,6 +459,42 @@ TEST(CliSuspect, IsCountedCaptionedAndLeftOutOfTheOkStatistics) {
   EXPECT_EQ(overlay("fibre_3deg_w80.png").height, 480);
 }
 
+TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string b = writeFibre(dir, "b.bmp", 2);
+  const std::string page = dir.file("r.html");
+  const CliResult result = runWith({"--report", page, "--jobs", "2", a, dir.file("missing.bmp"), b});
+  EXPECT_EQ(result.status, 1);
+  const std::string html = test::contentOf(page);
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<tr class=\"measured"), 2u);
+  EXPECT_EQ(count("<tr class=\"failed"), 1u);
+  EXPECT_EQ(count("data:image/png;base64,"), 2u);
+  EXPECT_LT(html.find(">a.bmp<"), html.find(">missing.bmp<"));
+  EXPECT_LT(html.find(">missing.bmp<"), html.find(">b.bmp<"));
+
+  const struct {
+    std::string report;
+    std::string message;
+  } refusals[] = {
+      {dir.file("no/such/folder/r.html"),
+       "merovac-cli: --report: Unable to create file \"" + dir.file("no/such/folder/r.html") + "\""},
+      {a, "merovac-cli: --report: " + a + " is one of the pictures"},
+  };
+  for (const auto& refusal : refusals) {
+    const CliResult refused = runWith({"--report", refusal.report, a});
+    EXPECT_EQ(refused.status, 2) << refusal.report;
+    EXPECT_EQ(refused.out, "") << refusal.report;
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), refusal.message);
+  }
+  EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
+}
+
 TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   const WidthStatistics s = statisticsOf({3.0, 1.0, 10.0, 2.0});
   EXPECT_EQ(s.count, 4u);
