@@ -54,51 +54,42 @@ inline float opaqueOne() {
   return one;
 }
 
+// Ten independent chains of additions of V (a vector of `lanes` floats), enough to keep every
+// adder busy: lanes * 10 * rounds additions. The sums stay in registers only when named one
+// by one; different starts keep the compiler from folding equal chains into one. Inlined
+// into a caller compiled for an instruction set, it runs on that set's vectors.
+template <typename V>
+[[gnu::always_inline]] inline float addRounds(int rounds) {
+  const V step = V{} + opaqueOne();
+  V a0 = V{} + 0.0f, a1 = V{} + 1.0f, a2 = V{} + 2.0f, a3 = V{} + 3.0f, a4 = V{} + 4.0f,
+    a5 = V{} + 5.0f, a6 = V{} + 6.0f, a7 = V{} + 7.0f, a8 = V{} + 8.0f, a9 = V{} + 9.0f;
+  for (int r = 0; r < rounds; ++r) {
+    a0 += step;
+    a1 += step;
+    a2 += step;
+    a3 += step;
+    a4 += step;
+    a5 += step;
+    a6 += step;
+    a7 += step;
+    a8 += step;
+    a9 += step;
+  }
+  return (a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9)[0];
+}
+
+template <int Lanes>
+using Floats [[gnu::vector_size(Lanes * sizeof(float))]] = float;
+
 #if defined(__x86_64__)
-// Ten independent chains of additions, enough to keep every adder busy (the sums stay in
-// registers only when named one by one): lanes * 10 * rounds additions.
-#define MEROVAC_TEN_CHAINS(add, step) \
-  a0 = add(a0, step);                 \
-  a1 = add(a1, step);                 \
-  a2 = add(a2, step);                 \
-  a3 = add(a3, step);                 \
-  a4 = add(a4, step);                 \
-  a5 = add(a5, step);                 \
-  a6 = add(a6, step);                 \
-  a7 = add(a7, step);                 \
-  a8 = add(a8, step);                 \
-  a9 = add(a9, step)
-
 __attribute__((target("avx512f"))) inline float addRounds512(int rounds) {
-  const __m512 step = _mm512_set1_ps(opaqueOne());
-  // Different starts and a step it cannot see, or the compiler folds the chains.
-  __m512 a0 = _mm512_set1_ps(0), a1 = _mm512_set1_ps(1), a2 = _mm512_set1_ps(2),
-         a3 = _mm512_set1_ps(3), a4 = _mm512_set1_ps(4), a5 = _mm512_set1_ps(5),
-         a6 = _mm512_set1_ps(6), a7 = _mm512_set1_ps(7), a8 = _mm512_set1_ps(8),
-         a9 = _mm512_set1_ps(9);
-  for (int r = 0; r < rounds; ++r) {
-    MEROVAC_TEN_CHAINS(_mm512_add_ps, step);
-  }
-  float lanes[16];
-  _mm512_storeu_ps(lanes, a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9);
-  return lanes[0];
+  return addRounds<Floats<16>>(rounds);
 }
-
 __attribute__((target("avx2"))) inline float addRounds256(int rounds) {
-  const __m256 step = _mm256_set1_ps(opaqueOne());
-  __m256 a0 = _mm256_set1_ps(0), a1 = _mm256_set1_ps(1), a2 = _mm256_set1_ps(2),
-         a3 = _mm256_set1_ps(3), a4 = _mm256_set1_ps(4), a5 = _mm256_set1_ps(5),
-         a6 = _mm256_set1_ps(6), a7 = _mm256_set1_ps(7), a8 = _mm256_set1_ps(8),
-         a9 = _mm256_set1_ps(9);
-  for (int r = 0; r < rounds; ++r) {
-    MEROVAC_TEN_CHAINS(_mm256_add_ps, step);
-  }
-  float lanes[8];
-  _mm256_storeu_ps(lanes, a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9);
-  return lanes[0];
+  return addRounds<Floats<8>>(rounds);
 }
-#undef MEROVAC_TEN_CHAINS
 #endif
+inline float addRounds128(int rounds) { return addRounds<Floats<4>>(rounds); }
 
 // Float additions per call of addRound on the active instruction set.
 inline double additionRate(int threads) {
@@ -115,13 +106,8 @@ inline double additionRate(int threads) {
   }
 #endif
   if (addRound == nullptr) {
-    addRound = [](int rounds) {
-      float acc[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-      for (int r = 0; r < rounds; ++r)
-        for (float& a : acc) a += opaqueOne();
-      return acc[0] + acc[7];
-    };
-    addsPerCall = std::int64_t{8} * Rounds;
+    addRound = addRounds128;
+    addsPerCall = std::int64_t{4} * 10 * Rounds;
   }
   volatile float sink = 0;
   const double seconds = medianSeconds(9, [&](int) {

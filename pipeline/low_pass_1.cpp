@@ -1,5 +1,9 @@
 // The first step: picture intake, size checks and the low-pass filter of the green channel.
 
+#include <algorithm>
+#include <climits>
+#include <optional>
+
 #include "filters.hpp"
 #include "gauss_kernel.hpp"
 #include "pass_timer.hpp"
@@ -18,14 +22,14 @@ void Pipeline::lowPassFilter1() {
     state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedText());
   }
 
-  {
-    const TimedPass pass("load");
-    picture_.loadFromFile(state_.CurrentFile);
-  }
+  std::optional<TimedPass> load(std::in_place, "load");
+  const BmpSize declared = picture_.loadFromFile(state_.CurrentFile);
+  load.reset();
   state_.StepFailed = false;
 
-  const int W = picture_.width();
-  const int H = picture_.height();
+  // The size the file declares: a picture too large to be decoded is refused all the same.
+  const int W = int(std::min<std::int64_t>(declared.width, INT_MAX));
+  const int H = int(std::min<std::int64_t>(declared.height, INT_MAX));
   const auto refuse = [this](const char* message) {
     if (!state_.StepFailed && !state_.BatchMode) {
       log("----------");

@@ -4,6 +4,7 @@
 
 #include "number_format.hpp"
 #include "pass_timer.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac {
 
@@ -11,7 +12,7 @@ Pipeline::Pipeline(FrontEnd& frontEnd, std::string decimalSeparator)
     : frontEnd_(frontEnd), decimalSeparator_(std::move(decimalSeparator)) {}
 
 std::string Pipeline::pathInDirectory(const std::string& name) const {
-  return (std::filesystem::path(frontEnd_.directory()) / name).string();
+  return utf8FromPath(pathFromUtf8(frontEnd_.directory()) / pathFromUtf8(name));
 }
 
 std::string Pipeline::formatFloat(float value) const {

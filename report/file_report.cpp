@@ -1,9 +1,9 @@
 #include "file_report.hpp"
 
-#include <filesystem>
 #include <span>
 
 #include "error.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/safe_write.hpp"
 #include "stage_display.hpp"
 #include "thumbnail.hpp"
@@ -53,8 +53,7 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
 
 void refuseAPictureAsOutput(const std::string& path, const std::vector<FileReport>& reports) {
   for (const FileReport& report : reports) {
-    std::error_code ignored;
-    if (std::filesystem::equivalent(path, report.path, ignored))
+    if (sameFile(path, report.path))
       throw Error("\"" + path + "\" is one of the measured pictures");
   }
 }
