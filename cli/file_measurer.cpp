@@ -6,20 +6,26 @@
 #include "error.hpp"
 #include "headless_front_end.hpp"
 #include "png_writer.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
 
 // The headless front end, keeping the message of an Error that ends a batch run's file.
+// Each text is one line of the log: one that holds a file name is never split at a line
+// break in the name (the command line escapes it when it prints the line).
 struct FileMeasurer::Rig {
   struct FrontEnd : HeadlessFrontEnd {
     std::optional<std::string> error;
     void batchError(int, const std::string& message) override { error = message; }
+    void appendLog(const std::string& text) override { lines.push_back(text); }
   };
   FrontEnd ui;
   Pipeline pipeline;
 
+  // Only pictures the chain can take are decoded: larger ones are refused from their header.
   explicit Rig(const std::string& decimalSeparator) : pipeline(ui, decimalSeparator) {
     ui.attach(pipeline);
+    pipeline.picture().limitDecodedSide(PlaneSize - 1);
   }
 };
 
@@ -60,9 +66,9 @@ std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& erro
 }
 
 FileReport FileMeasurer::measure(const std::string& path) {
-  const std::filesystem::path file(path);
-  rig_->ui.folder = file.parent_path().string();
-  rig_->ui.selectAll({file.filename().string()});
+  const std::filesystem::path file = pathFromUtf8(path);
+  rig_->ui.folder = utf8FromPath(file.parent_path());
+  rig_->ui.selectAll({utf8FromPath(file.filename())});
 
   std::optional<std::string> error;
   std::vector<std::string> lines = log_ == LogMode::Batch ? runBatch(error) : runSteps(error);

@@ -1,9 +1,11 @@
 #include "options.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ini_file.hpp"
 #include "settings.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
 
@@ -54,7 +56,8 @@ const char helpText[] =
     "                         deviation (n - 1), minimum and maximum of all measured\n"
     "                         widths and of the ok ones\n"
     "  --jobs N               pictures measured in parallel (default: the number of\n"
-    "                         processors); the output does not depend on N\n"
+    "                         processors, but no more than the available memory holds\n"
+    "                         at 100 MiB per job); the output does not depend on N\n"
     "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
     "  --help                 this text\n"
     "  --version              the program's version\n"
@@ -216,7 +219,7 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
   if (options.settingsFile) {
     const std::string& path = *options.settingsFile;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    if (!std::filesystem::is_regular_file(pathFromUtf8(path), error))
       throw UsageError("--settings: no settings file " + quoted(path));
     const Settings stored = readSettings(IniFile::load(path), locale);
     if (!options.lpf1)
@@ -230,6 +233,12 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
   parameters.lpf2 = options.lpf2.value_or(parameters.lpf2);
   parameters.prah = options.prah.value_or(parameters.prah);
   return parameters;
+}
+
+int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes) {
+  if (!availableBytes) return processors;
+  const auto fitting = int(std::min<std::uint64_t>(*availableBytes / bytesPerJob, maxJobs));
+  return std::clamp(fitting, 1, std::max(1, processors));
 }
 
 std::string decimalSeparator(const Options& options, const NumberSeparators& locale) {

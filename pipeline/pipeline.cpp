@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "number_format.hpp"
+#include "pass_timer.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac {
 
@@ -10,16 +12,18 @@ Pipeline::Pipeline(FrontEnd& frontEnd, std::string decimalSeparator)
     : frontEnd_(frontEnd), decimalSeparator_(std::move(decimalSeparator)) {}
 
 std::string Pipeline::pathInDirectory(const std::string& name) const {
-  return (std::filesystem::path(frontEnd_.directory()) / name).string();
+  return utf8FromPath(pathFromUtf8(frontEnd_.directory()) / pathFromUtf8(name));
 }
 
 std::string Pipeline::formatFloat(float value) const {
   return formatLogFloat(value, decimalSeparator_);
 }
 
-void Pipeline::selectStage(int stage) {
+void Pipeline::selectStage(int stage, bool drawn) {
   frontEnd_.setItemIndex(-1);
+  drawnStage_ = drawn ? stage : -1;
   frontEnd_.setItemIndex(stage);
+  drawnStage_ = -1;
 }
 
 bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
@@ -32,8 +36,10 @@ bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
   state_.StageSize[stage] = state_.StageSize[stage - 1];
   picture_.setWidth(state_.StageSize[stage].Width);
   picture_.setHeight(state_.StageSize[stage].Height);
-  if (plane != nullptr)
+  if (plane != nullptr) {
+    const TimedPass pass("zero");
     plane->zeroOutside(4, picture_.width() - margin, 4, picture_.height() - margin);
+  }
   return true;
 }
 
