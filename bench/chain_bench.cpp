@@ -215,12 +215,14 @@ void registerAll() {
     void (*fast)(Rig&, Scratch&);
   };
   static const Loop loops[] = {
-      {"threshold_window",
+      {"threshold_render",
        [](Rig& r, Scratch& s) {
          reference::thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data());
+         reference::renderWithCodes(s.plane.data(), Side, Side, s.pixels.data());
        },
        [](Rig& r, Scratch& s) {
-         thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data());
+         thresholdAndRender(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data(),
+                            s.pixels.data());
        }},
       {"render_grey",
        [](Rig& r, Scratch& s) {

@@ -6,6 +6,7 @@
 #include "error.hpp"
 #include "headless_front_end.hpp"
 #include "png_writer.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
 
@@ -65,9 +66,9 @@ std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& erro
 }
 
 FileReport FileMeasurer::measure(const std::string& path) {
-  const std::filesystem::path file(path);
-  rig_->ui.folder = file.parent_path().string();
-  rig_->ui.selectAll({file.filename().string()});
+  const std::filesystem::path file = pathFromUtf8(path);
+  rig_->ui.folder = utf8FromPath(file.parent_path());
+  rig_->ui.selectAll({utf8FromPath(file.filename())});
 
   std::optional<std::string> error;
   std::vector<std::string> lines = log_ == LogMode::Batch ? runBatch(error) : runSteps(error);

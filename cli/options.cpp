@@ -5,6 +5,7 @@
 
 #include "ini_file.hpp"
 #include "settings.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
 
@@ -217,7 +218,7 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
   if (options.settingsFile) {
     const std::string& path = *options.settingsFile;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    if (!std::filesystem::is_regular_file(pathFromUtf8(path), error))
       throw UsageError("--settings: no settings file " + quoted(path));
     const Settings stored = readSettings(IniFile::load(path), locale);
     if (!options.lpf1)

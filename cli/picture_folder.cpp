@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "error.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
 namespace {
@@ -36,16 +37,16 @@ bool nameOrder(const std::string& a, const std::string& b) {
 std::vector<std::string> picturesInFolder(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+  for (std::filesystem::directory_iterator entry(pathFromUtf8(folder), error), end; !error && entry != end;
        entry.increment(error)) {
-    std::string name = entry->path().filename().string();
+    std::string name = utf8FromPath(entry->path().filename());
     std::error_code typeError;
     if (isPictureName(name) && entry->is_regular_file(typeError)) names.push_back(std::move(name));
   }
   if (error) throw Error("Unable to read folder \"" + folder + "\"");
   std::sort(names.begin(), names.end(), nameOrder);
   std::vector<std::string> paths;
-  for (const std::string& name : names) paths.push_back((std::filesystem::path(folder) / name).string());
+  for (const std::string& name : names) paths.push_back(utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(name)));
   return paths;
 }
 

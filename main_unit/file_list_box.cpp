@@ -1,7 +1,8 @@
 #include "file_list_box.hpp"
 
 #include <QDir>
-#include <filesystem>
+
+#include "platform/utf8_path.hpp"
 
 FileListBox::FileListBox(QWidget* parent, QStringList patterns)
     : QListWidget(parent), patterns_(std::move(patterns)) {
@@ -17,13 +18,17 @@ bool FileListBox::setDirectory(const std::string& folder) {
     const QDir dir(QString::fromStdString(folder));
     addItems(dir.entryList(patterns_, QDir::Files, QDir::Name | QDir::IgnoreCase));
   }
+  // Once the list is on screen its first entry takes the focus, unselected; before that the
+  // list has no current entry.
+  if (isVisible() && count() > 0) setCurrentRow(0, QItemSelectionModel::NoUpdate);
   return reevaluate();
 }
 
 std::string FileListBox::currentFileName() const {
   const QListWidgetItem* current = currentItem();
   if (current == nullptr) return {};
-  return (std::filesystem::path(directory_) / current->text().toStdString()).string();
+  return merovac::utf8FromPath(merovac::pathFromUtf8(directory_) /
+                                merovac::pathFromUtf8(current->text().toStdString()));
 }
 
 bool FileListBox::reevaluate() {

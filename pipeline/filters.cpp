@@ -19,6 +19,7 @@
 
 #include "checked_float.hpp"
 #include "filter_kernels.hpp"
+#include "render.hpp"
 #include "stage_state.hpp"
 
 namespace merovac {
@@ -261,7 +262,7 @@ void gradientMagnitude(const float* F, int W, int H, float* G) {
                [&](int, int xBegin, int xEnd) { kernels.gradient(F, H, xBegin, xEnd, G); });
 }
 
-void NormalizePlane(float* P, int W, int H) {
+void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture) {
   const Kernels& kernels = activeKernels();
   const int threads = threadsFor(W - 8, H, 1, PassCellsPerThread);
   std::vector<ScanResult> parts(static_cast<std::size_t>(threads));
@@ -292,8 +293,10 @@ void NormalizePlane(float* P, int W, int H) {
         cell = checkedResult(checkedDiv(cell - min, range) * 255.0f);
       }
     }
+    if (greyPicture != nullptr) renderGrey(P, W, H, greyPicture);
     return;
   }
+  if (greyPicture != nullptr) return rescaleAndRenderGrey(P, W, H, min, range, greyPicture);
   splitColumns(4, W - 5, 1, threads,
                [&](int, int xBegin, int xEnd) { kernels.rescale(P, H, xBegin, xEnd, min, range); });
 }

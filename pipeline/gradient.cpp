@@ -10,8 +10,10 @@ void Pipeline::gradient() {
   const int W = picture_.width();
   const int H = picture_.height();
   gradientMagnitude(state_.Data_LPF1.data(), W, H, state_.Data_Grad.data());
-  NormalizePlane(state_.Data_Grad.data(), W, H);
-  if (!state_.BatchMode) selectStage(StageGrad);
+  // Outside a batch run the stage is shown: drawn in the rescaling's pass.
+  const bool shown = !state_.BatchMode;
+  NormalizePlane(state_.Data_Grad.data(), W, H, shown ? picture_.buffer() : nullptr);
+  if (shown) selectStage(StageGrad, true);
 }
 
 }  // namespace merovac

@@ -1,8 +1,5 @@
 #include "locale_numbers.hpp"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <charconv>
 #include <cstddef>
 
@@ -56,17 +53,6 @@ std::optional<Number> fromWholeText(std::string_view text) {
 }
 
 }  // namespace
-
-NumberSeparators detectNumberSeparators() {
-  NumberSeparators separators;
-  const locale_t user = newlocale(LC_NUMERIC_MASK, "", locale_t(nullptr));
-  if (user == locale_t(nullptr)) return separators;
-  const std::string decimal = nl_langinfo_l(RADIXCHAR, user);
-  if (!decimal.empty()) separators.decimal = decimal;
-  separators.thousands = nl_langinfo_l(THOUSEP, user);
-  freelocale(user);
-  return separators;
-}
 
 std::string_view trimWhiteSpace(std::string_view text) {
   constexpr std::string_view whiteSpace = " \t\r\n\v\f";

@@ -4,19 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/number_separators.hpp"
+
 namespace merovac {
-
-// The separators of the user's number format. `decimal` is never empty; `thousands` may be.
-// Both are UTF-8 and may be longer than one byte.
-struct NumberSeparators {
-  std::string decimal = ".";
-  std::string thousands;
-};
-
-// The user's LC_NUMERIC settings as the environment names them (LC_ALL, LC_NUMERIC, LANG).
-// Read through a private locale object, so the process's own C locale stays as it is; a
-// locale that is not installed, or gives no decimal separator, yields ".".
-NumberSeparators detectNumberSeparators();
 
 // `text` without leading and trailing ASCII white space (space, tab, CR, LF, VT, FF).
 std::string_view trimWhiteSpace(std::string_view text);

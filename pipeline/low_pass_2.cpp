@@ -12,8 +12,10 @@ void Pipeline::lowPassFilter2() {
   const int W = picture_.width();
   const int H = picture_.height();
   convolve9x9(state_.Data_Grad.data(), W, H, K, state_.Data_LPF2.data());
-  NormalizePlane(state_.Data_LPF2.data(), W, H);
-  if (!state_.BatchMode) selectStage(StageLPF2);
+  // Outside a batch run the stage is shown: drawn in the rescaling's pass.
+  const bool shown = !state_.BatchMode;
+  NormalizePlane(state_.Data_LPF2.data(), W, H, shown ? picture_.buffer() : nullptr);
+  if (shown) selectStage(StageLPF2, true);
 }
 
 }  // namespace merovac

@@ -43,14 +43,19 @@ class Picture {
   const std::uint8_t* buffer() const { return pixels_.data(); }
   std::size_t bufferSize() const { return pixels_.size(); }
 
+  // The content of the file last read by loadFromFile, whether or not the pixels still show
+  // it; empty when only part of the file was read.
+  const std::vector<std::uint8_t>& loadedFileBytes() const;
+
  private:
   void resize(int width, int height);
 
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> pixels_;
-  // The last loaded file's bytes, kept for their storage.
+  // The last loaded file's content; its storage is reused by the next load.
   std::vector<std::uint8_t> fileBytes_;
+  bool readWholeFile_ = false;
   std::int64_t maxDecodedSide_ = MaxBmpSide;
 };
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "number_format.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac {
 
@@ -10,16 +11,18 @@ Pipeline::Pipeline(FrontEnd& frontEnd, std::string decimalSeparator)
     : frontEnd_(frontEnd), decimalSeparator_(std::move(decimalSeparator)) {}
 
 std::string Pipeline::pathInDirectory(const std::string& name) const {
-  return (std::filesystem::path(frontEnd_.directory()) / name).string();
+  return utf8FromPath(pathFromUtf8(frontEnd_.directory()) / pathFromUtf8(name));
 }
 
 std::string Pipeline::formatFloat(float value) const {
   return formatLogFloat(value, decimalSeparator_);
 }
 
-void Pipeline::selectStage(int stage) {
+void Pipeline::selectStage(int stage, bool drawn) {
   frontEnd_.setItemIndex(-1);
+  drawnStage_ = drawn ? stage : -1;
   frontEnd_.setItemIndex(stage);
+  drawnStage_ = -1;
 }
 
 bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {

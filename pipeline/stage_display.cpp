@@ -28,7 +28,10 @@ std::string renderStage(const PipelineState& state, int stage, Picture& picture)
 
 void Pipeline::displayStage() {
   const int stage = frontEnd_.itemIndex();
-  if (stage >= 0 && stage < StageCount) frontEnd_.setLabelCaption(renderStage(state_, stage, picture_));
+  // A stage that its step has just drawn is not drawn again.
+  if (stage >= 0 && stage < StageCount)
+    frontEnd_.setLabelCaption(stage == drawnStage_ ? state_.stagePath(stage)
+                                                   : renderStage(state_, stage, picture_));
   frontEnd_.pictureRendered();
 }
 

@@ -13,10 +13,10 @@ void Pipeline::thresholdAndIdentify() {
   const int W = picture_.width();
   const int H = picture_.height();
   TStagePlane& prah = state_.Data_Prah;
-  thresholdWindow(state_.Data_LPF2.data(), W, H, c, prah.data());
-
-  // The fills work on the rendered pixels, so the stage is rendered in a batch run too.
-  selectStage(StagePrah);
+  // The fills work on the rendered pixels, so the stage is rendered in a batch run too, in
+  // the pass that cuts the plane.
+  thresholdAndRender(state_.Data_LPF2.data(), W, H, c, prah.data(), picture_.buffer());
+  selectStage(StagePrah, true);
 
   // The seeds are found in the plane; each fill's target colour is the picture's at its seed,
   // so a lower seed inside the region the upper fill has just made blue recolours it green.

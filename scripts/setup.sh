@@ -14,7 +14,7 @@ done
 install_command="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 explain_missing() {
   echo "setup.sh: these Debian packages are missing: ${missing[*]}" >&2
-  echo "Run this as root, then try again:" >  echo "Run this as root, then run this script again:" >&22
+  echo "Run this as root, then try again:" >&2
   echo "  $install_command" >&2
   exit 1
 }

@@ -291,12 +291,14 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;
 
   test::TempDir dir;
-  const std::string awkward = writeFibre(dir, "x, \"y\"\nz.bmp", 4);
+  const std::string stem = test::namesMayHoldQuotesAndLineBreaks ? "x, \"y\"\nz" : "x, y z";
+  const std::string awkward = writeFibre(dir, stem + ".bmp", 4);
   const std::string table = dir.file("table.csv");
   const CliResult result = runWith({"--csv", table, "--scale", "0.25", awkward});
   EXPECT_EQ(result.status, 0);
   // The log escapes the line break of the name; the table keeps it, quoted.
-  EXPECT_EQ(result.out, "x, \"y\"\\nz\n" + result.out.substr(result.out.rfind("prumer")));
+  const std::string loggedStem = test::namesMayHoldQuotesAndLineBreaks ? "x, \"y\"\\nz" : stem;
+  EXPECT_EQ(result.out, loggedStem + "\n" + result.out.substr(result.out.rfind("prumer")));
   const auto rows = parseCsv(test::contentOf(table));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][0], awkward);

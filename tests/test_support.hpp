@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,10 +16,20 @@
 
 #include "bmp_writer.hpp"
 #include "error.hpp"
+#include "filters.hpp"
 #include "headless_front_end.hpp"
 #include "pipeline.hpp"
+#include "platform/temporary_name.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::test {
+
+// Windows allows no '"' and no line break in a file name.
+#ifdef _WIN32
+inline constexpr bool namesMayHoldQuotesAndLineBreaks = false;
+#else
+inline constexpr bool namesMayHoldQuotesAndLineBreaks = true;
+#endif
 
 inline std::uint32_t bitsOf(float v) {
   std::uint32_t b;
@@ -37,6 +46,38 @@ std::string errorOf(Action&& action) {
     return e.what();
   }
   return "<no error>";
+}
+
+// Every instruction set this processor has, on one thread and on three (ranges of uneven
+// length; pictures too small to be worth a split stay on one).
+struct Path {
+  FilterIsa isa;
+  int threads;
+};
+
+inline std::vector<Path> allPaths() {
+  std::vector<Path> paths;
+  for (FilterIsa isa : availableIsas())
+    for (int threads : {1, 3}) paths.push_back({isa, threads});
+  return paths;
+}
+
+inline std::string nameOf(const Path& path) {
+  return std::string(filterIsaName(path.isa)) + " on " + std::to_string(path.threads) + " threads";
+}
+
+// Runs `check` once per path with that path forced; restores the defaults afterwards.
+template <typename Check>
+void onEveryPath(Check check) {
+  const FilterIsa isa = filterIsa();
+  for (const Path& path : allPaths()) {
+    SCOPED_TRACE(nameOf(path));
+    setFilterIsa(path.isa);
+    setFilterThreads(path.threads);
+    check();
+  }
+  setFilterIsa(isa);
+  setFilterThreads(0);
 }
 
 // A file's bytes; empty when it cannot be read.
@@ -69,10 +110,12 @@ struct TestPicture {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merovac-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot make a temporary folder from " + pattern);
-    path_ = pattern;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate = temp / temporaryNameFor("merovac-test");
+      if (std::filesystem::create_directory(candidate)) path_ = candidate;
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a temporary folder in " + temp.string());
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -81,7 +124,10 @@ class TempDir {
     std::filesystem::remove_all(path_, ignored);
   }
   const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // `name` may hold "/": the path is spelt with the system's separator, as the program joins.
+  std::string file(const std::string& name) const {
+    return utf8FromPath((path_ / pathFromUtf8(name)).make_preferred());
+  }
   std::string writeBmp(const std::string& name, const TestPicture& p) const {
     writeBmp24File(file(name), p.width, p.height, p.bgr.data());
     return file(name);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace merovac {
+
+// The command line's arguments after the program's name, in UTF-8 whatever the system's
+// code page (on Windows read again from the wide command line; `argv` is in the ANSI code page).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// Called once at start, before any output: stdout and stderr carry the program's bytes as
+// they are, UTF-8 with LF line ends on every system (no CR LF on Windows, so that a CSV
+// written to stdout equals the one written to a file), and a Windows console shows them as UTF-8.
+void prepareStandardStreams();
+
+// Whether stderr is a terminal that understands "\r" and the escape that erases the rest of
+// the line; on Windows a console that could be switched to virtual terminal processing.
+bool stderrIsTerminal();
+
+}  // namespace merovac

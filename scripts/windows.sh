@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Cross-builds the core and the command line for 64-bit Windows with MinGW-w64 (posix threads),
+# runs their tests and the sample pictures under wine64, compares the samples' CSV with the
+# Linux build's, and packs merovac-cli.exe with the samples into a zip a Windows user unpacks
+# and runs. Everything goes to build-windows/ (override with MEROVAC_WINDOWS_BUILD).
+#
+# Usage: scripts/windows.sh [--qt DIR] [--no-install]
+#   --qt DIR      also build the window, against a Qt 6 for MinGW-w64 unpacked in DIR
+#                 (Debian has none; see the window part at the end)
+#   --no-install  do not install missing Debian packages
+#
+# wine runs in its own prefix (WINEPREFIX, default build-windows/wine-prefix), without a display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+
+qt_dir=""
+install=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --qt) qt_dir=$(realpath "${2:?--qt needs the Qt folder}"); shift 2 ;;
+    --no-install) install=0; shift ;;
+    *) echo "usage: scripts/windows.sh [--qt DIR] [--no-install]" >&2; exit 2 ;;
+  esac
+done
+
+out=$(realpath -m "${MEROVAC_WINDOWS_BUILD:-build-windows}")
+jobs=$(nproc 2>/dev/null || echo 2)
+toolchain=$source_dir/cmake/mingw-w64-x86_64.cmake
+mkdir -p "$out"
+
+step() { printf '\n== %s\n' "$*"; }
+
+# --- Packages ---------------------------------------------------------------------------------
+install_packages() {
+  local packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev googletest cmake ninja-build)
+  local missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# --- wine -------------------------------------------------------------------------------------
+wine=/usr/lib/wine/wine64
+export WINEPREFIX=${WINEPREFIX:-$out/wine-prefix}
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+
+start_wine() {
+  mkdir -p "$WINEPREFIX"
+  "$wine" wineboot --init >/dev/null 2>&1 || true
+  # One server for all the runs below instead of one per process.
+  /usr/lib/wine/wineserver -p
+}
+
+stop_wine() { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
+
+# --- GoogleTest for MinGW, from Debian's sources ------------------------------------------------
+build_googletest() {
+  [ -f "$out/googletest/lib/cmake/GTest/GTestConfig.cmake" ] && return 0
+  cmake -S /usr/src/googletest -B "$out/googletest-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$out/googletest" -DBUILD_GMOCK=OFF
+  cmake --build "$out/googletest-build" -j "$jobs"
+  cmake --install "$out/googletest-build"
+}
+
+# --- Core, command line and their tests ---------------------------------------------------------
+build_core_and_cli() {
+  cmake -S "$source_dir" -B "$out/core" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DMEROVAC_GUI=OFF -DMEROVAC_TESTS=ON \
+    -DGTest_DIR="$out/googletest/lib/cmake/GTest"
+  cmake --build "$out/core" -j "$jobs"
+}
+
+run_tests() {
+  # Seen under wine 8.0: run in parallel, 0 to 4 of the test programs hang at process exit
+  # after all their tests passed (different ones each time, also ones without threads); run
+  # one at a time none does. So: serially, each with a time limit.
+  ctest --test-dir "$out/core" --output-on-failure -j 1 --timeout 300
+}
+
+# --- The samples against the Linux build ---------------------------------------------------------
+linux_cli() {
+  if [ -f "$source_dir/build/build.ninja" ]; then
+    cmake --build "$source_dir/build" --target merovac-cli -j "$jobs" >&2
+    echo "$source_dir/build/cli/merovac-cli"
+  else
+    cmake -S "$source_dir" -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DMEROVAC_GUI=OFF -DMEROVAC_TESTS=OFF >&2
+    cmake --build "$out/linux" --target merovac-cli -j "$jobs" >&2
+    echo "$out/linux/cli/merovac-cli"
+  fi
+}
+
+compare_samples() {
+  local linux exe=$out/core/cli/merovac-cli.exe
+  linux=$(linux_cli)
+  # Status 1: one sample is meant to be refused.
+  (cd "$source_dir" && "$linux" --csv - samples >"$out/samples-linux.csv") || [ $? -eq 1 ]
+  (cd "$source_dir" && "$wine" "$exe" --csv - samples >"$out/samples-windows.csv") || [ $? -eq 1 ]
+  # Paths aside: Windows joins a folder and a name with "\".
+  if ! tr '\\' / <"$out/samples-windows.csv" | cmp - "$out/samples-linux.csv"; then
+    diff <(tr '\\' / <"$out/samples-windows.csv") "$out/samples-linux.csv" || true
+    echo "The Windows build's CSV differs from the Linux build's" >&2
+    return 1
+  fi
+  echo "samples: the CSV equals the Linux build's byte for byte"
+}
+
+# --- The zip for Windows users ------------------------------------------------------------------
+make_zip() {
+  local name=merovac-cli-windows-x64
+  local folder=$out/zip/$name
+  rm -rf "$out/zip"
+  mkdir -p "$folder"
+  cp "$out/core/cli/merovac-cli.exe" "$folder/"
+  cp -r "$source_dir/samples" "$folder/samples"
+  cp "$source_dir/docs/windows-zip-readme.txt" "$folder/README.txt"
+  (cd "$out/zip" && cmake -E tar cf "$out/$name.zip" --format=zip "$name")
+  echo "zip: $out/$name.zip"
+}
+
+# --- The window (optional) ------------------------------------------------------------------------
+build_window() {
+  echo "window: not built yet (Qt in $qt_dir)" >&2
+  return 1
+}
+
+[ $install -eq 1 ] && install_packages
+step "GoogleTest for MinGW"
+build_googletest
+step "Core and command line for Windows"
+build_core_and_cli
+step "Tests under wine"
+start_wine
+trap stop_wine EXIT
+run_tests
+step "Samples against the Linux build"
+compare_samples
+step "Zip"
+make_zip
+if [ -n "$qt_dir" ]; then
+  step "Window for Windows"
+  build_window
+fi
