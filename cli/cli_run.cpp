@@ -235,15 +235,16 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       }
     }
   } catch (const UsageError& e) {
-    err << "merovac-cli: " << e.what() << '\n' << usageLine << '\n';
+    err << "merovac-cli: " << escapeControls(e.what()) << '\n' << usageLine << '\n';
     return 2;
   } catch (const Error& e) {
-    err << "merovac-cli: " << e.what() << '\n';
+    err << "merovac-cli: " << escapeControls(e.what()) << '\n';
     return 2;
   }
 
   bool allMeasured = plan.listingErrors.empty();
-  for (const std::string& message : plan.listingErrors) err << "merovac-cli: " << message << '\n';
+  for (const std::string& message : plan.listingErrors)
+    err << "merovac-cli: " << escapeControls(message) << '\n';
   if (plan.files.empty()) {
     err << "merovac-cli: no pictures to measure\n";
     return 1;
@@ -286,7 +287,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     try {
       csvFile->commit();
     } catch (const Error& e) {
-      err << "merovac-cli: --csv: " << e.what() << '\n';
+      err << "merovac-cli: --csv: " << escapeControls(e.what()) << '\n';
       allMeasured = false;
     }
   }
@@ -294,7 +295,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     try {
       writeReportFile(*options.report, {parameters, options.scale, separator}, reportRows);
     } catch (const Error& e) {
-      err << "merovac-cli: --report: " << e.what() << '\n';
+      err << "merovac-cli: --report: " << escapeControls(e.what()) << '\n';
       allMeasured = false;
     }
   }
