@@ -48,15 +48,10 @@ class FileSource : public BmpSource {
   std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
     return file_.read(bytes, count);
   }
-  void skip(std::uint64_t count) override {
-    skipped_ = skipped_ || count > 0;
-    file_.skip(count);
-  }
-  bool skipped() const { return skipped_; }
+  void skip(std::uint64_t count) override { file_.skip(count); }
 
  private:
   InputFile file_;
-  bool skipped_ = false;
 };
 
 }  // namespace
@@ -67,16 +62,11 @@ BmpSize Picture::loadFromFile(const std::string& path) {
   // picture would cost more than the decoding.
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
-  readWholeFile_ = false;
+  loadedPath_.clear();
   const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded);
-  readWholeFile_ = !source.skipped() && fileBytes_.size() == source.size();
+  loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;
-}
-
-const std::vector<std::uint8_t>& Picture::loadedFileBytes() const {
-  static const std::vector<std::uint8_t> none;
-  return readWholeFile_ ? fileBytes_ : none;
 }
 
 }  // namespace merovac

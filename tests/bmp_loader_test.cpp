@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "bmp_variants.hpp"
-#include "picture.hpp"
 #include "test_support.hpp"
 
 namespace merovac {
@@ -496,21 +495,6 @@ TEST(BmpRead, AnRleStreamIsReadNoFurtherThanAnyPictureOfItsSizeNeeds) {
   const BoundedRead read = readAsFarAsNeeded(file);
   EXPECT_EQ(read.picture.width, 4);
   EXPECT_LT(read.handedOut, 4 * BmpTailBytes);
-}
-
-// Saving the loaded picture as it was needs the whole file: a part of it is never handed on.
-TEST(PictureLoad, KeepsTheFilesBytesOnlyWhenItReadTheWholeFile) {
-  const test::TempDir dir;
-  const std::string whole = dir.file("whole.bmp"), longer = dir.file("longer.bmp");
-  test::putFile(whole, std::string(Info24.begin(), Info24.end()));
-  const Bytes tail = followedBy(Info24, 2 * BmpTailBytes);
-  test::putFile(longer, std::string(tail.begin(), tail.end()));
-  Picture picture;
-  picture.loadFromFile(whole);
-  EXPECT_EQ(picture.loadedFileBytes(), Info24);
-  picture.loadFromFile(longer);
-  EXPECT_EQ(picture.width(), 13);
-  EXPECT_TRUE(picture.loadedFileBytes().empty());
 }
 
 // The public BMP suite: good files decode, bad files are refused, questionable ones either.
