@@ -245,7 +245,7 @@ TEST(CliFiles, RunningOutOfMemoryEndsWithAMessage) {
   TempDir dir;
   std::vector<std::string> args{"--jobs", "8", "--quiet"};
   for (int i = 0; i < 8; ++i) args.push_back(writeFibre(dir, "f" + std::to_string(i) + ".bmp", 1));
-  for (const rlim_t megabytes : {40, 80, 160, 320}) {
+  for (const rlim_t megabytes : {40, 80, 160, 320, 480}) {
     const ChildRun run = runChild(args, {}, megabytes << 20);
     EXPECT_TRUE(run.exited) << megabytes << " MB: signal " << run.status;
     EXPECT_TRUE(run.status == 0 || (run.status == 1 && !run.err.empty()))
