@@ -80,6 +80,8 @@ std::string figureHeading(const std::string& name) {
   if (name == "upper_rms_px") return "RMS horní [px]";
   if (name == "lower_rms_px") return "RMS dolní [px]";
   if (name == "count_ratio") return "Poměr počtu bodů";
+  if (name == "upper_span") return "Rozpětí horní";
+  if (name == "lower_span") return "Rozpětí dolní";
   return name;
 }
 
