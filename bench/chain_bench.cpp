@@ -409,11 +409,14 @@ void runProfile() {
   plain.requireSameResult(r);
   const double plainSeconds = bench::medianSeconds(5, [&](int) { plain.run(r); });
 
-  std::printf("\nMachine, measured in this run (streams over %d plane-sized buffers):\n", 5);
-  for (int i = 0; i < 2; ++i)
-    std::printf("  %d thread%s: read %.1f GB/s, write %.1f GB/s, float additions %.1f G/s\n",
-                i + 1, i == 0 ? " " : "s", batch[i].floor.readBytesPerSecond / 1e9,
-                batch[i].floor.writeBytesPerSecond / 1e9, batch[i].floor.addsPerSecond / 1e9);
+  std::printf("\nMachine, measured in this run (GB/s of a plane-sized stream, still in the cache"
+              " / from memory; the floors take the first):\n");
+  for (int i = 0; i < 2; ++i) {
+    const bench::MachineFloor& f = batch[i].floor;
+    std::printf("  %d thread%s: read %.1f / %.1f, write %.1f / %.1f, float additions %.1f G/s\n",
+                i + 1, i == 0 ? " " : "s", f.cached.read / 1e9, f.fromMemory.read / 1e9,
+                f.cached.write / 1e9, f.fromMemory.write / 1e9, f.addsPerSecond / 1e9);
+  }
   printProfile(r, "The chain as clicked (each step shows its stage)", window);
   printProfile(r, "The chain as a batch run does it", batch);
 
