@@ -24,6 +24,7 @@
 #include "platform/available_memory.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/replacement_stream.hpp"
+#include "platform/safe_write.hpp"
 #include "progress_bar.hpp"
 #include "summary.hpp"
 
@@ -208,6 +209,8 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   Parameters parameters;
   Plan plan;
   std::optional<ReplacementStream> csvFile;
+  // Made before any picture is measured, so that a report that cannot be written is told at once.
+  std::optional<FileReplacement> reportFile;
   try {
     options = parseOptions(args, locale);
     if (options.help) {
@@ -232,6 +235,13 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
         csvFile.emplace(*options.csv);
       } catch (const Error& e) {
         throw UsageError(std::string("--csv: ") + e.what());
+      }
+    }
+    if (options.report) {
+      try {
+        reportFile.emplace(*options.report);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--report: ") + e.what());
       }
     }
   } catch (const UsageError& e) {
@@ -292,7 +302,8 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   }
   if (options.report) {
     try {
-      writeReportFile(*options.report, {parameters, options.scale, separator}, reportRows);
+      reportFile->write(reportHtml({parameters, options.scale, separator}, reportRows));
+      reportFile->commit();
     } catch (const Error& e) {
       err << "merovac-cli: --report: " << e.what() << '\n';
       allMeasured = false;

@@ -1,7 +1,5 @@
 #include "file_report.hpp"
 
-#include <span>
-
 #include "error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/safe_write.hpp"
@@ -52,14 +50,14 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
 }
 
 void refuseAPictureAsOutput(const std::string& path, const std::vector<FileReport>& reports) {
-  for (const FileReport& report : reports) {
-    if (sameFile(path, report.path))
-      throw Error("\"" + path + "\" is one of the measured pictures");
-  }
+  for (const FileReport& report : reports)
+    if (sameFile(path, report.path)) throw Error("\"" + path + "\" is one of the measured pictures");
 }
 
 void writeTextFile(const std::string& path, std::string_view text) {
-  writeFileBytes(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  FileReplacement file(path);
+  file.write(text);
+  file.commit();
 }
 
 }  // namespace merovac
