@@ -227,14 +227,12 @@ void registerAll() {
     void (*fast)(Rig&, Scratch&);
   };
   static const Loop loops[] = {
-      {"threshold_render",
+      {"threshold_window",
        [](Rig& r, Scratch& s) {
          reference::thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data());
-         reference::renderWithCodes(s.plane.data(), Side, Side, s.pixels.data());
        },
        [](Rig& r, Scratch& s) {
-         thresholdAndRender(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data(),
-                            s.pixels.data());
+         thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data());
        }},
       {"render_grey",
        [](Rig& r, Scratch& s) {
@@ -317,10 +315,10 @@ Traffic trafficOf(const std::string& path, const Rig& r) {
   if (leaf == "convolve")
     return {path.starts_with("low_pass_1") ? cells : cells * floatBytes, window * floatBytes,
             81 * window};
-  if (leaf == "gradient" || leaf == "rescale") return {window * floatBytes, window * floatBytes};
+  if (leaf == "gradient" || leaf == "rescale" || leaf == "threshold")
+    return {window * floatBytes, window * floatBytes};
   if (leaf == "scan") return {window * floatBytes, 0};
-  if (leaf == "rescale_render" || leaf == "threshold_render")
-    return {window * floatBytes, window * floatBytes + 3 * cells};
+  if (leaf == "rescale_render") return {window * floatBytes, window * floatBytes + 3 * cells};
   if (leaf == "fills") return {3 * bandCells, 3 * bandCells};
   if (leaf == "read_back") return {3 * cells, bandCells * floatBytes};
   if (leaf == "bands") return {cells * floatBytes, 0};

@@ -15,13 +15,13 @@ void Pipeline::thresholdAndIdentify() {
   const int W = picture_.width();
   const int H = picture_.height();
   TStagePlane& prah = state_.Data_Prah;
-  // The fills work on the rendered pixels, so the stage is rendered in a batch run too, in
-  // the pass that cuts the plane.
   {
-    const TimedPass pass("threshold_render");
-    thresholdAndRender(state_.Data_LPF2.data(), W, H, c, prah.data(), picture_.buffer());
+    const TimedPass pass("threshold");
+    thresholdWindow(state_.Data_LPF2.data(), W, H, c, prah.data());
   }
-  selectStage(StagePrah, true);
+  // The fills work on the rendered pixels, so the stage is rendered in a batch run too. (Cut
+  // and drawn in one pass, the plane is written in the drawing's order: slower, measured.)
+  selectStage(StagePrah);
 
   // The seeds are found in the plane; each fill's target colour is the picture's at its seed,
   // so a lower seed inside the region the upper fill has just made blue recolours it green.
