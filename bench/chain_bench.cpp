@@ -328,12 +328,12 @@ Traffic trafficOf(const std::string& path, const Rig& r) {
   return {};
 }
 
-constexpr int ProfileRuns = 15;
+constexpr int ProfileRuns = 21;
 
 struct ChainProfile {
   bench::PassProfile passes;
   bench::MachineFloor floor;
-  double chainSeconds = 0;
+  std::vector<double> chainSeconds;  // every run's, the shortest first
 
   double floorSeconds(const Traffic& t) const {
     if (t.adds > 0) return t.adds / floor.addsPerSecond;
@@ -344,7 +344,7 @@ struct ChainProfile {
 void profileChain(Rig& r, bool batch, int threads, ChainProfile& profile) {
   profile.floor = bench::measureMachineFloor(threads);
   setPassRecorder(&profile.passes);
-  profile.chainSeconds = bench::medianSeconds(ProfileRuns, [&](int) {
+  profile.chainSeconds = bench::sortedSeconds(ProfileRuns, [&](int) {
     r.runChain(batch, threads);
     profile.passes.endRun();
   });
@@ -387,7 +387,8 @@ void printProfile(const Rig& r, const char* title, const ChainProfile (&byThread
     }
     row("  (rest of the step)", step + "/rest", restMs);
   }
-  double chainMs[2] = {byThreads[0].chainSeconds * 1e3, byThreads[1].chainSeconds * 1e3};
+  double chainMs[2] = {bench::median(byThreads[0].chainSeconds) * 1e3,
+                       bench::median(byThreads[1].chainSeconds) * 1e3};
   row("whole chain", "chain", chainMs);
 }
 
@@ -405,10 +406,10 @@ void runProfile() {
   setFilterThreads(1);
   static PlainChain plain;
   plain.requireSameResult(r);
-  const double plainSeconds = bench::medianSeconds(5, [&](int) { plain.run(r); });
+  const std::vector<double> plainSeconds = bench::sortedSeconds(5, [&](int) { plain.run(r); });
 
   std::printf("\nMachine, measured in this run (GB/s of a plane-sized stream, still in the cache"
-              " / from memory; the floors take the first):\n");
+              " / from memory; the floors take the second):\n");
   for (int i = 0; i < 2; ++i) {
     const bench::MachineFloor& f = batch[i].floor;
     std::printf("  %d thread%s: read %.1f / %.1f, write %.1f / %.1f, float additions %.1f G/s\n",
@@ -418,16 +419,28 @@ void runProfile() {
   printProfile(r, "The chain as clicked (each step shows its stage)", window);
   printProfile(r, "The chain as a batch run does it", batch);
 
-  std::printf("\nRatios (medians of this run; plain chain %.1f ms):\n", plainSeconds * 1e3);
-  const double twoThreads = batch[0].chainSeconds / batch[1].chainSeconds;
-  const double plainRatio = plainSeconds / batch[0].chainSeconds;
-  printGoal("batch chain, 2 threads against 1", twoThreads, ">= 1.6", twoThreads >= 1.6);
-  printGoal("plain chain against the batch chain, 1 thread", plainRatio, ">= 25", plainRatio >= 25);
-  for (int i = 0; i < 2; ++i) {
-    const double clicked = window[i].chainSeconds / batch[i].chainSeconds;
-    printGoal(i == 0 ? "as clicked against the batch chain, 1 thread"
-                     : "as clicked against the batch chain, 2 threads",
-              clicked, "<= 1.3", clicked <= 1.3);
+  // The medians, and the best runs: on a machine that others share, a run that nobody
+  // interrupted is the closest to what the chain needs.
+  for (const bool best : {false, true}) {
+    const auto pick = [best](const std::vector<double>& sorted) {
+      return best ? sorted.front() : bench::median(sorted);
+    };
+    std::printf("\nRatios of this run's %s (plain chain %.1f ms, batch chain %.1f / %.1f ms,"
+                " as clicked %.1f / %.1f ms on 1 / 2 threads):\n",
+                best ? "best runs" : "medians", pick(plainSeconds) * 1e3,
+                pick(batch[0].chainSeconds) * 1e3, pick(batch[1].chainSeconds) * 1e3,
+                pick(window[0].chainSeconds) * 1e3, pick(window[1].chainSeconds) * 1e3);
+    const double twoThreads = pick(batch[0].chainSeconds) / pick(batch[1].chainSeconds);
+    const double plainRatio = pick(plainSeconds) / pick(batch[0].chainSeconds);
+    printGoal("batch chain, 2 threads against 1", twoThreads, ">= 1.6", twoThreads >= 1.6);
+    printGoal("plain chain against the batch chain, 1 thread", plainRatio, ">= 25",
+              plainRatio >= 25);
+    for (int i = 0; i < 2; ++i) {
+      const double clicked = pick(window[i].chainSeconds) / pick(batch[i].chainSeconds);
+      printGoal(i == 0 ? "as clicked against the batch chain, 1 thread"
+                       : "as clicked against the batch chain, 2 threads",
+                clicked, "<= 1.3", clicked <= 1.3);
+    }
   }
 }
 

@@ -20,9 +20,9 @@
 
 namespace merovac::bench {
 
-// The median (or the shortest) of `runs` timings of body(run), in seconds.
+// The timings of `runs` calls of body(run), in seconds, the shortest first.
 template <typename Body>
-double medianSeconds(int runs, Body body, bool shortest = false) {
+std::vector<double> sortedSeconds(int runs, Body body) {
   std::vector<double> seconds;
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
@@ -31,8 +31,10 @@ double medianSeconds(int runs, Body body, bool shortest = false) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(seconds.begin(), seconds.end());
-  return shortest ? seconds.front() : seconds[seconds.size() / 2];
+  return seconds;
 }
+
+inline double median(const std::vector<double>& sorted) { return sorted[sorted.size() / 2]; }
 
 // Bytes per second.
 struct Bandwidth {
@@ -45,9 +47,10 @@ struct MachineFloor {
   Bandwidth fromMemory;  // planes that come from memory
   double addsPerSecond = 0;  // float additions, lanes counted
 
-  // The time the bytes need at least: at the bandwidth of a plane still in the cache.
+  // The time the bytes need when they come from and go to memory; a pass whose plane is
+  // still in the cache can take less.
   double memorySeconds(double readBytes, double writeBytes) const {
-    return readBytes / cached.read + writeBytes / cached.write;
+    return readBytes / fromMemory.read + writeBytes / fromMemory.write;
   }
 };
 
@@ -115,11 +118,11 @@ inline double additionRate(int threads) {
     addsPerCall = std::int64_t{4} * 10 * Rounds;
   }
   volatile float sink = 0;
-  const double seconds = medianSeconds(9, [&](int) {
+  const double seconds = sortedSeconds(9, [&](int) {
     parallelRanges(0, threads - 1, 1 << 30, [&](int, int begin, int end) {
       for (int part = begin; part < end; ++part) sink = sink + addRound(Rounds);
     });
-  }, true);
+  }).front();
   return double(addsPerCall) * threads / seconds;
 }
 
@@ -145,7 +148,7 @@ inline Bandwidth measureBandwidth(int threads, int buffers) {
   volatile std::uint64_t sink = 0;
   Bandwidth bandwidth;
   bandwidth.read =
-      Bytes / medianSeconds(15, stream([&](const std::uint64_t* from, const std::uint64_t* to) {
+      Bytes / sortedSeconds(15, stream([&](const std::uint64_t* from, const std::uint64_t* to) {
         std::uint64_t a = 0, b = 0, c = 0, d = 0;
         for (; from + 4 <= to; from += 4) {
           a ^= from[0];
@@ -154,13 +157,13 @@ inline Bandwidth measureBandwidth(int threads, int buffers) {
           d ^= from[3];
         }
         sink = sink + (a ^ b ^ c ^ d);
-      }), true);
+      })).front();
   bandwidth.write =
-      Bytes / medianSeconds(15, stream([&](std::uint64_t* from, std::uint64_t* to) {
+      Bytes / sortedSeconds(15, stream([&](std::uint64_t* from, std::uint64_t* to) {
         // Plain stores, as the passes make: values that no memset (which may stream past the
         // cache) can stand for.
         for (std::uint64_t i = 0; from < to; ++from, ++i) *from = i;
-      }), true);
+      })).front();
   return bandwidth;
 }
 
