@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ini_file.hpp"
@@ -40,6 +41,7 @@ const char helpText[] =
     "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
     "                         quality (ok or suspect) and count_ratio; numbers with a\n"
     "                         point, as many digits as read back to the same value.\n"
+    "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres, for the CSV and the summary\n"
     "  --overlay DIR          save every measured picture with its red lines and width\n"
@@ -54,11 +56,15 @@ const char helpText[] =
     "                         deviation (n - 1), minimum and maximum of all measured\n"
     "                         widths and of the ok ones\n"
     "  --jobs N               pictures measured in parallel (default: the number of\n"
-    "                         processors); the output does not depend on N\n"
+    "                         processors, but no more than the available memory holds\n"
+    "                         at 100 MiB per job); the output does not depend on N\n"
     "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
     "  --help                 this text\n"
     "  --version              the program's version\n"
     "\n"
+    "A run whose outputs would overwrite one of its pictures, the settings file or one\n"
+    "another is refused before it starts. Control characters in names are escaped in\n"
+    "the log.\n"
     "Errors of one picture (unreadable, not BMP, damaged, arithmetic) go into its block\n"
     "and to stderr; the run goes on.\n"
     "Exit status: 0 when every picture got a width, 1 when some did not, 2 for a usage\n"
@@ -230,6 +236,12 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
   parameters.lpf2 = options.lpf2.value_or(parameters.lpf2);
   parameters.prah = options.prah.value_or(parameters.prah);
   return parameters;
+}
+
+int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes) {
+  if (!availableBytes) return processors;
+  const auto fitting = int(std::min<std::uint64_t>(*availableBytes / bytesPerJob, maxJobs));
+  return std::clamp(fitting, 1, std::max(1, processors));
 }
 
 std::string decimalSeparator(const Options& options, const NumberSeparators& locale) {

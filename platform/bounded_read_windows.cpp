@@ -81,9 +81,9 @@ std::size_t InputFile::read(std::vector<std::uint8_t>& bytes, std::size_t count)
 }
 
 void InputFile::skip(std::uint64_t count) {
-  LARGE_INTEGER step{};
-  step.QuadPart = LONGLONG(std::min<std::uint64_t>(count, std::uint64_t(INT64_MAX)));
-  if (!SetFilePointerEx(handle_->file, step, nullptr, FILE_CURRENT)) cannotOpen(handle_->path);
+  LARGE_INTEGER distance{};
+  distance.QuadPart = LONGLONG(std::min<std::uint64_t>(count, std::uint64_t(INT64_MAX)));
+  if (!SetFilePointerEx(handle_->file, distance, nullptr, FILE_CURRENT)) cannotOpen(handle_->path);
 }
 
 }  // namespace merovac
