@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "bmp_loader.hpp"
 #include "bmp_writer.hpp"
 #include "error.hpp"
+#include "platform/bounded_read.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -33,17 +35,24 @@ std::string formatOf(const std::string& path) {
   return {};
 }
 
-// Whether the picture shows exactly what the file it was last loaded from holds, so that
-// the file's own bytes are the picture in BMP already.
-bool showsLoadedFile(const merovac::Picture& picture) {
-  const std::vector<std::uint8_t>& file = picture.loadedFileBytes();
-  if (file.empty()) return false;
+// The file the picture was last loaded from, as it is on disk, when it still holds exactly the
+// picture shown: a BMP picture is then saved as that file. Nothing otherwise, also for a file
+// much longer than what its loading read (a long trailer is not worth holding whole).
+std::optional<std::vector<std::uint8_t>> loadedFileShown(const merovac::Picture& picture) {
+  if (picture.loadedPath().empty()) return std::nullopt;
   try {
+    merovac::InputFile input(picture.loadedPath());
+    constexpr std::uint64_t trailerKept = 4096;
+    if (input.size() > picture.loadedFileBytes().size() + trailerKept) return std::nullopt;
+    std::vector<std::uint8_t> file;
+    input.read(file, std::size_t(input.size()));
     const merovac::DecodedPicture loaded = merovac::decodeBmp(file);
-    return loaded.width == picture.width() && loaded.height == picture.height() &&
-           std::equal(loaded.pixels.begin(), loaded.pixels.end(), picture.buffer());
+    if (loaded.width != picture.width() || loaded.height != picture.height() ||
+        !std::equal(loaded.pixels.begin(), loaded.pixels.end(), picture.buffer()))
+      return std::nullopt;
+    return file;
   } catch (const merovac::Error&) {
-    return false;  // the last file read was no BMP picture
+    return std::nullopt;  // gone, changed or no BMP picture: the picture is encoded afresh
   }
 }
 
@@ -65,9 +74,12 @@ void savePicture(const merovac::Picture& picture, const std::string& path) {
   const std::string format = formatOf(path);
   if (format.empty()) throw merovac::Error("Unknown picture extension");
   if (picture.empty()) throw merovac::Error("Nothing to save: the picture is empty");
-  const std::vector<std::uint8_t> bytes =
-      format != "bmp"            ? encodeWithQt(picture, format)
-      : showsLoadedFile(picture) ? picture.loadedFileBytes()
-                                 : merovac::encodeBmp24(picture.width(), picture.height(), picture.buffer());
+  std::vector<std::uint8_t> bytes;
+  if (format != "bmp")
+    bytes = encodeWithQt(picture, format);
+  else if (auto loaded = loadedFileShown(picture))
+    bytes = std::move(*loaded);
+  else
+    bytes = merovac::encodeBmp24(picture.width(), picture.height(), picture.buffer());
   merovac::writeFileBytes(path, bytes);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "checked_float.hpp"
 #include "filter_kernels.hpp"
+#include "pass_timer.hpp"
 #include "render.hpp"
 #include "stage_state.hpp"
 
@@ -266,6 +268,7 @@ void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture) {
   const Kernels& kernels = activeKernels();
   const int threads = threadsFor(W - 8, H, 1, PassCellsPerThread);
   std::vector<ScanResult> parts(static_cast<std::size_t>(threads));
+  std::optional<TimedPass> pass(std::in_place, "scan");
   splitColumns(4, W - 5, 1, threads, [&](int thread, int xBegin, int xEnd) {
     parts[std::size_t(thread)] = kernels.scan(P, H, xBegin, xEnd);
   });
@@ -282,6 +285,8 @@ void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture) {
   }
   const float min = scan.min;
   const float range = scan.max - min;
+  pass.reset();
+  pass.emplace(greyPicture != nullptr ? "rescale_render" : "rescale");
 
   // With no NaN and a finite, non-zero range every cell lies in min..max, so every result
   // lies in 0..255 and the cells may be done in any order. Otherwise the defined order

@@ -62,7 +62,9 @@ BmpSize Picture::loadFromFile(const std::string& path) {
   // picture would cost more than the decoding.
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
+  loadedPath_.clear();
   const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded);
+  loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;
 }

@@ -43,7 +43,9 @@ class Picture {
   const std::uint8_t* buffer() const { return pixels_.data(); }
   std::size_t bufferSize() const { return pixels_.size(); }
 
-  // The content of the file last read by loadFromFile, whether or not the pixels still show it.
+  // The file last read by loadFromFile and the bytes read of it (the headers, the palette and
+  // the pixel data), whether or not the pixels still show it.
+  const std::string& loadedPath() const { return loadedPath_; }
   const std::vector<std::uint8_t>& loadedFileBytes() const { return fileBytes_; }
 
  private:
@@ -54,6 +56,7 @@ class Picture {
   std::vector<std::uint8_t> pixels_;
   // The last loaded file's content; its storage is reused by the next load.
   std::vector<std::uint8_t> fileBytes_;
+  std::string loadedPath_;
   std::int64_t maxDecodedSide_ = MaxBmpSide;
 };
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "number_format.hpp"
+#include "pass_timer.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac {
@@ -35,8 +36,10 @@ bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
   state_.StageSize[stage] = state_.StageSize[stage - 1];
   picture_.setWidth(state_.StageSize[stage].Width);
   picture_.setHeight(state_.StageSize[stage].Height);
-  if (plane != nullptr)
+  if (plane != nullptr) {
+    const TimedPass pass("zero");
     plane->zeroOutside(4, picture_.width() - margin, 4, picture_.height() - margin);
+  }
   return true;
 }
 
