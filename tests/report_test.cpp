@@ -86,6 +86,10 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
   EXPECT_EQ(barTotal, 3);
   EXPECT_EQ(matches(page, "class=\"bar suspect\" data-count=\"([0-9]+)\""), std::vector<std::string>{"1"});
   EXPECT_NE(page.find("Histogram šířek [µm]"), std::string::npos);
+  // The bins span the ok widths (50 to 50.5 µm); the far-off suspect one has a bar beyond them.
+  EXPECT_EQ(matches(page, "<g class=\"bin\"><title>([^<]*)</title>"),
+            (std::vector<std::string>{"50,0000 – 50,2500 µm: 1", "50,2500 – 50,5000 µm: 1",
+                                      "&gt; 50,5000 µm: 1"}));
 
   // Widths in µm with the scale, the figures, the verdict and the messages.
   EXPECT_NE(page.find(">281,2136<"), std::string::npos);
