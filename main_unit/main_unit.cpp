@@ -186,7 +186,8 @@ void TMerovac::buildForm() {
 void TMerovac::makeRoomForParameters() {
   constexpr int formWidth = 61;
   const std::initializer_list<QAbstractSpinBox*> boxes{FSpEd_LPF1, FSpEd_LPF2, SpEd_Prah};
-  const int width = std::max({FSpEd_LPF1->width(), FSpEd_LPF2->width(), SpEd_Prah->width()});
+  int width = formWidth;
+  for (const QAbstractSpinBox* box : boxes) width = std::max(width, box->width());
   for (QAbstractSpinBox* box : boxes) box->resize(width, box->height());
   const int extra = width - formWidth;
   if (extra <= 0) return;
