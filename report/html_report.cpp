@@ -144,8 +144,9 @@ class Page {
   }
 
  private:
-  std::string number(double value) const { return exactText(value, run_.decimalSeparator); }
-  std::string fixed(double value) const { return fixed4(value, run_.decimalSeparator); }
+  // Numbers with the run's separator, which may be any character the user chose.
+  std::string number(double value) const { return htmlEscaped(exactText(value, run_.decimalSeparator)); }
+  std::string fixed(double value) const { return htmlEscaped(fixed4(value, run_.decimalSeparator)); }
   const char* unit() const { return run_.scale ? "µm" : "px"; }
 
   void fact(const std::string& heading, const std::string& id, const std::string& value) {
@@ -227,10 +228,12 @@ class Page {
     const std::size_t bins =
         high > low ? std::clamp<std::size_t>(std::size_t(std::ceil(std::sqrt(double(spanned.size())))), 1, 30) : 1;
     const double step = high > low ? (high - low) / double(bins) : 1.0;
+    // The ranges as plain text, escaped where they are written.
+    const auto plain = [&](double v) { return fixed4(v, run_.decimalSeparator); };
     std::vector<HistogramColumn> columns(bins);
     for (std::size_t b = 0; b < bins; ++b)
-      columns[b].range = fixed(low + step * double(b)) + " – " + fixed(b + 1 == bins ? high : low + step * double(b + 1));
-    HistogramColumn below{"< " + fixed(low)}, above{"> " + fixed(high)};
+      columns[b].range = plain(low + step * double(b)) + " – " + plain(b + 1 == bins ? high : low + step * double(b + 1));
+    HistogramColumn below{"< " + plain(low)}, above{"> " + plain(high)};
     for (std::size_t i = 0; i < widths.size(); ++i) {
       HistogramColumn& column = widths[i] < low    ? below
                                 : widths[i] > high ? above

@@ -107,6 +107,13 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
 }
 
 TEST(ReportHtml, WithoutScaleOrMeasuredWidthsSaysSo) {
+  // A separator that is markup stays text.
+  const std::string odd = reportHtml({{1.5, 1.0, 42}, std::nullopt, "<"},
+                                     {measured("a.bmp", 50.0f, Verdict::Ok), measured("b.bmp", 562.5f, Verdict::Suspect)});
+  EXPECT_NE(odd.find(">1&lt;5<"), std::string::npos);
+  EXPECT_NE(odd.find("<title>&gt; 50&lt;0000 px: 1</title>"), std::string::npos);
+  EXPECT_EQ(odd.find("50<0000"), std::string::npos);
+
   const std::string none = reportHtml({}, {notMeasured("x.bmp", FileStatus::Refused, {"Příliš malá šířka!"})});
   EXPECT_NE(none.find("Žádná změřená šířka."), std::string::npos);
   EXPECT_NE(none.find("bez měřítka"), std::string::npos);
