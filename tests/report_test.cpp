@@ -86,6 +86,10 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
   EXPECT_EQ(barTotal, 3);
   EXPECT_EQ(matches(page, "class=\"bar suspect\" data-count=\"([0-9]+)\""), std::vector<std::string>{"1"});
   EXPECT_NE(page.find("Histogram šířek [µm]"), std::string::npos);
+  // The bins span the ok widths (50 to 50.5 µm); the far-off suspect one has a bar beyond them.
+  EXPECT_EQ(matches(page, "<g class=\"bin\"><title>([^<]*)</title>"),
+            (std::vector<std::string>{"50,0000 – 50,2500 µm: 1", "50,2500 – 50,5000 µm: 1",
+                                      "&gt; 50,5000 µm: 1"}));
 
   // Widths in µm with the scale, the figures, the verdict and the messages.
   EXPECT_NE(page.find(">281,2136<"), std::string::npos);
@@ -103,6 +107,13 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
 }
 
 TEST(ReportHtml, WithoutScaleOrMeasuredWidthsSaysSo) {
+  // A separator that is markup stays text.
+  const std::string odd = reportHtml({{1.5, 1.0, 42}, std::nullopt, "<"},
+                                     {measured("a.bmp", 50.0f, Verdict::Ok), measured("b.bmp", 562.5f, Verdict::Suspect)});
+  EXPECT_NE(odd.find(">1&lt;5<"), std::string::npos);
+  EXPECT_NE(odd.find("<title>&gt; 50&lt;0000 px: 1</title>"), std::string::npos);
+  EXPECT_EQ(odd.find("50<0000"), std::string::npos);
+
   const std::string none = reportHtml({}, {notMeasured("x.bmp", FileStatus::Refused, {"Příliš malá šířka!"})});
   EXPECT_NE(none.find("Žádná změřená šířka."), std::string::npos);
   EXPECT_NE(none.find("bez měřítka"), std::string::npos);
