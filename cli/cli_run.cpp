@@ -25,6 +25,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/replacement_stream.hpp"
 #include "platform/safe_write.hpp"
+#include "platform/utf8_path.hpp"
 #include "progress_bar.hpp"
 #include "summary.hpp"
 
@@ -75,7 +76,7 @@ Plan planFiles(const Options& options) {
   Plan plan;
   for (const std::string& input : options.inputs) {
     std::error_code error;
-    if (!fs::is_directory(input, error)) {
+    if (!fs::is_directory(pathFromUtf8(input), error)) {
       plan.files.push_back(input);
       continue;
     }
@@ -102,9 +103,10 @@ Plan planFiles(const Options& options) {
       plan.overlays.emplace_back();
       continue;
     }
-    const fs::path overlay = fs::path(*options.overlayFolder) / fs::path(file).stem() += ".png";
-    roles.writes("--overlay", overlay.string(), "the overlay of " + file);
-    plan.overlays.push_back(overlay.string());
+    const std::string overlay = utf8FromPath(pathFromUtf8(*options.overlayFolder) /
+                                             pathFromUtf8(file).stem() += ".png");
+    roles.writes("--overlay", overlay, "the overlay of " + file);
+    plan.overlays.push_back(overlay);
   }
   return plan;
 }
@@ -239,8 +241,9 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     plan = planFiles(options);
     if (options.overlayFolder) {
       std::error_code error;
-      fs::create_directories(*options.overlayFolder, error);
-      if (!fs::is_directory(*options.overlayFolder))
+      const fs::path folder = pathFromUtf8(*options.overlayFolder);
+      fs::create_directories(folder, error);
+      if (!fs::is_directory(folder, error))
         throw UsageError("--overlay: cannot create the folder " + *options.overlayFolder);
     }
     if (options.csv && *options.csv != "-") {

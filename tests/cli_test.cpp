@@ -235,7 +235,8 @@ TEST(CliSamples, MeasuresEverySampleCloseToItsTrueWidth) {
     const bool suspect = expected == "suspect";
     EXPECT_EQ(statusName(report.status), suspect ? "measured" : expected) << file;
     if (report.status != FileStatus::Measured) continue;
-    EXPECT_STREQ(verdictName(report.measurement.quality.verdict), suspect ? "suspect" : "ok") << file;
+    EXPECT_EQ(std::string(verdictName(report.measurement.quality.verdict)), suspect ? "suspect" : "ok")
+        << file;
     if (suspect) {
       // The width is far off, and the quality figures say so.
       EXPECT_GT(std::abs(report.measurement.width - std::stof(width)), 2.0f) << file;
