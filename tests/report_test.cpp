@@ -86,6 +86,10 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
   EXPECT_EQ(barTotal, 3);
   EXPECT_EQ(matches(page, "class=\"bar suspect\" data-count=\"([0-9]+)\""), std::vector<std::string>{"1"});
   EXPECT_NE(page.find("Histogram šířek [µm]"), std::string::npos);
+  // The bins span the ok widths (50 to 50.5 µm); the far-off suspect one has a bar beyond them.
+  EXPECT_EQ(matches(page, "<g class=\"bin\"><title>([^<]*)</title>"),
+            (std::vector<std::string>{"50,0000 – 50,2500 µm: 1", "50,2500 – 50,5000 µm: 1",
+                                      "&gt; 50,5000 µm: 1"}));
 
   // Widths in µm with the scale, the figures, the verdict and the messages.
   EXPECT_NE(page.find(">281,2136<"), std::string::npos);
@@ -103,6 +107,13 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
 }
 
 TEST(ReportHtml, WithoutScaleOrMeasuredWidthsSaysSo) {
+  // A separator that is markup stays text.
+  const std::string odd = reportHtml({{1.5, 1.0, 42}, std::nullopt, "<"},
+                                     {measured("a.bmp", 50.0f, Verdict::Ok), measured("b.bmp", 562.5f, Verdict::Suspect)});
+  EXPECT_NE(odd.find(">1&lt;5<"), std::string::npos);
+  EXPECT_NE(odd.find("<title>&gt; 50&lt;0000 px: 1</title>"), std::string::npos);
+  EXPECT_EQ(odd.find("50<0000"), std::string::npos);
+
   const std::string none = reportHtml({}, {notMeasured("x.bmp", FileStatus::Refused, {"Příliš malá šířka!"})});
   EXPECT_NE(none.find("Žádná změřená šířka."), std::string::npos);
   EXPECT_NE(none.find("bez měřítka"), std::string::npos);
@@ -158,9 +169,11 @@ TEST(CaptionStrip, AddsWrappedTextBelowAndKeepsThePicture) {
 
   Measurement m;
   m.width = 562.4272f;
-  m.quality = {.angleDeg = 24.44, .upperRmsPx = 1.2, .lowerRmsPx = 0.5, .countRatio = 0.25};
+  m.quality = {.angleDeg = 24.44, .upperRmsPx = 1.2, .lowerRmsPx = 0.5, .countRatio = 0.25,
+               .upperSpan = 0.06, .lowerSpan = 0.9};
   EXPECT_EQ(suspectCaption(m),
-            "SUSPECT WIDTH 562.43 PX: angle_deg=24.44 upper_rms_px=1.20 lower_rms_px=0.50 count_ratio=0.25");
+            "SUSPECT WIDTH 562.43 PX: angle_deg=24.44 upper_rms_px=1.20 lower_rms_px=0.50 count_ratio=0.25 "
+            "upper_span=0.06 lower_span=0.90");
 }
 
 }  // namespace
