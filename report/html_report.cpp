@@ -9,6 +9,7 @@
 #include "csv_table.hpp"
 #include "platform/utf8_path.hpp"
 #include "summary.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac {
 namespace {
@@ -80,6 +81,8 @@ std::string figureHeading(const std::string& name) {
   if (name == "upper_rms_px") return "RMS horní [px]";
   if (name == "lower_rms_px") return "RMS dolní [px]";
   if (name == "count_ratio") return "Poměr počtu bodů";
+  if (name == "upper_span") return "Rozpětí horní";
+  if (name == "lower_span") return "Rozpětí dolní";
   return name;
 }
 

@@ -90,6 +90,27 @@ TEST_P(BmpVariants, DecodeToTheReferencePixels) {
   EXPECT_EQ(decoded.pixels, reference.bgr());
 }
 
+// The rows of a large 24-bit picture are copied on several threads, in both row orders.
+TEST(BmpDecode, LargeTrueColourPicturesDecodeAlikeOnOneAndOnThreeThreads) {
+  IndexedPicture p{1600, 1203, {}, {}};
+  for (unsigned i = 0; i < 256; ++i)
+    p.palette.push_back({std::uint8_t(i), std::uint8_t(i * 7), std::uint8_t(255 - i)});
+  for (int i = 0; i < p.width * p.height; ++i) p.indices.push_back(std::uint8_t(i * 31 + i / 1600));
+  for (const bool topDown : {false, true}) {
+    const Bytes file = test::writeVariant({"Info24", HeaderKind::Info, 24, test::BiRgb, topDown}, p);
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(::testing::Message() << (topDown ? "top-down" : "bottom-up") << ", "
+                                        << threads << " threads");
+      setFilterThreads(threads);
+      const DecodedPicture decoded = decodeBmp(file);
+      EXPECT_EQ(decoded.width, p.width);
+      EXPECT_EQ(decoded.height, p.height);
+      EXPECT_TRUE(decoded.pixels == p.bgr());
+    }
+  }
+  setFilterThreads(0);
+}
+
 // Whatever a damaged copy holds, the decoder ends with a picture or an Error; run under
 // the sanitizers this also shows that no byte outside the input is read.
 TEST_P(BmpVariants, EveryTruncationAndByteChangeDecodesOrFailsCleanly) {
@@ -419,8 +440,7 @@ Bytes followedBy(Bytes bytes, std::size_t count) {
   return bytes;
 }
 
-// Bytes after the pixel data are never read, however many there are, but for those of the
-// first read that takes in every header.
+// Bytes after the pixel data are never read, however many there are, but for a short tail.
 TEST_P(BmpVariants, ReadAsFarAsNeededGivesTheSamePictureAndReadsNoFurther) {
   const Bytes good = writeReference(GetParam());
   for (const Bytes& file : {good, followedBy(good, 1 << 20)}) {
@@ -428,7 +448,7 @@ TEST_P(BmpVariants, ReadAsFarAsNeededGivesTheSamePictureAndReadsNoFurther) {
     EXPECT_EQ(read.picture.pixels, decodeBmp(good).pixels);
     EXPECT_EQ(read.size.width, 13);
     EXPECT_EQ(read.size.height, 7);
-    EXPECT_LE(read.handedOut, std::max(good.size(), BmpHeaderBytes));
+    EXPECT_LE(read.handedOut, good.size() + BmpTailBytes);
   }
 }
 
@@ -486,7 +506,7 @@ TEST(BmpRead, DecidesFromTheFirstBytesAndPassesOverAGapBeforeThePixels) {
                   std::uint32_t(gapped.size()));
   const BoundedRead read = readAsFarAsNeeded(gapped);
   EXPECT_EQ(read.picture.pixels, referencePicture(8).bgr());
-  EXPECT_LE(read.handedOut, Info8.size());
+  EXPECT_LE(read.handedOut, Info8.size() + BmpTailBytes);
 }
 
 TEST(BmpRead, AnRleStreamIsReadNoFurtherThanAnyPictureOfItsSizeNeeds) {
@@ -495,7 +515,7 @@ TEST(BmpRead, AnRleStreamIsReadNoFurtherThanAnyPictureOfItsSizeNeeds) {
   const Bytes file = followedBy(with32(rleFile(8, {0x04, 0x01, 0x00, 0x01}), ImageSizeAt, 0), 1 << 20);
   const BoundedRead read = readAsFarAsNeeded(file);
   EXPECT_EQ(read.picture.width, 4);
-  EXPECT_LT(read.handedOut, 8192u);
+  EXPECT_LT(read.handedOut, 4 * BmpTailBytes);
 }
 
 // The public BMP suite: good files decode, bad files are refused, questionable ones either.

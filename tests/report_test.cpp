@@ -169,9 +169,11 @@ TEST(CaptionStrip, AddsWrappedTextBelowAndKeepsThePicture) {
 
   Measurement m;
   m.width = 562.4272f;
-  m.quality = {.angleDeg = 24.44, .upperRmsPx = 1.2, .lowerRmsPx = 0.5, .countRatio = 0.25};
+  m.quality = {.angleDeg = 24.44, .upperRmsPx = 1.2, .lowerRmsPx = 0.5, .countRatio = 0.25,
+               .upperSpan = 0.06, .lowerSpan = 0.9};
   EXPECT_EQ(suspectCaption(m),
-            "SUSPECT WIDTH 562.43 PX: angle_deg=24.44 upper_rms_px=1.20 lower_rms_px=0.50 count_ratio=0.25");
+            "SUSPECT WIDTH 562.43 PX: angle_deg=24.44 upper_rms_px=1.20 lower_rms_px=0.50 count_ratio=0.25 "
+            "upper_span=0.06 lower_span=0.90");
 }
 
 }  // namespace
