@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include "csv_table.hpp"
-#include "platform/utf8_path.hpp"
 #include "summary.hpp"
 #include "platform/utf8_path.hpp"
 
