@@ -259,9 +259,8 @@ std::string plot(const std::vector<ParameterSet>& sets, const StudyRun& study) {
 
 void resultTable(std::ostringstream& md, const std::vector<ParameterSet>& sets,
                  const StudyRun& run) {
-  md << "| parameters | measured | median error | 95th percentile | largest error | wrong (> 2 px) "
-        "|\n"
-        "|---|---:|---:|---:|---:|---:|\n";
+  md << "| parameters | measured | median error (px) | 95th percentile (px) | largest error (px) | "
+        "wrong (> 2 px) |\n|---|---:|---:|---:|---:|---:|\n";
   for (std::size_t s = 0; s < sets.size(); ++s) {
     const Tally t = tally(run, s);
     md << "| " << setName(sets[s]) << " | " << t.measured << " of " << t.fibres << " ("
