@@ -328,12 +328,8 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   // The quality columns follow the fit's; a further figure comes after the verdict.
   const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end());
   EXPECT_EQ(qualityColumns, (std::vector<std::string>{"angle_deg", "upper_rms_px", "lower_rms_px",
-<<<<<<< HEAD
                                                       "quality", "count_ratio", "upper_span",
                                                       "lower_span"}));
-=======
-                                                      "quality", "count_ratio", "upper_span", "lower_span"}));
->>>>>>> main
   ASSERT_EQ(rows[1].size(), rows[0].size());
   const FitQuality& q = m.quality;
   const double figures[] = {q.angleDeg,   q.upperRmsPx, q.lowerRmsPx,
