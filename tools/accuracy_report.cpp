@@ -445,11 +445,14 @@ void writeReport(const fs::path& folder, const std::vector<ParameterSet>& sets,
      << fixed(MaxAngleDeg, 0) << "°;\n- edge blur 0–" << fixed(MaxEdgeBlur, 0)
      << " px (0: a sharp edge); Gaussian noise of σ 0–" << fixed(MaxNoise, 0)
      << " grey levels in the green channel;\n"
-        "- 40–180 grey levels between fibre and background, bright fibres on a dark background "
+        "- "
+     << MinContrast << "–" << MaxContrast
+     << " grey levels between fibre and background, bright fibres on a dark background "
         "and dark ones on a bright background in turn;\n"
-        "- the fibre crosses the middle column near the middle row (its axis up to 0.8 half "
-        "widths off), as the chain needs: it looks for the upper edge in the upper half of the "
-        "middle column and for the lower edge in the lower half.\n\n"
+        "- the fibre crosses the middle column near the middle row (its axis up to "
+     << MaxAxisOffset
+     << " half widths off), as the chain needs: it looks for the upper edge in the upper half "
+        "of the middle column and for the lower edge in the lower half.\n\n"
         "The error is |measured − true width|. A width off by more than "
      << fixed(WrongBeyond, 0) << " px is *wrong*, one within " << fixed(RightWithin, 1)
      << " px is *right*. Pictures without a width (too few points in a band) are not measured.\n\n"

@@ -41,13 +41,12 @@ std::vector<FibreLayout> chooseFibres(std::uint64_t seed, int count) {
     f.noise = uniform(0.0, MaxNoise);
     f.noiseShape = samples::NoiseShape::Gaussian;
     // The chain looks for one edge in each half of the middle column, so the fibre crosses
-    // the picture's middle row there, its axis up to 0.8 half widths off the centre.
+    // the picture's middle row there.
     f.axisX = f.width / 2;
     const double halfHeightOnColumn =
         f.fibreWidth / 2 / std::cos(f.angleDegrees * std::numbers::pi / 180);
-    f.axisY = f.height / 2 + uniform(-0.8, 0.8) * halfHeightOnColumn;
-    // Faint fibres too: 40 to 180 grey levels between fibre and background.
-    const int contrast = int(uniform(40, 180));
+    f.axisY = f.height / 2 + uniform(-MaxAxisOffset, MaxAxisOffset) * halfHeightOnColumn;
+    const int contrast = int(uniform(MinContrast, MaxContrast));
     const int dark = int(uniform(20, 235 - contrast));
     const int bright = dark + contrast;
     const bool brightFibre = i % 2 == 0;
