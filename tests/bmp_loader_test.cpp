@@ -483,7 +483,9 @@ TEST(BmpRead, APictureBeyondTheDecodingLimitIsSizedFromItsHeaderAlone) {
         << c.name;
     EXPECT_EQ(read.picture.width, c.decoded ? c.size.width : 0) << c.name;
     EXPECT_EQ(read.picture.pixels.empty(), !c.decoded) << c.name;
-    if (!c.decoded) EXPECT_LE(read.handedOut, BmpHeaderBytes) << c.name;
+    if (!c.decoded) {
+      EXPECT_LE(read.handedOut, BmpHeaderBytes) << c.name;
+    }
   }
 }
 

@@ -517,8 +517,12 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
 
   // Every width suspect: the ok line says there is none.
   RunSummary allSuspect;
-  allSuspect.add(FileReport{.path = "a", .status = FileStatus::Measured, .reasons = {},
-                            .measurement = {.width = 5.0f, .quality = {.verdict = Verdict::Suspect}}});
+  FileReport suspect;
+  suspect.path = "a";
+  suspect.status = FileStatus::Measured;
+  suspect.measurement.width = 5.0f;
+  suspect.measurement.quality.verdict = Verdict::Suspect;
+  allSuspect.add(suspect);
   std::ostringstream none;
   allSuspect.write(none, std::nullopt, ".");
   EXPECT_EQ(none.str(),
