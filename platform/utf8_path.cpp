@@ -11,4 +11,11 @@ std::string utf8FromPath(const std::filesystem::path& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
+std::string pathInFolder(const std::string& folder, const std::string& name) {
+  const std::filesystem::path asPath = pathFromUtf8(folder);
+  if (folder.empty() || (asPath.relative_path().empty() && !asPath.has_root_name()))
+    return folder + name;
+  return folder + char(std::filesystem::path::preferred_separator) + name;
+}
+
 }  // namespace merovac

@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "bmp_writer.hpp"
 #include "error.hpp"
@@ -120,11 +125,13 @@ QStringList toQt(const std::vector<std::string>& lines) {
   return list;
 }
 
-// Runs `inside` on the kernel dialog once it is shown modally.
-void whenDialogShown(std::function<void(TKonvForm&)> inside) {
+// Runs `inside` on a dialog of the given kind (the kernel dialog unless named) once it is
+// shown modally.
+template <typename Dialog = TKonvForm>
+void whenDialogShown(std::type_identity_t<std::function<void(Dialog&)>> inside) {
   auto* poll = new QTimer;
   QObject::connect(poll, &QTimer::timeout, poll, [poll, inside = std::move(inside)] {
-    auto* dialog = qobject_cast<TKonvForm*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     poll->stop();
     poll->deleteLater();
@@ -151,12 +158,13 @@ class GuiTest : public QObject {
     return *window_;
   }
 
-  // A fresh folder for one test.
+  // A fresh folder for one test, named in UTF-8, written with the system's separators as the
+  // folder dialog gives it.
   std::string folder(const char* name) {
-    const fs::path path = fs::path(scratch_.path().toStdString()) / name;
-    fs::remove_all(path);
-    fs::create_directories(path);
-    return path.string();
+    const QString path = scratch_.path() + "/" + QString::fromUtf8(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return QDir::toNativeSeparators(path).toStdString();
   }
 
   void chooseFolder(TMerovac& w, const std::string& folder) {
@@ -183,8 +191,10 @@ class GuiTest : public QObject {
     return w.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
   }
 
+  // A name in a folder as the window joins them: with the system's separator, also after a
+  // folder that ends in one (a drive root).
   static std::string path(const std::string& folder, const char* name) {
-    return (fs::path(folder) / name).string();
+    return folder + QDir::separator().toLatin1() + name;
   }
 
  private slots:
@@ -258,6 +268,18 @@ class GuiTest : public QObject {
     QCOMPARE(w.Label1->parentWidget(), w.ScrollBox1->widget());
     QCOMPARE(w.Image1->parentWidget(), w.ScrollBox1->widget());
     QCOMPARE(w.Label1->pos(), QPoint(7, 7));
+  }
+
+  // Calibri where the system has it, else the metric-compatible Carlito or a sans-serif face.
+  void labelFontsAreCalibriOrAFallback() {
+    TMerovac& w = openWindow();
+    const QStringList families = QFontDatabase::families();
+    for (const auto& [widget, pixels] : {std::pair<QWidget*, int>{w.Label1, 19}, {w.RadioGroup1, 11}}) {
+      const QFontInfo used(widget->font());
+      QCOMPARE(used.pixelSize(), pixels);
+      QVERIFY2(families.contains(used.family()), qPrintable(used.family()));
+      if (families.contains("Calibri")) QCOMPARE(used.family(), QString("Calibri"));
+    }
   }
 
   void settingsAreAppliedAndWrittenBack() {
@@ -470,6 +492,53 @@ class GuiTest : public QObject {
     QCOMPARE(w.reportedErrors().back(), std::string("Unable to open file \"\""));
   }
 
+  // Czech names pass the real folder dialog, the list, every step and the settings file.
+  void czechNamesThroughTheFolderDialogAndTheList() {
+    const char name[] = "další vlákno.bmp";
+    const std::string pictures = folder("vlákna ěščřžýůňťď");
+    writeFibre(path(pictures, name));
+    TMerovac& w = openWindow();
+    whenDialogShown<QFileDialog>([&](QFileDialog& d) {
+      d.setDirectory(QString::fromStdString(pictures));
+      static_cast<QDialog&>(d).accept();  // public there, the file dialog's own check included
+    });
+    QTest::mouseClick(w.Btn_DirSelect, Qt::LeftButton);
+    QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
+    QCOMPARE(w.directory(), pictures);
+    QCOMPARE(w.itemCount(), 1);
+    QCOMPARE(w.itemText(0), std::string(name));
+    clickEntry(w, 0);
+    QCOMPARE(w.windowTitle().toStdString(), path(pictures, name));
+    QCOMPARE(w.pipeline().state().CurrentFile, path(pictures, name));
+    QCOMPARE(shown(w), fileImage(path(pictures, name)));
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    QCOMPARE(toQt(w.reportedErrors()), QStringList());
+    QCOMPARE(logOf(w), toQt(headlessAnalysis(pictures, name)));
+    QCOMPARE(logOf(w)[1].toStdString(), path(pictures, name));
+
+    window_.reset();
+    TMerovac& again = openWindow();
+    QCOMPARE(again.Edit_Dir->text().toStdString(), pictures);
+    QCOMPARE(again.itemCount(), 1);
+  }
+
+  // The folder dialog gives a drive root with its separator ("C:\"), and names are joined
+  // after it all the same; the root of a system without drives ("/") takes no second one.
+  void driveRootFromTheFolderDialogIsUsedAsItIs() {
+    const std::string root = QDir::toNativeSeparators(QDir::rootPath()).toStdString();
+    TMerovac& w = openWindow();
+    whenDialogShown<QFileDialog>([](QFileDialog& d) {
+      d.setDirectory(QDir::rootPath());
+      static_cast<QDialog&>(d).accept();
+    });
+    QTest::mouseClick(w.Btn_DirSelect, Qt::LeftButton);
+    QCOMPARE(w.Edit_Dir->text().toStdString(), root);
+    QCOMPARE(w.directory(), root);
+    QCOMPARE(w.pipeline().pathInDirectory("a.bmp"),
+             root.size() > 1 ? path(root, "a.bmp") : root + "a.bmp");
+  }
+
   void batchButtonLogsOneBlockPerSelectedFile() {
     const std::string pictures = folder("batch");
     writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
@@ -569,6 +638,13 @@ class GuiTest : public QObject {
                           Case{"e.tif", "tiff", true}, Case{"f.TIFF", "tiff", true},
                           Case{"G.PNG", "png", true}, Case{"H.JPG", "jpeg", false}}) {
       const std::string file = path(target, c.name);
+      // Qt writes TIFF through an optional plugin; without it nothing is written.
+      if (!QImageWriter::supportedImageFormats().contains(c.format)) {
+        QCOMPARE(QByteArray(c.format), QByteArray("tiff"));
+        QCOMPARE(errorOf([&] { savePicture(picture, file); }), std::string("TIFF is not available"));
+        QVERIFY2(!fs::exists(file), c.name);
+        continue;
+      }
       savePicture(picture, file);
       QImageReader reader(QString::fromStdString(file));
       reader.setDecideFormatFromContent(true);
