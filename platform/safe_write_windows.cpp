@@ -1,0 +1,109 @@
+#include <windows.h>
+
+#include <filesystem>
+
+#include "platform/error.hpp"
+#include "platform/safe_write.hpp"
+#include "platform/temporary_name.hpp"
+#include "platform/utf8_path.hpp"
+
+namespace merovac {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void cannotCreate(const std::string& path) {
+  throw Error("Unable to create file \"" + path + "\"");
+}
+
+[[noreturn]] void cannotWrite(const std::string& path) {
+  throw Error("Unable to write file \"" + path + "\"");
+}
+
+// The file that writing to `path` replaces: a symbolic link's target, existing or not.
+fs::path resolveLinks(const std::string& path) {
+  fs::path target = pathFromUtf8(path);
+  std::error_code error;
+  for (int links = 0; fs::is_symlink(target, error); ++links) {
+    if (links == 40) cannotCreate(path);  // a loop of links
+    const fs::path text = fs::read_symlink(target, error);
+    if (error) cannotCreate(path);
+    target = text.is_absolute() ? text : target.parent_path() / text;
+  }
+  return target;
+}
+
+}  // namespace
+
+struct FileReplacement::Temporary {
+  std::string path;  // as given, for the messages
+  fs::path target;
+  fs::path file;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool committed = false;
+
+  ~Temporary() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!committed && !file.empty()) DeleteFileW(file.c_str());
+  }
+};
+
+FileReplacement::FileReplacement(const std::string& path)
+    : temporary_(std::make_unique<Temporary>()) {
+  Temporary& t = *temporary_;
+  t.path = path;
+  t.target = resolveLinks(path);
+  if (t.target.empty() || !t.target.has_filename()) cannotCreate(path);
+  const fs::path folder = t.target.has_parent_path() ? t.target.parent_path() : fs::path(".");
+
+  // A read-only file is never replaced (MoveFileExW would refuse it only at the end); a
+  // folder's read-only flag means nothing on Windows, its permissions decide at creation.
+  const DWORD attributes = GetFileAttributesW(t.target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
+    cannotCreate(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND)
+    cannotCreate(path);
+
+  // Opened exclusively; it takes the folder's inherited permissions, which the new file keeps.
+  const std::string name = utf8FromPath(t.target.filename());
+  for (int attempt = 0; t.handle == INVALID_HANDLE_VALUE; ++attempt) {
+    t.file = folder / pathFromUtf8(temporaryNameFor(name));
+    t.handle = CreateFileW(t.file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (t.handle == INVALID_HANDLE_VALUE &&
+        (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) {
+      t.file.clear();
+      cannotCreate(path);
+    }
+  }
+}
+
+FileReplacement::~FileReplacement() = default;
+
+void FileReplacement::write(std::span<const std::uint8_t> bytes) {
+  Temporary& t = *temporary_;
+  if (t.handle == INVALID_HANDLE_VALUE) cannotWrite(t.path);
+  while (!bytes.empty()) {
+    const DWORD piece = DWORD(std::min<std::size_t>(bytes.size(), std::size_t(1) << 30));
+    DWORD written = 0;
+    if (!WriteFile(t.handle, bytes.data(), piece, &written, nullptr) || written == 0)
+      cannotWrite(t.path);
+    bytes = bytes.subspan(written);
+  }
+}
+
+void FileReplacement::commit() {
+  Temporary& t = *temporary_;
+  if (t.handle == INVALID_HANDLE_VALUE) cannotWrite(t.path);
+  bool done = FlushFileBuffers(t.handle) != 0;
+  done = CloseHandle(t.handle) && done;
+  t.handle = INVALID_HANDLE_VALUE;
+  // Write-through: the rename is on disk when the call returns.
+  if (!done || !MoveFileExW(t.file.c_str(), t.target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    cannotWrite(t.path);
+  t.committed = true;
+}
+
+}  // namespace merovac

@@ -1,0 +1,228 @@
+// The platform layer: telling files apart, the safe writer and bounded reading.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/bounded_read.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/safe_write.hpp"
+#include "platform/temporary_name.hpp"
+#include "test_support.hpp"
+
+namespace merovac {
+namespace {
+
+namespace fs = std::filesystem;
+using test::contentOf;
+using test::errorOf;
+using test::putFile;
+using test::TempDir;
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(SameFile, TellsNamesOfOneFileFromNamesOfTwo) {
+  TempDir dir;
+  fs::create_directory(dir.file("sub"));
+  putFile(dir.file("a.bmp"), "a");
+  putFile(dir.file("b.bmp"), "b");
+  fs::create_hard_link(dir.file("a.bmp"), dir.file("hard.bmp"));
+  fs::create_symlink("a.bmp", dir.file("soft.bmp"));
+  fs::create_symlink("sub", dir.file("subLink"));
+  fs::create_symlink("missing.csv", dir.file("dangling.csv"));
+  const struct {
+    const char* name;
+    std::string first;
+    std::string second;
+    bool same;
+  } cases[] = {
+      {"hard link", dir.file("a.bmp"), dir.file("hard.bmp"), true},
+      {"symbolic link", dir.file("soft.bmp"), dir.file("a.bmp"), true},
+      {"dot-dot", dir.file("sub/../a.bmp"), dir.file("a.bmp"), true},
+      {"linked folder and dot-dot", dir.file("subLink/../a.bmp"), dir.file("a.bmp"), true},
+      {"two files", dir.file("a.bmp"), dir.file("b.bmp"), false},
+      {"missing file, two spellings", dir.file("sub/new.csv"), dir.file("subLink/./new.csv"), true},
+      {"link to a missing file", dir.file("dangling.csv"), dir.file("missing.csv"), true},
+      {"missing folder", dir.file("none/x.png"), dir.file("sub/../none/x.png"), true},
+      {"two missing files", dir.file("sub/new.csv"), dir.file("sub/new.png"), false},
+      {"a folder and a file in it", dir.file("sub"), dir.file("sub/new.csv"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sameFile(c.first, c.second), c.same) << c.name;
+}
+
+TEST(TemporaryName, IsHiddenRandomAndAlwaysFits) {
+  const std::string twoByte = "\xC4\x8D";  // č
+  for (const std::string& name :
+       {std::string("MEMO.ini"), std::string(250, 'a'), std::string(255, 'b'),
+        std::string(242, 'c') + twoByte + "d"}) {
+    const std::string first = temporaryNameFor(name);
+    EXPECT_LE(first.size(), MaxFileNameBytes) << name;
+    EXPECT_EQ(first.front(), '.');
+    EXPECT_NE(first, temporaryNameFor(name)) << name;
+    // Cut between characters, never inside one.
+    const std::string kept = first.substr(1, first.size() - 2 - TemporarySuffixLength);
+    EXPECT_TRUE(name.starts_with(kept)) << name;
+    EXPECT_NE(static_cast<unsigned char>(kept.back()), 0xC4) << name;
+  }
+}
+
+// The mode of the temporary file while it is written, and of the file once it is in place.
+TEST(SafeWriter, NewContentIsTheOwnersAloneUntilItHasTheFinalMode) {
+  const struct {
+    mode_t umask;
+    bool exists;
+    mode_t oldMode;
+    mode_t finalMode;
+  } cases[] = {{0, false, 0, 0666}, {022, false, 0, 0644}, {0, true, 0600, 0600},
+               {022, true, 0640, 0640}, {0, true, 0666, 0666}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("MEMO.ini");
+    if (c.exists) {
+      putFile(path, "old");
+      chmod(path.c_str(), c.oldMode);
+    }
+    const mode_t previous = umask(c.umask);
+    {
+      FileReplacement replacement(path);
+      replacement.write("new");
+      int temporaries = 0;
+      for (const std::string& name : namesIn(dir.path())) {
+        if (name == "MEMO.ini") continue;
+        ++temporaries;
+        struct stat status {};
+        ASSERT_EQ(stat(dir.file(name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << name;
+        EXPECT_TRUE(name.starts_with(".MEMO.ini~")) << name;
+      }
+      EXPECT_EQ(temporaries, 1);
+      if (c.exists) EXPECT_EQ(contentOf(path), "old");
+      replacement.commit();
+    }
+    umask(previous);
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, c.finalMode) << std::oct << c.umask << " " << c.oldMode;
+    EXPECT_EQ(contentOf(path), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"MEMO.ini"});
+  }
+}
+
+TEST(SafeWriter, ReplacesAFileWhoseNameTakesAlmostAllTheRoomANameHas) {
+  TempDir dir;
+  const std::string path = dir.file(std::string(250, 'n') + ".csv");
+  putFile(path, "old");
+  writeFileBytes(path, bytesOf("new"));
+  EXPECT_EQ(contentOf(path), "new");
+  EXPECT_EQ(namesIn(dir.path()).size(), 1u);
+}
+
+TEST(SafeWriter, ContentNotCommittedLeavesTheOldFileWholeAndNoTrace) {
+  TempDir dir;
+  const std::string path = dir.file("widths.csv");
+  putFile(path, "old results");
+  {
+    FileReplacement replacement(path);
+    replacement.write("half of the new");
+  }
+  EXPECT_EQ(contentOf(path), "old results");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"widths.csv"});
+}
+
+// A link planted by another user in a shared sticky folder is never followed; the rest are.
+TEST(SafeWriter, FollowsLinksOnlyWhereTheProtectedSymlinksRuleWould) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of another user";
+  constexpr uid_t otherUser = 4242;
+  const struct {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {
+      {"another user's link in a sticky shared folder", 01777, 0, otherUser, false},
+      {"own link in a sticky shared folder", 01777, 0, 0, true},
+      {"the folder owner's link in a sticky shared folder", 01777, otherUser, otherUser, true},
+      {"another user's link in a shared folder without the sticky bit", 0777, 0, otherUser, true},
+      {"another user's link in a sticky folder only its owner writes", 01755, 0, otherUser, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string shared = dir.file("shared");
+    fs::create_directory(shared);
+    ASSERT_EQ(chown(shared.c_str(), c.folderOwner, 0), 0);
+    chmod(shared.c_str(), c.folderMode);
+    const std::string victim = dir.file("victim.ini");
+    putFile(victim, "secret");
+    chmod(victim.c_str(), 0600);
+    const std::string link = shared + "/MEMO.ini";
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, 0), 0);
+
+    const std::string error = errorOf([&] { writeFileBytes(link, bytesOf("png")); });
+    if (c.followed) {
+      EXPECT_EQ(error, "<no error>") << c.name;
+      EXPECT_EQ(contentOf(victim), "png") << c.name;
+    } else {
+      EXPECT_EQ(error, "Unable to create file \"" + link + "\"") << c.name;
+      EXPECT_EQ(contentOf(victim), "secret") << c.name;
+    }
+    EXPECT_TRUE(fs::is_symlink(link)) << c.name;
+    EXPECT_EQ(namesIn(shared), std::vector<std::string>{"MEMO.ini"}) << c.name;
+  }
+}
+
+TEST(SafeWriter, GivesAReplacedFileBackToItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of another user";
+  TempDir dir;
+  const std::string path = dir.file("widths.csv");
+  putFile(path, "old");
+  ASSERT_EQ(chown(path.c_str(), 4242, 4343), 0);
+  chmod(path.c_str(), 0600);
+  writeFileBytes(path, bytesOf("new"));
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 4242u);
+  EXPECT_EQ(status.st_gid, 4343u);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST(InputFile, ReadsOnlyWhatIsAskedForAndRefusesWhatIsNoRegularFile) {
+  TempDir dir;
+  const std::string path = dir.file("huge.bmp");
+  putFile(path, "BM");
+  fs::resize_file(path, std::uintmax_t(1) << 30);  // sparse: costs no disk
+  InputFile file(path);
+  EXPECT_EQ(file.size(), std::uint64_t(1) << 30);
+  std::vector<std::uint8_t> bytes;
+  EXPECT_EQ(file.read(bytes, 2), 2u);
+  EXPECT_EQ(file.read(bytes, 14), 14u);
+  EXPECT_EQ(bytes.size(), 16u);
+  EXPECT_EQ(bytes[0], 'B');
+
+  putFile(dir.file("short"), "abc");
+  InputFile shortFile(dir.file("short"));
+  EXPECT_EQ(shortFile.read(bytes, std::size_t(1) << 40), 3u);  // never sized by the request
+
+  EXPECT_FALSE(InputFile::openIfPresent(dir.file("missing")).has_value());
+  EXPECT_FALSE(InputFile::openIfPresent(dir.file("missing/deeper")).has_value());
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  for (const std::string& notAFile : {dir.path().string(), dir.file("pipe")})
+    EXPECT_EQ(errorOf([&] { InputFile{notAFile}; }), "Unable to open file \"" + notAFile + "\"");
+  EXPECT_EQ(errorOf([&] { InputFile{dir.file("missing")}; }),
+            "Unable to open file \"" + dir.file("missing") + "\"");
+}
+
+}  // namespace
+}  // namespace merovac
