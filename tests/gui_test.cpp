@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImageReader>
@@ -222,7 +223,9 @@ class GuiTest : public QObject {
     QCOMPARE(w.itemIndex(), -1);
     QVERIFY(w.Image1->pixmap().isNull());
     QVERIFY(w.reportedErrors().empty());
-    QCOMPARE(w.directory(), std::string(MEROVAC_SOURCE_DIR "/samples"));
+    // The samples: installed beside the program, else those of the source tree.
+    QVERIFY2(QFileInfo::exists(QString::fromStdString(w.directory()) + "/fibre_0deg_w120.bmp"),
+             w.directory().c_str());
     QVERIFY(w.itemCount() > 0);
 
     const merovac::PipelineState& state = w.pipeline().state();
