@@ -4,6 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 build/cli/merovac-cli samples || true
-if [ -x build/app/merovac ]; then
-  exec build/app/merovac
+[ -x build/app/merovac ] || exit 0
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "The window needs a graphical session, and none was found (DISPLAY is not set)."
+  echo "The measurements above come from the command line, build/cli/merovac-cli."
+  exit 0
 fi
+exec build/app/merovac

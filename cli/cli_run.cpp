@@ -17,6 +17,7 @@
 #include "error.hpp"
 #include "file_measurer.hpp"
 #include "filters.hpp"
+#include "html_report.hpp"
 #include "options.hpp"
 #include "picture_folder.hpp"
 #include "progress_bar.hpp"
@@ -75,6 +76,8 @@ Plan planFiles(const Options& options) {
   for (const std::string& file : plan.files) inputs.emplace(identity(file), file);
   if (options.csv && *options.csv != "-" && inputs.count(identity(*options.csv)))
     throw UsageError("--csv: " + *options.csv + " is one of the pictures");
+  if (options.report && inputs.count(identity(*options.report)))
+    throw UsageError("--report: " + *options.report + " is one of the pictures");
   if (!options.overlayFolder) return plan;
 
   // Each overlay belongs to one input; a file given twice saves its overlay once.
@@ -103,7 +106,8 @@ struct Outcome {
 // outcomes to `emit` on the calling thread in the files' order as soon as each is ready.
 template <typename Emit>
 void measureInOrder(const Plan& plan, const Parameters& parameters,
-                    const std::string& decimalSeparator, LogMode log, int workers, Emit emit) {
+                    const std::string& decimalSeparator, LogMode log, bool thumbnails, int workers,
+                    Emit emit) {
   const std::size_t count = plan.files.size();
   std::vector<std::optional<Outcome>> outcomes(count);
   std::mutex mutex;
@@ -111,7 +115,7 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
   std::size_t next = 0;
 
   const auto work = [&] {
-    FileMeasurer measurer(parameters, decimalSeparator, log);
+    FileMeasurer measurer(parameters, decimalSeparator, log, thumbnails);
     for (;;) {
       std::size_t index;
       {
@@ -221,9 +225,10 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
   const FilterThreadsForRun filterThreads(workers);
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunSummary summary;
+  std::vector<FileReport> reportRows;
   progress.show(0);
-  measureInOrder(plan, parameters, separator, options.log, workers,
-                 [&](std::size_t index, const Outcome& outcome) {
+  measureInOrder(plan, parameters, separator, options.log, options.report.has_value(), workers,
+                 [&](std::size_t index, Outcome& outcome) {
                    const FileReport& report = outcome.report;
                    // The bar shares the terminal with stdout: nothing may land behind it.
                    progress.erase();
@@ -239,12 +244,21 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
                    allMeasured = allMeasured && report.status == FileStatus::Measured &&
                                  outcome.overlayError.empty();
                    summary.add(report);
+                   if (options.report) reportRows.push_back(std::move(outcome.report));
                  });
   progress.erase();
   out.flush();
   if (csvFile.is_open() && !csvFile.flush()) {
     err << "merovac-cli: --csv: cannot write " << *options.csv << '\n';
     allMeasured = false;
+  }
+  if (options.report) {
+    try {
+      writeReportFile(*options.report, {parameters, options.scale, separator}, reportRows);
+    } catch (const Error& e) {
+      err << "merovac-cli: --report: " << e.what() << '\n';
+      allMeasured = false;
+    }
   }
   if (options.summary) summary.write(err, options.scale, separator);
   return allMeasured ? 0 : 1;

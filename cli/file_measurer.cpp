@@ -1,26 +1,14 @@
 #include "file_measurer.hpp"
 
 #include <filesystem>
-#include <optional>
 
+#include "caption_strip.hpp"
 #include "error.hpp"
 #include "headless_front_end.hpp"
 #include "png_writer.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
-
-const char* statusName(FileStatus status) {
-  switch (status) {
-    case FileStatus::Measured:
-      return "measured";
-    case FileStatus::Refused:
-      return "refused";
-    case FileStatus::Failed:
-      break;
-  }
-  return "failed";
-}
 
 // The headless front end, keeping the message of an Error that ends a batch run's file.
 struct FileMeasurer::Rig {
@@ -37,8 +25,8 @@ struct FileMeasurer::Rig {
 };
 
 FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& decimalSeparator,
-                           LogMode log)
-    : rig_(std::make_unique<Rig>(decimalSeparator)), log_(log) {
+                           LogMode log, bool thumbnails)
+    : rig_(std::make_unique<Rig>(decimalSeparator)), log_(log), thumbnails_(thumbnails) {
   rig_->ui.lpf1 = parameters.lpf1;
   rig_->ui.lpf2 = parameters.lpf2;
   rig_->ui.prah = parameters.prah;
@@ -46,32 +34,30 @@ FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& deci
 
 FileMeasurer::~FileMeasurer() = default;
 
-std::vector<std::string> FileMeasurer::runBatch(FileReport& report) {
+std::vector<std::string> FileMeasurer::runBatch(std::optional<std::string>& error) {
   Rig::FrontEnd& ui = rig_->ui;
   ui.error.reset();
   rig_->pipeline.batch();
-  if (ui.error) {
-    report.status = FileStatus::Failed;
-    report.reasons = {*ui.error};
-  }
+  error = ui.error;
   return std::move(ui.lines);
 }
 
-void FileMeasurer::runSteps(FileReport& report) {
+std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& error) {
   Pipeline& pipeline = rig_->pipeline;
   rig_->ui.lines.clear();
   try {
     pipeline.lowPassFilter1();
-    if (pipeline.state().StepFailed) return;
-    pipeline.gradient();
-    pipeline.lowPassFilter2();
-    pipeline.thresholdAndIdentify();
-    pipeline.edgeLinesAndWidth();
+    if (!pipeline.state().StepFailed) {
+      pipeline.gradient();
+      pipeline.lowPassFilter2();
+      pipeline.thresholdAndIdentify();
+      pipeline.edgeLinesAndWidth();
+    }
   } catch (const Error& e) {
     rig_->ui.appendLog(e.what());
-    report.status = FileStatus::Failed;
-    report.reasons = {e.what()};
+    error = e.what();
   }
+  return std::move(rig_->ui.lines);
 }
 
 FileReport FileMeasurer::measure(const std::string& path) {
@@ -79,32 +65,25 @@ FileReport FileMeasurer::measure(const std::string& path) {
   rig_->ui.folder = utf8FromPath(file.parent_path());
   rig_->ui.selectAll({utf8FromPath(file.filename())});
 
-  FileReport report;
-  report.path = path;
-  report.status = FileStatus::Measured;
-  if (log_ == LogMode::Batch) {
-    report.lines = runBatch(report);
-  } else {
-    runSteps(report);
-    report.lines = std::move(rig_->ui.lines);
-  }
-  if (report.status == FileStatus::Failed) return report;
-
-  const Pipeline& pipeline = rig_->pipeline;
-  if (!pipeline.state().StepFailed) {
-    report.measurement = pipeline.lastMeasurement();
-    return report;
-  }
-  report.status = FileStatus::Refused;
-  // The reasons as the batch log words them: its block without the name line.
-  std::vector<std::string> block = log_ == LogMode::Batch ? report.lines : runBatch(report);
-  report.reasons.assign(block.begin() + 1, block.end());
+  std::optional<std::string> error;
+  std::vector<std::string> lines = log_ == LogMode::Batch ? runBatch(error) : runSteps(error);
+  // A refusal's reasons are worded as the batch log words them.
+  const bool refused = !error && rig_->pipeline.state().StepFailed;
+  const std::vector<std::string> block = refused && log_ == LogMode::Full ? runBatch(error) : lines;
+  FileReport report = reportOfFile(path, rig_->pipeline, block, error, thumbnails_);
+  report.lines = std::move(lines);
   return report;
 }
 
 void FileMeasurer::writeResultView(const std::string& pngPath) const {
-  const Picture& picture = rig_->pipeline.picture();
-  writePng24File(pngPath, picture.width(), picture.height(), picture.buffer());
+  const Measurement& measurement = rig_->pipeline.lastMeasurement();
+  const Picture& view = rig_->pipeline.picture();
+  if (measurement.quality.verdict == Verdict::Ok) {
+    writePng24File(pngPath, view.width(), view.height(), view.buffer());
+    return;
+  }
+  const Picture captioned = withCaptionStrip(view, suspectCaption(measurement));
+  writePng24File(pngPath, captioned.width(), captioned.height(), captioned.buffer());
 }
 
 }  // namespace merovac::cli

@@ -11,7 +11,7 @@ namespace merovac::cli {
 const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--scale UM_PER_PX] "
-    "[--overlay DIR] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--overlay DIR] [--report FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
@@ -36,16 +36,23 @@ const char helpText[] =
     "                         locale's, from LC_ALL, LC_NUMERIC or LANG)\n"
     "  --csv FILE             one row per picture: path, status (measured, refused,\n"
     "                         failed), message, width in pixels and micrometres, point\n"
-    "                         counts, slopes and offsets of both lines; numbers with a\n"
+    "                         counts, slopes and offsets of both lines, the quality\n"
+    "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
+    "                         quality (ok or suspect) and count_ratio; numbers with a\n"
     "                         point, as many digits as read back to the same value.\n"
     "                         FILE - writes it to stdout instead of the log\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres, for the CSV and the summary\n"
     "  --overlay DIR          save every measured picture with its red lines and width\n"
     "                         segment as DIR/<name>.png (DIR is created when missing;\n"
-    "                         an input file is never overwritten)\n"
-    "  --summary              after the run, on stderr: pictures measured, refused and\n"
-    "                         failed; mean, median, standard deviation (n - 1), minimum\n"
-    "                         and maximum of the widths\n"
+    "                         an input file is never overwritten); a suspect width's\n"
+    "                         picture gets a caption strip below it that says so\n"
+    "  --report FILE          one self-contained HTML page of the run: parameters,\n"
+    "                         counts, statistics, a histogram of the widths and a table\n"
+    "                         of every picture with its thumbnail and quality figures\n"
+    "  --summary              after the run, on stderr: pictures measured (of them\n"
+    "                         suspect), refused and failed; mean, median, standard\n"
+    "                         deviation (n - 1), minimum and maximum of all measured\n"
+    "                         widths and of the ok ones\n"
     "  --jobs N               pictures measured in parallel (default: the number of\n"
     "                         processors); the output does not depend on N\n"
     "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
@@ -182,6 +189,9 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--overlay") {
       options.overlayFolder = value();
       if (options.overlayFolder->empty()) throw UsageError("--overlay needs a folder");
+    } else if (name == "--report") {
+      options.report = value();
+      if (options.report->empty()) throw UsageError("--report needs a file");
     } else if (name == "--summary") {
       options.summary = flag();
     } else if (name == "--jobs") {

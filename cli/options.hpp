@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_report.hpp"
 #include "locale_numbers.hpp"
 
 namespace merovac::cli {
@@ -32,6 +33,7 @@ struct Options {
   std::optional<std::string> csv;  // a file, or "-" for stdout
   std::optional<double> scale;     // micrometres per pixel, > 0
   std::optional<std::string> overlayFolder;
+  std::optional<std::string> report;  // an HTML file
   bool summary = false;
   std::optional<int> jobs;  // 1..maxJobs
   bool quiet = false;
@@ -52,11 +54,6 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
 
 // The parameters of a run: the defaults, overridden by the settings file, overridden by
 // the options. Values from the settings file are held to the same limits as the options.
-struct Parameters {
-  double lpf1 = 1.0;
-  double lpf2 = 1.0;
-  int prah = 42;
-};
 Parameters resolveParameters(const Options& options, const NumberSeparators& locale);
 
 // The separator of the log's numbers: --decimal-point's, else the locale's.

@@ -1,6 +1,7 @@
 #include "main_unit.hpp"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -17,11 +19,16 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QUrl>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
+#include "csv_table.hpp"
+#include "error.hpp"
 #include "file_list_box.hpp"
 #include "form_controls.hpp"
+#include "html_report.hpp"
 #include "konv_unit.hpp"
 #include "picture_saving.hpp"
 #include "radio_group.hpp"
@@ -94,6 +101,18 @@ TMerovac::TMerovac(ErrorReport errorReport)
   wireEvents();
   SelectDirectoryDialog1 = [this] { return chooseFolder(); };
   SavePictureDialog1 = [this] { return chooseSaveName(); };
+  SaveResultsDialog = [this](const std::string& caption, const std::string& filter,
+                             const std::string& name) {
+    const std::string suggested = (std::filesystem::path(FileListBox1->directory()) / name).string();
+    return QFileDialog::getSaveFileName(this, QString::fromStdString(caption),
+                                        QString::fromStdString(suggested),
+                                        QString::fromStdString(filter))
+        .toStdString();
+  };
+  OpenInBrowser = [](const std::string& path) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
+      throw merovac::Error("Unable to open \"" + path + "\" in the browser");
+  };
   handle([this] { FormCreate(); });
 }
 
@@ -159,7 +178,10 @@ void TMerovac::buildForm() {
   Label1->setPalette(lime);
   Label1->raise();
 
-  statusBar();  // the batch run shows its progress there
+  // The batch run shows its progress there, over the last measurement's verdict.
+  verdict_ = new QLabel(statusBar());
+  verdict_->setObjectName("verdict");
+  statusBar()->addWidget(verdict_, 1);
   FileListBox1->setDirectory(initialFolder());
 }
 
@@ -186,6 +208,11 @@ void TMerovac::wireEvents() {
   onClick(Btn_ViewKonv, &TMerovac::Btn_ViewKonvClick, Cursor::Normal);
   onClick(Button1, &TMerovac::Button1Click, Cursor::Normal);
   connect(SpEd_Prah, &QSpinBox::valueChanged, this, &TMerovac::SpEd_PrahChange);
+  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo1, &QPlainTextEdit::customContextMenuRequested, this, [this](const QPoint& at) {
+    const std::unique_ptr<QMenu> menu(logContextMenu());
+    menu->exec(Memo1->viewport()->mapToGlobal(at));
+  });
 }
 
 void TMerovac::onClick(QPushButton* button, void (TMerovac::*handler)(), Cursor cursor) {
@@ -305,12 +332,26 @@ void TMerovac::FileListBox1Change() {
 
 void TMerovac::FileListBox1Click() { FileListBox1Change(); }
 
-void TMerovac::Btn_LPFilterClick() { pipeline_.lowPassFilter1(); }
+void TMerovac::Btn_LPFilterClick() {
+  showVerdict({});
+  pipeline_.lowPassFilter1();
+}
 void TMerovac::Btn_GradClick() { pipeline_.gradient(); }
 void TMerovac::Btn_LPfilter2Click() { pipeline_.lowPassFilter2(); }
 void TMerovac::Btn_PrahovaniClick() { pipeline_.thresholdAndIdentify(); }
-void TMerovac::Btn_AnalyzeClick() { pipeline_.edgeLinesAndWidth(); }
-void TMerovac::Btn_DavkaClick() { pipeline_.batch(); }
+void TMerovac::Btn_AnalyzeClick() {
+  showVerdict({});
+  const bool hasThreshold = !pipeline_.state().File_Prah.empty();
+  pipeline_.edgeLinesAndWidth();
+  if (hasThreshold && !pipeline_.state().StepFailed)
+    showVerdict(merovac::qualityExplanation(pipeline_.lastMeasurement(), separators_.decimal));
+}
+
+void TMerovac::Btn_DavkaClick() {
+  showVerdict({});
+  if (selectedCount() > 0) batchResults_ = BatchResults{{lpf1Value(), lpf2Value(), prahValue()}, {}, {}, {}, {}};
+  pipeline_.batch();
+}
 void TMerovac::RadioGroup1Click() { pipeline_.displayStage(); }
 
 void TMerovac::Btn_ViewKonvClick() {
@@ -335,6 +376,51 @@ void TMerovac::Button1Click() {
 // The threshold is read when the threshold step runs; its change does nothing.
 void TMerovac::SpEd_PrahChange() {}
 
+// The last batch run's results
+
+QMenu* TMerovac::logContextMenu() {
+  QMenu* menu = Memo1->createStandardContextMenu();
+  menu->addSeparator();
+  const bool hasRun = batchResults_.has_value();
+  const auto add = [&](const char* text, void (TMerovac::*action)(), bool enabled) {
+    QAction* item = menu->addAction(QString::fromUtf8(text));
+    item->setEnabled(enabled);
+    connect(item, &QAction::triggered, this, [this, action] { handle([this, action] { (this->*action)(); }); });
+  };
+  add("Uložit výsledky (CSV)…", &TMerovac::saveBatchCsv, hasRun);
+  add("Uložit zprávu (HTML)…", &TMerovac::saveBatchReport, hasRun);
+  add("Otevřít zprávu v prohlížeči", &TMerovac::openBatchReport,
+      hasRun && !batchResults_->reportPath.empty());
+  return menu;
+}
+
+void TMerovac::saveBatchCsv() {
+  if (!batchResults_) return;
+  const std::string path = SaveResultsDialog("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
+  if (path.empty()) return;
+  merovac::refuseAPictureAsOutput(path, batchResults_->reports);
+  merovac::writeCsvFile(path, batchResults_->reports, std::nullopt);
+}
+
+void TMerovac::saveBatchReport() {
+  if (!batchResults_) return;
+  const std::string path =
+      SaveResultsDialog("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
+  if (path.empty()) return;
+  merovac::refuseAPictureAsOutput(path, batchResults_->reports);
+  merovac::writeReportFile(path, {batchResults_->parameters, std::nullopt, separators_.decimal},
+                           batchResults_->reports);
+  batchResults_->reportPath = path;
+}
+
+void TMerovac::openBatchReport() {
+  if (batchResults_ && !batchResults_->reportPath.empty()) OpenInBrowser(batchResults_->reportPath);
+}
+
+QString TMerovac::verdictText() const { return verdict_->text(); }
+
+void TMerovac::showVerdict(const std::string& text) { verdict_->setText(QString::fromStdString(text)); }
+
 // merovac::FrontEnd
 
 std::string TMerovac::directory() const { return FileListBox1->directory(); }
@@ -348,6 +434,7 @@ double TMerovac::lpf2Value() const { return FSpEd_LPF2->value(); }
 int TMerovac::prahValue() const { return SpEd_Prah->value(); }
 
 void TMerovac::appendLog(const std::string& text) {
+  if (batchResults_ && pipeline_.state().BatchMode) batchResults_->block.push_back(text);
   Memo1->appendPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
 }
 
@@ -376,4 +463,17 @@ void TMerovac::batchProgress(int done, int total) {
   statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
   // Paints the window and nothing else: user input waits until the run has ended.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TMerovac::batchError(int, const std::string& message) {
+  if (batchResults_) batchResults_->error = message;
+}
+
+void TMerovac::batchFileDone(int) {
+  if (!batchResults_) return;
+  BatchResults& run = *batchResults_;
+  run.reports.push_back(
+      merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, run.block, run.error, true));
+  run.block.clear();
+  run.error.reset();
 }

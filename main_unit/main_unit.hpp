@@ -2,9 +2,11 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "file_report.hpp"
 #include "front_end.hpp"
 #include "locale_numbers.hpp"
 #include "pipeline.hpp"
@@ -13,6 +15,7 @@ class FileListBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -65,6 +68,13 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // cancelled. Tests put their own in place.
   std::function<std::string()> SelectDirectoryDialog1;
   std::function<std::string()> SavePictureDialog1;
+  // The save dialog of the last batch run's results: its caption, file filter and suggested
+  // name; the confirmed full path or "" when cancelled.
+  std::function<std::string(const std::string& caption, const std::string& filter,
+                            const std::string& name)>
+      SaveResultsDialog;
+  // Shows a saved report in the user's default browser.
+  std::function<void(const std::string& path)> OpenInBrowser;
 
   void FormCreate();
   void FormDestroy();
@@ -81,6 +91,18 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void Btn_ViewKonvClick();
   void Button1Click();
   void SpEd_PrahChange();
+
+  // The log's context menu: its own editing actions, then those of the last batch run's
+  // results, which stay disabled until a batch run has measured something. The caller
+  // owns the menu.
+  QMenu* logContextMenu();
+  // The last batch run's results: the same table and page as the command line writes for
+  // the same files and parameters; the page can then be opened in the browser.
+  void saveBatchCsv();
+  void saveBatchReport();
+  void openBatchReport();
+  // The verdict of the last single-picture measurement, shown in the status line.
+  QString verdictText() const;
 
   merovac::Pipeline& pipeline() { return pipeline_; }
   // Every message the error report has shown, oldest first.
@@ -102,6 +124,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void setLabelCaption(const std::string& text) override;
   void pictureRendered() override;
   void batchProgress(int done, int total) override;
+  void batchError(int index, const std::string& message) override;
+  void batchFileDone(int index) override;
 
  private:
   enum class Cursor { Normal, Busy };
@@ -118,8 +142,21 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   std::string chooseFolder();
   std::string chooseSaveName();
 
+  void showVerdict(const std::string& text);
+
+  // What the last batch run found, gathered file by file while it runs.
+  struct BatchResults {
+    merovac::Parameters parameters;
+    std::vector<merovac::FileReport> reports;
+    std::vector<std::string> block;  // the current file's log lines
+    std::optional<std::string> error;
+    std::string reportPath;  // where its page was last saved
+  };
+
   const ErrorReport errorReport_;
   const merovac::NumberSeparators separators_;
   merovac::Pipeline pipeline_;
   std::vector<std::string> reportedErrors_;
+  std::optional<BatchResults> batchResults_;
+  QLabel* verdict_ = nullptr;
 };

@@ -49,16 +49,18 @@ void Pipeline::batch() {
     // An error in one file's steps becomes a line of its block; the run goes on.
     try {
       lowPassFilter1();
-      if (state_.StepFailed) continue;
-      gradient();
-      lowPassFilter2();
-      thresholdAndIdentify();
-      edgeLinesAndWidth();
+      if (!state_.StepFailed) {
+        gradient();
+        lowPassFilter2();
+        thresholdAndIdentify();
+        edgeLinesAndWidth();
+      }
     } catch (const Error& e) {
       log(e.what());
       state_.StepFailed = true;
       frontEnd_.batchError(i, e.what());
     }
+    frontEnd_.batchFileDone(i);
   }
   if (!state_.StepFailed) selectStage(StageMNC);
 }

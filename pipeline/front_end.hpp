@@ -53,6 +53,10 @@ class FrontEnd {
     (void)message;
   }
 
+  // The steps of entry `index` in a batch run are over: measured, refused or ended by an
+  // Error. The pipeline still holds that file's results.
+  virtual void batchFileDone(int index) { (void)index; }
+
   int selectedCount() const;
   // The text of the first selected entry; empty when none is selected.
   std::string firstSelectedText() const;

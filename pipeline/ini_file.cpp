@@ -1,13 +1,10 @@
 #include "ini_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <limits>
 
 #include "error.hpp"
+#include "platform/bounded_read.hpp"
 #include "platform/safe_write.hpp"
 #include "locale_numbers.hpp"
 
@@ -81,32 +78,11 @@ IniFile IniFile::parse(std::string_view bytes) {
 }
 
 IniFile IniFile::load(const std::string& path) {
-  const auto cannotOpen = [&path] { return Error("Unable to open file \"" + path + "\""); };
-  // Non-blocking, so that a pipe of that name cannot make the program wait.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};
-    throw cannotOpen();
-  }
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    throw cannotOpen();
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      close(fd);
-      throw cannotOpen();
-    }
-    if (got == 0) break;
-    bytes.append(buffer, std::size_t(got));
-  }
-  close(fd);
-  return parse(bytes);
+  std::optional<InputFile> file = InputFile::openIfPresent(path);
+  if (!file) return {};
+  std::vector<std::uint8_t> bytes;
+  file->read(bytes, std::numeric_limits<std::size_t>::max());
+  return parse(std::string(bytes.begin(), bytes.end()));
 }
 
 std::optional<std::string> IniFile::readString(std::string_view section,

@@ -5,16 +5,27 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-image-formats-plugins libgl-dev zlib1g-dev)
+          qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+
+install_command="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+explain_missing() {
+  echo "setup.sh: these Debian packages are missing: ${missing[*]}" >&2
+  echo "Run this as root, then try again:" >  echo "Run this as root, then run this script again:" >&22
+  echo "  $install_command" >&2
+  exit 1
+}
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive sh -c "$install_command"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo DEBIAN_FRONTEND=noninteractive sh -c "$install_command" || explain_missing
+  else
+    explain_missing
+  fi
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)

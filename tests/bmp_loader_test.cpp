@@ -421,10 +421,6 @@ TEST(BmpRead, FolderOpenedAsFileFailsLikeAFileThatCannotBeOpened) {
 class BmpSuite : public ::testing::Test {
  protected:
   const std::filesystem::path root = std::filesystem::path(MEROVAC_TESTDATA_DIR) / "bmpsuite";
-
-  void SetUp() override {
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no " << root;
-  }
   Bytes bytesOf(const std::string& name) const {
     std::ifstream in(root / name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -38,7 +38,17 @@ class EachLaterStep : public Chain, public ::testing::WithParamInterface<LaterSt
 TEST_P(EachLaterStep, WithoutAPredecessorLogsTwoLinesAndChangesNothing) {
   const LaterStep step = GetParam();
   state.StageSize[step.stage] = {123, 45};
+  // A mark in the step's own plane shows that the plane is not zeroed either.
+  const bool marks = step.stage == StageMNC;
+  if (marks)
+    state.Data_Marks(7, 9) = 1;
+  else
+    state.stagePlane(step.stage)(7, 9) = 17.0f;
   (rig.pipeline.*step.run)();
+  if (marks)
+    EXPECT_EQ(state.Data_Marks(7, 9), 1);
+  else
+    EXPECT_EQ(state.stagePlane(step.stage)(7, 9), 17.0f);
   EXPECT_EQ(rig.ui.lines,
             (std::vector<std::string>{"Výsledek přdchozího kroku neexistuje", "=> není co dělat."}));
   EXPECT_TRUE(state.stagePath(step.stage).empty());
@@ -101,6 +111,34 @@ TEST_F(Chain, DrawnFibreIsMeasuredCloseToItsWidth) {
   const int yUpper = int(std::nearbyint(m.upperSlope * 10.0f + m.upperOffset));
   EXPECT_EQ(pixelColour(shown.buffer(), shown.width(), 10, yUpper), MarkColour);
   EXPECT_NE(pixelColour(shown.buffer(), shown.width(), 10, 5), MarkColour);
+}
+
+// Running the first step again on a larger picture leaves the later stages describing the
+// earlier picture until they run again.
+TEST_F(Chain, AnEarlierStepRunAgainLeavesTheLaterStagesOfThePreviousPicture) {
+  const auto writeFibre = [&](const char* name, int W, int H) {
+    const samples::FibreLayout fibre{.width = W, .height = H, .angleDegrees = 2.0, .fibreWidth = 40.0,
+                                     .axisX = W / 2.0, .axisY = H / 2.0};
+    writeBmp24File(dir.file(name), W, H, samples::drawFibre(fibre).data());
+  };
+  writeFibre("small.bmp", 100, 100);
+  writeFibre("large.bmp", 1600, 1200);
+  rig.selectOnly({"small.bmp"});
+  rig.pipeline.lowPassFilter1();
+  rig.pipeline.gradient();
+  const test::PlaneCopy gradient(state.Data_Grad.data(), state.Data_Grad.data() + PlaneCells);
+
+  rig.selectOnly({"large.bmp"});
+  rig.pipeline.lowPassFilter1();
+  EXPECT_EQ(state.StageSize[StageLPF1], (TStageSize{1600, 1200}));
+  EXPECT_EQ(state.File_LPF1, dir.file("large.bmp"));
+  EXPECT_EQ(state.StageSize[StageGrad], (TStageSize{100, 100}));
+  EXPECT_EQ(state.File_Grad, dir.file("small.bmp"));
+  EXPECT_TRUE(test::sameBits(gradient, state.Data_Grad));
+
+  rig.pipeline.gradient();
+  EXPECT_EQ(state.StageSize[StageGrad], (TStageSize{1600, 1200}));
+  EXPECT_EQ(state.File_Grad, dir.file("large.bmp"));
 }
 
 // The steps zero only the cells outside the windows they write: after a larger picture,

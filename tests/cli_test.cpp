@@ -292,7 +292,7 @@ TEST(CliFolder, GivesOneRowPerListedPictureWithItsStatus) {
                   {"d_damaged.bmp", "failed"}, {"e.JPG", "failed"}};
   for (std::size_t i = 0; i < 5; ++i) {
     const std::vector<std::string>& row = rows[i + 1];
-    ASSERT_EQ(row.size(), 11u) << i;
+    ASSERT_EQ(row.size(), rows[0].size()) << i;
     EXPECT_EQ(row[0], dir.file(expected[i].name));
     EXPECT_EQ(row[1], expected[i].status) << row[0];
     EXPECT_EQ(row[2].empty(), row[1] == "measured") << row[0];
@@ -318,11 +318,12 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;
 
   test::TempDir dir;
-  const std::string awkward = writeFibre(dir, "x, \"y\"\nz.bmp", 4);
+  const std::string stem = test::namesMayHoldQuotesAndLineBreaks ? "x, \"y\"\nz" : "x, y z";
+  const std::string awkward = writeFibre(dir, stem + ".bmp", 4);
   const std::string table = dir.file("table.csv");
   const CliResult result = runWith({"--csv", table, "--scale", "0.25", awkward});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "x, \"y\"\nz\n" + result.out.substr(result.out.rfind("prumer")));
+  EXPECT_EQ(result.out, stem + "\n" + result.out.substr(result.out.rfind("prumer")));
   const auto rows = parseCsv(test::contentOf(table));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][0], awkward);
@@ -340,6 +341,18 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_TRUE(readsBack(rows[1][8], m.upperOffset));
   EXPECT_TRUE(readsBack(rows[1][9], m.lowerSlope));
   EXPECT_TRUE(readsBack(rows[1][10], m.lowerOffset));
+
+  // The quality columns follow the fit's; a further figure comes after the verdict.
+  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end());
+  EXPECT_EQ(qualityColumns, (std::vector<std::string>{"angle_deg", "upper_rms_px", "lower_rms_px",
+                                                      "quality", "count_ratio"}));
+  ASSERT_EQ(rows[1].size(), rows[0].size());
+  const FitQuality& q = m.quality;
+  const double figures[] = {q.angleDeg, q.upperRmsPx, q.lowerRmsPx, q.countRatio};
+  const std::size_t columns[] = {11, 12, 13, 15};
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(std::strtod(rows[1][columns[i]].c_str(), nullptr), figures[i]) << rows[0][columns[i]];
+  EXPECT_EQ(rows[1][14], verdictName(q.verdict));
 }
 
 TEST(CliJobs, FourJobsGiveTheSameLogTableAndOverlaysAsOne) {
@@ -424,21 +437,44 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   EXPECT_EQ(statisticsOf({1.0, 5.0, 2.0}).median, 2.0);
 
   RunSummary summary;
-  for (const auto& [status, width] : {std::pair{FileStatus::Measured, 100.5f}, {FileStatus::Refused, 0.0f},
-                                      {FileStatus::Measured, 99.5f}, {FileStatus::Failed, 0.0f}}) {
+  const struct {
+    FileStatus status;
+    float width;
+    Verdict verdict;
+  } reports[] = {{FileStatus::Measured, 100.5f, Verdict::Ok}, {FileStatus::Refused, 0.0f, Verdict::Ok},
+                 {FileStatus::Measured, 99.5f, Verdict::Ok}, {FileStatus::Failed, 0.0f, Verdict::Ok},
+                 {FileStatus::Measured, 562.5f, Verdict::Suspect}};
+  for (const auto& r : reports) {
     FileReport report;
-    report.status = status;
-    report.measurement.width = width;
+    report.status = r.status;
+    report.measurement.width = r.width;
+    report.measurement.quality.verdict = r.verdict;
     summary.add(report);
   }
   std::ostringstream text;
   summary.write(text, 0.5, ",");
   EXPECT_EQ(text.str(),
-            "pictures: 4, measured 2, refused 1, failed 1\n"
-            "width in pixels: mean 100,0000, median 100,0000, standard deviation 0,7071, "
+            "pictures: 5, measured 3 (suspect 1), refused 1, failed 1\n"
+            "width in pixels: mean 254,1667, median 100,5000, standard deviation 267,0250, "
+            "minimum 99,5000, maximum 562,5000\n"
+            "width in pixels, ok only: mean 100,0000, median 100,0000, standard deviation 0,7071, "
             "minimum 99,5000, maximum 100,5000\n"
-            "width in micrometres: mean 50,0000, median 50,0000, standard deviation 0,3536, "
-            "minimum 49,7500, maximum 50,2500\n");
+            "width in micrometres: mean 127,0833, median 50,2500, standard deviation 133,5125, "
+            "minimum 49,7500, maximum 281,2500\n"
+            "width in micrometres, ok only: mean 50,0000, median 50,0000, standard deviation "
+            "0,3536, minimum 49,7500, maximum 50,2500\n");
+
+  // Every width suspect: the ok line says there is none.
+  RunSummary allSuspect;
+  allSuspect.add(FileReport{.path = "a", .status = FileStatus::Measured, .reasons = {},
+                            .measurement = {.width = 5.0f, .quality = {.verdict = Verdict::Suspect}}});
+  std::ostringstream none;
+  allSuspect.write(none, std::nullopt, ".");
+  EXPECT_EQ(none.str(),
+            "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
+            "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "
+            "maximum 5.0000\n"
+            "width in pixels, ok only: none\n");
 }
 
 TEST(CliProgress, DrawsABarOnATerminalOnlyAndNotWithQuiet) {

@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,10 +26,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <type_traits>
 
 #include "bmp_writer.hpp"
+#include "cli_run.hpp"
 #include "error.hpp"
 #include "fibre_picture.hpp"
 #include "file_list_box.hpp"
@@ -346,6 +350,7 @@ class GuiTest : public QObject {
       // The view shows exactly the pixels the step and the display wrote.
       QCOMPARE(shown(w), asImage(w.pipeline().picture()));
       if (stage < 4) QVERIFY(logOf(w).isEmpty());
+      QCOMPARE(w.verdictText().isEmpty(), stage < 4);
       if (stage == 3) {
         QVERIFY(countColour(shown(w), qRgb(0, 0, 255)) > 100);
         QVERIFY(countColour(shown(w), qRgb(0, 255, 0)) > 100);
@@ -363,10 +368,15 @@ class GuiTest : public QObject {
     const QImage result = shown(w);
     QCOMPARE(result.size(), QSize(300, 200));
     QVERIFY(countColour(result, qRgb(255, 0, 0)) >= 600);
+    // The status line shows the verdict with its figures.
+    QCOMPARE(w.verdictText().toStdString(),
+             merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal));
+    QVERIFY(w.pipeline().lastMeasurement().quality.verdict == merovac::Verdict::Ok);
 
     // An error inside a step is reported and ends only that step.
     fs::remove(fibre);
     QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
+    QVERIFY(w.verdictText().isEmpty());
     QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Unable to open file \"" + fibre + "\""});
     QTest::mouseClick(w.Btn_Grad, Qt::LeftButton);
     QCOMPARE(w.itemIndex(), 1);
@@ -572,6 +582,82 @@ class GuiTest : public QObject {
     QVERIFY(!state.BatchMode && state.CurrentFile.empty());
     QVERIFY(w.statusBar()->currentMessage().isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  void batchResultsAreSavedFromTheLogMenu() {
+    const std::string pictures = folder("results");
+    writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
+    writeFibre(path(pictures, "b_fibre.bmp"));
+    std::ofstream(path(pictures, "c_<script>alert(1).bmp")) << "not a picture";
+    const std::string saved = folder("results_saved");
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+
+    const auto menuItems = [&w] {
+      const std::unique_ptr<QMenu> menu(w.logContextMenu());
+      std::map<QString, bool> enabled;
+      for (QAction* item : menu->actions()) enabled[item->text()] = item->isEnabled();
+      return enabled;
+    };
+    const auto trigger = [&w](const QString& text) {
+      const std::unique_ptr<QMenu> menu(w.logContextMenu());
+      for (QAction* item : menu->actions())
+        if (item->text() == text) item->trigger();
+    };
+    const QString csvItem = "Uložit výsledky (CSV)…";
+    const QString htmlItem = "Uložit zprávu (HTML)…";
+    const QString browserItem = "Otevřít zprávu v prohlížeči";
+    QVERIFY(menuItems().count(csvItem) && menuItems().count(htmlItem) && menuItems().count("&Copy\tCtrl+C"));
+    QVERIFY(!menuItems()[csvItem] && !menuItems()[htmlItem] && !menuItems()[browserItem]);
+
+    for (int row = 0; row < 3; ++row) clickEntry(w, row, row == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    // The list shows the picture in focus: the last one is none.
+    QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Wrong image format"});
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    QVERIFY(menuItems()[csvItem] && menuItems()[htmlItem] && !menuItems()[browserItem]);
+
+    std::vector<std::string> captions;
+    std::string target;
+    w.SaveResultsDialog = [&](const std::string& caption, const std::string&, const std::string& name) {
+      captions.push_back(caption);
+      return target.empty() ? std::string() : path(saved, name.c_str());
+    };
+    trigger(csvItem);  // cancelled
+    QVERIFY(fs::is_empty(saved));
+    target = "chosen";
+    trigger(csvItem);
+    trigger(htmlItem);
+    QCOMPARE(w.reportedErrors().size(), std::size_t(1));
+    QCOMPARE(captions, (std::vector<std::string>{"Uložit výsledky (CSV)", "Uložit výsledky (CSV)",
+                                                 "Uložit zprávu (HTML)"}));
+
+    // The same table and page as the command line writes for the folder.
+    std::ostringstream out, err;
+    const int status = merovac::cli::runCli({"--csv", path(saved, "cli.csv"), "--report",
+                                             path(saved, "cli.html"), "--quiet", pictures},
+                                            merovac::detectNumberSeparators(), out, err);
+    QCOMPARE(status, 1);
+    const auto content = [](const std::string& file) {
+      std::ifstream in(file, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    QVERIFY(content(path(saved, "vysledky.csv")).find("b_fibre.bmp,measured,") != std::string::npos);
+    QCOMPARE(content(path(saved, "vysledky.csv")), content(path(saved, "cli.csv")));
+    QCOMPARE(content(path(saved, "zprava.html")), content(path(saved, "cli.html")));
+
+    QVERIFY(menuItems()[browserItem]);
+    std::string opened;
+    w.OpenInBrowser = [&opened](const std::string& file) { opened = file; };
+    trigger(browserItem);
+    QCOMPARE(opened, path(saved, "zprava.html"));
+
+    // A save name that is one of the pictures is refused; the picture stays.
+    const std::string picture = path(pictures, "b_fibre.bmp");
+    const std::string before = content(picture);
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string&) { return picture; };
+    trigger(htmlItem);
+    QCOMPARE(w.reportedErrors().back(), "\"" + picture + "\" is one of the measured pictures");
+    QCOMPARE(content(picture), before);
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,8 +18,17 @@
 #include "error.hpp"
 #include "headless_front_end.hpp"
 #include "pipeline.hpp"
+#include "platform/temporary_name.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::test {
+
+// Windows allows no '"' and no line break in a file name.
+#ifdef _WIN32
+inline constexpr bool namesMayHoldQuotesAndLineBreaks = false;
+#else
+inline constexpr bool namesMayHoldQuotesAndLineBreaks = true;
+#endif
 
 inline std::uint32_t bitsOf(float v) {
   std::uint32_t b;
@@ -69,10 +77,12 @@ struct TestPicture {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merovac-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot make a temporary folder from " + pattern);
-    path_ = pattern;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate = temp / temporaryNameFor("merovac-test");
+      if (std::filesystem::create_directory(candidate)) path_ = candidate;
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a temporary folder in " + temp.string());
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -81,7 +91,10 @@ class TempDir {
     std::filesystem::remove_all(path_, ignored);
   }
   const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // `name` may hold "/": the path is spelt with the system's separator, as the program joins.
+  std::string file(const std::string& name) const {
+    return utf8FromPath((path_ / pathFromUtf8(name)).make_preferred());
+  }
   std::string writeBmp(const std::string& name, const TestPicture& p) const {
     writeBmp24File(file(name), p.width, p.height, p.bgr.data());
     return file(name);

@@ -64,6 +64,22 @@ TEST_F(Threshold, SeparateBandsGetTheirCodesAndUnreachedWhiteStaysWhite) {
   EXPECT_EQ(shown(15, 41), (Bgr{255, 255, 255}));
 }
 
+// At the top threshold only cells of exactly 255 are white. Without any in the upper half
+// there is no blue fill, and the lower band is filled all the same.
+TEST_F(Threshold, TopThresholdAndALowerBandAloneAreFilledGreenOnly) {
+  run(100, 100, [](int, int y) {
+    if (y >= 70 && y <= 74) return 255.0f;
+    return y >= 20 && y <= 24 ? 254.99998f : 0.0f;
+  }, 255);
+  EXPECT_EQ(prah(50, 22), 0.0f);
+  EXPECT_EQ(prah(50, 72), CodeLower);
+  EXPECT_EQ(prah(4, 70), CodeLower);
+  for (int x = 0; x < 100; ++x)
+    for (int y = 0; y < 100; ++y) ASSERT_NE(prah(x, y), CodeUpper) << x << "," << y;
+  EXPECT_EQ(shown(50, 22), (Bgr{0, 0, 0}));
+  EXPECT_EQ(shown(50, 72), LowerFill);
+}
+
 // With the only white region on the middle row both scans seed in it: blue first, then green.
 TEST_F(Threshold, RegionOnTheSharedMiddleRowEndsLower) {
   run(100, 100, [](int, int y) { return y == 50 ? 255.0f : 0.0f; });

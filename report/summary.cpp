@@ -2,29 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-namespace merovac::cli {
+#include "locale_numbers.hpp"
+
+namespace merovac {
 namespace {
 
-std::string fixed4(double value, const std::string& separator) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", value);
-  std::string result(text);
-  if (const std::size_t point = result.find('.'); point != std::string::npos)
-    result.replace(point, 1, separator);
-  return result;
-}
-
-void writeStatistics(std::ostream& out, const char* unit, const WidthStatistics& s,
+void writeStatistics(std::ostream& out, const std::string& what, const std::vector<double>& widths,
                      const std::string& separator) {
-  out << "width in " << unit << ": mean " << fixed4(s.mean, separator) << ", median "
-      << fixed4(s.median, separator) << ", standard deviation "
+  out << what << ": ";
+  if (widths.empty()) {
+    out << "none\n";
+    return;
+  }
+  const WidthStatistics s = statisticsOf(widths);
+  out << "mean " << fixed4(s.mean, separator) << ", median " << fixed4(s.median, separator)
+      << ", standard deviation "
       << (s.standardDeviation ? fixed4(*s.standardDeviation, separator) : "n/a") << ", minimum "
       << fixed4(s.minimum, separator) << ", maximum " << fixed4(s.maximum, separator) << '\n';
 }
 
 }  // namespace
+
+std::string fixed4(double value, const std::string& separator) {
+  return formatFixed(value, 4, NumberSeparators{separator, ""});
+}
 
 WidthStatistics statisticsOf(std::vector<double> widths) {
   std::sort(widths.begin(), widths.end());
@@ -45,11 +47,17 @@ WidthStatistics statisticsOf(std::vector<double> widths) {
   return s;
 }
 
+std::vector<double> scaled(const std::vector<double>& widths, std::optional<double> scale) {
+  std::vector<double> result;
+  for (double w : widths) result.push_back(scale ? w * *scale : w);
+  return result;
+}
+
 void RunSummary::add(const FileReport& report) {
   switch (report.status) {
     case FileStatus::Measured:
-      ++measured_;
       widths_.push_back(double(report.measurement.width));
+      if (report.measurement.quality.verdict == Verdict::Ok) okWidths_.push_back(widths_.back());
       break;
     case FileStatus::Refused:
       ++refused_;
@@ -62,14 +70,14 @@ void RunSummary::add(const FileReport& report) {
 
 void RunSummary::write(std::ostream& out, std::optional<double> scale,
                        const std::string& decimalSeparator) const {
-  out << "pictures: " << measured_ + refused_ + failed_ << ", measured " << measured_
-      << ", refused " << refused_ << ", failed " << failed_ << '\n';
+  out << "pictures: " << pictures() << ", measured " << measured() << " (suspect " << suspect()
+      << "), refused " << refused_ << ", failed " << failed_ << '\n';
   if (widths_.empty()) return;
-  writeStatistics(out, "pixels", statisticsOf(widths_), decimalSeparator);
+  writeStatistics(out, "width in pixels", widths_, decimalSeparator);
+  writeStatistics(out, "width in pixels, ok only", okWidths_, decimalSeparator);
   if (!scale) return;
-  std::vector<double> micrometres;
-  for (double w : widths_) micrometres.push_back(w * *scale);
-  writeStatistics(out, "micrometres", statisticsOf(micrometres), decimalSeparator);
+  writeStatistics(out, "width in micrometres", scaled(widths_, scale), decimalSeparator);
+  writeStatistics(out, "width in micrometres, ok only", scaled(okWidths_, scale), decimalSeparator);
 }
 
-}  // namespace merovac::cli
+}  // namespace merovac

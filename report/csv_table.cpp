@@ -1,9 +1,12 @@
 #include "csv_table.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <sstream>
 
-namespace merovac::cli {
+
+namespace merovac {
 namespace {
 
 template <typename Number>
@@ -17,6 +20,20 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
   return text;
+}
+
+// The figures before the verdict's column.
+constexpr std::size_t leadingQualityFigures = 3;
+
+// The quality columns in table order: `column` gives a figure's field, or the verdict's for
+// nullptr.
+template <typename Column>
+void writeQualityColumns(std::ostream& out, const FitQuality& quality, Column column) {
+  const auto figures = qualityFigures(quality);
+  const std::size_t leading = std::min(leadingQualityFigures, figures.size());
+  for (std::size_t i = 0; i < leading; ++i) out << ',' << column(&figures[i]);
+  out << ',' << column(nullptr);
+  for (std::size_t i = leading; i < figures.size(); ++i) out << ',' << column(&figures[i]);
 }
 
 }  // namespace
@@ -36,14 +53,20 @@ std::string roundTripText(double value) { return shortestText(value); }
 
 void writeCsvHeader(std::ostream& out) {
   out << "path,status,message,width_px,width_um,upper_points,lower_points,upper_slope,"
-         "upper_offset,lower_slope,lower_offset\n";
+         "upper_offset,lower_slope,lower_offset";
+  writeQualityColumns(out, FitQuality{}, [](const QualityFigure* figure) {
+    return std::string(figure ? figure->name : "quality");
+  });
+  out << '\n';
 }
 
 void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale) {
   out << csvField(report.path) << ',' << statusName(report.status) << ','
       << csvField(joined(report.reasons));
   if (report.status != FileStatus::Measured) {
-    out << ",,,,,,,,\n";
+    out << ",,,,,,,,";
+    writeQualityColumns(out, FitQuality{}, [](const QualityFigure*) { return ""; });
+    out << '\n';
     return;
   }
   const Measurement& m = report.measurement;
@@ -51,7 +74,19 @@ void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<doub
       << (scale ? roundTripText(double(m.width) * *scale) : std::string()) << ','
       << m.upperCount << ',' << m.lowerCount << ',' << roundTripText(m.upperSlope) << ','
       << roundTripText(m.upperOffset) << ',' << roundTripText(m.lowerSlope) << ','
-      << roundTripText(m.lowerOffset) << '\n';
+      << roundTripText(m.lowerOffset);
+  writeQualityColumns(out, m.quality, [&](const QualityFigure* figure) {
+    return figure ? roundTripText(figure->value) : std::string(verdictName(m.quality.verdict));
+  });
+  out << '\n';
 }
 
-}  // namespace merovac::cli
+void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,
+                  std::optional<double> scale) {
+  std::ostringstream table;
+  writeCsvHeader(table);
+  for (const FileReport& report : reports) writeCsvRow(table, report, scale);
+  writeTextFile(path, table.str());
+}
+
+}  // namespace merovac

@@ -1,0 +1,66 @@
+#include "file_report.hpp"
+
+#include <filesystem>
+#include <span>
+
+#include "error.hpp"
+#include "platform/safe_write.hpp"
+#include "stage_display.hpp"
+#include "thumbnail.hpp"
+
+namespace merovac {
+
+const char* statusName(FileStatus status) {
+  switch (status) {
+    case FileStatus::Measured:
+      return "measured";
+    case FileStatus::Refused:
+      return "refused";
+    case FileStatus::Failed:
+      break;
+  }
+  return "failed";
+}
+
+FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
+                        const std::vector<std::string>& batchBlock,
+                        const std::optional<std::string>& error, bool withThumbnail) {
+  FileReport report;
+  report.path = path;
+  if (error) {
+    report.status = FileStatus::Failed;
+    report.reasons = {*error};
+    return report;
+  }
+  if (pipeline.state().StepFailed) {
+    report.status = FileStatus::Refused;
+    if (!batchBlock.empty()) report.reasons.assign(batchBlock.begin() + 1, batchBlock.end());
+    return report;
+  }
+  report.status = FileStatus::Measured;
+  report.measurement = pipeline.lastMeasurement();
+  if (!withThumbnail) return report;
+  // The result view as the stage display draws it, into a picture of its own so that the
+  // view the steps left stays as it is. A file gone since its steps ran just has no thumbnail.
+  try {
+    Picture view;
+    renderStage(pipeline.state(), StageMNC, view);
+    report.thumbnailPng = thumbnailPng(view, pipeline.state().Data_Marks);
+  } catch (const Error&) {
+  }
+  return report;
+}
+
+void refuseAPictureAsOutput(const std::string& path, const std::vector<FileReport>& reports) {
+  for (const FileReport& report : reports) {
+    std::error_code ignored;
+    if (std::filesystem::equivalent(path, report.path, ignored))
+      throw Error("\"" + path + "\" is one of the measured pictures");
+  }
+}
+
+void writeTextFile(const std::string& path, std::string_view text) {
+  writeFileBytes(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace merovac

@@ -1,0 +1,356 @@
+#include "html_report.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <tuple>
+
+#include "csv_table.hpp"
+#include "summary.hpp"
+
+namespace merovac {
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `text`, 0 when there is none.
+std::size_t utf8Length(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead == 0xE0) length = 3, low = 0xA0;
+  else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
+  else if (lead == 0xED) length = 3, high = 0x9F;  // no surrogates
+  else if (lead >= 0xEE && lead <= 0xEF) length = 3;
+  else if (lead == 0xF0) length = 4, low = 0x90;
+  else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+  else if (lead == 0xF4) length = 4, high = 0x8F;
+  if (length == 0 || text.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+std::string base64(std::span<const std::uint8_t> bytes) {
+  static constexpr char digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = std::uint32_t(bytes[i]) << 16;
+    if (n > 1) group |= std::uint32_t(bytes[i + 1]) << 8;
+    if (n > 2) group |= bytes[i + 2];
+    for (std::size_t d = 0; d < 4; ++d)
+      text += d <= n ? digits[(group >> (18 - 6 * d)) & 0x3F] : '=';
+  }
+  return text;
+}
+
+// The shortest text that reads back to the value, with the run's separator.
+std::string exactText(double value, const std::string& separator) {
+  std::string text = roundTripText(value);
+  if (const std::size_t point = text.find('.'); point != std::string::npos)
+    text.replace(point, 1, separator);
+  return text;
+}
+
+// A plain number for the sorting script: it reads its cells' data-v with a point.
+std::string sortKey(double value) { return roundTripText(value); }
+
+const char* statusCaption(FileStatus status) {
+  switch (status) {
+    case FileStatus::Measured:
+      return "změřeno";
+    case FileStatus::Refused:
+      return "odmítnuto";
+    case FileStatus::Failed:
+      break;
+  }
+  return "chyba";
+}
+
+// A figure's column heading: the known ones in words, any other by its name.
+std::string figureHeading(const std::string& name) {
+  if (name == "angle_deg") return "Úhel přímek [°]";
+  if (name == "upper_rms_px") return "RMS horní [px]";
+  if (name == "lower_rms_px") return "RMS dolní [px]";
+  if (name == "count_ratio") return "Poměr počtu bodů";
+  return name;
+}
+
+constexpr char style[] = R"(
+body{font-family:sans-serif;margin:1.5em;color:#222}
+h1{font-size:1.5em}h2{font-size:1.15em;margin-top:1.5em}
+table{border-collapse:collapse}
+th,td{border:1px solid #bbb;padding:.25em .5em;text-align:left;vertical-align:middle}
+td.n{text-align:right;font-variant-numeric:tabular-nums}
+#pictures th{background:#eee;cursor:pointer;user-select:none}
+#pictures th[data-order=up]::after{content:" \25B2"}
+#pictures th[data-order=down]::after{content:" \25BC"}
+#pictures img{display:block;max-width:160px}
+tr.suspect{background:#ffe9a8}
+tr.refused,tr.failed{background:#f7c9c9}
+.bar.ok{fill:#3b7dd8}.bar.suspect{fill:#e39a1c}
+svg text{font-size:12px;fill:#222}
+)";
+
+// Sorts the table by the clicked column: numbers by their data-v, other cells as text;
+// empty cells last.
+constexpr char sortScript[] = R"(
+for (const [column, heading] of [...document.querySelectorAll('#pictures th')].entries())
+  heading.addEventListener('click', () => {
+    const up = heading.dataset.order !== 'up';
+    for (const other of document.querySelectorAll('#pictures th')) delete other.dataset.order;
+    heading.dataset.order = up ? 'up' : 'down';
+    const key = row => row.cells[column].dataset.v ?? row.cells[column].textContent;
+    const body = document.querySelector('#pictures tbody');
+    const rows = [...body.rows].sort((a, b) => {
+      const x = key(a), y = key(b);
+      if (x === '' || y === '') return (x === '') - (y === '');
+      const order = isNaN(x) || isNaN(y) ? x.localeCompare(y, 'cs') : x - y;
+      return up ? order : -order;
+    });
+    body.append(...rows);
+  });
+)";
+
+class Page {
+ public:
+  Page(const ReportRun& run, const std::vector<FileReport>& reports) : run_(run), reports_(reports) {
+    for (const FileReport& report : reports) summary_.add(report);
+  }
+
+  std::string html() {
+    out_ += "<!DOCTYPE html>\n<html lang=\"cs\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+            "img-src data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+            "<title>Zpráva o měření vláken</title>\n<style>";
+    out_ += style;
+    out_ += "</style>\n</head>\n<body>\n<h1>Zpráva o měření vláken</h1>\n";
+    parameters();
+    counts();
+    statistics();
+    histogram();
+    table();
+    out_ += "<script>";
+    out_ += sortScript;
+    out_ += "</script>\n</body>\n</html>\n";
+    return std::move(out_);
+  }
+
+ private:
+  std::string number(double value) const { return exactText(value, run_.decimalSeparator); }
+  std::string fixed(double value) const { return fixed4(value, run_.decimalSeparator); }
+  const char* unit() const { return run_.scale ? "µm" : "px"; }
+
+  void fact(const std::string& heading, const std::string& id, const std::string& value) {
+    out_ += "<tr><th>" + heading + "</th><td class=\"n\" id=\"" + id + "\">" + value + "</td></tr>\n";
+  }
+
+  void parameters() {
+    const Parameters& p = run_.parameters;
+    out_ += "<h2>Parametry</h2>\n<table>\n";
+    fact("Low-pass filter 1", "lpf1", number(p.lpf1));
+    fact("Low-pass filter 2", "lpf2", number(p.lpf2));
+    fact("Práh", "prah", std::to_string(p.prah));
+    fact("Měřítko", "scale", run_.scale ? number(*run_.scale) + " µm/px" : "bez měřítka (šířky v px)");
+    out_ += "</table>\n";
+  }
+
+  void counts() {
+    out_ += "<h2>Počty</h2>\n<table>\n";
+    fact("Obrázků", "pictures", std::to_string(summary_.pictures()));
+    fact("Změřeno", "measured", std::to_string(summary_.measured()));
+    fact("z toho podezřelých", "suspect", std::to_string(summary_.suspect()));
+    fact("Odmítnuto", "refused", std::to_string(summary_.refused()));
+    fact("Chyba", "failed", std::to_string(summary_.failed()));
+    out_ += "</table>\n";
+  }
+
+  void statisticsRow(const std::string& what, const std::vector<double>& widths) {
+    out_ += "<tr><th>" + what + "</th><td class=\"n\">" + std::to_string(widths.size()) + "</td>";
+    if (widths.empty()) {
+      out_ += "<td colspan=\"5\">žádné</td></tr>\n";
+      return;
+    }
+    const WidthStatistics s = statisticsOf(widths);
+    for (double value : {s.mean, s.median}) out_ += "<td class=\"n\">" + fixed(value) + "</td>";
+    out_ += "<td class=\"n\">" + (s.standardDeviation ? fixed(*s.standardDeviation) : "–") + "</td>";
+    for (double value : {s.minimum, s.maximum}) out_ += "<td class=\"n\">" + fixed(value) + "</td>";
+    out_ += "</tr>\n";
+  }
+
+  void statistics() {
+    out_ += "<h2>Statistika šířek</h2>\n<table id=\"statistics\">\n<tr><th></th><th>Počet</th>"
+            "<th>Průměr</th><th>Medián</th><th>Směr. odchylka</th><th>Minimum</th>"
+            "<th>Maximum</th></tr>\n";
+    statisticsRow("Všechny změřené [px]", summary_.widths());
+    statisticsRow("Jen ok [px]", summary_.okWidths());
+    if (run_.scale) {
+      statisticsRow("Všechny změřené [µm]", scaled(summary_.widths(), run_.scale));
+      statisticsRow("Jen ok [µm]", scaled(summary_.okWidths(), run_.scale));
+    }
+    out_ += "</table>\n";
+  }
+
+  void histogram() {
+    out_ += std::string("<h2>Histogram šířek [") + unit() + "]</h2>\n";
+    std::vector<double> widths;
+    std::vector<bool> suspect;
+    for (const FileReport& r : reports_) {
+      if (r.status != FileStatus::Measured) continue;
+      widths.push_back(double(r.measurement.width) * run_.scale.value_or(1.0));
+      suspect.push_back(r.measurement.quality.verdict != Verdict::Ok);
+    }
+    if (widths.empty()) {
+      out_ += "<p>Žádná změřená šířka.</p>\n";
+      return;
+    }
+    const double low = *std::min_element(widths.begin(), widths.end());
+    const double high = *std::max_element(widths.begin(), widths.end());
+    const std::size_t bins =
+        high > low ? std::clamp<std::size_t>(std::size_t(std::ceil(std::sqrt(double(widths.size())))), 1, 30) : 1;
+    const double step = high > low ? (high - low) / double(bins) : 1.0;
+    std::vector<std::size_t> ok(bins), bad(bins);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      const std::size_t bin = std::min(bins - 1, std::size_t((widths[i] - low) / step));
+      ++(suspect[i] ? bad : ok)[bin];
+    }
+    std::size_t tallest = 1;
+    for (std::size_t b = 0; b < bins; ++b) tallest = std::max(tallest, ok[b] + bad[b]);
+
+    constexpr int width = 720, height = 240, left = 40, bottom = 24, top = 10;
+    const double barWidth = double(width - left - 10) / double(bins);
+    const double perPicture = double(height - bottom - top) / double(tallest);
+    const auto coordinate = [](double v) { return fixed4(v, "."); };
+    out_ += "<svg id=\"histogram\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+            std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
+            std::to_string(width) + " " + std::to_string(height) + "\" role=\"img\">\n";
+    const double base = double(height - bottom);
+    out_ += "<line x1=\"" + std::to_string(left) + "\" y1=\"" + coordinate(base) + "\" x2=\"" +
+            std::to_string(width - 10) + "\" y2=\"" + coordinate(base) + "\" stroke=\"#222\"/>\n";
+    out_ += "<text x=\"" + std::to_string(left - 6) + "\" y=\"" + std::to_string(top + 10) +
+            "\" text-anchor=\"end\">" + std::to_string(tallest) + "</text>\n";
+    for (std::size_t b = 0; b < bins; ++b) {
+      const double x = left + barWidth * double(b);
+      const double from = low + step * double(b);
+      out_ += "<g class=\"bin\"><title>" + fixed(from) + " – " + fixed(from + step) + " " + unit() +
+              ": " + std::to_string(ok[b] + bad[b]) + "</title>";
+      double y = base;
+      for (const auto& [count, kind] : {std::pair{ok[b], "ok"}, {bad[b], "suspect"}}) {
+        if (count == 0) continue;
+        const double h = perPicture * double(count);
+        y -= h;
+        out_ += "<rect class=\"bar " + std::string(kind) + "\" data-count=\"" +
+                std::to_string(count) + "\" x=\"" + coordinate(x + 1) + "\" y=\"" + coordinate(y) +
+                "\" width=\"" + coordinate(std::max(1.0, barWidth - 2)) + "\" height=\"" +
+                coordinate(h) + "\"/>";
+      }
+      out_ += "</g>\n";
+    }
+    for (const auto& [x, value, anchor] :
+         {std::tuple{double(left), low, "start"}, {double(width - 10), low + step * double(bins), "end"}})
+      out_ += "<text x=\"" + coordinate(x) + "\" y=\"" + std::to_string(height - 6) +
+              "\" text-anchor=\"" + anchor + "\">" + fixed(value) + "</text>\n";
+    out_ += "</svg>\n";
+  }
+
+  static std::string cell(const std::string& content, const std::string& sortValue = {},
+                          bool numeric = false) {
+    std::string td = "<td";
+    if (numeric) td += " class=\"n\"";
+    if (!sortValue.empty() || numeric) td += " data-v=\"" + sortValue + "\"";
+    return td + ">" + content + "</td>";
+  }
+
+  void table() {
+    const auto figureNames = qualityFigures(FitQuality{});
+    out_ += "<h2>Obrázky</h2>\n<table id=\"pictures\">\n<thead><tr><th>Náhled</th><th>Soubor</th>"
+            "<th>Stav</th><th>Šířka [px]</th>";
+    if (run_.scale) out_ += "<th>Šířka [µm]</th>";
+    for (const QualityFigure& figure : figureNames)
+      out_ += "<th>" + htmlEscaped(figureHeading(figure.name)) + "</th>";
+    out_ += "<th>Posouzení</th><th>Zpráva</th></tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < reports_.size(); ++i) row(i, reports_[i], figureNames.size());
+    out_ += "</tbody>\n</table>\n";
+  }
+
+  void row(std::size_t index, const FileReport& r, std::size_t figureCount) {
+    const bool measured = r.status == FileStatus::Measured;
+    const bool suspect = measured && r.measurement.quality.verdict != Verdict::Ok;
+    out_ += std::string("<tr class=\"") + statusName(r.status) + (suspect ? " suspect" : "") + "\">";
+    const std::string thumbnail =
+        r.thumbnailPng.empty() ? "" : "<img alt=\"\" src=\"data:image/png;base64," + base64(r.thumbnailPng) + "\">";
+    out_ += cell(thumbnail, std::to_string(index));
+    out_ += "<td title=\"" + htmlEscaped(r.path) + "\">" +
+            htmlEscaped(std::filesystem::path(r.path).filename().string()) + "</td>";
+    out_ += cell(statusCaption(r.status));
+    std::string message;
+    for (const std::string& reason : r.reasons) message += (message.empty() ? "" : "; ") + reason;
+    if (!measured) {
+      out_ += cell("", "", true);
+      if (run_.scale) out_ += cell("", "", true);
+      for (std::size_t f = 0; f < figureCount; ++f) out_ += cell("", "", true);
+      out_ += cell("") + cell(htmlEscaped(message)) + "</tr>\n";
+      return;
+    }
+    const Measurement& m = r.measurement;
+    out_ += cell(fixed(m.width), sortKey(m.width), true);
+    if (run_.scale) {
+      const double micrometres = double(m.width) * *run_.scale;
+      out_ += cell(fixed(micrometres), sortKey(micrometres), true);
+    }
+    for (const QualityFigure& figure : qualityFigures(m.quality))
+      out_ += cell(fixed(figure.value), sortKey(figure.value), true);
+    out_ += cell(suspect ? "podezřelá" : "ok");
+    out_ += cell(htmlEscaped(qualityExplanation(m, run_.decimalSeparator))) + "</tr>\n";
+  }
+
+  const ReportRun& run_;
+  const std::vector<FileReport>& reports_;
+  RunSummary summary_;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string htmlEscaped(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = utf8Length(text);
+    const char c = text[0];
+    if (length == 0 || (length == 1 && ((unsigned char)c < 0x20 && c != '\t' && c != '\n')) ||
+        c == 0x7F) {
+      escaped += "\xEF\xBF\xBD";
+      text.remove_prefix(1);
+      continue;
+    }
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      case '\'': escaped += "&#39;"; break;
+      default: escaped.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return escaped;
+}
+
+std::string reportHtml(const ReportRun& run, const std::vector<FileReport>& reports) {
+  return Page(run, reports).html();
+}
+
+void writeReportFile(const std::string& path, const ReportRun& run,
+                     const std::vector<FileReport>& reports) {
+  writeTextFile(path, reportHtml(run, reports));
+}
+
+}  // namespace merovac

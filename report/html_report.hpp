@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_report.hpp"
+
+namespace merovac {
+
+// What the page says about the run as a whole.
+struct ReportRun {
+  Parameters parameters;
+  std::optional<double> scale;  // micrometres per pixel
+  std::string decimalSeparator = ".";
+};
+
+// Text for HTML content and attribute values: & < > " ' as character references, control
+// characters other than tab and line feed and every byte that is not part of valid UTF-8 as
+// U+FFFD, so that no name from the disk can become markup or break the page's encoding.
+std::string htmlEscaped(std::string_view text);
+
+// The report of a run as one self-contained HTML page (Czech): the parameters and scale,
+// the counts, the statistics of all measured and of the ok widths, an inline SVG histogram
+// of the widths (micrometres with a scale, else pixels; each bar's `data-count` holds its
+// pictures, suspect widths in bars of their own), and a table with one row per picture in
+// the run's order: the embedded thumbnail, name, status, width, the quality figures, the
+// verdict and the message, sortable by clicking a column's heading. Rows carry the class
+// of their status and suspect rows the class "suspect". The page loads nothing: its
+// content security policy allows only inline styles, the inline script and data: images.
+std::string reportHtml(const ReportRun& run, const std::vector<FileReport>& reports);
+
+// Writes reportHtml's page to `path` through the safe replacement of the file.
+void writeReportFile(const std::string& path, const ReportRun& run,
+                     const std::vector<FileReport>& reports);
+
+}  // namespace merovac

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "file_report.hpp"
+
+namespace merovac {
+
+struct WidthStatistics {
+  std::size_t count = 0;
+  double mean = 0.0;
+  double median = 0.0;  // the mean of the two middle widths for an even count
+  // With n - 1 in the denominator; absent for fewer than two widths.
+  std::optional<double> standardDeviation;
+  double minimum = 0.0;
+  double maximum = 0.0;
+};
+
+// At least one width.
+WidthStatistics statisticsOf(std::vector<double> widths);
+
+// A value with four decimals and the given separator.
+std::string fixed4(double value, const std::string& decimalSeparator);
+
+// The counts of a run and its widths, as pictures are added in the run's order.
+class RunSummary {
+ public:
+  void add(const FileReport& report);
+
+  std::size_t pictures() const { return measured() + refused_ + failed_; }
+  std::size_t measured() const { return widths_.size(); }
+  std::size_t suspect() const { return widths_.size() - okWidths_.size(); }
+  std::size_t refused() const { return refused_; }
+  std::size_t failed() const { return failed_; }
+  // In pixels: every measured width, and those whose verdict is ok.
+  const std::vector<double>& widths() const { return widths_; }
+  const std::vector<double>& okWidths() const { return okWidths_; }
+
+  // The --summary report: the counts, then the statistics of all measured widths and of the
+  // ok ones in pixels (and in micrometres with a scale), four decimals with the separator.
+  void write(std::ostream& out, std::optional<double> scale, const std::string& decimalSeparator) const;
+
+ private:
+  std::size_t refused_ = 0;
+  std::size_t failed_ = 0;
+  std::vector<double> widths_;
+  std::vector<double> okWidths_;
+};
+
+// Widths in pixels times the scale, when there is one.
+std::vector<double> scaled(const std::vector<double>& widths, std::optional<double> scale);
+
+}  // namespace merovac

@@ -1,0 +1,41 @@
+#include "thumbnail.hpp"
+
+#include <algorithm>
+
+#include "png_writer.hpp"
+#include "render.hpp"
+
+namespace merovac {
+
+std::vector<std::uint8_t> thumbnailPng(const Picture& view, const TMarkPlane& marks) {
+  if (view.empty()) return {};
+  const int W = view.width();
+  const int H = view.height();
+  const int factor = (std::max(W, H) + ThumbnailSide - 1) / ThumbnailSide;
+  const int tw = (W + factor - 1) / factor;
+  const int th = (H + factor - 1) / factor;
+  std::vector<std::uint8_t> small(std::size_t(tw) * std::size_t(th) * 3);
+  for (int ty = 0; ty < th; ++ty) {
+    for (int tx = 0; tx < tw; ++tx) {
+      const int x0 = tx * factor, x1 = std::min(W, x0 + factor);
+      const int y0 = ty * factor, y1 = std::min(H, y0 + factor);
+      unsigned sum[3] = {0, 0, 0};
+      bool marked = false;
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+          const Bgr p = pixelColour(view.buffer(), W, x, y);
+          sum[0] += p.b;
+          sum[1] += p.g;
+          sum[2] += p.r;
+          marked = marked || (x < PlaneSize && y < PlaneSize && marks(x, y) != 0);
+        }
+      }
+      const unsigned n = unsigned((x1 - x0) * (y1 - y0));
+      const Bgr mean{std::uint8_t(sum[0] / n), std::uint8_t(sum[1] / n), std::uint8_t(sum[2] / n)};
+      setPixel(small.data(), tw, tx, ty, marked ? MarkColour : mean);
+    }
+  }
+  return encodePng24(tw, th, small.data());
+}
+
+}  // namespace merovac

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "picture.hpp"
+#include "stage_state.hpp"
+
+namespace merovac {
+
+// The longest side of a thumbnail, in pixels.
+inline constexpr int ThumbnailSide = 160;
+
+// A small PNG of a result view: the picture shrunk by a whole factor so that neither side
+// exceeds ThumbnailSide, each pixel the mean of its block, and red where any cell of its
+// block is marked (the lines are one pixel wide and would fade in a mean). Cells beyond
+// the mark plane count as unmarked. An empty picture gives no bytes.
+std::vector<std::uint8_t> thumbnailPng(const Picture& view, const TMarkPlane& marks);
+
+}  // namespace merovac
