@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # out, qt_dir and the others come from windows.sh
 # The window part of scripts/windows.sh (sourced by it; uses its out, source_dir, jobs,
 # toolchain, wine and step): builds merovac.exe and the window's tests against a Qt 6 for
 # MinGW-w64, packs merovac-windows-x86_64.zip, runs the window's tests under wine on the
@@ -12,16 +13,20 @@
 # - a wine server serves one display (X or none) for its lifetime: the runs on Xvfb use a prefix,
 #   and so a server, of their own;
 # - without a window manager on Xvfb, windows get no mouse input from X: nothing here needs it,
-#   the checks drive the window from inside the process.
+#   the checks drive the window from inside the process;
+# - with Qt's GDI and DirectWrite font engines the text of line and spin edits lies outside
+#   their frame (wine's font metrics; Windows itself is fine): the screenshot is taken with
+#   Qt's FreeType engine.
 
+# shellcheck disable=SC2034  # installed by windows.sh
 window_packages=(qt6-base-dev-tools xvfb xdotool fonts-dejavu-core xz-utils)
-window_zip=merovac-windows-x86_64
+window_zip="merovac-windows-x86_64"
 
 # The Qt prefix: the folder given or the one folder in it; an archive is unpacked once under $out/qt.
 qt_prefix() {
-  local from=$qt_dir candidate
+  local from=$qt_dir candidate unpacked
   if [ -f "$from" ]; then
-    local unpacked=$out/qt/$(basename "$from")
+    unpacked=$out/qt/$(basename "$from")
     if [ ! -d "$unpacked" ]; then
       rm -rf "$unpacked.part"
       mkdir -p "$unpacked.part"
@@ -135,10 +140,11 @@ start_checks() (
   trap '/usr/lib/wine/wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
   for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
   [ -s "$display_file" ] || { echo "Xvfb did not start:" >&2; cat "$check/xvfb.log" >&2; return 1; }
-  export DISPLAY=:$(cat "$display_file")
+  DISPLAY=:$(cat "$display_file")
+  export DISPLAY
   "$wine" wineboot --init >/dev/null 2>&1 || true
 
-  cd "$check/merovac"
+  cd "$check/merovac" || return
   timeout 120 "$wine" "$unpacked/merovac.exe" &
   local merovac=$! status=0
   if ! timeout 60 xdotool search --sync --onlyvisible --name '^Merovac$' >/dev/null; then
@@ -153,8 +159,9 @@ start_checks() (
   has_crlf_lines MEMO.ini || { echo "merovac.exe: no MEMO.ini with CR LF line ends" >&2; return 1; }
   echo "merovac.exe: closed with status 0, MEMO.ini written with CR LF line ends"
 
-  cd "$check/measure"
-  timeout 180 "$wine" "$unpacked/start_check.exe" start-check.png || status=$?
+  cd "$check/measure" || return
+  timeout 180 "$wine" "$unpacked/start_check.exe" start-check.png \
+    -platform windows:fontengine=freetype || status=$?
   if [ -f start-check.png ]; then
     cp start-check.png "$out/artefacts/"
     echo "screenshot: $out/artefacts/start-check.png"

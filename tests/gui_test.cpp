@@ -588,7 +588,8 @@ class GuiTest : public QObject {
     const std::string pictures = folder("results");
     writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
     writeFibre(path(pictures, "b_fibre.bmp"));
-    std::ofstream(path(pictures, "c_<script>alert(1).bmp")) << "not a picture";
+    // Characters a report must escape, of those a Windows name may hold.
+    std::ofstream(path(pictures, "c_&'alert(1)'.bmp")) << "not a picture";
     const std::string saved = folder("results_saved");
     TMerovac& w = openWindow();
     chooseFolder(w, pictures);
