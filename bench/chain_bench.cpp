@@ -3,6 +3,11 @@
 // chain as clicked and as a batch run against the same work done by the plain loops, and the
 // loops between the planes and the picture, plain against tiled. The filters run on one
 // thread unless a name says otherwise.
+//
+// Then the profile: the chain as clicked and as a batch run, pass by pass, on one and two
+// threads, each pass with the bytes it moves and its floor (memory bandwidth or additions
+// measured in the same run), and the ratios that the chain's speed is judged by. With
+// --profile only the profile runs.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -21,6 +26,8 @@
 #include "flood_fill.hpp"
 #include "gauss_kernel.hpp"
 #include "headless_front_end.hpp"
+#include "machine_floor.hpp"
+#include "pass_profile.hpp"
 #include "picture.hpp"
 #include "pipeline.hpp"
 #include "ratio_reporter.hpp"
@@ -40,6 +47,7 @@ struct Rig {
   HeadlessFrontEnd ui;
   Pipeline pipeline{ui};
   PipelineState& state = pipeline.state();
+  double fileBytes = 0;
 
   Rig() {
     std::filesystem::create_directories(folder);
@@ -55,12 +63,22 @@ struct Rig {
     ui.attach(pipeline);
     setFilterThreads(1);
     runChain();
+    fileBytes = double(std::filesystem::file_size(folder / "fibre.bmp"));
     if (state.StepFailed || state.File_MNC.empty()) {
       std::fprintf(stderr, "the chain found no width on the benchmark picture\n");
       std::exit(1);
     }
   }
   ~Rig() { std::filesystem::remove_all(folder); }
+
+  // The whole chain as clicked (each step shows its stage) or as a batch run does it.
+  void runChain(bool batch, int threads) {
+    setFilterThreads(threads);
+    state.BatchMode = batch;
+    state.CurrentFile = (folder / "fibre.bmp").string();
+    runChain();
+    state.BatchMode = false;
+  }
 
   void runChain() {
     pipeline.lowPassFilter1();
@@ -194,13 +212,7 @@ void registerAll() {
     for (const int threads : {1, 2})
       add(std::string("chain/") + (batch ? "batch" : "window") +
               "/threads:" + std::to_string(threads),
-          [batch, threads](Rig& r) {
-            setFilterThreads(threads);
-            r.state.BatchMode = batch;
-            r.state.CurrentFile = (r.folder / "fibre.bmp").string();
-            r.runChain();
-            r.state.BatchMode = false;
-          });
+          [batch, threads](Rig& r) { r.runChain(batch, threads); });
   add("chain/plain", [](Rig& r) {
     static PlainChain plain;
     static const bool checked = (plain.requireSameResult(r), true);
@@ -215,12 +227,14 @@ void registerAll() {
     void (*fast)(Rig&, Scratch&);
   };
   static const Loop loops[] = {
-      {"threshold_window",
+      {"threshold_render",
        [](Rig& r, Scratch& s) {
          reference::thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data());
+         reference::renderWithCodes(s.plane.data(), Side, Side, s.pixels.data());
        },
        [](Rig& r, Scratch& s) {
-         thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data());
+         thresholdAndRender(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data(),
+                            s.pixels.data());
        }},
       {"render_grey",
        [](Rig& r, Scratch& s) {
@@ -280,10 +294,151 @@ void registerAll() {
   });
 }
 
+// What a pass reads and writes, and the additions of a convolution, on the rig's picture.
+struct Traffic {
+  double read = 0;
+  double written = 0;
+  double adds = 0;
+};
+
+Traffic trafficOf(const std::string& path, const Rig& r) {
+  constexpr double cells = double(Side) * Side;             // the picture's pixels and cells
+  constexpr double window = double(Side - 8) * (Side - 8);  // the cells a filter writes
+  constexpr double floatBytes = sizeof(float);
+  const Measurement& m = r.pipeline.lastMeasurement();
+  const double bandCells = double(m.upperCount) + double(m.lowerCount);
+  if (path.find('/') == std::string::npos) return {};  // a step: its passes count
+  const std::string leaf = path.substr(path.rfind('/') + 1);
+  // The file's bytes come from the system's cache into the file buffer, then its rows into
+  // the picture.
+  if (leaf == "load") return {2 * r.fileBytes, 2 * r.fileBytes};
+  if (leaf == "zero") return {0, (double(PlaneCells) - window) * floatBytes};
+  if (leaf == "green") return {3 * cells, cells};
+  if (leaf == "convolve")
+    return {path.starts_with("low_pass_1") ? cells : cells * floatBytes, window * floatBytes,
+            81 * window};
+  if (leaf == "gradient" || leaf == "rescale") return {window * floatBytes, window * floatBytes};
+  if (leaf == "scan") return {window * floatBytes, 0};
+  if (leaf == "rescale_render" || leaf == "threshold_render")
+    return {window * floatBytes, window * floatBytes + 3 * cells};
+  if (leaf == "fills") return {3 * bandCells, 3 * bandCells};
+  if (leaf == "read_back") return {3 * cells, bandCells * floatBytes};
+  if (leaf == "bands") return {cells * floatBytes, 0};
+  if (leaf == "marks") return {0, double(PlaneCells)};
+  if (leaf == "render") return {cells * floatBytes, 3 * cells};
+  if (leaf == "paint_marks") return {cells, 0};
+  return {};
+}
+
+constexpr int ProfileRuns = 15;
+
+struct ChainProfile {
+  bench::PassProfile passes;
+  bench::MachineFloor floor;
+  double chainSeconds = 0;
+
+  double floorSeconds(const Traffic& t) const {
+    if (t.adds > 0) return t.adds / floor.addsPerSecond;
+    return floor.memorySeconds(t.read, t.written);
+  }
+};
+
+void profileChain(Rig& r, bool batch, int threads, ChainProfile& profile) {
+  profile.floor = bench::measureMachineFloor(threads);
+  setPassRecorder(&profile.passes);
+  profile.chainSeconds = bench::medianSeconds(ProfileRuns, [&](int) {
+    r.runChain(batch, threads);
+    profile.passes.endRun();
+  });
+  setPassRecorder(nullptr);
+}
+
+void printProfile(const Rig& r, const char* title, const ChainProfile (&byThreads)[2]) {
+  std::printf("\n%s: median of %d runs; ms, floor ms and x floor on 1 and on 2 threads\n", title,
+              ProfileRuns);
+  std::printf("%-34s %8s | %8s %8s %6s | %8s %8s %6s\n", "pass", "MB", "1: ms", "floor", "x",
+              "2: ms", "floor", "x");
+  const auto row = [&](const std::string& name, const std::string& path, double ownMs[2]) {
+    const Traffic t = trafficOf(path, r);
+    std::printf("%-34s %8.2f |", name.c_str(), (t.read + t.written) / 1e6);
+    for (int i = 0; i < 2; ++i) {
+      const double floorMs = byThreads[i].floorSeconds(t) * 1e3;
+      if (floorMs > 0)
+        std::printf(" %8.3f %8.3f %6.2f |", ownMs[i], floorMs, ownMs[i] / floorMs);
+      else
+        std::printf(" %8.3f %8s %6s |", ownMs[i], "", "");
+    }
+    std::printf("%s\n", t.adds > 0 ? " additions" : "");
+  };
+  const std::vector<std::string>& paths = byThreads[0].passes.paths();
+  for (const std::string& step : paths) {
+    if (step.find('/') != std::string::npos) continue;
+    double stepMs[2], restMs[2];
+    for (int i = 0; i < 2; ++i)
+      restMs[i] = stepMs[i] = byThreads[i].passes.medianSeconds(step, ProfileRuns) * 1e3;
+    row(step, step, stepMs);
+    for (const std::string& path : paths) {
+      if (!path.starts_with(step + "/")) continue;
+      const int depth = int(std::count(path.begin(), path.end(), '/'));
+      double ms[2];
+      for (int i = 0; i < 2; ++i) {
+        ms[i] = byThreads[i].passes.medianSeconds(path, ProfileRuns) * 1e3;
+        if (depth == 1) restMs[i] -= ms[i];
+      }
+      row(std::string(2 * depth, ' ') + path.substr(path.rfind('/') + 1), path, ms);
+    }
+    row("  (rest of the step)", step + "/rest", restMs);
+  }
+  double chainMs[2] = {byThreads[0].chainSeconds * 1e3, byThreads[1].chainSeconds * 1e3};
+  row("whole chain", "chain", chainMs);
+}
+
+void printGoal(const char* what, double ratio, const char* goal, bool met) {
+  std::printf("  %-46s %6.2fx  goal %-8s %s\n", what, ratio, goal, met ? "met" : "MISSED");
+}
+
+void runProfile() {
+  Rig& r = rig();
+  ChainProfile window[2], batch[2];
+  for (int i = 0; i < 2; ++i) {
+    profileChain(r, false, i + 1, window[i]);
+    profileChain(r, true, i + 1, batch[i]);
+  }
+  setFilterThreads(1);
+  static PlainChain plain;
+  plain.requireSameResult(r);
+  const double plainSeconds = bench::medianSeconds(5, [&](int) { plain.run(r); });
+
+  std::printf("\nMachine, measured in this run (streams over %d plane-sized buffers):\n", 5);
+  for (int i = 0; i < 2; ++i)
+    std::printf("  %d thread%s: read %.1f GB/s, write %.1f GB/s, float additions %.1f G/s\n",
+                i + 1, i == 0 ? " " : "s", batch[i].floor.readBytesPerSecond / 1e9,
+                batch[i].floor.writeBytesPerSecond / 1e9, batch[i].floor.addsPerSecond / 1e9);
+  printProfile(r, "The chain as clicked (each step shows its stage)", window);
+  printProfile(r, "The chain as a batch run does it", batch);
+
+  std::printf("\nRatios (medians of this run; plain chain %.1f ms):\n", plainSeconds * 1e3);
+  const double twoThreads = batch[0].chainSeconds / batch[1].chainSeconds;
+  const double plainRatio = plainSeconds / batch[0].chainSeconds;
+  printGoal("batch chain, 2 threads against 1", twoThreads, ">= 1.6", twoThreads >= 1.6);
+  printGoal("plain chain against the batch chain, 1 thread", plainRatio, ">= 25", plainRatio >= 25);
+  for (int i = 0; i < 2; ++i) {
+    const double clicked = window[i].chainSeconds / batch[i].chainSeconds;
+    printGoal(i == 0 ? "as clicked against the batch chain, 1 thread"
+                     : "as clicked against the batch chain, 2 threads",
+              clicked, "<= 1.3", clicked <= 1.3);
+  }
+}
+
 }  // namespace
 }  // namespace merovac
 
 int main(int argc, char** argv) {
-  merovac::registerAll();
-  return merovac::bench::runWithRatios(argc, argv);
+  const bool profileOnly = argc > 1 && std::string(argv[1]) == "--profile";
+  if (!profileOnly) {
+    merovac::registerAll();
+    if (const int failed = merovac::bench::runWithRatios(argc, argv)) return failed;
+  }
+  merovac::runProfile();
+  return 0;
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #if defined(__linux__)
@@ -19,7 +19,12 @@
 #include "filters.hpp"
 #include "html_report.hpp"
 #include "options.hpp"
+#include "log_escape.hpp"
 #include "picture_folder.hpp"
+#include "platform/available_memory.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/replacement_stream.hpp"
+#include "platform/safe_write.hpp"
 #include "progress_bar.hpp"
 #include "summary.hpp"
 
@@ -41,12 +46,22 @@ int processorCount() {
   return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-// The path compared with others to tell whether two names are one file.
-fs::path identity(const std::string& path) {
-  std::error_code error;
-  fs::path canonical = fs::weakly_canonical(path, error);
-  return error ? fs::absolute(path).lexically_normal() : canonical;
-}
+// What each file of a run is to it, by identity: a file that the run writes must be none of
+// those it reads, nor written twice.
+class FileRoles {
+ public:
+  // The first role a file is given stays.
+  void reads(const std::string& path, const std::string& role) {
+    roles_.emplace(fileIdentity(path), role);
+  }
+  void writes(const std::string& option, const std::string& path, const std::string& role) {
+    const auto [held, isNew] = roles_.emplace(fileIdentity(path), role);
+    if (!isNew) throw UsageError(option + ": " + path + " would overwrite " + held->second);
+  }
+
+ private:
+  std::map<FileIdentity, std::string> roles_;
+};
 
 // What the run works on: the files in argument order, where each one's overlay goes (empty:
 // none) and the messages of folders that could not be listed.
@@ -72,27 +87,24 @@ Plan planFiles(const Options& options) {
     }
   }
 
-  std::map<fs::path, std::string> inputs;
-  for (const std::string& file : plan.files) inputs.emplace(identity(file), file);
-  if (options.csv && *options.csv != "-" && inputs.count(identity(*options.csv)))
-    throw UsageError("--csv: " + *options.csv + " is one of the pictures");
-  if (options.report && inputs.count(identity(*options.report)))
-    throw UsageError("--report: " + *options.report + " is one of the pictures");
+  // Refused before any work: outputs that are an input, the settings file, or each other.
+  FileRoles roles;
+  for (const std::string& file : plan.files) roles.reads(file, "the picture " + file);
+  if (options.settingsFile) roles.reads(*options.settingsFile, "the settings file");
+  if (options.csv && *options.csv != "-") roles.writes("--csv", *options.csv, "the table of --csv");
+  if (options.report) roles.writes("--report", *options.report, "the report of --report");
   if (!options.overlayFolder) return plan;
 
   // Each overlay belongs to one input; a file given twice saves its overlay once.
-  std::map<fs::path, std::string> owners;
+  std::set<FileIdentity> withOverlay;
   for (const std::string& file : plan.files) {
+    if (!withOverlay.insert(fileIdentity(file)).second) {
+      plan.overlays.emplace_back();
+      continue;
+    }
     const fs::path overlay = fs::path(*options.overlayFolder) / fs::path(file).stem() += ".png";
-    const fs::path target = identity(overlay.string());
-    if (const auto input = inputs.find(target); input != inputs.end())
-      throw UsageError("--overlay: " + overlay.string() + " would overwrite the picture " +
-                       input->second);
-    const auto [owner, isNew] = owners.emplace(target, file);
-    if (!isNew && identity(owner->second) != identity(file))
-      throw UsageError("--overlay: " + owner->second + " and " + file +
-                       " would both be saved as " + overlay.string());
-    plan.overlays.push_back(isNew ? overlay.string() : std::string());
+    roles.writes("--overlay", overlay.string(), "the overlay of " + file);
+    plan.overlays.push_back(overlay.string());
   }
   return plan;
 }
@@ -114,8 +126,20 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
   std::condition_variable ready;
   std::size_t next = 0;
 
-  const auto work = [&] {
-    FileMeasurer measurer(parameters, decimalSeparator, log, thumbnails);
+  // Each worker's pipeline is made before the threads start: a worker that cannot have its
+  // memory is not started, and the run goes on with those that could.
+  std::vector<std::unique_ptr<FileMeasurer>> measurers;
+  for (int t = 0; t < workers; ++t) {
+    try {
+      measurers.push_back(
+          std::make_unique<FileMeasurer>(parameters, decimalSeparator, log, thumbnails));
+    } catch (const std::bad_alloc&) {
+      if (measurers.empty()) throw;
+      break;
+    }
+  }
+
+  const auto work = [&](FileMeasurer& measurer) {
     for (;;) {
       std::size_t index;
       {
@@ -130,12 +154,13 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
         if (wantsOverlay && outcome.report.status == FileStatus::Measured)
           measurer.writeResultView(plan.overlays[index]);
       } catch (const std::exception& e) {
+        const std::string message = dynamic_cast<const std::bad_alloc*>(&e) ? OutOfMemoryMessage : e.what();
         // The report is complete when only the overlay failed.
         if (outcome.report.path.empty()) {
           outcome.report.path = plan.files[index];
-          outcome.report.reasons = {e.what()};
+          outcome.report.reasons = {message};
         } else {
-          outcome.overlayError = e.what();
+          outcome.overlayError = message;
         }
       }
       {
@@ -147,7 +172,14 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
   };
 
   std::vector<std::jthread> threads;
-  for (int t = 0; t < workers; ++t) threads.emplace_back(work);
+  for (const auto& measurer : measurers) {
+    try {
+      threads.emplace_back(work, std::ref(*measurer));
+    } catch (const std::system_error&) {
+      if (threads.empty()) throw;
+      break;
+    }
+  }
   for (std::size_t i = 0; i < count; ++i) {
     std::unique_lock lock(mutex);
     ready.wait(lock, [&] { return outcomes[i].has_value(); });
@@ -171,14 +203,14 @@ class FilterThreadsForRun {
   int previous_;
 };
 
-}  // namespace
-
-int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
-           std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int run(const std::vector<std::string>& args, const NumberSeparators& locale, std::ostream& out,
+        std::ostream& err, bool errIsTerminal) {
   Options options;
   Parameters parameters;
   Plan plan;
-  std::ofstream csvFile;
+  std::optional<ReplacementStream> csvFile;
+  // Made before any picture is measured, so that a report that cannot be written is told at once.
+  std::optional<FileReplacement> reportFile;
   try {
     options = parseOptions(args, locale);
     if (options.help) {
@@ -198,8 +230,19 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
         throw UsageError("--overlay: cannot create the folder " + *options.overlayFolder);
     }
     if (options.csv && *options.csv != "-") {
-      csvFile.open(*options.csv, std::ios::binary | std::ios::trunc);
-      if (!csvFile) throw UsageError("--csv: cannot create " + *options.csv);
+      // The table goes to a temporary file, put in place only once the run is complete.
+      try {
+        csvFile.emplace(*options.csv);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--csv: ") + e.what());
+      }
+    }
+    if (options.report) {
+      try {
+        reportFile.emplace(*options.report);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--report: ") + e.what());
+      }
     }
   } catch (const UsageError& e) {
     err << "merovac-cli: " << e.what() << '\n' << usageLine << '\n';
@@ -216,11 +259,11 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
     return 1;
   }
   const bool csvToOut = options.csv && *options.csv == "-";
-  std::ostream* csv = csvToOut ? &out : options.csv ? &csvFile : nullptr;
+  std::ostream* csv = csvToOut ? &out : csvFile ? &*csvFile : nullptr;
   if (csv) writeCsvHeader(*csv);
 
   const std::string separator = decimalSeparator(options, locale);
-  const int workers = std::clamp(options.jobs.value_or(processorCount()), 1,
+  const int workers = std::clamp(options.jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes())), 1,
                                  std::max(1, int(plan.files.size())));
   const FilterThreadsForRun filterThreads(workers);
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
@@ -233,13 +276,14 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
                    // The bar shares the terminal with stdout: nothing may land behind it.
                    progress.erase();
                    if (!csvToOut)
-                     for (const std::string& line : report.lines) out << line << '\n';
+                     for (const std::string& line : report.lines) out << escapeControls(line) << '\n';
                    if (csv) writeCsvRow(*csv, report, options.scale);
                    if (progress.enabled()) out.flush();
+                   const std::string name = escapeControls(report.path);
                    if (report.status == FileStatus::Failed)
-                     err << report.path << ": " << report.reasons.front() << '\n';
+                     err << name << ": " << escapeControls(report.reasons.front()) << '\n';
                    if (!outcome.overlayError.empty())
-                     err << report.path << ": " << outcome.overlayError << '\n';
+                     err << name << ": " << escapeControls(outcome.overlayError) << '\n';
                    progress.show(int(index) + 1);
                    allMeasured = allMeasured && report.status == FileStatus::Measured &&
                                  outcome.overlayError.empty();
@@ -248,13 +292,18 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
                  });
   progress.erase();
   out.flush();
-  if (csvFile.is_open() && !csvFile.flush()) {
-    err << "merovac-cli: --csv: cannot write " << *options.csv << '\n';
-    allMeasured = false;
+  if (csvFile) {
+    try {
+      csvFile->commit();
+    } catch (const Error& e) {
+      err << "merovac-cli: --csv: " << e.what() << '\n';
+      allMeasured = false;
+    }
   }
   if (options.report) {
     try {
-      writeReportFile(*options.report, {parameters, options.scale, separator}, reportRows);
+      reportFile->write(reportHtml({parameters, options.scale, separator}, reportRows));
+      reportFile->commit();
     } catch (const Error& e) {
       err << "merovac-cli: --report: " << e.what() << '\n';
       allMeasured = false;
@@ -262,6 +311,21 @@ int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
   }
   if (options.summary) summary.write(err, options.scale, separator);
   return allMeasured ? 0 : 1;
+}
+
+}  // namespace
+
+int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
+           std::ostream& out, std::ostream& err, bool errIsTerminal) {
+  // Whatever the run could not get, it ends with a message, never with an abort.
+  try {
+    return run(args, locale, out, err, errIsTerminal);
+  } catch (const std::bad_alloc&) {
+    err << "merovac-cli: " << OutOfMemoryMessage << '\n';
+  } catch (const std::system_error& e) {
+    err << "merovac-cli: " << e.what() << '\n';
+  }
+  return 1;
 }
 
 }  // namespace merovac::cli

@@ -11,16 +11,21 @@
 namespace merovac::cli {
 
 // The headless front end, keeping the message of an Error that ends a batch run's file.
+// Each text is one line of the log: one that holds a file name is never split at a line
+// break in the name (the command line escapes it when it prints the line).
 struct FileMeasurer::Rig {
   struct FrontEnd : HeadlessFrontEnd {
     std::optional<std::string> error;
     void batchError(int, const std::string& message) override { error = message; }
+    void appendLog(const std::string& text) override { lines.push_back(text); }
   };
   FrontEnd ui;
   Pipeline pipeline;
 
+  // Only pictures the chain can take are decoded: larger ones are refused from their header.
   explicit Rig(const std::string& decimalSeparator) : pipeline(ui, decimalSeparator) {
     ui.attach(pipeline);
+    pipeline.picture().limitDecodedSide(PlaneSize - 1);
   }
 };
 

@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ini_file.hpp"
@@ -54,7 +55,8 @@ const char helpText[] =
     "                         deviation (n - 1), minimum and maximum of all measured\n"
     "                         widths and of the ok ones\n"
     "  --jobs N               pictures measured in parallel (default: the number of\n"
-    "                         processors); the output does not depend on N\n"
+    "                         processors, but no more than the available memory holds\n"
+    "                         at 100 MiB per job); the output does not depend on N\n"
     "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
     "  --help                 this text\n"
     "  --version              the program's version\n"
@@ -230,6 +232,12 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
   parameters.lpf2 = options.lpf2.value_or(parameters.lpf2);
   parameters.prah = options.prah.value_or(parameters.prah);
   return parameters;
+}
+
+int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes) {
+  if (!availableBytes) return processors;
+  const auto fitting = int(std::min<std::uint64_t>(*availableBytes / bytesPerJob, maxJobs));
+  return std::clamp(fitting, 1, std::max(1, processors));
 }
 
 std::string decimalSeparator(const Options& options, const NumberSeparators& locale) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,14 @@ struct Options {
 };
 
 inline constexpr int maxJobs = 256;
+
+// What one job takes at most: its pipeline's planes and a picture of the chain's largest
+// size with its file's bytes and its views.
+inline constexpr std::uint64_t bytesPerJob = std::uint64_t(100) << 20;
+
+// The jobs of a run without --jobs: one per processor, but no more than the available
+// memory holds (at least one; all processors when the memory is not known).
+int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes);
 
 // Parses the arguments after the program name. Options take their value as the next
 // argument or after "=" (--prah=40); "--" ends the options. A filter parameter is a

@@ -18,6 +18,9 @@ bool FileListBox::setDirectory(const std::string& folder) {
     const QDir dir(QString::fromStdString(folder));
     addItems(dir.entryList(patterns_, QDir::Files, QDir::Name | QDir::IgnoreCase));
   }
+  // Once the list is on screen its first entry takes the focus, unselected; before that the
+  // list has no current entry.
+  if (isVisible() && count() > 0) setCurrentRow(0, QItemSelectionModel::NoUpdate);
   return reevaluate();
 }
 

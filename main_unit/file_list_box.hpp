@@ -19,8 +19,9 @@ class FileListBox : public QListWidget {
   FileListBox(QWidget* parent, QStringList patterns);
 
   const std::string& directory() const { return directory_; }
-  // Another folder refills the list, dropping the selection; the same folder does nothing.
-  // Returns whether the current file name changed (always false for the same folder).
+  // Another folder refills the list, dropping the selection, and makes the first entry the
+  // current one while the list is shown; the same folder does nothing. Returns whether the
+  // current file name changed (always false for the same folder).
   bool setDirectory(const std::string& folder);
 
   std::string currentFileName() const;

@@ -20,7 +20,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -140,6 +142,8 @@ void TMerovac::buildForm() {
                         72, 248, 248);
   Memo1 = placed(new QPlainTextEdit(Panel1), "Memo1", 8, 488, 248, 208);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Tab moves on to the next control, as everywhere else in the window.
+  Memo1->setTabChangesFocus(true);
   Btn_DirSelect = button(Panel1, "Btn_DirSelect", "Vyber složku", 8, 8, 248);
   Edit_Dir = placed(new QLineEdit(Panel1), "Edit_Dir", 8, 40, 248, 23);
   Edit_Dir->setReadOnly(true);
@@ -152,15 +156,17 @@ void TMerovac::buildForm() {
                        "RadioGroup1", 224, 312, 32, 137);
   RadioGroup1->setFont(calibri(11));
   Btn_LPfilter2 = button(Panel1, "Btn_LPfilter2", "Low-pass filter 2", 71, 376, 152);
-  SpEd_Prah = placed(new QSpinBox(Panel1), "SpEd_Prah", 8, 400, 61, 23);
+  SpEd_Prah = placed(new SpinEdit(Panel1), "SpEd_Prah", 8, 400, 61, 23);
   SpEd_Prah->setRange(0, 255);
   SpEd_Prah->setSingleStep(1);
+  fitToWidestValue(SpEd_Prah);
   Btn_Davka = button(Panel1, "Btn_Davka", "Analyzuj vybrané soubory", 101, 456, 155);
   FSpEd_LPF1 = parameterEdit(Panel1, "FSpEd_LPF1", 8, 328, 61);
   FSpEd_LPF2 = parameterEdit(Panel1, "FSpEd_LPF2", 8, 376, 61);
   Btn_ViewKonv = button(Panel1, "Btn_ViewKonv", "Konv. jádra", 8, 456, 75);
   Button1 = button(Panel1, "Button1", "SavePic", 85, 696, 75);
   Button1->setVisible(false);
+  makeRoomForParameters();
 
   ScrollBox1 = new QScrollArea(client);
   ScrollBox1->setObjectName("ScrollBox1");
@@ -183,6 +189,26 @@ void TMerovac::buildForm() {
   verdict_->setObjectName("verdict");
   statusBar()->addWidget(verdict_, 1);
   FileListBox1->setDirectory(initialFolder());
+}
+
+// The parameter boxes are as wide as their widest value needs in the toolkit's font; where
+// that is more than the form's 61 pixels, the step buttons, the selector and the panel's
+// right edge move right by the difference, so that the rows stay as they are.
+void TMerovac::makeRoomForParameters() {
+  constexpr int formWidth = 61;
+  const std::initializer_list<QAbstractSpinBox*> boxes{FSpEd_LPF1, FSpEd_LPF2, SpEd_Prah};
+  int width = formWidth;
+  for (const QAbstractSpinBox* box : boxes) width = std::max(width, box->width());
+  for (QAbstractSpinBox* box : boxes) box->resize(width, box->height());
+  const int extra = width - formWidth;
+  if (extra <= 0) return;
+  using Widgets = std::initializer_list<QWidget*>;
+  for (QWidget* moved : Widgets{Btn_LPFilter, Btn_Grad, Btn_LPfilter2, Btn_Prahovani, Btn_Analyze,
+                                RadioGroup1, Btn_Davka})
+    moved->move(moved->x() + extra, moved->y());
+  for (QWidget* widened : Widgets{Btn_DirSelect, Edit_Dir, FileListBox1, Memo1})
+    widened->resize(widened->width() + extra, widened->height());
+  Panel1->setFixedWidth(Panel1->minimumWidth() + extra);
 }
 
 void TMerovac::wireEvents() {

@@ -131,6 +131,7 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   enum class Cursor { Normal, Busy };
 
   void buildForm();
+  void makeRoomForParameters();
   void wireEvents();
   void onClick(QPushButton* button, void (TMerovac::*handler)(), Cursor cursor);
   // Runs a handler for an event: errors go to the error report, then the view shows the

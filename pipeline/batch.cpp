@@ -1,6 +1,7 @@
 // The batch run: the whole chain over every selected entry of the file list, one short log
 // block per file.
 
+#include <new>
 #include <string>
 
 #include "error.hpp"
@@ -38,6 +39,11 @@ void Pipeline::batch() {
   } endOfRun{state_};
   frontEnd_.clearLog();
 
+  const auto fileFailed = [this](int index, const std::string& message) {
+    log(message);
+    state_.StepFailed = true;
+    frontEnd_.batchError(index, message);
+  };
   const int count = frontEnd_.itemCount();
   int done = 0;
   for (int i = 0; i < count; ++i) {
@@ -56,9 +62,9 @@ void Pipeline::batch() {
         edgeLinesAndWidth();
       }
     } catch (const Error& e) {
-      log(e.what());
-      state_.StepFailed = true;
-      frontEnd_.batchError(i, e.what());
+      fileFailed(i, e.what());
+    } catch (const std::bad_alloc&) {
+      fileFailed(i, OutOfMemoryMessage);
     }
     frontEnd_.batchFileDone(i);
   }

@@ -23,13 +23,16 @@ constexpr std::uint64_t MasksAt = FileHeaderBytes + 40;
 
 enum Compression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
 
-// The file's bytes, read little-endian; every read is checked against the end. All
-// offsets are 64-bit so that no sum of 32-bit header fields can wrap.
+// The file's bytes, read little-endian; every read is checked against the end of the bytes
+// at hand, which may be only the file's first bytes. The checks of the headers against the
+// file use the whole file's size. All offsets are 64-bit so that no sum of 32-bit header
+// fields can wrap.
 class FileBytes {
  public:
-  explicit FileBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  FileBytes(std::span<const std::uint8_t> bytes, std::uint64_t fileSize)
+      : bytes_(bytes), fileSize_(fileSize) {}
 
-  std::uint64_t size() const { return bytes_.size(); }
+  std::uint64_t fileSize() const { return fileSize_; }
   bool holds(std::uint64_t at, std::uint64_t count) const {
     return at <= bytes_.size() && count <= bytes_.size() - at;
   }
@@ -55,6 +58,7 @@ class FileBytes {
   }
 
   std::span<const std::uint8_t> bytes_;
+  std::uint64_t fileSize_;
 };
 
 // What the headers declare, checked for consistency with itself and with the file.
@@ -115,11 +119,16 @@ void checkBitDepth(const Header& h) {
     damaged("top-down RLE picture");
 }
 
-void checkSize(const Header& h) {
+bool withinLimits(const Header& h) {
+  return h.width <= MaxBmpSide && h.height <= MaxBmpSide && h.width * h.height <= MaxBmpPixels;
+}
+
+enum class Limits { Check, Skip };
+
+void checkSize(const Header& h, Limits limits) {
   if (h.width <= 0) damaged("width is not positive");
   if (h.height == 0) damaged("height is zero");
-  if (h.width > MaxBmpSide || h.height > MaxBmpSide || h.width * h.height > MaxBmpPixels)
-    throw Error("BMP picture too large");
+  if (limits == Limits::Check && !withinLimits(h)) throw Error("BMP picture too large");
 }
 
 // No camera or scanner makes pixels a hundred times wider than tall.
@@ -145,13 +154,19 @@ std::uint64_t rowStride(const Header& h) {
   return (std::uint64_t(h.width) * h.bitsPerPixel + 31) / 32 * 4;
 }
 
+// a * b, or the largest value where that does not fit: more than any file holds.
+std::uint64_t productOrMax(std::uint64_t a, std::uint64_t b) {
+  if (a != 0 && b > UINT64_MAX / a) return UINT64_MAX;
+  return a * b;
+}
+
 // Where the masks, the palette and the pixels lie, checked against the file's end.
 void locateData(const FileBytes& file, Header& h, std::uint32_t headerBytes,
                 std::uint64_t declaredColours, std::uint32_t declaredDataBytes) {
   h.paletteAt = FileHeaderBytes + headerBytes;
   if (headerBytes == 40 && h.compression == BitFields) h.paletteAt += 12;
   if (headerBytes == 40 && h.compression == AlphaBitFields) h.paletteAt += 16;
-  if (h.paletteAt > file.size()) damaged("truncated header");
+  if (h.paletteAt > file.fileSize()) damaged("truncated header");
   if (h.bitsPerPixel == 16 || h.bitsPerPixel == 32) {
     if (h.compression == Rgb) {
       h.masks = h.bitsPerPixel == 16 ? std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
@@ -163,7 +178,7 @@ void locateData(const FileBytes& file, Header& h, std::uint32_t headerBytes,
   }
 
   if (h.pixelsAt < h.paletteAt) damaged("pixel data offset inside the header");
-  if (h.pixelsAt > file.size()) damaged("pixel data offset past the end of the file");
+  if (h.pixelsAt > file.fileSize()) damaged("pixel data offset past the end of the file");
   const std::uint64_t paletteRoom = (h.pixelsAt - h.paletteAt) / h.paletteEntryBytes;
   if (declaredColours > paletteRoom) damaged("palette does not fit before the pixel data");
   if (h.bitsPerPixel <= 8) {
@@ -172,20 +187,21 @@ void locateData(const FileBytes& file, Header& h, std::uint32_t headerBytes,
     if (h.paletteEntries == 0) damaged("palette missing");
   }
 
-  const std::uint64_t rest = file.size() - h.pixelsAt;
+  const std::uint64_t rest = file.fileSize() - h.pixelsAt;
   if (h.compression == Rle8 || h.compression == Rle4) {
     if (declaredDataBytes > rest) damaged("RLE data truncated");
     h.pixelBytes = declaredDataBytes != 0 ? declaredDataBytes : rest;
   } else {
     // The last row's padding may be missing; its pixels may not.
     const std::uint64_t lastRow = (std::uint64_t(h.width) * h.bitsPerPixel + 7) / 8;
-    h.pixelBytes = rowStride(h) * std::uint64_t(h.height - 1) + lastRow;
+    h.pixelBytes = std::min(productOrMax(rowStride(h), std::uint64_t(h.height - 1)),
+                            UINT64_MAX - lastRow) + lastRow;
     if (h.pixelBytes > rest) damaged("pixel data truncated");
     if (declaredDataBytes > rest) damaged("image size field larger than the file");
   }
 }
 
-Header readHeader(const FileBytes& file) {
+Header readHeader(const FileBytes& file, Limits limits) {
   Header h;
   const std::uint32_t fileBytes = file.u32(2);
   h.pixelsAt = file.u32(10);
@@ -223,12 +239,12 @@ Header readHeader(const FileBytes& file) {
   h.height = h.topDown ? -h.height : h.height;
 
   if (planes != 1) damaged("plane count is not 1");
-  checkSize(h);
+  checkSize(h, limits);
   checkCompressionSupported(h.compression, os2);
   checkBitDepth(h);
   checkDensity(perMetreX, perMetreY);
   locateData(file, h, headerBytes, declaredColours, declaredDataBytes);
-  if (fileBytes > file.size()) damaged("file size field larger than the file");
+  if (fileBytes > file.fileSize()) damaged("file size field larger than the file");
   return h;
 }
 
@@ -381,21 +397,10 @@ void decodeRle(std::span<const std::uint8_t> data, const Header& h,
   }
 }
 
-}  // namespace
-
-void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture) {
-  picture.width = 0;
-  picture.height = 0;
-  if (bytes.empty()) {
-    picture.pixels.clear();
-    return;
-  }
-  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw Error("Wrong image format");
-  const FileBytes file(bytes);
-  const Header h = readHeader(file);
+// The picture from the headers, the palette in `file` and the pixel data.
+void decodePixels(const FileBytes& file, const Header& h, std::span<const std::uint8_t> data,
+                  DecodedPicture& picture) {
   const std::vector<Colour> palette = readPalette(file, h);
-  const auto data = file.slice(h.pixelsAt, h.pixelBytes);
-
   picture.width = int(h.width);
   picture.height = int(h.height);
   // Every pixel is written below, so the storage keeps its old bytes: clearing it first
@@ -408,36 +413,77 @@ void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture) {
   }
 }
 
+bool isRle(const Header& h) { return h.compression == Rle8 || h.compression == Rle4; }
+
+// The most pixel data a picture can need: uncompressed its rows; an RLE stream at most a
+// skip of 4 bytes per pixel and an end code per row, so a larger size field is not trusted.
+std::uint64_t largestPixelData(const Header& h) {
+  if (!isRle(h)) return h.pixelBytes;
+  const std::uint64_t pixels = std::uint64_t(h.width) * std::uint64_t(h.height);
+  return std::min(h.pixelBytes, 4 * pixels + 4 * std::uint64_t(h.height) + 4096);
+}
+
+void refuseWrongFormat(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw Error("Wrong image format");
+}
+
+}  // namespace
+
+void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture) {
+  picture.width = 0;
+  picture.height = 0;
+  if (bytes.empty()) {
+    picture.pixels.clear();
+    return;
+  }
+  refuseWrongFormat(bytes);
+  const FileBytes file(bytes, bytes.size());
+  const Header h = readHeader(file, Limits::Check);
+  decodePixels(file, h, file.slice(h.pixelsAt, h.pixelBytes), picture);
+}
+
 DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
   DecodedPicture picture;
   decodeBmp(bytes, picture);
   return picture;
 }
 
-void readBmp(std::istream& in, std::string_view path, std::vector<std::uint8_t>& bytes,
-             DecodedPicture& picture) {
-  constexpr std::size_t chunkBytes = std::size_t(1) << 20;
-  // The read overwrites the storage's old bytes; only storage beyond them is zeroed first.
-  std::size_t had = 0;
-  do {
-    if (bytes.size() < had + chunkBytes) bytes.resize(had + chunkBytes);
-    in.read(reinterpret_cast<char*>(bytes.data() + had), std::streamsize(chunkBytes));
-    had += std::size_t(in.gcount());
-    if (had > MaxBmpFileBytes) throw Error("BMP picture too large");
-  } while (in);
-  bytes.resize(had);
-  if (in.bad()) {
-    if (path.empty()) throw Error("Unable to read file");
-    throw Error("Unable to open file \"" + std::string(path) + "\"");
+BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
+                DecodedPicture& picture) {
+  picture.width = 0;
+  picture.height = 0;
+  bytes.clear();
+  source.read(bytes, BmpHeaderBytes);
+  if (bytes.empty()) {
+    picture.pixels.clear();
+    return {};
   }
-  decodeBmp(bytes, picture);
-}
+  refuseWrongFormat(bytes);
+  const Header h = readHeader(FileBytes(bytes, source.size()), Limits::Skip);
+  const BmpSize declared{h.width, h.height};
+  if (h.width > maxDecodedSide || h.height > maxDecodedSide || !withinLimits(h)) {
+    picture.pixels.clear();
+    return declared;
+  }
 
-DecodedPicture readBmp(std::istream& in, std::string_view path) {
-  std::vector<std::uint8_t> bytes;
-  DecodedPicture picture;
-  readBmp(in, path, bytes, picture);
-  return picture;
+  // The palette ends before the pixel data; whatever lies between them is passed over.
+  const std::uint64_t paletteEnd = h.paletteAt + h.paletteEntries * h.paletteEntryBytes;
+  if (bytes.size() < paletteEnd) source.read(bytes, std::size_t(paletteEnd - bytes.size()));
+  if (bytes.size() < paletteEnd) damaged("truncated header");  // the file has shrunk
+  std::uint64_t dataAt = h.pixelsAt;
+  if (bytes.size() < h.pixelsAt) {
+    source.skip(h.pixelsAt - bytes.size());
+    dataAt = bytes.size();
+  }
+  const std::uint64_t wanted = largestPixelData(h);
+  const std::uint64_t had = bytes.size() - dataAt;
+  if (had < wanted) source.read(bytes, std::size_t(wanted - had));
+  const FileBytes file(bytes, source.size());
+  const auto data = std::span<const std::uint8_t>(bytes).subspan(
+      std::size_t(dataAt), std::size_t(std::min<std::uint64_t>(wanted, bytes.size() - dataAt)));
+  if (!isRle(h) && data.size() < h.pixelBytes) damaged("pixel data truncated");
+  decodePixels(file, h, data, picture);
+  return declared;
 }
 
 }  // namespace merovac

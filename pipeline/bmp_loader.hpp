@@ -1,7 +1,7 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <istream>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -43,17 +43,62 @@ DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes);
 // The same into `picture`, whose pixel storage is reused.
 void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture);
 
-// No picture the decoder accepts needs a larger file (64 Mi pixels of 4 bytes is 256 MiB).
-inline constexpr std::size_t MaxBmpFileBytes = std::size_t(1) << 30;
+// Where readBmp takes a file's bytes from, in order from its start.
+class BmpSource {
+ public:
+  virtual ~BmpSource() = default;
+  // The whole file's size.
+  virtual std::uint64_t size() const = 0;
+  // Appends up to `count` next bytes to `bytes`; fewer only at the end. Returns the count.
+  virtual std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) = 0;
+  // Passes over the next `count` bytes.
+  virtual void skip(std::uint64_t count) = 0;
+};
 
-// Reads a whole BMP file from an opened stream and decodes it. A stream that fails while
-// reading (a folder opened as a file, an I/O error) gives "Unable to open file "<path>""
-// when `path` names the file, else "Unable to read file". A stream longer than
-// MaxBmpFileBytes gives "BMP picture too large" once that much has been read.
-DecodedPicture readBmp(std::istream& in, std::string_view path = {});
-// The same into `picture`, with `bytes` holding the file's content: both keep their storage
-// from one picture to the next, so that a loop over pictures takes no new memory per file.
-void readBmp(std::istream& in, std::string_view path, std::vector<std::uint8_t>& bytes,
-             DecodedPicture& picture);
+// A BmpSource over a file's bytes held in memory; counts the bytes it hands out.
+class MemoryBmpSource : public BmpSource {
+ public:
+  explicit MemoryBmpSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
+    const std::size_t got = std::size_t(std::min<std::uint64_t>(count, bytes_.size() - at_));
+    bytes.insert(bytes.end(), bytes_.begin() + std::ptrdiff_t(at_),
+                 bytes_.begin() + std::ptrdiff_t(at_ + got));
+    at_ += got;
+    handedOut_ += got;
+    return got;
+  }
+  void skip(std::uint64_t count) override { at_ += std::min<std::uint64_t>(count, bytes_.size() - at_); }
+  std::uint64_t handedOut() const { return handedOut_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t at_ = 0;
+  std::uint64_t handedOut_ = 0;
+};
+
+// Every header field lies in the first bytes: the file header (14), the largest info
+// header (124), which also holds the colour masks that follow a 40-byte header.
+inline constexpr std::size_t BmpHeaderBytes = 14 + 124;
+
+// The size a BMP file's headers declare, in pixels.
+struct BmpSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+// Reads a BMP file as far as it needs to, so that memory follows the picture's size and
+// never the file's: its first bytes decide "BM" and hold the headers, which are checked
+// against the file's size; then the palette, and the pixel data up to the end the headers
+// give (an RLE stream no further than any picture of that size can need). Bytes between the
+// palette and the pixel data and after the pixel data are never read.
+//
+// A picture wider or taller than `maxDecodedSide`, or beyond the loader's limits, is not
+// decoded: `picture` is left 0 x 0 and only its size is returned. So the size checks of a
+// picture can refuse it from its header alone. Otherwise the result and the errors are those
+// of decodeBmp on the whole file; a file of 0 bytes gives 0 x 0. `bytes` holds what was read,
+// and both it and `picture` keep their storage from one picture to the next.
+BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
+                DecodedPicture& picture);
 
 }  // namespace merovac

@@ -17,6 +17,7 @@
 #include "checked_float.hpp"
 #include "filters.hpp"
 #include "fit_line.hpp"
+#include "pass_timer.hpp"
 #include "pipeline.hpp"
 
 namespace merovac {
@@ -175,6 +176,7 @@ void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints
 }
 
 void Pipeline::edgeLinesAndWidth() {
+  const TimedPass step("edge_lines");
   measurement_ = {};
   const std::string heldResultPath = state_.File_MNC;
   if (!takeOverPredecessor(StageMNC, nullptr)) return;
@@ -207,7 +209,10 @@ void Pipeline::edgeLinesAndWidth() {
     log("posunuti: " + formatFloat(line.b));
   };
 
-  collectBands(state_.Data_Prah.data(), W, H, upperPoints_, lowerPoints_);
+  {
+    const TimedPass pass("bands");
+    collectBands(state_.Data_Prah.data(), W, H, upperPoints_, lowerPoints_);
+  }
   const int upperCount = upperPoints_.count();
   const int lowerCount = lowerPoints_.count();
   state_.StepFailed = false;
@@ -220,12 +225,16 @@ void Pipeline::edgeLinesAndWidth() {
     return;
   }
 
+  std::optional<TimedPass> pass(std::in_place, "marks");
   state_.Data_Marks.zero();
+  pass.reset();
   logFit(lowerCount, *lower);
   const WidthGeometry g = measureWidth(*upper, *lower, W);
   log("prumer vlakna: " + formatFloat(g.width));
   frontEnd_.scrollLog();
+  pass.emplace("marks");
   markResult(state_.Data_Marks, W, H, g, *upper, *lower);
+  pass.reset();
   measurement_ = {upperCount, lowerCount, upper->a, upper->b, lower->a, lower->b, g.width,
                   assessFit(upperPoints_, *upper, lowerPoints_, *lower)};
   if (!state_.BatchMode) selectStage(StageMNC);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <thread>
@@ -19,6 +20,8 @@
 
 #include "checked_float.hpp"
 #include "filter_kernels.hpp"
+#include "pass_timer.hpp"
+#include "render.hpp"
 #include "stage_state.hpp"
 
 namespace merovac {
@@ -261,10 +264,11 @@ void gradientMagnitude(const float* F, int W, int H, float* G) {
                [&](int, int xBegin, int xEnd) { kernels.gradient(F, H, xBegin, xEnd, G); });
 }
 
-void NormalizePlane(float* P, int W, int H) {
+void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture) {
   const Kernels& kernels = activeKernels();
   const int threads = threadsFor(W - 8, H, 1, PassCellsPerThread);
   std::vector<ScanResult> parts(static_cast<std::size_t>(threads));
+  std::optional<TimedPass> pass(std::in_place, "scan");
   splitColumns(4, W - 5, 1, threads, [&](int thread, int xBegin, int xEnd) {
     parts[std::size_t(thread)] = kernels.scan(P, H, xBegin, xEnd);
   });
@@ -281,6 +285,8 @@ void NormalizePlane(float* P, int W, int H) {
   }
   const float min = scan.min;
   const float range = scan.max - min;
+  pass.reset();
+  pass.emplace(greyPicture != nullptr ? "rescale_render" : "rescale");
 
   // With no NaN and a finite, non-zero range every cell lies in min..max, so every result
   // lies in 0..255 and the cells may be done in any order. Otherwise the defined order
@@ -292,8 +298,10 @@ void NormalizePlane(float* P, int W, int H) {
         cell = checkedResult(checkedDiv(cell - min, range) * 255.0f);
       }
     }
+    if (greyPicture != nullptr) renderGrey(P, W, H, greyPicture);
     return;
   }
+  if (greyPicture != nullptr) return rescaleAndRenderGrey(P, W, H, min, range, greyPicture);
   splitColumns(4, W - 5, 1, threads,
                [&](int, int xBegin, int xEnd) { kernels.rescale(P, H, xBegin, xEnd, min, range); });
 }

@@ -34,7 +34,9 @@ void gradientMagnitude(const float* F, int W, int H, float* G);
 // P := ((P - min) / (max - min)) * 255 in float, in the same order. A flat range
 // (max = min) raises the arithmetic error at cell (4, 4) before any cell changes; a cell
 // whose result would not be finite raises the error there, with the cells before it rescaled.
-void NormalizePlane(float* P, int W, int H);
+// With greyPicture (a W x H picture buffer), the picture is also drawn from the rescaled plane
+// as renderGrey draws it, in the rescaling's pass; an error leaves the picture as it was.
+void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture = nullptr);
 
 // The instruction sets the filters can run on. Portable is plain C++ and always present;
 // the others exist on x86-64 processors that have them. By default the best one runs.

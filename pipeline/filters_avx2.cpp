@@ -8,13 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-// Everything below is compiled for AVX2 and runs only where the dispatcher found it.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "avx2_code_begin.hpp"
 
 #include "filter_kernels.hpp"
 
@@ -62,10 +56,6 @@ const filter_kernels::Kernels avx2Kernels = filter_kernels::kernelsFor<Avx2, 4>(
 
 }  // namespace merovac
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "isa_code_end.hpp"
 
 #endif

@@ -74,10 +74,6 @@ const filter_kernels::Kernels avx512Kernels = filter_kernels::kernelsFor<Avx512,
 }  // namespace merovac
 
 #pragma GCC diagnostic pop
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "isa_code_end.hpp"
 
 #endif

@@ -11,9 +11,9 @@ namespace merovac {
 // MaxParallelAngleDeg from parallel, a band's points lie further than MaxBandRmsPx from its
 // line, or the smaller band holds fewer than MinCountRatio of the larger one's points.
 enum class Verdict { Ok, Suspect };
-inline constexpr double MaxParallelAngleDeg = 2.0;
-inline constexpr double MaxBandRmsPx = 5.0;
-inline constexpr double MinCountRatio = 0.2;
+inline constexpr double MaxParallelAngleDeg = 0.5;
+inline constexpr double MaxBandRmsPx = 4.0;
+inline constexpr double MinCountRatio = 0.3;
 
 // Which part of the rule made a width suspect; the first that applies, in this order.
 enum class SuspectReason { None, NotParallel, UpperScattered, LowerScattered, Unbalanced };

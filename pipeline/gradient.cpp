@@ -1,17 +1,24 @@
 // The second step: the gradient magnitude of the first filter's plane, rescaled to 0..255.
 
 #include "filters.hpp"
+#include "pass_timer.hpp"
 #include "pipeline.hpp"
 
 namespace merovac {
 
 void Pipeline::gradient() {
+  const TimedPass step("gradient");
   if (!takeOverPredecessor(StageGrad, &state_.Data_Grad, 6)) return;
   const int W = picture_.width();
   const int H = picture_.height();
-  gradientMagnitude(state_.Data_LPF1.data(), W, H, state_.Data_Grad.data());
-  NormalizePlane(state_.Data_Grad.data(), W, H);
-  if (!state_.BatchMode) selectStage(StageGrad);
+  {
+    const TimedPass pass("gradient");
+    gradientMagnitude(state_.Data_LPF1.data(), W, H, state_.Data_Grad.data());
+  }
+  // Outside a batch run the stage is shown: drawn in the rescaling's pass.
+  const bool shown = !state_.BatchMode;
+  NormalizePlane(state_.Data_Grad.data(), W, H, shown ? picture_.buffer() : nullptr);
+  if (shown) selectStage(StageGrad, true);
 }
 
 }  // namespace merovac

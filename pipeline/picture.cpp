@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
-#include "bmp_loader.hpp"
-#include "error.hpp"
+#include "platform/bounded_read.hpp"
 
 namespace merovac {
 
@@ -43,21 +39,34 @@ void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
   height_ = height;
 }
 
-void Picture::loadFromFile(const std::string& path) {
-  const auto cannotOpen = [&path] { return Error("Unable to open file \"" + path + "\""); };
-  // A folder or a pipe is no picture file; opening a pipe would wait for a writer.
-  std::error_code ignored;
-  const auto status = std::filesystem::status(path, ignored);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    throw cannotOpen();
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw cannotOpen();
+namespace {
+
+class FileSource : public BmpSource {
+ public:
+  explicit FileSource(const std::string& path) : file_(path) {}
+  std::uint64_t size() const override { return file_.size(); }
+  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
+    return file_.read(bytes, count);
+  }
+  void skip(std::uint64_t count) override { file_.skip(count); }
+
+ private:
+  InputFile file_;
+};
+
+}  // namespace
+
+BmpSize Picture::loadFromFile(const std::string& path) {
+  FileSource source(path);
   // The storage of the pixels and of the file's bytes is reused: fresh memory for every
   // picture would cost more than the decoding.
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
-  readBmp(file, path, fileBytes_, decoded);
+  loadedPath_.clear();
+  const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded);
+  loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
+  return declared;
 }
 
 }  // namespace merovac

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bmp_loader.hpp"
+
 namespace merovac {
 
 // The picture of the image view, held as the steps see it (the picture buffer):
@@ -25,7 +27,13 @@ class Picture {
   // Loads a BMP file. The file is opened first ("Unable to open file" when it cannot be),
   // then the picture is emptied, then the content decoded: a file of 0 bytes leaves the
   // picture empty without an error; content that is not BMP fails with "Wrong image format".
-  void loadFromFile(const std::string& path);
+  // Only as much of the file is read as the picture needs. Returns the size the file
+  // declares; a picture larger each way than the decoding limit is not decoded and leaves
+  // the picture empty.
+  BmpSize loadFromFile(const std::string& path);
+  // The decoding limit: the largest width and height loadFromFile decodes. At first the
+  // loader's own limit, which the window keeps so as to show what it can.
+  void limitDecodedSide(std::int64_t side) { maxDecodedSide_ = side; }
 
   // Takes pixels already in the picture buffer's layout (width * height * 3 bytes).
   void assign(int width, int height, std::vector<std::uint8_t> pixels);
@@ -35,14 +43,21 @@ class Picture {
   const std::uint8_t* buffer() const { return pixels_.data(); }
   std::size_t bufferSize() const { return pixels_.size(); }
 
+  // The file last read by loadFromFile and the bytes read of it (the headers, the palette and
+  // the pixel data), whether or not the pixels still show it.
+  const std::string& loadedPath() const { return loadedPath_; }
+  const std::vector<std::uint8_t>& loadedFileBytes() const { return fileBytes_; }
+
  private:
   void resize(int width, int height);
 
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> pixels_;
-  // The last loaded file's content, kept for its storage.
+  // The last loaded file's content; its storage is reused by the next load.
   std::vector<std::uint8_t> fileBytes_;
+  std::string loadedPath_;
+  std::int64_t maxDecodedSide_ = MaxBmpSide;
 };
 
 }  // namespace merovac

@@ -1,6 +1,7 @@
 #include "pipeline.hpp"
 
 #include "number_format.hpp"
+#include "pass_timer.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac {
@@ -16,9 +17,11 @@ std::string Pipeline::formatFloat(float value) const {
   return formatLogFloat(value, decimalSeparator_);
 }
 
-void Pipeline::selectStage(int stage) {
+void Pipeline::selectStage(int stage, bool drawn) {
   frontEnd_.setItemIndex(-1);
+  drawnStage_ = drawn ? stage : -1;
   frontEnd_.setItemIndex(stage);
+  drawnStage_ = -1;
 }
 
 bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
@@ -31,8 +34,10 @@ bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
   state_.StageSize[stage] = state_.StageSize[stage - 1];
   picture_.setWidth(state_.StageSize[stage].Width);
   picture_.setHeight(state_.StageSize[stage].Height);
-  if (plane != nullptr)
+  if (plane != nullptr) {
+    const TimedPass pass("zero");
     plane->zeroOutside(4, picture_.width() - margin, 4, picture_.height() - margin);
+  }
   return true;
 }
 

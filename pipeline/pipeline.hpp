@@ -53,8 +53,9 @@ class Pipeline {
   // takes over its path and size, sizes the picture and zeroes `plane` but for the window
   // x in 4..W-margin, y in 4..H-margin, which the step then writes in full.
   bool takeOverPredecessor(int stage, TStagePlane* plane, int margin = 5);
-  // Selects a stage so that it is rendered even when already selected.
-  void selectStage(int stage);
+  // Selects a stage so that it is rendered even when already selected; `drawn` when the step
+  // has drawn it into the picture already, in the pass that wrote its plane.
+  void selectStage(int stage, bool drawn = false);
   void log(const std::string& text) { frontEnd_.appendLog(text); }
   std::string formatFloat(float value) const;
 
@@ -63,6 +64,8 @@ class Pipeline {
   PipelineState state_;
   Picture picture_;
   Measurement measurement_;
+  // The stage the picture shows already while selectStage selects it; -1 otherwise.
+  int drawnStage_ = -1;
   // Working plane of the first filter: the picture's green bytes, column by column.
   Plane<std::uint8_t> green_;
   // The edge-lines step's point lists, both bands collected in one pass; they keep their

@@ -10,10 +10,16 @@
 #endif
 
 #include "filters.hpp"
+#include "render_cells.hpp"
 #include "stage_state.hpp"
 
 namespace merovac {
 namespace {
+
+using render_cells::CellPass;
+using render_cells::PackedBgr;
+using render_cells::cellColour;
+using render_cells::packed;
 
 // The planes are column-major and the picture row-major. Walking either in the other's order
 // jumps a whole column or row per cell, so rendering and the green channel go through tiles:
@@ -35,14 +41,6 @@ void forEachTile(int W, int H, Body body) {
       for (int x0 = 0; x0 < W; x0 += TileColumns)
         body(x0, y0, std::min(TileColumns, W - x0), std::min(TileRows, H - y0));
   });
-}
-
-// A pixel as a 32-bit word whose first three bytes in memory are its blue, green and red
-// bytes, the fourth 0.
-using PackedBgr = std::uint32_t;
-
-constexpr PackedBgr packed(Bgr c) {
-  return std::bit_cast<PackedBgr>(std::array<std::uint8_t, 4>{c.b, c.g, c.r, 0});
 }
 
 constexpr bool LittleEndian = std::endian::native == std::endian::little;
@@ -101,13 +99,6 @@ void loadRow(const std::uint8_t* row, int n, Put put) {
   }
 }
 
-PackedBgr cellColour(float v, bool codes) {
-  if (codes && v == CodeUpper) return packed(UpperFill);
-  if (codes && v == CodeLower) return packed(LowerFill);
-  const std::uint8_t g = greyByte(v);
-  return packed({g, g, g});
-}
-
 // The colours of n cells of a column.
 void columnColours(const float* cells, int n, bool codes, PackedBgr* out) {
   int y = 0;
@@ -152,6 +143,54 @@ void renderCells(const float* plane, int W, int H, std::uint8_t* bgr, bool codes
   });
 }
 
+bool vectorLoops() {
+#if defined(__x86_64__)
+  // Every processor with AVX-512 has AVX2.
+  return filterIsa() != FilterIsa::Portable;
+#else
+  return false;
+#endif
+}
+
+// Columns of a block of the vector loops.
+constexpr int BlockColumns = 8;
+
+// Draws every pixel of the W x H picture: the window x 4..W-5, y 4..H-5 from its cells after
+// `window`, the frame around it from `frame`'s plane as it is. With a rewrite, its target is
+// the plane drawn. The vector loops rewrite and draw a block in one go; the plain loops
+// rewrite the window first, then draw.
+void drawPicture(const CellPass& window, const CellPass& frame, int W, int H, std::uint8_t* bgr) {
+#if defined(__x86_64__)
+  if (vectorLoops()) {
+    const int left = std::min(4, W), right = std::max(left, W - 4);
+    const int top = std::min(4, H), bottom = std::max(top, H - 4);
+    const auto drawColumns = [&](int x0, int x1, const CellPass& inside) {
+      render_cells::drawRegionAvx2(frame, W, x0, x1, 0, top, bgr);
+      render_cells::drawRegionAvx2(inside, W, x0, x1, top, bottom, bgr);
+      render_cells::drawRegionAvx2(frame, W, x0, x1, bottom, H, bgr);
+    };
+    // The window's columns in groups of a vector block, split between the threads; the
+    // frame's columns go with the first and the last group.
+    const int groups = (right - left + BlockColumns - 1) / BlockColumns;
+    if (groups == 0) return drawColumns(0, W, frame);
+    parallelRanges(0, groups - 1, BlockColumns * H, [&](int, int firstGroup, int endGroup) {
+      if (firstGroup == 0) drawColumns(0, left, frame);
+      drawColumns(left + firstGroup * BlockColumns,
+                  std::min(left + endGroup * BlockColumns, right), window);
+      if (endGroup == groups) drawColumns(right, W, frame);
+    });
+    return;
+  }
+#endif
+  if (window.kind == CellPass::Threshold || window.kind == CellPass::Rescale) {
+    parallelRanges(4, W - 5, H, [&](int, int xBegin, int xEnd) {
+      for (int x = xBegin; x < xEnd; ++x)
+        for (int y = 4; y <= H - 5; ++y) window.cell(TStagePlane::index(x, y));
+    });
+  }
+  renderCells(frame.in, W, H, bgr, frame.codes());
+}
+
 // The first index from y on, below end, whose mark is not 0; end when there is none. Skips
 // eight zero marks at a time: a result has a few thousand marks in millions of cells.
 int nextMark(const std::uint8_t* column, int y, int end) {
@@ -165,30 +204,24 @@ int nextMark(const std::uint8_t* column, int y, int end) {
 
 }  // namespace
 
-void thresholdWindow(const float* in, int W, int H, float c, float* out) {
-  // Column by column: the cells are independent, so the order does not change them.
-  parallelRanges(4, W - 5, H, [&](int, int xBegin, int xEnd) {
-    for (int x = xBegin; x < xEnd; ++x) {
-      const float* from = in + TStagePlane::index(x, 0);
-      float* to = out + TStagePlane::index(x, 0);
-      int y = 4;
-#if defined(__SSE2__)
-      const __m128 threshold = _mm_set1_ps(c);
-      const __m128 white = _mm_set1_ps(255.0f);
-      for (; y + 4 <= H - 4; y += 4)
-        _mm_storeu_ps(to + y, _mm_and_ps(_mm_cmpge_ps(_mm_loadu_ps(from + y), threshold), white));
-#endif
-      for (; y <= H - 5; ++y) to[y] = from[y] >= c ? 255.0f : 0.0f;
-    }
-  });
+void thresholdAndRender(const float* in, int W, int H, float c, float* out, std::uint8_t* bgr) {
+  drawPicture({.kind = CellPass::Threshold, .in = in, .out = out, .threshold = c},
+              {.kind = CellPass::Codes, .in = out}, W, H, bgr);
+}
+
+void rescaleAndRenderGrey(float* P, int W, int H, float min, float range, std::uint8_t* bgr) {
+  drawPicture({.kind = CellPass::Rescale, .in = P, .out = P, .min = min, .range = range},
+              {.kind = CellPass::Grey, .in = P}, W, H, bgr);
 }
 
 void renderGrey(const float* plane, int W, int H, std::uint8_t* bgr) {
-  renderCells(plane, W, H, bgr, false);
+  const CellPass grey{.kind = CellPass::Grey, .in = plane};
+  drawPicture(grey, grey, W, H, bgr);
 }
 
 void renderWithCodes(const float* plane, int W, int H, std::uint8_t* bgr) {
-  renderCells(plane, W, H, bgr, true);
+  const CellPass codes{.kind = CellPass::Codes, .in = plane};
+  drawPicture(codes, codes, W, H, bgr);
 }
 
 void paintMarks(const std::uint8_t* marks, int W, int H, std::uint8_t* bgr) {
@@ -240,6 +273,17 @@ void readBackCodes(const std::uint8_t* bgr, int W, int H, float* plane) {
 }
 
 void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane) {
+#if defined(__x86_64__)
+  if (vectorLoops()) {
+    constexpr int GreenBandRows = 16;  // one block of 16 x 16 bytes high
+    const int bands = (H + GreenBandRows - 1) / GreenBandRows;
+    parallelRanges(0, bands - 1, GreenBandRows * W, [&](int, int firstBand, int endBand) {
+      render_cells::readGreenAvx2(bgr, W, firstBand * GreenBandRows,
+                                  std::min(endBand * GreenBandRows, H), plane);
+    });
+    return;
+  }
+#endif
   forEachTile(W, H, [&](int x0, int y0, int columns, int rows) {
     Tile<std::uint8_t> tile;
     for (int j = 0; j < rows; ++j)

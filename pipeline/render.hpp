@@ -9,7 +9,8 @@ namespace merovac {
 // The per-cell loops between the stage planes and the picture buffer: thresholding, the
 // rendering of a stage, the read-back of the fill colours and the picture's green channel.
 // Each gives exactly the result of visiting the cells one by one in reading order, however
-// many filter threads (setFilterThreads) share its rows or columns. Planes are column-major,
+// many filter threads (setFilterThreads) share its rows or columns and on whichever
+// instruction set (setFilterIsa) it runs. Planes are column-major,
 // PlaneSize x PlaneSize cells (cell (x, y) at x * PlaneSize + y); the picture buffer holds
 // W x H pixels of 3 bytes (blue, green, red), rows of 3 * W bytes, top row first.
 
@@ -46,9 +47,15 @@ inline std::uint8_t greyByte(float v) {
   return static_cast<std::uint8_t>(static_cast<std::int32_t>(rounded));
 }
 
-// out[x][y] := 255 where in[x][y] >= c, else 0, over x in 4..W-5, y in 4..H-5; the rest of
-// out is left as it is.
-void thresholdWindow(const float* in, int W, int H, float c, float* out);
+// The threshold step's cut and its first rendering in one pass: out[x][y] := 255 where
+// in[x][y] >= c, else 0, over x in 4..W-5, y in 4..H-5 (the rest of out is left as it is),
+// and every pixel drawn from out afterwards as renderWithCodes draws it.
+void thresholdAndRender(const float* in, int W, int H, float c, float* out, std::uint8_t* bgr);
+
+// The rescaling of NormalizePlane and the rendering of its plane in one pass: P[x][y] :=
+// ((P[x][y] - min) / range) * 255 in float, in this order, over x in 4..W-5, y in 4..H-5, for
+// a range whose every result is finite; then every pixel drawn from P as renderGrey draws it.
+void rescaleAndRenderGrey(float* P, int W, int H, float min, float range, std::uint8_t* bgr);
 
 // Writes every pixel as the grey g(v) of its cell.
 void renderGrey(const float* plane, int W, int H, std::uint8_t* bgr);

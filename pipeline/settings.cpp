@@ -34,7 +34,9 @@ void writeSettings(IniFile& ini, const Settings& settings, const NumberSeparator
   ini.writeString(section, "LPF1_const", formatGeneral15(settings.lpf1, separators));
   ini.writeString(section, "LPF2_const", formatGeneral15(settings.lpf2, separators));
   ini.writeString(section, "prah", std::to_string(settings.prah));
-  ini.writeString(section, "Dir", settings.dir);
+  // A line break cannot be stored in the file: the folder stays as the file had it.
+  if (settings.dir.find_first_of("\r\n") == std::string::npos)
+    ini.writeString(section, "Dir", settings.dir);
 }
 
 double clampParameter(double value) {

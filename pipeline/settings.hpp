@@ -24,7 +24,8 @@ struct Settings {
 Settings readSettings(const IniFile& ini, const NumberSeparators& separators);
 
 // Writes LPF1_const, LPF2_const, prah and Dir in this order: the fractions in the general
-// 15-digit format, prah as a plain integer, Dir as it is, without quotes.
+// 15-digit format, prah as a plain integer, Dir as it is, without quotes. A folder whose
+// name holds a line break is not written: the file keeps the folder it had, if any.
 void writeSettings(IniFile& ini, const Settings& settings, const NumberSeparators& separators);
 
 // The limits of the parameter controls (0.01..999) and of the threshold control (0..255).

@@ -1,5 +1,6 @@
 #include "stage_display.hpp"
 
+#include "pass_timer.hpp"
 #include "pipeline.hpp"
 #include "render.hpp"
 
@@ -12,10 +13,15 @@ std::string renderStage(const PipelineState& state, int stage, Picture& picture)
     return {};
   }
   if (stage == StageMNC) {
-    picture.loadFromFile(path);
+    {
+      const TimedPass pass("load");
+      picture.loadFromFile(path);
+    }
+    const TimedPass pass("paint_marks");
     paintMarks(state.Data_Marks.data(), picture.width(), picture.height(), picture.buffer());
     return path;
   }
+  const TimedPass pass("render");
   picture.setWidth(state.StageSize[stage].Width);
   picture.setHeight(state.StageSize[stage].Height);
   const float* plane = state.stagePlane(stage).data();
@@ -27,8 +33,12 @@ std::string renderStage(const PipelineState& state, int stage, Picture& picture)
 }
 
 void Pipeline::displayStage() {
+  const TimedPass pass("display");
   const int stage = frontEnd_.itemIndex();
-  if (stage >= 0 && stage < StageCount) frontEnd_.setLabelCaption(renderStage(state_, stage, picture_));
+  // A stage that its step has just drawn is not drawn again.
+  if (stage >= 0 && stage < StageCount)
+    frontEnd_.setLabelCaption(stage == drawnStage_ ? state_.stagePath(stage)
+                                                   : renderStage(state_, stage, picture_));
   frontEnd_.pictureRendered();
 }
 

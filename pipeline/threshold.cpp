@@ -2,21 +2,26 @@
 // middle column of the rendered picture and read back into the plane as codes.
 
 #include "flood_fill.hpp"
+#include "pass_timer.hpp"
 #include "pipeline.hpp"
 #include "render.hpp"
 
 namespace merovac {
 
 void Pipeline::thresholdAndIdentify() {
+  const TimedPass step("threshold");
   if (!takeOverPredecessor(StagePrah, &state_.Data_Prah)) return;
   const float c = static_cast<float>(frontEnd_.prahValue());
   const int W = picture_.width();
   const int H = picture_.height();
   TStagePlane& prah = state_.Data_Prah;
-  thresholdWindow(state_.Data_LPF2.data(), W, H, c, prah.data());
-
-  // The fills work on the rendered pixels, so the stage is rendered in a batch run too.
-  selectStage(StagePrah);
+  // The fills work on the rendered pixels, so the stage is rendered in a batch run too, in
+  // the pass that cuts the plane.
+  {
+    const TimedPass pass("threshold_render");
+    thresholdAndRender(state_.Data_LPF2.data(), W, H, c, prah.data(), picture_.buffer());
+  }
+  selectStage(StagePrah, true);
 
   // The seeds are found in the plane; each fill's target colour is the picture's at its seed,
   // so a lower seed inside the region the upper fill has just made blue recolours it green.
@@ -29,10 +34,15 @@ void Pipeline::thresholdAndIdentify() {
       }
     }
   };
-  fillFirstWhite(0, H / 2, 1, UpperFill);
-  fillFirstWhite(H - 1, H / 2, -1, LowerFill);
-
-  readBackCodes(picture_.buffer(), W, H, prah.data());
+  {
+    const TimedPass pass("fills");
+    fillFirstWhite(0, H / 2, 1, UpperFill);
+    fillFirstWhite(H - 1, H / 2, -1, LowerFill);
+  }
+  {
+    const TimedPass pass("read_back");
+    readBackCodes(picture_.buffer(), W, H, prah.data());
+  }
   if (!state_.BatchMode) selectStage(StagePrah);
 }
 

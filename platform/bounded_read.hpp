@@ -29,6 +29,8 @@ class InputFile {
   // Reads up to `count` more bytes and appends them to `bytes`; fewer only at the end of the
   // file. Returns how many were read. A read error: Error "Unable to open file "<path>"".
   std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count);
+  // Passes over the next `count` bytes without reading them.
+  void skip(std::uint64_t count);
 
  private:
   struct Handle;

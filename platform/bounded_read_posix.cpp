@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/bounded_read.hpp"
 #include "platform/error.hpp"
@@ -74,6 +75,11 @@ std::size_t InputFile::read(std::vector<std::uint8_t>& bytes, std::size_t count)
   }
   bytes.resize(start + got);
   return got;
+}
+
+void InputFile::skip(std::uint64_t count) {
+  const std::uint64_t step = std::min<std::uint64_t>(count, std::uint64_t(INT64_MAX));
+  if (lseek(handle_->fd, off_t(step), SEEK_CUR) < 0) cannotOpen(handle_->path);
 }
 
 }  // namespace merovac

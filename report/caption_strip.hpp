@@ -15,7 +15,7 @@ namespace merovac {
 Picture withCaptionStrip(const Picture& picture, const std::string& text);
 
 // The caption of a suspect width's result view: the width and every quality figure by its
-// table name, e.g. "SUSPECT WIDTH 562.43 PX: ANGLE_DEG=24.40 UPPER_RMS_PX=1.20 ...".
+// table name, e.g. "SUSPECT WIDTH 562.43 PX: angle_deg=24.40 upper_rms_px=1.20 ...".
 std::string suspectCaption(const Measurement& measurement);
 
 }  // namespace merovac

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <sstream>
 
-
 namespace merovac {
 namespace {
 

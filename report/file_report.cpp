@@ -1,9 +1,7 @@
 #include "file_report.hpp"
 
-#include <filesystem>
-#include <span>
-
 #include "error.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/safe_write.hpp"
 #include "stage_display.hpp"
 #include "thumbnail.hpp"
@@ -52,15 +50,14 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
 }
 
 void refuseAPictureAsOutput(const std::string& path, const std::vector<FileReport>& reports) {
-  for (const FileReport& report : reports) {
-    std::error_code ignored;
-    if (std::filesystem::equivalent(path, report.path, ignored))
-      throw Error("\"" + path + "\" is one of the measured pictures");
-  }
+  for (const FileReport& report : reports)
+    if (sameFile(path, report.path)) throw Error("\"" + path + "\" is one of the measured pictures");
 }
 
 void writeTextFile(const std::string& path, std::string_view text) {
-  writeFileBytes(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  FileReplacement file(path);
+  file.write(text);
+  file.commit();
 }
 
 }  // namespace merovac

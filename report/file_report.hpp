@@ -53,7 +53,8 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
 // that saving a run's results never replaces one of its pictures.
 void refuseAPictureAsOutput(const std::string& path, const std::vector<FileReport>& reports);
 
-// Writes a table's or a page's text to `path` through the safe replacement of the file.
+// Writes a table's or a page's text to `path` as a whole, through the platform's safe
+// replacement of the file.
 void writeTextFile(const std::string& path, std::string_view text);
 
 }  // namespace merovac

@@ -164,11 +164,11 @@ class Page {
 
   void counts() {
     out_ += "<h2>Počty</h2>\n<table>\n";
-    fact("Obrázků", "pictures", std::to_string(summary_.pictures()));
-    fact("Změřeno", "measured", std::to_string(summary_.measured()));
-    fact("z toho podezřelých", "suspect", std::to_string(summary_.suspect()));
-    fact("Odmítnuto", "refused", std::to_string(summary_.refused()));
-    fact("Chyba", "failed", std::to_string(summary_.failed()));
+    fact("Obrázků", "count-pictures", std::to_string(summary_.pictures()));
+    fact("Změřeno", "count-measured", std::to_string(summary_.measured()));
+    fact("z toho podezřelých", "count-suspect", std::to_string(summary_.suspect()));
+    fact("Odmítnuto", "count-refused", std::to_string(summary_.refused()));
+    fact("Chyba", "count-failed", std::to_string(summary_.failed()));
     out_ += "</table>\n";
   }
 
@@ -228,7 +228,7 @@ class Page {
     const double barWidth = double(width - left - 10) / double(bins);
     const double perPicture = double(height - bottom - top) / double(tallest);
     const auto coordinate = [](double v) { return fixed4(v, "."); };
-    out_ += "<svg id=\"histogram\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+    out_ += "<svg id=\"histogram\" width=\"" +
             std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
             std::to_string(width) + " " + std::to_string(height) + "\" role=\"img\">\n";
     const double base = double(height - bottom);

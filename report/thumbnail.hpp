@@ -9,7 +9,7 @@
 namespace merovac {
 
 // The longest side of a thumbnail, in pixels.
-inline constexpr int ThumbnailSide = 160;
+inline constexpr int ThumbnailSide = 128;
 
 // A small PNG of a result view: the picture shrunk by a whole factor so that neither side
 // exceeds ThumbnailSide, each pixel the mean of its block, and red where any cell of its

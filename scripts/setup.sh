@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev zlib1g-dev)
+          qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev zlib1g-dev
+          xvfb)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -14,7 +15,7 @@ done
 install_command="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 explain_missing() {
   echo "setup.sh: these Debian packages are missing: ${missing[*]}" >&2
-  echo "Run this as root, then try again:" >  echo "Run this as root, then run this script again:" >&22
+  echo "Run this as root, then try again:" >&2
   echo "  $install_command" >&2
   exit 1
 }

@@ -399,22 +399,103 @@ TEST(BmpDecode, ImpliedPaletteMayBeShorterThanTheBitDepthAllows) {
             "Damaged BMP file: palette index out of range");
 }
 
-TEST(BmpRead, StreamIsReadWhole) {
-  std::istringstream in(std::string(Info24.begin(), Info24.end()));
-  EXPECT_EQ(readBmp(in).pixels, referencePicture(24).bgr());
-  std::istringstream empty;
-  EXPECT_EQ(readBmp(empty).width, 0);
+// Reads `file` as a picture file is read; `handedOut` tells how many bytes were read.
+struct BoundedRead {
+  BmpSize size;
+  DecodedPicture picture;
+  std::uint64_t handedOut = 0;
+};
+BoundedRead readAsFarAsNeeded(const Bytes& file, std::int64_t maxDecodedSide = MaxBmpSide) {
+  MemoryBmpSource source(file);
+  BoundedRead result;
+  Bytes bytes;
+  result.size = readBmp(source, maxDecodedSide, bytes, result.picture);
+  result.handedOut = source.handedOut();
+  return result;
 }
 
-TEST(BmpRead, FolderOpenedAsFileFailsLikeAFileThatCannotBeOpened) {
-  const test::TempDir dir;
-  const std::string folder = dir.path().string();
-  std::ifstream withPath(folder, std::ios::binary);
-  std::ifstream withoutPath(folder, std::ios::binary);
-  if (!withPath || !withoutPath) GTEST_SKIP() << "this platform refuses to open a folder";
-  EXPECT_EQ(test::errorOf([&] { readBmp(withPath, folder); }),
-            "Unable to open file \"" + folder + "\"");
-  EXPECT_EQ(test::errorOf([&] { readBmp(withoutPath); }), "Unable to read file");
+Bytes followedBy(Bytes bytes, std::size_t count) {
+  bytes.resize(bytes.size() + count, 0xA5);
+  return bytes;
+}
+
+// Bytes after the pixel data are never read, however many there are, but for those of the
+// first read that takes in every header.
+TEST_P(BmpVariants, ReadAsFarAsNeededGivesTheSamePictureAndReadsNoFurther) {
+  const Bytes good = writeReference(GetParam());
+  for (const Bytes& file : {good, followedBy(good, 1 << 20)}) {
+    const BoundedRead read = readAsFarAsNeeded(file);
+    EXPECT_EQ(read.picture.pixels, decodeBmp(good).pixels);
+    EXPECT_EQ(read.size.width, 13);
+    EXPECT_EQ(read.size.height, 7);
+    EXPECT_LE(read.handedOut, std::max(good.size(), BmpHeaderBytes));
+  }
+}
+
+TEST_P(BmpErrors, AreRefusedAlikeWhenReadAsFarAsNeeded) {
+  const std::string message = GetParam().message;
+  const std::string bounded = test::errorOf([&] { readAsFarAsNeeded(GetParam().file); });
+  // A picture beyond the loader's limits is only sized, unless its header is damaged too.
+  if (message == "BMP picture too large")
+    EXPECT_TRUE(bounded == "<no error>" || bounded.starts_with("Damaged BMP file")) << bounded;
+  else
+    EXPECT_EQ(bounded, message);
+}
+
+TEST(BmpRead, APictureBeyondTheDecodingLimitIsSizedFromItsHeaderAlone) {
+  // 64-odd bytes of RLE whose end code comes at once, declaring 16384 x 4096.
+  const Bytes huge = with32(with32(rleFile(8, {0x00, 0x01}), WidthAt, 16384), HeightAt, 4096);
+  const struct {
+    const char* name;
+    Bytes file;
+    std::int64_t limit;
+    BmpSize size;
+    bool decoded;
+  } cases[] = {
+      {"RLE far beyond the chain's limit", huge, 1600, {16384, 4096}, false},
+      {"beyond the loader's limit", with32(huge, WidthAt, 16385), MaxBmpSide, {16385, 4096}, false},
+      {"one pixel wider than the limit", Info24, 12, {13, 7}, false},
+      {"at the limit", Info24, 13, {13, 7}, true},
+  };
+  for (const auto& c : cases) {
+    const BoundedRead read = readAsFarAsNeeded(c.file, c.limit);
+    EXPECT_EQ(std::pair(read.size.width, read.size.height), std::pair(c.size.width, c.size.height))
+        << c.name;
+    EXPECT_EQ(read.picture.width, c.decoded ? c.size.width : 0) << c.name;
+    EXPECT_EQ(read.picture.pixels.empty(), !c.decoded) << c.name;
+    if (!c.decoded) EXPECT_LE(read.handedOut, BmpHeaderBytes) << c.name;
+  }
+}
+
+TEST(BmpRead, DecidesFromTheFirstBytesAndPassesOverAGapBeforeThePixels) {
+  const Bytes notBmp(1 << 20, 0);
+  MemoryBmpSource source(notBmp);
+  Bytes bytes;
+  DecodedPicture picture;
+  EXPECT_EQ(test::errorOf([&] { readBmp(source, MaxBmpSide, bytes, picture); }),
+            "Wrong image format");
+  EXPECT_LE(source.handedOut(), BmpHeaderBytes);
+  EXPECT_EQ(readAsFarAsNeeded({}).size.width, 0);
+
+  // A megabyte between the palette and the pixels of the 8-bit picture is never read.
+  const std::size_t pixelsAt = Info8[PixelsAt] | Info8[PixelsAt + 1] << 8;
+  Bytes gapped(Info8.begin(), Info8.begin() + std::ptrdiff_t(pixelsAt));
+  gapped.resize(pixelsAt + (1 << 20), 0);
+  gapped.insert(gapped.end(), Info8.begin() + std::ptrdiff_t(pixelsAt), Info8.end());
+  gapped = with32(with32(gapped, PixelsAt, std::uint32_t(pixelsAt + (1 << 20))), FileSizeAt,
+                  std::uint32_t(gapped.size()));
+  const BoundedRead read = readAsFarAsNeeded(gapped);
+  EXPECT_EQ(read.picture.pixels, referencePicture(8).bgr());
+  EXPECT_LE(read.handedOut, Info8.size());
+}
+
+TEST(BmpRead, AnRleStreamIsReadNoFurtherThanAnyPictureOfItsSizeNeeds) {
+  // No size field: the stream could run to the end of the file, but a 4 x 3 picture needs
+  // no more than a few kilobytes of codes.
+  const Bytes file = followedBy(with32(rleFile(8, {0x04, 0x01, 0x00, 0x01}), ImageSizeAt, 0), 1 << 20);
+  const BoundedRead read = readAsFarAsNeeded(file);
+  EXPECT_EQ(read.picture.width, 4);
+  EXPECT_LT(read.handedOut, 8192u);
 }
 
 // The public BMP suite: good files decode, bad files are refused, questionable ones either.

@@ -259,8 +259,15 @@ TEST(CliSamples, MeasuresEverySampleCloseToItsTrueWidth) {
     std::getline(fields, angle, ',');
     std::getline(fields, expected, ',');
     const FileReport report = measurer.measure(folder + file);
-    EXPECT_EQ(statusName(report.status), expected) << file;
+    const bool suspect = expected == "suspect";
+    EXPECT_EQ(statusName(report.status), suspect ? "measured" : expected) << file;
     if (report.status != FileStatus::Measured) continue;
+    EXPECT_EQ(verdictName(report.measurement.quality.verdict), suspect ? "suspect" : "ok") << file;
+    if (suspect) {
+      // The width is far off, and the quality figures say so.
+      EXPECT_GT(std::abs(report.measurement.width - std::stof(width)), 2.0f) << file;
+      continue;
+    }
     ++measured;
     EXPECT_NEAR(report.measurement.width, std::stod(width), 0.5) << file;
     EXPECT_EQ(report.lines.back().rfind("prumer vlakna: ", 0), 0u) << file;
@@ -323,7 +330,9 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   const std::string table = dir.file("table.csv");
   const CliResult result = runWith({"--csv", table, "--scale", "0.25", awkward});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, stem + "\n" + result.out.substr(result.out.rfind("prumer")));
+  // The log escapes the line break of the name; the table keeps it, quoted.
+  const std::string loggedStem = test::namesMayHoldQuotesAndLineBreaks ? "x, \"y\"\\nz" : stem;
+  EXPECT_EQ(result.out, loggedStem + "\n" + result.out.substr(result.out.rfind("prumer")));
   const auto rows = parseCsv(test::contentOf(table));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][0], awkward);
@@ -421,6 +430,72 @@ TEST(CliOverlay, PaintsTheFittedLinesRedAndNeverOverwritesAnInput) {
   EXPECT_EQ(clash.err.substr(0, clash.err.find('\n')),
             "merovac-cli: --overlay: " + input + " would overwrite the picture " + input);
   EXPECT_EQ(test::contentOf(input), test::contentOf(fibre));
+}
+
+// The noisy sample's width is far off: the summary counts it as suspect and leaves it out of
+// the ok statistics, the table says so, and its overlay carries a caption strip.
+TEST(CliSuspect, IsCountedCaptionedAndLeftOutOfTheOkStatistics) {
+  test::TempDir dir;
+  const std::string samples = std::string(MEROVAC_SOURCE_DIR) + "/samples";
+  const std::string noisy = samples + "/fibre_noisy_w40.bmp";
+  const std::string good = samples + "/fibre_3deg_w80.bmp";
+  const CliResult result =
+      runWith({"--summary", "--csv", "-", "--overlay", dir.file("out"), noisy, good});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const auto rows = parseCsv(result.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][14], "suspect");
+  EXPECT_EQ(rows[2][14], "ok");
+  EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "pictures: 2, measured 2 (suspect 1), refused 0, failed 0");
+  const std::string okLine = "width in pixels, ok only: mean " + rows[2][3].substr(0, 2);
+  EXPECT_NE(result.err.find(okLine), std::string::npos) << result.err;
+
+  const auto overlay = [&](const char* name) {
+    const std::string bytes = test::contentOf(dir.file(std::string("out/") + name));
+    return test::readWrittenPng(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  };
+  const test::PngPicture captioned = overlay("fibre_noisy_w40.png");
+  EXPECT_EQ(captioned.width, 800);
+  EXPECT_GT(captioned.height, 600);
+  const std::uint8_t* corner = captioned.bgr.data() + (std::size_t(captioned.height) * 800 - 1) * 3;
+  EXPECT_EQ(std::vector<std::uint8_t>(corner, corner + 3), (std::vector<std::uint8_t>{0, 0, 150}));
+  EXPECT_EQ(overlay("fibre_3deg_w80.png").height, 480);
+}
+
+TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string b = writeFibre(dir, "b.bmp", 2);
+  const std::string page = dir.file("r.html");
+  const CliResult result = runWith({"--report", page, "--jobs", "2", a, dir.file("missing.bmp"), b});
+  EXPECT_EQ(result.status, 1);
+  const std::string html = test::contentOf(page);
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<tr class=\"measured"), 2u);
+  EXPECT_EQ(count("<tr class=\"failed"), 1u);
+  EXPECT_EQ(count("data:image/png;base64,"), 2u);
+  EXPECT_LT(html.find(">a.bmp<"), html.find(">missing.bmp<"));
+  EXPECT_LT(html.find(">missing.bmp<"), html.find(">b.bmp<"));
+
+  const struct {
+    std::string report;
+    std::string message;
+  } refusals[] = {
+      {dir.file("no/such/folder/r.html"),
+       "merovac-cli: --report: Unable to create file \"" + dir.file("no/such/folder/r.html") + "\""},
+      {a, "merovac-cli: --report: " + a + " would overwrite the picture " + a},
+  };
+  for (const auto& refusal : refusals) {
+    const CliResult refused = runWith({"--report", refusal.report, a});
+    EXPECT_EQ(refused.status, 2) << refusal.report;
+    EXPECT_EQ(refused.out, "") << refusal.report;
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), refusal.message);
+  }
+  EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
 }
 
 TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {

@@ -16,44 +16,14 @@
 
 #include "filter_kernels.hpp"
 #include "reference_filters.hpp"
+#include "reference_render.hpp"
 #include "test_support.hpp"
 
 namespace merovac {
 namespace {
 
 using test::errorOf;
-
-// Every instruction set this processor has, on one thread and on three (ranges of uneven
-// length; pictures too small to be worth a split stay on one).
-struct Path {
-  FilterIsa isa;
-  int threads;
-};
-
-std::vector<Path> allPaths() {
-  std::vector<Path> paths;
-  for (FilterIsa isa : availableIsas())
-    for (int threads : {1, 3}) paths.push_back({isa, threads});
-  return paths;
-}
-
-std::string nameOf(const Path& path) {
-  return std::string(filterIsaName(path.isa)) + " on " + std::to_string(path.threads) + " threads";
-}
-
-// Runs `check` once per path with that path forced; restores the defaults afterwards.
-template <typename Check>
-void onEveryPath(Check check) {
-  const FilterIsa isa = filterIsa();
-  for (const Path& path : allPaths()) {
-    SCOPED_TRACE(nameOf(path));
-    setFilterIsa(path.isa);
-    setFilterThreads(path.threads);
-    check();
-  }
-  setFilterIsa(isa);
-  setFilterThreads(0);
-}
+using test::onEveryPath;
 
 // The first cell where two planes differ in their bits, or "" if none.
 std::string firstDifference(const TStagePlane& expected, const TStagePlane& actual) {
@@ -220,10 +190,19 @@ TEST(NormalizePlane, KeepsTheScanOrderRulesAndErrorsOnEveryPath) {
       copyPlane(original, expected);
       const std::string error = errorOf([&] { reference::NormalizePlane(expected.data(), W, H); });
       EXPECT_EQ(error, c.error ? c.error : "<no error>");
+      // The picture drawn in the same pass is the rescaled plane's; an error leaves it be.
+      const std::vector<std::uint8_t> untouched(std::size_t(W) * H * 3, 7);
+      std::vector<std::uint8_t> drawn = untouched;
+      if (!c.error) reference::renderGrey(expected.data(), W, H, drawn.data());
       onEveryPath([&] {
         copyPlane(original, actual);
         EXPECT_EQ(errorOf([&] { NormalizePlane(actual.data(), W, H); }), error);
         EXPECT_EQ(firstDifference(expected, actual), "");
+        copyPlane(original, actual);
+        std::vector<std::uint8_t> picture = untouched;
+        EXPECT_EQ(errorOf([&] { NormalizePlane(actual.data(), W, H, picture.data()); }), error);
+        EXPECT_EQ(firstDifference(expected, actual), "") << "with the picture";
+        EXPECT_TRUE(picture == drawn);
       });
     }
   }

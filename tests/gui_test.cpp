@@ -2,9 +2,11 @@
 // controls as a user drives them.
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,6 +44,7 @@
 #include "konv_unit.hpp"
 #include "main_unit.hpp"
 #include "picture_saving.hpp"
+#include "qt_czech.hpp"
 #include "radio_group.hpp"
 #include "settings.hpp"
 
@@ -92,6 +96,13 @@ QImage fileImage(const std::string& path) {
   return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
 }
 
+std::string bytesOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+int bmpBitsPerPixel(const std::string& path) { return bytesOf(path).at(28); }
+
 int countColour(const QImage& image, QRgb colour) {
   int count = 0;
   for (int y = 0; y < image.height(); ++y)
@@ -130,21 +141,38 @@ QStringList toQt(const std::vector<std::string>& lines) {
   return list;
 }
 
-// Runs `inside` on a dialog of the given kind (the kernel dialog unless named) once it is
-// shown modally.
-template <typename Dialog = TKonvForm>
-void whenDialogShown(std::type_identity_t<std::function<void(Dialog&)>> inside) {
+// Runs `inside` on the modal window of type Modal once it is shown.
+template <typename Modal>
+void whenShown(std::function<void(Modal&)> inside) {
   auto* poll = new QTimer;
   QObject::connect(poll, &QTimer::timeout, poll, [poll, inside = std::move(inside)] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) return;
+    auto* modal = qobject_cast<Modal*>(QApplication::activeModalWidget());
+    if (modal == nullptr) return;
     poll->stop();
     poll->deleteLater();
-    inside(*dialog);
-    // A failed check inside leaves the dialog open: close it so that the test goes on.
-    if (dialog->isVisible()) dialog->close();
+    inside(*modal);
+    // A failed check inside leaves the window open: close it so that the test goes on.
+    if (modal->isVisible()) modal->close();
   });
   poll->start(5);
+}
+
+// Whether a number box shows the whole of its text: the line edit keeps 2 pixels free on
+// each side of it.
+bool showsWholeText(const QAbstractSpinBox* box) {
+  const auto* edit = box->findChild<QLineEdit*>();
+  const int room = edit->contentsRect().marginsRemoved(edit->textMargins()).width() - 2 * 2;
+  return edit->fontMetrics().horizontalAdvance(edit->text()) <= room;
+}
+
+// Types `text` over the whole content of a number box and confirms it with Enter.
+void typeInto(QAbstractSpinBox* box, const QString& text) {
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  if (text.isEmpty())
+    QTest::keyClick(box, Qt::Key_Delete);
+  else
+    QTest::keyClicks(box, text);
+  QTest::keyClick(box, Qt::Key_Return);
 }
 
 }  // namespace
@@ -154,10 +182,13 @@ class GuiTest : public QObject {
 
  private:
   QTemporaryDir scratch_;
+  // Taken before the tests change the current folder: under wine the source tree's path
+  // names drive Z: only while the current folder is there.
+  const QString sourceDir_ = QFileInfo(MEROVAC_SOURCE_DIR).absoluteFilePath();
   std::unique_ptr<TMerovac> window_;
 
-  TMerovac& openWindow() {
-    window_ = std::make_unique<TMerovac>(TMerovac::ErrorReport::RecordOnly);
+  TMerovac& openWindow(TMerovac::ErrorReport report = TMerovac::ErrorReport::RecordOnly) {
+    window_ = std::make_unique<TMerovac>(report);
     window_->show();
     if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("the window was not shown");
     return *window_;
@@ -185,6 +216,15 @@ class GuiTest : public QObject {
 
   void clickStage(TMerovac& w, int entry) {
     QTest::mouseClick(w.RadioGroup1->findChildren<QRadioButton*>().at(entry), Qt::LeftButton);
+  }
+
+  static void storeSettings(const std::string& text) {
+    std::ofstream(merovac::settingsFileName, std::ios::binary) << text;
+  }
+
+  static merovac::Settings writtenSettings() {
+    return merovac::readSettings(merovac::IniFile::load(merovac::settingsFileName),
+                                 merovac::detectNumberSeparators());
   }
 
   static QStringList logOf(const TMerovac& w) {
@@ -292,10 +332,7 @@ class GuiTest : public QObject {
   void settingsAreAppliedAndWrittenBack() {
     const std::string pictures = folder("stored");
     writeFlat(path(pictures, "a.bmp"), 120, 100, qRgb(0, 90, 0));
-    {
-      std::ofstream ini(merovac::settingsFileName, std::ios::binary);
-      ini << "[hodnoty]\r\nLPF1_const=2" << decimal << "5\r\nPRAH = 300\r\nDir=" << pictures << "\r\n";
-    }
+    storeSettings("[hodnoty]\r\nLPF1_const=2" + decimal + "5\r\nPRAH = 300\r\nDir=" + pictures + "\r\n");
     TMerovac& w = openWindow();
     QVERIFY(w.reportedErrors().empty());
     QCOMPARE(w.FSpEd_LPF1->value(), 2.5);
@@ -308,9 +345,11 @@ class GuiTest : public QObject {
     QVERIFY(w.Image1->pixmap().isNull() && w.Label1->text().isEmpty());
 
     w.FSpEd_LPF2->setValue(7.25);
+    // A folder whose name the file cannot hold: the stored folder stays, the rest is written.
+    chooseFolder(w, folder("line\nbreak"));
+    QCOMPARE(w.directory(), fs::path(scratch_.path().toStdString()) / "line\nbreak");
     window_.reset();
-    const merovac::Settings written = merovac::readSettings(
-        merovac::IniFile::load(merovac::settingsFileName), merovac::detectNumberSeparators());
+    const merovac::Settings written = writtenSettings();
     QCOMPARE(written.lpf1, 2.5);
     QCOMPARE(written.lpf2, 7.25);
     QCOMPARE(written.prah, 255);
@@ -326,6 +365,118 @@ class GuiTest : public QObject {
     QCOMPARE(w.SpEd_Prah->value(), 0);
     window_.reset();
     fs::remove_all(merovac::settingsFileName);
+  }
+
+  void storedValuesAreLimitedByTheControls() {
+    storeSettings("[HODNOTY]\r\nLPF1_const=0\r\nLPF2_const=5000\r\nprah=-5\r\n");
+    TMerovac& w = openWindow();
+    QCOMPARE(w.FSpEd_LPF1->value(), 0.01);
+    QCOMPARE(w.FSpEd_LPF2->value(), 999.0);
+    QCOMPARE(w.SpEd_Prah->value(), 0);
+    window_.reset();
+    const merovac::Settings written = writtenSettings();
+    QCOMPARE(written.lpf1, 0.01);
+    QCOMPARE(written.lpf2, 999.0);
+    QCOMPARE(written.prah, 0);
+  }
+
+  void aSettingsFileThatCannotBeWrittenIsReportedAtTheEnd() {
+    const std::string stored = "[HODNOTY]\r\nprah=7\r\n";
+    storeSettings(stored);
+    fs::permissions(merovac::settingsFileName,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    TMerovac& w = openWindow(TMerovac::ErrorReport::MessageBox);
+    QCOMPARE(w.SpEd_Prah->value(), 7);
+    w.SpEd_Prah->setValue(8);
+    QString reported;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+      reported = box.text();
+      box.accept();
+    });
+    window_.reset();
+    QCOMPARE(reported, QString("Unable to create file \"MEMO.ini\""));
+    QCOMPARE(bytesOf(merovac::settingsFileName), stored);
+  }
+
+  void numberBoxesShowTheirWidestValuesBesideTheirButtons() {
+    TMerovac& w = openWindow();
+    w.FSpEd_LPF1->setValue(999);
+    w.FSpEd_LPF2->setValue(999);
+    w.SpEd_Prah->setValue(255);
+    const std::pair<QAbstractSpinBox*, QPushButton*> rows[] = {
+        {w.FSpEd_LPF1, w.Btn_LPFilter}, {w.FSpEd_LPF2, w.Btn_LPfilter2}, {w.SpEd_Prah, w.Btn_Prahovani}};
+    for (const auto& [box, step] : rows) {
+      QVERIFY2(showsWholeText(box), qPrintable(box->objectName() + ": " + box->text()));
+      QCOMPARE(box->y(), step->y());
+      QVERIFY(box->geometry().right() < step->x());
+      QVERIFY(step->geometry().right() < w.RadioGroup1->x());
+    }
+    for (const QWidget* right : std::initializer_list<QWidget*>{w.RadioGroup1, w.Btn_Davka, w.FileListBox1, w.Memo1})
+      QVERIFY2(right->geometry().right() < w.Panel1->width(), qPrintable(right->objectName()));
+  }
+
+  // Typed text gives the number in it limited to the box's range; text that is no number,
+  // the previous value.
+  void typedValuesAreLimitedByTheControls() {
+    TMerovac& w = openWindow();
+    const QString d = QString::fromStdString(decimal);
+    const struct {
+      QAbstractSpinBox* box;
+      QString typed;
+      double value;
+      QString shown;
+    } cases[] = {
+        {w.FSpEd_LPF1, "0", 0.01, "0" + d + "01"},      {w.FSpEd_LPF1, "5000", 999, "999" + d + "00"},
+        {w.FSpEd_LPF1, "2" + d + "5", 2.5, "2" + d + "50"}, {w.FSpEd_LPF1, "abc", 3, "3" + d + "00"},
+        {w.FSpEd_LPF2, "", 3, "3" + d + "00"},           {w.SpEd_Prah, "300", 255, "255"},
+        {w.SpEd_Prah, "-5", 0, "0"},                     {w.SpEd_Prah, "", 3, "3"}};
+    for (const auto& c : cases) {
+      c.box->setProperty("value", 3);
+      typeInto(c.box, c.typed);
+      QCOMPARE(c.box->property("value").toDouble(), c.value);
+      QCOMPARE(c.box->text(), c.shown);
+    }
+
+    whenShown<TKonvForm>([&](TKonvForm& dialog) {
+      typeInto(dialog.FSpEd_Konv1, "5000");
+      QCOMPARE(dialog.FSpEd_Konv1->value(), 999.0);
+      QVERIFY(showsWholeText(dialog.FSpEd_Konv1));
+      typeInto(dialog.FSpEd_Konv2, "0");
+      QCOMPARE(dialog.FSpEd_Konv2->value(), 0.01);
+      QCOMPARE(dialog.StrGrid_Konv2->item(4, 4)->text(), "1" + d + "000000");
+      QTest::mouseClick(dialog.Btn_Konv1_OK, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.Btn_ViewKonv, Qt::LeftButton);
+    QCOMPARE(w.FSpEd_LPF1->value(), 999.0);
+    QCOMPARE(w.FSpEd_LPF2->value(), 0.01);
+  }
+
+  void tabInTheLogMovesTheFocus() {
+    TMerovac& w = openWindow();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.appendLog("log");
+    w.Memo1->setFocus();
+    QTest::keyClick(w.Memo1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.Btn_DirSelect);
+    QCOMPARE(w.Memo1->toPlainText(), QString("log"));
+    QVERIFY(!w.Memo1->isReadOnly());
+  }
+
+  void fileDialogsSpeakCzech() {
+    TMerovac& w = openWindow();
+    const auto buttonsOf = [](QPushButton* opener) {
+      QStringList texts;
+      whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        for (const QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons())
+          texts << button->text().remove('&');
+        dialog.reject();
+      });
+      opener->click();
+      return texts;
+    };
+    QCOMPARE(buttonsOf(w.Btn_DirSelect), QStringList({"Vybrat", "Zrušit"}));
+    QCOMPARE(buttonsOf(w.Button1), QStringList({"Uložit", "Zrušit"}));
   }
 
   void eachStepButtonThroughTheChain() {
@@ -444,7 +595,12 @@ class GuiTest : public QObject {
     QStringList names;
     for (int i = 0; i < w.itemCount(); ++i) names << QString::fromStdString(w.itemText(i));
     QCOMPARE(names, QStringList({"a.bmp", "b.bmp", "c.bmp", "d.png", "E.JPG", "empty.bmp"}));
-    QVERIFY(w.Label1->text().isEmpty());
+    // The first entry takes the focus unselected: the count and its picture are shown.
+    QCOMPARE(w.FileListBox1->currentRow(), 0);
+    QCOMPARE(w.selectedCount(), 0);
+    QCOMPARE(w.Label1->text(), QString("Vybráno 0 souborů"));
+    QCOMPARE(shown(w), fileImage(path(pictures, "a.bmp")));
+    QVERIFY(w.reportedErrors().empty());
 
     const merovac::PipelineState& state = w.pipeline().state();
     clickEntry(w, 0);
@@ -497,6 +653,15 @@ class GuiTest : public QObject {
     QCOMPARE(state.CurrentFile, png);
     QCOMPARE(w.itemIndex(), 0);
 
+    // Another folder after a click shows its first picture.
+    const std::string another = folder("another");
+    writeFlat(path(another, "z.bmp"), 100, 100, qRgb(1, 2, 3));
+    chooseFolder(w, another);
+    QCOMPARE(w.reportedErrors().size(), std::size_t(1));
+    QCOMPARE(shown(w), fileImage(path(another, "z.bmp")));
+    QCOMPARE(w.Label1->text(), QString("Vybráno 0 souborů"));
+    QCOMPARE(w.itemIndex(), -1);
+
     // A folder without pictures loses the current entry: the empty name cannot be opened.
     chooseFolder(w, folder("no_pictures"));
     QCOMPARE(w.itemCount(), 0);
@@ -511,7 +676,7 @@ class GuiTest : public QObject {
     const std::string pictures = folder("vlákna ěščřžýůňťď");
     writeFibre(path(pictures, name));
     TMerovac& w = openWindow();
-    whenDialogShown<QFileDialog>([&](QFileDialog& d) {
+    whenShown<QFileDialog>([&](QFileDialog& d) {
       d.setDirectory(QString::fromStdString(pictures));
       static_cast<QDialog&>(d).accept();  // public there, the file dialog's own check included
     });
@@ -541,7 +706,7 @@ class GuiTest : public QObject {
   void driveRootFromTheFolderDialogIsUsedAsItIs() {
     const std::string root = QDir::toNativeSeparators(QDir::rootPath()).toStdString();
     TMerovac& w = openWindow();
-    whenDialogShown<QFileDialog>([](QFileDialog& d) {
+    whenShown<QFileDialog>([](QFileDialog& d) {
       d.setDirectory(QDir::rootPath());
       static_cast<QDialog&>(d).accept();
     });
@@ -608,7 +773,7 @@ class GuiTest : public QObject {
     const QString csvItem = "Uložit výsledky (CSV)…";
     const QString htmlItem = "Uložit zprávu (HTML)…";
     const QString browserItem = "Otevřít zprávu v prohlížeči";
-    QVERIFY(menuItems().count(csvItem) && menuItems().count(htmlItem) && menuItems().count("&Copy\tCtrl+C"));
+    QVERIFY(menuItems().count(csvItem) && menuItems().count(htmlItem) && menuItems().count("&Kopírovat\tCtrl+C"));
     QVERIFY(!menuItems()[csvItem] && !menuItems()[htmlItem] && !menuItems()[browserItem]);
 
     for (int row = 0; row < 3; ++row) clickEntry(w, row, row == 0 ? Qt::NoModifier : Qt::ControlModifier);
@@ -666,7 +831,7 @@ class GuiTest : public QObject {
     w.FSpEd_LPF2->setValue(3.5);
     const QString centre = "0" + QString::fromStdString(decimal) + "318244";
     QStringList grid1;
-    whenDialogShown([&](TKonvForm& d) {
+    whenShown<TKonvForm>([&](TKonvForm& d) {
       QCOMPARE(d.windowTitle(), QString("Low-pass filter - nastavení"));
       QCOMPARE(d.FSpEd_Konv1->value(), 1.0);
       QCOMPARE(d.FSpEd_Konv2->value(), 3.5);
@@ -698,7 +863,7 @@ class GuiTest : public QObject {
 
     // A new dialog starts from the window's values; its close command discards the edits.
     w.FSpEd_LPF2->setValue(3.5);
-    whenDialogShown([](TKonvForm& d) {
+    whenShown<TKonvForm>([](TKonvForm& d) {
       QCOMPARE(d.FSpEd_Konv1->value(), 2.0);
       d.FSpEd_Konv1->setValue(1.0);
       QCOMPARE(d.StrGrid_Konv1->item(4, 4)->text().right(6), QString("318244"));
@@ -723,7 +888,7 @@ class GuiTest : public QObject {
       const char* format;
       bool exact;
     };
-    for (const Case& c : {Case{"a.png", "png", true}, Case{"b.bmp", "bmp", true},
+    for (const Case& c : {Case{"a.png", "png", true}, Case{".png", "png", true}, Case{"b.bmp", "bmp", true},
                           Case{"c.jpg", "jpeg", false}, Case{"d.jfif", "jpeg", false},
                           Case{"e.tif", "tiff", true}, Case{"f.TIFF", "tiff", true},
                           Case{"G.PNG", "png", true}, Case{"H.JPG", "jpeg", false}}) {
@@ -754,10 +919,7 @@ class GuiTest : public QObject {
         }
       QVERIFY2(error / (3.0 * read.width() * read.height()) < 3.0, c.name);
     }
-    std::ifstream bmp(path(target, "b.bmp"), std::ios::binary);
-    std::vector<char> header(30);
-    bmp.read(header.data(), 30);
-    QCOMPARE(int(header[28]), 24);
+    QCOMPARE(bmpBitsPerPixel(path(target, "b.bmp")), 24);
 
     for (const char* refused : {"x.gif", "noextension", "y.png.txt"}) {
       const std::string file = path(target, refused);
@@ -789,11 +951,45 @@ class GuiTest : public QObject {
     QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Unknown picture extension"});
     QCOMPARE(shown(w), asImage(w.pipeline().picture()));
   }
+
+  // Right after loading, a BMP name gets the loaded file's own bytes; a rendered stage is
+  // encoded anew.
+  void savingTheLoadedPictureAsBmpKeepsTheFileAsItIs() {
+    const std::string pictures = folder("loaded");
+    QImage palette(200, 150, QImage::Format_Indexed8);
+    palette.setColorCount(256);
+    for (int i = 0; i < 256; ++i) palette.setColor(i, qRgb(i, 255 - i, i / 2));
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x) palette.setPixel(x, y, (x + y) % 256);
+    const std::string paletteFile = path(pictures, "a_palette.bmp");
+    QVERIFY(palette.save(QString::fromStdString(paletteFile), "bmp"));
+    QCOMPARE(bmpBitsPerPixel(paletteFile), 8);
+    QVERIFY(QFile::copy(sourceDir_ + "/tests/data/bmpsuite/g/pal8topdown.bmp",
+                        QString::fromStdString(path(pictures, "b_top_down.bmp"))));
+
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    const std::string saved = path(folder("loaded_saved"), "vlakno.bmp");
+    w.SavePictureDialog1 = [saved] { return saved; };
+    for (int row : {1, 0}) {
+      clickEntry(w, row);
+      w.Button1->click();
+      QCOMPARE(bytesOf(saved), bytesOf(path(pictures, w.itemText(row).c_str())));
+    }
+    QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
+    QCOMPARE(w.itemIndex(), 0);
+    w.Button1->click();
+    QCOMPARE(bmpBitsPerPixel(saved), 24);
+    QCOMPARE(fileImage(saved), shown(w));
+    QVERIFY(w.reportedErrors().empty());
+  }
 };
 
 int main(int argc, char* argv[]) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen unless a platform is named: the tests also run on a real X server.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  installQtCzech(application);
   GuiTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -112,8 +112,11 @@ struct Refusal {
   int width, height;
   bool batch;
   std::vector<std::string> messages;
+  // The picture's decoding limit; a picture beyond it is refused from its header alone.
+  std::int64_t decodeLimit = MaxBmpSide;
+  bool shown = true;
   friend void PrintTo(const Refusal& r, std::ostream* os) {
-    *os << r.width << "x" << r.height << (r.batch ? " batch" : "");
+    *os << r.width << "x" << r.height << (r.batch ? " batch" : "") << " limit " << r.decodeLimit;
   }
 };
 
@@ -134,6 +137,7 @@ TEST_P(SizeRefusal, LogsEachFailedCheckAndKeepsStageZero) {
     state.CurrentFile = path;
   else
     rig.selectOnly({"odd.bmp"});
+  rig.pipeline.picture().limitDecodedSide(r.decodeLimit);
   rig.pipeline.lowPassFilter1();
 
   std::vector<std::string> expected;
@@ -147,7 +151,7 @@ TEST_P(SizeRefusal, LogsEachFailedCheckAndKeepsStageZero) {
   EXPECT_EQ(state.StageSize[0], (TStageSize{120, 110}));
   EXPECT_EQ(state.Data_LPF1(60, 55), kept);
   EXPECT_EQ(state.CurrentFile, path);
-  EXPECT_EQ(rig.pipeline.picture().width(), r.width);
+  EXPECT_EQ(rig.pipeline.picture().width(), r.shown ? r.width : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{1700, 50, false, {"Příliš velká šířka!", "Příliš malá výška!"}},
                       Refusal{1700, 50, true, {"Příliš velká šířka!", "Příliš malá výška!"}},
                       Refusal{99, 1601, false, {"Příliš velká výška!", "Příliš malá šířka!"}},
-                      Refusal{100, 99, true, {"Příliš malá výška!"}}));
+                      Refusal{100, 99, true, {"Příliš malá výška!"}},
+                      Refusal{1700, 50, true, {"Příliš velká šířka!", "Příliš malá výška!"}, 1600, false},
+                      Refusal{16385, 100, false, {"Příliš velká šířka!"}, MaxBmpSide, false}));
 
 TEST_F(LowPassFilter1, NeedsExactlyOneSelectedEntry) {
   for (int selected : {0, 2}) {

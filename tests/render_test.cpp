@@ -1,5 +1,6 @@
-// The tiled loops between the planes and the picture against the plain loops in reading order,
-// byte for byte, on random planes and pictures of random sizes, on one thread and on three.
+// The loops between the planes and the picture against the plain loops in reading order, byte
+// for byte, on random planes and pictures of random sizes, on every instruction set, on one
+// thread and on three.
 
 #include "render.hpp"
 
@@ -105,27 +106,23 @@ class Render : public ::testing::Test {
   void TearDown() override { setFilterThreads(0); }
 };
 
-// Runs check(fast) with the loops split between one and between three threads; the split
-// must not change a bit.
-template <typename Check>
-void onOneAndThreeThreads(Check check) {
-  for (const int threads : {1, 3}) {
-    SCOPED_TRACE(::testing::Message() << threads << " threads");
-    setFilterThreads(threads);
-    check();
-  }
-}
+using test::onEveryPath;
 
-TEST_F(Render, ThresholdWindowEqualsThePlainLoop) {
+// The cut and its picture in one pass give the plain cut followed by the plain rendering.
+TEST_F(Render, ThresholdAndItsRenderingEqualThePlainLoops) {
   for (const auto& [W, H] : sizes()) {
     SCOPED_TRACE(::testing::Message() << W << "x" << H);
     fillPlane(input, W, H, random);
     const float c = float(random() % 256);
-    onOneAndThreeThreads([&] {
+    onEveryPath([&] {
       fillOutputs();
       reference::thresholdWindow(input.data(), W, H, c, expected.data());
-      thresholdWindow(input.data(), W, H, c, actual.data());
+      std::vector<std::uint8_t> want = randomPicture(W, H, random);
+      std::vector<std::uint8_t> got(want.size(), 7);
+      reference::renderWithCodes(expected.data(), W, H, want.data());
+      thresholdAndRender(input.data(), W, H, c, actual.data(), got.data());
       ASSERT_TRUE(samePlanes());
+      ASSERT_TRUE(want == got);
     });
   }
 }
@@ -140,7 +137,7 @@ TEST_F(Render, GreyAndCodedRenderingEqualThePlainLoops) {
     for (const auto& [plain, fast] : renderers) {
       std::vector<std::uint8_t> want = randomPicture(W, H, random);
       plain(input.data(), W, H, want.data());
-      onOneAndThreeThreads([&] {
+      onEveryPath([&] {
         std::vector<std::uint8_t> got(want.size(), 7);
         fast(input.data(), W, H, got.data());
         ASSERT_TRUE(want == got);
@@ -153,7 +150,7 @@ TEST_F(Render, ReadBackEqualsThePlainLoop) {
   for (const auto& [W, H] : sizes()) {
     SCOPED_TRACE(::testing::Message() << W << "x" << H);
     const std::vector<std::uint8_t> picture = randomPicture(W, H, random);
-    onOneAndThreeThreads([&] {
+    onEveryPath([&] {
       fillOutputs();
       reference::readBackCodes(picture.data(), W, H, expected.data());
       readBackCodes(picture.data(), W, H, actual.data());
@@ -177,7 +174,7 @@ TEST_F(Render, MarksAndGreenEqualThePlainLoops) {
     reference::paintMarks(marks.data(), W, H, want.data());
     TMarkPlane greenWant;
     if (W <= 1600) reference::readGreen(want.data(), W, H, greenWant.data());
-    onOneAndThreeThreads([&] {
+    onEveryPath([&] {
       std::vector<std::uint8_t> got = picture;
       paintMarks(marks.data(), W, H, got.data());
       ASSERT_TRUE(want == got);

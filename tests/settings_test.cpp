@@ -83,5 +83,14 @@ TEST(Settings, RewritesAnExistingFileInPlaceWithTheLocalesSeparator) {
             "LPF2_const=1\r\nDir=/data\r\n\r\n[jine]\r\na=b\r\n");
 }
 
+TEST(Settings, AFolderWithALineBreakKeepsTheStoredFolderAndTheOtherValuesAreWritten) {
+  IniFile ini = IniFile::parse("[HODNOTY]\r\nDir=/old\r\n");
+  writeSettings(ini, {2.5, 3, 7, "/new\nfolder"}, point);
+  EXPECT_EQ(ini.serialize(), "[HODNOTY]\r\nDir=/old\r\nLPF1_const=2.5\r\nLPF2_const=3\r\nprah=7\r\n");
+  IniFile fresh;
+  writeSettings(fresh, {1, 1, 42, "/a\rb"}, point);
+  EXPECT_EQ(fresh.serialize(), "[HODNOTY]\r\nLPF1_const=1\r\nLPF2_const=1\r\nprah=42\r\n");
+}
+
 }  // namespace
 }  // namespace merovac

@@ -16,6 +16,7 @@
 
 #include "bmp_writer.hpp"
 #include "error.hpp"
+#include "filters.hpp"
 #include "headless_front_end.hpp"
 #include "pipeline.hpp"
 #include "platform/temporary_name.hpp"
@@ -45,6 +46,38 @@ std::string errorOf(Action&& action) {
     return e.what();
   }
   return "<no error>";
+}
+
+// Every instruction set this processor has, on one thread and on three (ranges of uneven
+// length; pictures too small to be worth a split stay on one).
+struct Path {
+  FilterIsa isa;
+  int threads;
+};
+
+inline std::vector<Path> allPaths() {
+  std::vector<Path> paths;
+  for (FilterIsa isa : availableIsas())
+    for (int threads : {1, 3}) paths.push_back({isa, threads});
+  return paths;
+}
+
+inline std::string nameOf(const Path& path) {
+  return std::string(filterIsaName(path.isa)) + " on " + std::to_string(path.threads) + " threads";
+}
+
+// Runs `check` once per path with that path forced; restores the defaults afterwards.
+template <typename Check>
+void onEveryPath(Check check) {
+  const FilterIsa isa = filterIsa();
+  for (const Path& path : allPaths()) {
+    SCOPED_TRACE(nameOf(path));
+    setFilterIsa(path.isa);
+    setFilterThreads(path.threads);
+    check();
+  }
+  setFilterIsa(isa);
+  setFilterThreads(0);
 }
 
 // A file's bytes; empty when it cannot be read.

@@ -7,26 +7,23 @@
 namespace merovac::samples {
 namespace {
 
-// SplitMix64: a tiny generator whose sequence is fixed by its seed alone.
-class NoiseSource {
- public:
-  explicit NoiseSource(std::uint64_t seed) : state_(seed) {}
-  // Uniform in [0, 1).
-  double next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return double(z >> 11) * 0x1.0p-53;
-  }
-
- private:
-  std::uint64_t state_;
-};
-
 double smoothstep(double t) {
   t = std::clamp(t, 0.0, 1.0);
   return t * t * (3.0 - 2.0 * t);
+}
+
+// 0.5 exactly on an edge, 1 inside the fibre, 0 outside.
+double insideShare(double across, double halfWidth, double edgeBlur) {
+  if (edgeBlur == 0.0) return across < halfWidth ? 1.0 : across == halfWidth ? 0.5 : 0.0;
+  return smoothstep((halfWidth - across) / edgeBlur + 0.5);
+}
+
+double noiseSample(NoiseSource& random, const FibreLayout& layout) {
+  if (layout.noiseShape == NoiseShape::Triangular)
+    return (random.next() + random.next() - 1.0) * layout.noise;
+  // Box-Muller; 1 - next() lies in (0, 1], so the logarithm is finite.
+  const double radius = std::sqrt(-2.0 * std::log(1.0 - random.next()));
+  return radius * std::cos(2.0 * std::numbers::pi * random.next()) * layout.noise;
 }
 
 std::uint8_t toByte(double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
@@ -45,9 +42,8 @@ std::vector<std::uint8_t> drawFibre(const FibreLayout& layout) {
   for (int y = 0; y < layout.height; ++y) {
     for (int x = 0; x < layout.width; ++x, pixel += 3) {
       const double across = std::abs((x - layout.axisX) * normalX + (y - layout.axisY) * normalY);
-      // 0.5 exactly on an edge, 1 inside the fibre, 0 outside.
-      const double inside = smoothstep((halfWidth - across) / layout.edgeBlur + 0.5);
-      const double noise = (random.next() + random.next() - 1.0) * layout.noise;
+      const double inside = insideShare(across, halfWidth, layout.edgeBlur);
+      const double noise = noiseSample(random, layout);
       const double green =
           layout.backgroundGreen + (layout.fibreGreen - layout.backgroundGreen) * inside + noise;
       pixel[0] = ((x / 24 + y / 24) % 2 == 0) ? 190 : 30;  // blue: a checkerboard

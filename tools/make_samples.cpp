@@ -17,7 +17,8 @@ using merovac::samples::FibreLayout;
 
 struct Sample {
   const char* file;
-  // What the default chain makes of it: measured, refused (its size) or failed (not BMP).
+  // What the default chain makes of it: measured, suspect (measured, but the width is not
+  // to be trusted), refused (its size) or failed (not BMP).
   const char* expected;
   FibreLayout layout;
 };
@@ -43,6 +44,12 @@ const Sample samples[] = {
     {"fibre_smallest_w44.bmp", "measured",
      {.width = 100, .height = 100, .angleDegrees = -3, .fibreWidth = 44, .axisX = 50,
       .axisY = 50, .edgeBlur = 3, .backgroundGreen = 60, .fibreGreen = 210, .noise = 4, .seed = 6}},
+    // So noisy that the first filter leaves specks on the middle column: the lines found
+    // cross at a wide angle and the width is far off.
+    {"fibre_noisy_w40.bmp", "suspect",
+     {.width = 800, .height = 600, .angleDegrees = -12, .fibreWidth = 40, .axisX = 400,
+      .axisY = 310, .edgeBlur = 3, .backgroundGreen = 116, .fibreGreen = 208, .noise = 13,
+      .seed = 44, .noiseShape = merovac::samples::NoiseShape::Gaussian}},
     {"too_small_80x60.bmp", "refused",
      {.width = 80, .height = 60, .angleDegrees = 0, .fibreWidth = 24, .axisX = 40,
       .axisY = 30, .edgeBlur = 3, .backgroundGreen = 40, .fibreGreen = 200, .noise = 4, .seed = 7}},

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "caption_strip.hpp"
+#include "html_report.hpp"
+#include "png_test_reader.hpp"
+#include "render.hpp"
+#include "test_support.hpp"
+#include "thumbnail.hpp"
+
+namespace merovac {
+namespace {
+
+// Every match of the first group of `pattern` in `text`.
+std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex expression(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator(); ++it)
+    found.push_back((*it)[1].str());
+  return found;
+}
+
+FileReport measured(const std::string& path, float width, Verdict verdict) {
+  FileReport report;
+  report.path = path;
+  report.status = FileStatus::Measured;
+  report.measurement.width = width;
+  report.measurement.upperCount = report.measurement.lowerCount = 100;
+  report.measurement.quality = {.angleDeg = verdict == Verdict::Ok ? 0.1 : 24.4, .upperRmsPx = 1.0,
+                                .lowerRmsPx = 1.5, .countRatio = 1.0, .verdict = verdict,
+                                .reason = verdict == Verdict::Ok ? SuspectReason::None
+                                                                 : SuspectReason::NotParallel};
+  report.thumbnailPng = {1, 2, 3, 4};
+  return report;
+}
+
+FileReport notMeasured(const std::string& path, FileStatus status, std::vector<std::string> reasons) {
+  FileReport report;
+  report.path = path;
+  report.status = status;
+  report.reasons = std::move(reasons);
+  return report;
+}
+
+TEST(HtmlEscaped, MakesMarkupAndBrokenBytesText) {
+  const struct {
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"<script>alert('x')</script>.bmp", "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;.bmp"},
+      {"a & \"b\"", "a &amp; &quot;b&quot;"},
+      {"vlákno µm ✓ 𝄞", "vlákno µm ✓ 𝄞"},
+      {"bad\xff\xc3(", "bad\xEF\xBF\xBD\xEF\xBF\xBD("},
+      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong slash
+      {std::string("nul\0bell\a", 9), "nul\xEF\xBF\xBD" "bell\xEF\xBF\xBD"},
+      {"tab\tline\n", "tab\tline\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(htmlEscaped(c.text), c.escaped) << c.text;
+}
+
+TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths) {
+  const std::vector<FileReport> reports = {
+      measured("/data/a.bmp", 100.0f, Verdict::Ok),
+      notMeasured("/data/b.bmp", FileStatus::Refused, {"Málo bodů pro MNČ! (horni)", "Málo bodů pro MNČ! (dolni)"}),
+      measured("/data/<script>alert(1).bmp", 562.4272f, Verdict::Suspect),
+      notMeasured("/data/c.png", FileStatus::Failed, {"Wrong image format"}),
+      measured("/data/d & e.bmp", 101.0f, Verdict::Ok),
+  };
+  const std::string page = reportHtml({{2.5, 1.0, 40}, 0.5, ","}, reports);
+
+  const std::string body = page.substr(page.find("<tbody>"));
+  EXPECT_EQ(matches(body, "<tr class=\"([^\"]*)\""),
+            (std::vector<std::string>{"measured", "refused", "measured suspect", "failed", "measured"}));
+  const std::pair<const char*, const char*> facts[] = {
+      {"lpf1", "2,5"}, {"lpf2", "1"}, {"prah", "40"}, {"scale", "0,5 µm/px"}, {"count-pictures", "5"},
+      {"count-measured", "3"}, {"count-suspect", "1"}, {"count-refused", "1"}, {"count-failed", "1"}};
+  for (const auto& [id, value] : facts)
+    EXPECT_EQ(matches(page, std::string("id=\"") + id + "\">([^<]*)<"), std::vector<std::string>{value}) << id;
+
+  // The bars hold every measured width once, the suspect one in a bar of its own.
+  int barTotal = 0;
+  for (const std::string& count : matches(page, "class=\"bar [a-z]+\" data-count=\"([0-9]+)\"")) barTotal += std::stoi(count);
+  EXPECT_EQ(barTotal, 3);
+  EXPECT_EQ(matches(page, "class=\"bar suspect\" data-count=\"([0-9]+)\""), std::vector<std::string>{"1"});
+  EXPECT_NE(page.find("Histogram šířek [µm]"), std::string::npos);
+
+  // Widths in µm with the scale, the figures, the verdict and the messages.
+  EXPECT_NE(page.find(">281,2136<"), std::string::npos);
+  EXPECT_NE(page.find(">24,4000<"), std::string::npos);
+  EXPECT_NE(page.find("Málo bodů pro MNČ! (horni); Málo bodů pro MNČ! (dolni)"), std::string::npos);
+  EXPECT_EQ(matches(page, "src=\"(data:image/png;base64,[^\"]*)\"").size(), 3u);
+  EXPECT_NE(page.find("src=\"data:image/png;base64,AQIDBA==\""), std::string::npos);
+
+  // Names from the disk are text; the page's only script is its own, and it loads nothing.
+  EXPECT_NE(page.find(">&lt;script&gt;alert(1).bmp</td>"), std::string::npos);
+  EXPECT_NE(page.find(">d &amp; e.bmp</td>"), std::string::npos);
+  EXPECT_EQ(matches(page, "(<script)").size(), 1u);
+  EXPECT_EQ(page.find("://"), std::string::npos);
+  EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+}
+
+TEST(ReportHtml, WithoutScaleOrMeasuredWidthsSaysSo) {
+  const std::string none = reportHtml({}, {notMeasured("x.bmp", FileStatus::Refused, {"Příliš malá šířka!"})});
+  EXPECT_NE(none.find("Žádná změřená šířka."), std::string::npos);
+  EXPECT_NE(none.find("bez měřítka"), std::string::npos);
+  EXPECT_EQ(none.find("[µm]"), std::string::npos);
+  EXPECT_EQ(matches(none, "(data-count)").size(), 0u);
+
+  // Equal widths make one bar.
+  const std::string same = reportHtml({}, {measured("a.bmp", 50.0f, Verdict::Ok), measured("b.bmp", 50.0f, Verdict::Ok)});
+  EXPECT_EQ(matches(same, "class=\"bar ok\" data-count=\"([0-9]+)\""), std::vector<std::string>{"2"});
+}
+
+TEST(Thumbnail, ShrinksByAWholeFactorAndKeepsThinMarksRed) {
+  Picture view;
+  test::TestPicture grey(330, 200);
+  grey.fill([](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = std::uint8_t(x % 2 == 0 ? 100 : 200); });
+  view.assign(grey.width, grey.height, grey.bgr);
+  TMarkPlane marks;
+  marks(7, 9) = 1;
+  const test::PngPicture png = test::readWrittenPng(thumbnailPng(view, marks));
+  // 330 / 160 rounded up gives 3: 110 x 67, the last row from two picture rows.
+  ASSERT_EQ(png.width, 110);
+  ASSERT_EQ(png.height, 67);
+  const auto at = [&](int x, int y) { return pixelColour(png.bgr.data(), png.width, x, y); };
+  EXPECT_EQ(at(2, 3), MarkColour);
+  // Means of 3 x 3 blocks of columns 100, 200, 100 and 200, 100, 200; the last row's
+  // blocks hold two picture rows.
+  EXPECT_EQ(at(2, 4), (Bgr{133, 133, 133}));
+  EXPECT_EQ(at(3, 3), (Bgr{166, 166, 166}));
+  EXPECT_EQ(at(109, 66), (Bgr{166, 166, 166}));
+  EXPECT_TRUE(thumbnailPng(Picture(), marks).empty());
+}
+
+TEST(CaptionStrip, AddsWrappedTextBelowAndKeepsThePicture) {
+  Picture view;
+  test::TestPicture picture(200, 100);
+  picture.fill([](int x, int y, std::uint8_t* p) { p[0] = std::uint8_t(x); p[1] = std::uint8_t(y); p[2] = 7; });
+  view.assign(picture.width, picture.height, picture.bgr);
+
+  const Picture shortCaption = withCaptionStrip(view, "SUSPECT");
+  ASSERT_EQ(shortCaption.width(), 200);
+  EXPECT_EQ(shortCaption.height(), 100 + 9 + 1);
+  // 33 characters to a line: two words of 20 take a line each, a word of 40 is cut.
+  EXPECT_EQ(withCaptionStrip(view, std::string(20, 'A') + " " + std::string(20, 'B')).height(), 100 + 2 * 9 + 1);
+  EXPECT_EQ(withCaptionStrip(view, std::string(40, 'W')).height(), 100 + 2 * 9 + 1);
+  EXPECT_EQ(withCaptionStrip(view, std::string(33, 'W')).height(), 100 + 9 + 1);
+  EXPECT_TRUE(std::equal(view.buffer(), view.buffer() + view.bufferSize(), shortCaption.buffer()));
+  int white = 0;
+  for (int y = 100; y < shortCaption.height(); ++y)
+    for (int x = 0; x < 200; ++x) white += pixelColour(shortCaption.buffer(), 200, x, y) == Bgr{255, 255, 255};
+  // S U S P E C T drawn with 5 x 7 glyphs.
+  EXPECT_GT(white, 7 * 10);
+  EXPECT_LT(white, 7 * 35);
+
+  Measurement m;
+  m.width = 562.4272f;
+  m.quality = {.angleDeg = 24.44, .upperRmsPx = 1.2, .lowerRmsPx = 0.5, .countRatio = 0.25};
+  EXPECT_EQ(suspectCaption(m),
+            "SUSPECT WIDTH 562.43 PX: angle_deg=24.44 upper_rms_px=1.20 lower_rms_px=0.50 count_ratio=0.25");
+}
+
+}  // namespace
+}  // namespace merovac

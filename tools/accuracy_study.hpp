@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fibre_picture.hpp"
+#include "measurement.hpp"
+
+namespace merovac::study {
+
+// The ranges the study's fibres are drawn from.
+inline constexpr double MinFibreWidth = 10.0;
+inline constexpr double MaxFibreWidth = 300.0;
+inline constexpr double MaxAngleDeg = 30.0;
+inline constexpr double MaxEdgeBlur = 4.0;
+inline constexpr double MaxNoise = 15.0;
+
+// `count` fibres of known width, the same for the same seed on every machine: widths spread
+// evenly on a log scale, angles, blur and Gaussian noise evenly over their ranges, bright and
+// dark fibres alternately, pictures 800 x 600 to 1600 x 1200.
+std::vector<samples::FibreLayout> chooseFibres(std::uint64_t seed, int count);
+
+// The chain's three parameters.
+struct ParameterSet {
+  double lpf1 = 1.0;
+  double lpf2 = 1.0;
+  int prah = 42;
+};
+
+// One fibre measured with one parameter set.
+struct Trial {
+  bool measured = false;  // the chain wrote a width
+  Measurement measurement;
+  double error = 0.0;  // |measured width - true width|, when measured
+};
+
+// trials[fibre][set]: every fibre drawn once, written as a BMP file into `workFolder`
+// (removed again) and measured by the whole chain with each parameter set, on `threads`
+// threads.
+using Trials = std::vector<std::vector<Trial>>;
+Trials measureFibres(const std::vector<samples::FibreLayout>& fibres,
+                     const std::vector<ParameterSet>& sets, int threads,
+                     const std::filesystem::path& workFolder);
+
+struct StudyRun {
+  std::uint64_t seed = 0;
+  std::vector<samples::FibreLayout> fibres;
+  Trials trials;
+};
+
+// One row per fibre and parameter: the fibre's description, the outcome and the figures.
+void writeTrialTable(const std::filesystem::path& csvPath, const std::vector<ParameterSet>& sets,
+                     const StudyRun& run);
+
+// `folder`/accuracy.md with its plot `folder`/accuracy.svg: the study set's errors and
+// measured shares, and the verdict's hits on both the study set and the fresh set.
+void writeReport(const std::filesystem::path& folder, const std::vector<ParameterSet>& sets,
+                 const StudyRun& study, const StudyRun& fresh, const std::string& commandLine);
+
+}  // namespace merovac::study

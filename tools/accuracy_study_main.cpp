@@ -1,0 +1,146 @@
+// Measures seeded synthetic fibres of known width and writes docs/accuracy.md with its plot:
+//   accuracy-study [--count N] [--fresh-count N] [--seed S] [--fresh-seed S] [--threads N]
+//                  [--sets LPF1/LPF2/PRAH,...] [--trials FILE.csv] [FOLDER]   (default: docs)
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "accuracy_study.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace merovac::study;
+
+const char usage[] =
+    "usage: accuracy-study [--count N] [--fresh-count N] [--seed S] [--fresh-seed S]\n"
+    "                      [--threads N] [--sets LPF1/LPF2/PRAH,...] [--trials FILE.csv]\n"
+    "                      [FOLDER]\n";
+
+struct Options {
+  int count = 800;
+  int freshCount = 800;
+  std::uint64_t seed = 2026;
+  std::uint64_t freshSeed = 7001;
+  int threads = 6;
+  // The first low-pass filter's series at the default LPF2 and threshold, then each of those
+  // changed on its own.
+  std::vector<ParameterSet> sets{{1, 1, 42}, {2, 1, 42}, {4, 1, 42}, {8, 1, 42},
+                                 {1, 3, 42}, {4, 3, 42}, {4, 1, 25}, {4, 1, 60}};
+  std::string trials;  // the study set's trials as CSV, when given
+  fs::path folder = "docs";
+};
+
+long long number(const std::string& text, long long low, long long high) {
+  std::size_t used = 0;
+  const long long value = std::stoll(text, &used);
+  if (used != text.size() || value < low || value > high)
+    throw std::invalid_argument("out of range: " + text);
+  return value;
+}
+
+double parameter(const std::string& text, double low, double high) {
+  std::size_t used = 0;
+  const double value = std::stod(text, &used);
+  if (used != text.size() || !(value >= low && value <= high))
+    throw std::invalid_argument("not a parameter value: " + text);
+  return value;
+}
+
+// "LPF1/LPF2/PRAH,..."
+std::vector<ParameterSet> parameterSets(const std::string& text) {
+  std::vector<ParameterSet> sets;
+  std::istringstream items(text);
+  for (std::string item; std::getline(items, item, ',');) {
+    const std::size_t first = item.find('/');
+    const std::size_t second = item.find('/', first + 1);
+    if (second == std::string::npos) throw std::invalid_argument("not LPF1/LPF2/PRAH: " + item);
+    sets.push_back({parameter(item.substr(0, first), 0.01, 999),
+                    parameter(item.substr(first + 1, second - first - 1), 0.01, 999),
+                    int(number(item.substr(second + 1), 0, 255))});
+  }
+  if (sets.empty()) throw std::invalid_argument("no parameter sets");
+  return sets;
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  bool folderGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> std::string {
+      if (++i >= argc) throw std::invalid_argument(arg + " needs a value");
+      return argv[i];
+    };
+    if (arg == "--count")
+      o.count = int(number(value(), 1, 100000));
+    else if (arg == "--fresh-count")
+      o.freshCount = int(number(value(), 1, 100000));
+    else if (arg == "--seed")
+      o.seed = std::uint64_t(number(value(), 0, 1LL << 62));
+    else if (arg == "--fresh-seed")
+      o.freshSeed = std::uint64_t(number(value(), 0, 1LL << 62));
+    else if (arg == "--threads")
+      o.threads = int(number(value(), 1, 256));
+    else if (arg == "--sets")
+      o.sets = parameterSets(value());
+    else if (arg == "--trials")
+      o.trials = value();
+    else if (!arg.starts_with("--") && !folderGiven) {
+      o.folder = arg;
+      folderGiven = true;
+    } else
+      throw std::invalid_argument("unknown argument " + arg);
+  }
+  if (o.seed == o.freshSeed) throw std::invalid_argument("the fresh set needs a seed of its own");
+  return o;
+}
+
+std::string commandLine(int argc, char** argv) {
+  std::string line = "accuracy-study";
+  for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
+  return line;
+}
+
+StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& workFolder) {
+  StudyRun study;
+  study.seed = seed;
+  study.fibres = chooseFibres(seed, count);
+  study.trials = measureFibres(study.fibres, o.sets, o.threads, workFolder);
+  return study;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    options = parse(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "accuracy-study: %s\n%s", e.what(), usage);
+    return 2;
+  }
+  const fs::path workFolder =
+      fs::temp_directory_path() / ("merovac-accuracy-study-" + std::to_string(options.seed));
+  try {
+    fs::create_directories(workFolder);
+    fs::create_directories(options.folder);
+    const StudyRun study = run(options.seed, options.count, options, workFolder);
+    const StudyRun fresh = run(options.freshSeed, options.freshCount, options, workFolder);
+    if (!options.trials.empty()) writeTrialTable(options.trials, options.sets, study);
+    writeReport(options.folder, options.sets, study, fresh, commandLine(argc, argv));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "accuracy-study: %s\n", e.what());
+    std::error_code ignored;
+    fs::remove_all(workFolder, ignored);
+    return 1;
+  }
+  fs::remove_all(workFolder);
+  return 0;
+}
