@@ -19,7 +19,7 @@
 #   Qt's FreeType engine.
 
 # shellcheck disable=SC2034  # installed by windows.sh
-window_packages=(qt6-base-dev-tools xvfb xdotool fonts-dejavu-core xz-utils)
+window_packages=(qt6-base-dev-tools qt6-translations-l10n xvfb xdotool fonts-dejavu-core xz-utils)
 window_zip="merovac-windows-x86_64"
 
 # The Qt prefix: the folder given or the one folder in it; an archive is unpacked once under $out/qt.
@@ -85,10 +85,13 @@ pack_window() {
   local folder=$out/$window_zip
   rm -rf "$folder" "$out/$window_zip.zip"
   cmake --install "$out/window" --prefix "$folder"
-  mkdir -p "$folder/platforms" "$folder/styles" "$folder/imageformats" "$folder/LICENSES/Qt"
+  mkdir -p "$folder/platforms" "$folder/styles" "$folder/imageformats" "$folder/translations" \
+    "$folder/LICENSES/Qt"
   cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/"
   cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
   cp "$qt/plugins/imageformats/qjpeg.dll" "$folder/imageformats/"
+  # Qt's own texts in Czech (the dialogs' buttons); the catalogue is the same on every system.
+  cp /usr/share/qt6/translations/qtbase_cs.qm "$folder/translations/"
   # shellcheck disable=SC2046
   copy_imported_dlls "$folder" $(dll_sources)
   cp "$source_dir/docs/windows-window-readme.txt" "$folder/README.txt"
