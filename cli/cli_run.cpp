@@ -25,6 +25,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/replacement_stream.hpp"
 #include "platform/safe_write.hpp"
+#include "platform/utf8_path.hpp"
 #include "progress_bar.hpp"
 #include "summary.hpp"
 
@@ -75,7 +76,7 @@ Plan planFiles(const Options& options) {
   Plan plan;
   for (const std::string& input : options.inputs) {
     std::error_code error;
-    if (!fs::is_directory(input, error)) {
+    if (!fs::is_directory(pathFromUtf8(input), error)) {
       plan.files.push_back(input);
       continue;
     }
@@ -102,9 +103,10 @@ Plan planFiles(const Options& options) {
       plan.overlays.emplace_back();
       continue;
     }
-    const fs::path overlay = fs::path(*options.overlayFolder) / fs::path(file).stem() += ".png";
-    roles.writes("--overlay", overlay.string(), "the overlay of " + file);
-    plan.overlays.push_back(overlay.string());
+    const std::string overlay = utf8FromPath(pathFromUtf8(*options.overlayFolder) /
+                                             pathFromUtf8(file).stem() += ".png");
+    roles.writes("--overlay", overlay, "the overlay of " + file);
+    plan.overlays.push_back(overlay);
   }
   return plan;
 }
@@ -139,6 +141,26 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
     }
   }
 
+  const auto measureOne = [&](FileMeasurer& measurer, std::size_t index) {
+    Outcome outcome;
+    try {
+      outcome.report = measurer.measure(plan.files[index]);
+      const bool wantsOverlay = !plan.overlays.empty() && !plan.overlays[index].empty();
+      if (wantsOverlay && outcome.report.status == FileStatus::Measured)
+        measurer.writeResultView(plan.overlays[index]);
+    } catch (const std::exception& e) {
+      const std::string message =
+          dynamic_cast<const std::bad_alloc*>(&e) ? OutOfMemoryMessage : e.what();
+      // The report is complete when only the overlay failed.
+      if (outcome.report.path.empty()) {
+        outcome.report.path = plan.files[index];
+        outcome.report.reasons = {message};
+      } else {
+        outcome.overlayError = message;
+      }
+    }
+    return outcome;
+  };
   const auto work = [&](FileMeasurer& measurer) {
     for (;;) {
       std::size_t index;
@@ -147,22 +169,7 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
         if (next >= count) return;
         index = next++;
       }
-      Outcome outcome;
-      try {
-        outcome.report = measurer.measure(plan.files[index]);
-        const bool wantsOverlay = !plan.overlays.empty() && !plan.overlays[index].empty();
-        if (wantsOverlay && outcome.report.status == FileStatus::Measured)
-          measurer.writeResultView(plan.overlays[index]);
-      } catch (const std::exception& e) {
-        const std::string message = dynamic_cast<const std::bad_alloc*>(&e) ? OutOfMemoryMessage : e.what();
-        // The report is complete when only the overlay failed.
-        if (outcome.report.path.empty()) {
-          outcome.report.path = plan.files[index];
-          outcome.report.reasons = {message};
-        } else {
-          outcome.overlayError = message;
-        }
-      }
+      Outcome outcome = measureOne(measurer, index);
       {
         const std::lock_guard lock(mutex);
         outcomes[index] = std::move(outcome);
@@ -176,9 +183,18 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
     try {
       threads.emplace_back(work, std::ref(*measurer));
     } catch (const std::system_error&) {
-      if (threads.empty()) throw;
       break;
     }
+  }
+  // The pipelines no thread got are given back.
+  measurers.resize(std::max<std::size_t>(threads.size(), 1));
+  if (threads.empty()) {
+    // Not even one thread could be started: this one measures every file.
+    for (std::size_t i = 0; i < count; ++i) {
+      Outcome outcome = measureOne(*measurers.front(), i);
+      emit(i, outcome);
+    }
+    return;
   }
   for (std::size_t i = 0; i < count; ++i) {
     std::unique_lock lock(mutex);
@@ -225,8 +241,9 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     plan = planFiles(options);
     if (options.overlayFolder) {
       std::error_code error;
-      fs::create_directories(*options.overlayFolder, error);
-      if (!fs::is_directory(*options.overlayFolder))
+      const fs::path folder = pathFromUtf8(*options.overlayFolder);
+      fs::create_directories(folder, error);
+      if (!fs::is_directory(folder, error))
         throw UsageError("--overlay: cannot create the folder " + *options.overlayFolder);
     }
     if (options.csv && *options.csv != "-") {
@@ -245,15 +262,16 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       }
     }
   } catch (const UsageError& e) {
-    err << "merovac-cli: " << e.what() << '\n' << usageLine << '\n';
+    err << "merovac-cli: " << escapeControls(e.what()) << '\n' << usageLine << '\n';
     return 2;
   } catch (const Error& e) {
-    err << "merovac-cli: " << e.what() << '\n';
+    err << "merovac-cli: " << escapeControls(e.what()) << '\n';
     return 2;
   }
 
   bool allMeasured = plan.listingErrors.empty();
-  for (const std::string& message : plan.listingErrors) err << "merovac-cli: " << message << '\n';
+  for (const std::string& message : plan.listingErrors)
+    err << "merovac-cli: " << escapeControls(message) << '\n';
   if (plan.files.empty()) {
     err << "merovac-cli: no pictures to measure\n";
     return 1;
@@ -296,7 +314,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     try {
       csvFile->commit();
     } catch (const Error& e) {
-      err << "merovac-cli: --csv: " << e.what() << '\n';
+      err << "merovac-cli: --csv: " << escapeControls(e.what()) << '\n';
       allMeasured = false;
     }
   }
@@ -305,7 +323,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       reportFile->write(reportHtml({parameters, options.scale, separator}, reportRows));
       reportFile->commit();
     } catch (const Error& e) {
-      err << "merovac-cli: --report: " << e.what() << '\n';
+      err << "merovac-cli: --report: " << escapeControls(e.what()) << '\n';
       allMeasured = false;
     }
   }

@@ -105,7 +105,8 @@ TMerovac::TMerovac(ErrorReport errorReport)
   SavePictureDialog1 = [this] { return chooseSaveName(); };
   SaveResultsDialog = [this](const std::string& caption, const std::string& filter,
                              const std::string& name) {
-    const std::string suggested = (std::filesystem::path(FileListBox1->directory()) / name).string();
+    const std::string suggested = merovac::utf8FromPath(
+        merovac::pathFromUtf8(FileListBox1->directory()) / merovac::pathFromUtf8(name));
     return QFileDialog::getSaveFileName(this, QString::fromStdString(caption),
                                         QString::fromStdString(suggested),
                                         QString::fromStdString(filter))

@@ -477,7 +477,7 @@ BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std:
   }
   const std::uint64_t wanted = largestPixelData(h);
   const std::uint64_t had = bytes.size() - dataAt;
-  if (had < wanted) source.read(bytes, std::size_t(wanted - had));
+  if (had < wanted + BmpTailBytes) source.read(bytes, std::size_t(wanted + BmpTailBytes - had));
   const FileBytes file(bytes, source.size());
   const auto data = std::span<const std::uint8_t>(bytes).subspan(
       std::size_t(dataAt), std::size_t(std::min<std::uint64_t>(wanted, bytes.size() - dataAt)));

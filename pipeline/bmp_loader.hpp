@@ -81,6 +81,10 @@ class MemoryBmpSource : public BmpSource {
 // header (124), which also holds the colour masks that follow a 40-byte header.
 inline constexpr std::size_t BmpHeaderBytes = 14 + 124;
 
+// Read beyond the pixel data: the last row's padding and the short tail that some writers
+// leave, so that a picture file is mostly read whole.
+inline constexpr std::size_t BmpTailBytes = 4096;
+
 // The size a BMP file's headers declare, in pixels.
 struct BmpSize {
   std::int64_t width = 0;
@@ -90,8 +94,9 @@ struct BmpSize {
 // Reads a BMP file as far as it needs to, so that memory follows the picture's size and
 // never the file's: its first bytes decide "BM" and hold the headers, which are checked
 // against the file's size; then the palette, and the pixel data up to the end the headers
-// give (an RLE stream no further than any picture of that size can need). Bytes between the
-// palette and the pixel data and after the pixel data are never read.
+// give (an RLE stream no further than any picture of that size can need) and BmpTailBytes
+// more. Bytes between the palette and the pixel data and the rest after the pixel
+// data are never read.
 //
 // A picture wider or taller than `maxDecodedSide`, or beyond the loader's limits, is not
 // decoded: `picture` is left 0 x 0 and only its size is returned. So the size checks of a

@@ -133,8 +133,12 @@ class Workers {
   std::vector<std::jthread> threads_;  // last: stopped and joined before the rest goes
 };
 
+// Never destroyed: the workers end with the process. On Windows exit() runs the static
+// destructors holding the C runtime's exit lock; joining the workers there deadlocked (seen
+// under wine) when a worker's stop wait first set up the library's static waiter table, whose
+// destructor it registers under that same lock.
 Workers& workers() {
-  static Workers instance;
+  static Workers& instance = *new Workers;
   return instance;
 }
 

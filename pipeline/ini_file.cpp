@@ -1,7 +1,6 @@
 #include "ini_file.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "error.hpp"
 #include "platform/bounded_read.hpp"
@@ -80,9 +79,15 @@ IniFile IniFile::parse(std::string_view bytes) {
 IniFile IniFile::load(const std::string& path) {
   std::optional<InputFile> file = InputFile::openIfPresent(path);
   if (!file) return {};
+  // One byte beyond the limit tells a file that is too large without reading any more of it.
   std::vector<std::uint8_t> bytes;
-  file->read(bytes, std::numeric_limits<std::size_t>::max());
-  return parse(std::string(bytes.begin(), bytes.end()));
+  file->read(bytes, MaxSettingsFileBytes + 1);
+  if (bytes.size() > MaxSettingsFileBytes)
+    throw Error("Settings file \"" + path + "\" is larger than 1 MiB");
+  // Rewritten as UTF-8 text, its keys would end up in two encodings.
+  if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+    throw Error("Settings file \"" + path + "\" is in UTF-16; settings are read as UTF-8 only");
+  return parse({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 std::optional<std::string> IniFile::readString(std::string_view section,

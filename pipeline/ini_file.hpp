@@ -21,11 +21,16 @@ namespace merovac {
 // last; every line ends with CR LF; a UTF-8 byte-order mark stays when the text had one.
 // A text without a mark whose first line begins with the mark's bytes gets one empty line
 // before it, so that the bytes are not read back as a mark.
+// No settings file needs more; a larger one is not read at all.
+inline constexpr std::size_t MaxSettingsFileBytes = std::size_t(1) << 20;
+
 class IniFile {
  public:
   static IniFile parse(std::string_view bytes);
   // The file's content; a missing file gives an empty IniFile, one that exists but cannot
-  // be read raises Error "Unable to open file "<path>"".
+  // be read raises Error "Unable to open file "<path>"". A file larger than
+  // MaxSettingsFileBytes, or one in UTF-16 (its byte-order mark FF FE or FE FF), is refused
+  // with an Error that says so.
   static IniFile load(const std::string& path);
 
   std::optional<std::string> readString(std::string_view section, std::string_view key) const;

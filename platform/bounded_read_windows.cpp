@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/bounded_read.hpp"
 #include "platform/error.hpp"
@@ -77,6 +78,12 @@ std::size_t InputFile::read(std::vector<std::uint8_t>& bytes, std::size_t count)
   }
   bytes.resize(start + got);
   return got;
+}
+
+void InputFile::skip(std::uint64_t count) {
+  LARGE_INTEGER distance{};
+  distance.QuadPart = LONGLONG(std::min<std::uint64_t>(count, std::uint64_t(INT64_MAX)));
+  if (!SetFilePointerEx(handle_->file, distance, nullptr, FILE_CURRENT)) cannotOpen(handle_->path);
 }
 
 }  // namespace merovac

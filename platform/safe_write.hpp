@@ -49,4 +49,9 @@ class FileReplacement {
 // Replaces a file's content with `bytes` as a whole, through a FileReplacement.
 void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// From the call on, an interrupt, termination or hang-up signal first removes the temporary
+// files of the replacements not yet committed, then ends the process as the signal would
+// have. For a program that does not handle these signals itself, such as the command line.
+void removeTemporaryFilesOnTermination();
+
 }  // namespace merovac

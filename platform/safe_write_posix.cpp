@@ -8,6 +8,7 @@
 
 #include "platform/error.hpp"
 #include "platform/safe_write.hpp"
+#include "platform/temporary_files.hpp"
 #include "platform/temporary_name.hpp"
 
 namespace merovac {
@@ -90,6 +91,7 @@ struct FileReplacement::Temporary {
   fs::path folder;
   fs::path file;
   int fd = -1;
+  int keptAt = -1;  // in the list of files a signal removes
   bool replacesFile = false;
   struct stat old {};
   bool committed = false;
@@ -97,6 +99,7 @@ struct FileReplacement::Temporary {
   ~Temporary() {
     if (fd >= 0) close(fd);
     if (!committed && !file.empty()) unlink(file.c_str());
+    releaseTemporaryFile(keptAt);
   }
 };
 
@@ -128,6 +131,7 @@ FileReplacement::FileReplacement(const std::string& path)
       cannotCreate(path);
     }
   }
+  t.keptAt = keepTemporaryFile(t.file);
 }
 
 FileReplacement::~FileReplacement() = default;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <tuple>
 
 #include "csv_table.hpp"
 #include "summary.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac {
 namespace {
@@ -288,7 +288,7 @@ class Page {
         r.thumbnailPng.empty() ? "" : "<img alt=\"\" src=\"data:image/png;base64," + base64(r.thumbnailPng) + "\">";
     out_ += cell(thumbnail, std::to_string(index));
     out_ += "<td title=\"" + htmlEscaped(r.path) + "\">" +
-            htmlEscaped(std::filesystem::path(r.path).filename().string()) + "</td>";
+            htmlEscaped(utf8FromPath(pathFromUtf8(r.path).filename())) + "</td>";
     out_ += cell(statusCaption(r.status));
     std::string message;
     for (const std::string& reason : r.reasons) message += (message.empty() ? "" : "; ") + reason;

@@ -50,15 +50,17 @@ install_packages() {
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=${WINEPREFIX:-$out/wine-prefix}
 export WINEDEBUG=-all
+# wine reads the command line's bytes in the locale's encoding: UTF-8 names need a UTF-8 locale.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko installer dialogs: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 
 start_wine() {
   mkdir -p "$WINEPREFIX"
+  # One server for all the runs below instead of one per process (one may be running already).
+  /usr/lib/wine/wineserver -p 2>/dev/null || true
   "$wine" wineboot --init >/dev/null 2>&1 || true
-  # One server for all the runs below instead of one per process.
-  /usr/lib/wine/wineserver -p
 }
 
 stop_wine() { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
@@ -82,10 +84,11 @@ build_core_and_cli() {
 }
 
 run_tests() {
-  # Seen under wine 8.0: run in parallel, 0 to 4 of the test programs hang at process exit
-  # after all their tests passed (different ones each time, also ones without threads); run
-  # one at a time none does. So: serially, each with a time limit.
-  ctest --test-dir "$out/core" --output-on-failure -j 1 --timeout 300
+  # Seen under wine 8.0: test programs hung at exit after all their tests had passed, more
+  # often in parallel, never the same ones. The cause was the filters' static worker pool:
+  # exit() ran its destructor holding the C runtime's exit lock while a worker waited for that
+  # lock; the pool now lives until the process ends. The time limit stays as a guard.
+  ctest --test-dir "$out/core" --output-on-failure -j "$jobs" --timeout 300
 }
 
 # --- The samples against the Linux build ---------------------------------------------------------
@@ -101,19 +104,50 @@ linux_cli() {
   fi
 }
 
+# The CSV for comparison: paths spelt with "/" (Windows joins a folder and a name with "\"),
+# and without the columns that come from the C library's arc tangent (angle_deg): each
+# system's atan is within one unit in the last place, not the same in it, and the angle is a
+# difference of two of them. Every other byte, the widths above all, must be equal.
+comparable_csv() {
+  tr '\\' / <"$1" | awk -F, -v OFS=, '
+    NR == 1 { for (i = 1; i <= NF; i++) if ($i == "angle_deg") skip[i] = 1 }
+    { for (i = 1; i <= NF; i++) if (skip[i]) $i = ""; print }'
+}
+
 compare_samples() {
   local linux exe=$out/core/cli/merovac-cli.exe
   linux=$(linux_cli)
   # Status 1: one sample is meant to be refused.
   (cd "$source_dir" && "$linux" --csv - samples >"$out/samples-linux.csv") || [ $? -eq 1 ]
   (cd "$source_dir" && "$wine" "$exe" --csv - samples >"$out/samples-windows.csv") || [ $? -eq 1 ]
-  # Paths aside: Windows joins a folder and a name with "\".
-  if ! tr '\\' / <"$out/samples-windows.csv" | cmp - "$out/samples-linux.csv"; then
-    diff <(tr '\\' / <"$out/samples-windows.csv") "$out/samples-linux.csv" || true
+  if ! cmp <(comparable_csv "$out/samples-windows.csv") <(comparable_csv "$out/samples-linux.csv"); then
+    diff <(comparable_csv "$out/samples-windows.csv") <(comparable_csv "$out/samples-linux.csv") || true
     echo "The Windows build's CSV differs from the Linux build's" >&2
     return 1
   fi
-  echo "samples: the CSV equals the Linux build's byte for byte"
+  echo "samples: the CSV equals the Linux build's byte for byte (paths and angle_deg aside)"
+}
+
+# Czech letters and spaces in the folder's and the files' names, given on the command line;
+# overlays written twice in a row (the second run replaces the first's files).
+check_czech_names() {
+  local linux exe=$out/core/cli/merovac-cli.exe run
+  linux=$(linux_cli)
+  local folder="vzorky s háčky" f
+  rm -rf "${out:?}/names"
+  mkdir -p "$out/names/$folder"
+  for f in "$source_dir"/samples/*.bmp; do cp "$f" "$out/names/$folder/vlákno č. $(basename "$f")"; done
+  for run in 1 2; do
+    (cd "$out/names" && "$wine" "$exe" --quiet --csv "šířky.csv" --overlay "překryvy" "$folder" \
+      >/dev/null) || [ $? -eq 1 ]
+  done
+  (cd "$out/names" && "$linux" --quiet --csv "linux.csv" --overlay "linux" "$folder" >/dev/null) ||
+    [ $? -eq 1 ]
+  cmp <(comparable_csv "$out/names/šířky.csv") <(comparable_csv "$out/names/linux.csv")
+  for f in "$out/names/linux"/*.png; do
+    cmp "$f" "$out/names/překryvy/$(basename "$f")"
+  done
+  echo "names: \"$folder\" measured as on Linux, overlays written twice and equal to Linux's"
 }
 
 # --- The zip for Windows users ------------------------------------------------------------------
@@ -144,6 +178,8 @@ trap stop_wine EXIT
 run_tests
 step "Samples against the Linux build"
 compare_samples
+step "Czech names and overlays twice"
+check_czech_names
 step "Zip"
 make_zip
 if [ -n "$qt_dir" ]; then

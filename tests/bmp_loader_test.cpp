@@ -419,8 +419,7 @@ Bytes followedBy(Bytes bytes, std::size_t count) {
   return bytes;
 }
 
-// Bytes after the pixel data are never read, however many there are, but for those of the
-// first read that takes in every header.
+// Bytes after the pixel data are never read, however many there are, but for a short tail.
 TEST_P(BmpVariants, ReadAsFarAsNeededGivesTheSamePictureAndReadsNoFurther) {
   const Bytes good = writeReference(GetParam());
   for (const Bytes& file : {good, followedBy(good, 1 << 20)}) {
@@ -428,7 +427,7 @@ TEST_P(BmpVariants, ReadAsFarAsNeededGivesTheSamePictureAndReadsNoFurther) {
     EXPECT_EQ(read.picture.pixels, decodeBmp(good).pixels);
     EXPECT_EQ(read.size.width, 13);
     EXPECT_EQ(read.size.height, 7);
-    EXPECT_LE(read.handedOut, std::max(good.size(), BmpHeaderBytes));
+    EXPECT_LE(read.handedOut, good.size() + BmpTailBytes);
   }
 }
 
@@ -486,7 +485,7 @@ TEST(BmpRead, DecidesFromTheFirstBytesAndPassesOverAGapBeforeThePixels) {
                   std::uint32_t(gapped.size()));
   const BoundedRead read = readAsFarAsNeeded(gapped);
   EXPECT_EQ(read.picture.pixels, referencePicture(8).bgr());
-  EXPECT_LE(read.handedOut, Info8.size());
+  EXPECT_LE(read.handedOut, Info8.size() + BmpTailBytes);
 }
 
 TEST(BmpRead, AnRleStreamIsReadNoFurtherThanAnyPictureOfItsSizeNeeds) {
@@ -495,7 +494,7 @@ TEST(BmpRead, AnRleStreamIsReadNoFurtherThanAnyPictureOfItsSizeNeeds) {
   const Bytes file = followedBy(with32(rleFile(8, {0x04, 0x01, 0x00, 0x01}), ImageSizeAt, 0), 1 << 20);
   const BoundedRead read = readAsFarAsNeeded(file);
   EXPECT_EQ(read.picture.width, 4);
-  EXPECT_LT(read.handedOut, 8192u);
+  EXPECT_LT(read.handedOut, 4 * BmpTailBytes);
 }
 
 // The public BMP suite: good files decode, bad files are refused, questionable ones either.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli_run.hpp"
+#include "cli_support.hpp"
 #include "csv_table.hpp"
 #include "fibre_picture.hpp"
 #include "file_measurer.hpp"
@@ -16,40 +17,12 @@
 namespace merovac::cli {
 namespace {
 
-const NumberSeparators point{".", ","};
 const NumberSeparators comma{",", " "};
-
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-CliResult runWith(const std::vector<std::string>& args, const NumberSeparators& locale = point,
-                  bool errIsTerminal = false) {
-  std::ostringstream out;
-  std::ostringstream err;
-  CliResult result;
-  result.status = runCli(args, locale, out, err, errIsTerminal);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
 
 std::string joinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
-}
-
-// A small fibre picture, a different one for each seed.
-std::string writeFibre(const test::TempDir& dir, const std::string& name, std::uint64_t seed) {
-  samples::FibreLayout layout{.width = 200, .height = 150, .angleDegrees = double(seed % 7) - 3.0,
-                          .fibreWidth = 40.0 + double(seed), .axisX = 100, .axisY = 75,
-                          .edgeBlur = 3, .noise = 4, .seed = seed};
-  const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
-  writeBmp24File(dir.file(name), layout.width, layout.height, bgr.data());
-  return dir.file(name);
 }
 
 // Reads CSV text by the standard quoting rules: rows of fields.
@@ -262,7 +235,8 @@ TEST(CliSamples, MeasuresEverySampleCloseToItsTrueWidth) {
     const bool suspect = expected == "suspect";
     EXPECT_EQ(statusName(report.status), suspect ? "measured" : expected) << file;
     if (report.status != FileStatus::Measured) continue;
-    EXPECT_EQ(verdictName(report.measurement.quality.verdict), suspect ? "suspect" : "ok") << file;
+    EXPECT_EQ(std::string(verdictName(report.measurement.quality.verdict)), suspect ? "suspect" : "ok")
+        << file;
     if (suspect) {
       // The width is far off, and the quality figures say so.
       EXPECT_GT(std::abs(report.measurement.width - std::stof(width)), 2.0f) << file;

@@ -96,6 +96,25 @@ TEST(IniFile, LoadsAMissingFileAsEmptyAndRefusesAnUnreadableOne) {
               "Unable to open file \"" + dir.file(name) + "\"");
 }
 
+TEST(IniFile, RefusesAFileTooLargeForSettingsOrInUtf16) {
+  TempDir dir;
+  const std::string head = "[HODNOTY]\r\nprah=7\r\n;";
+  const std::string largest = head + std::string(MaxSettingsFileBytes - head.size(), 'x');
+  putFile(dir.file("largest.ini"), largest);
+  EXPECT_EQ(IniFile::load(dir.file("largest.ini")).readString("HODNOTY", "prah"), "7");
+  putFile(dir.file("larger.ini"), largest + ";");
+  putFile(dir.file("huge.ini"), "[HODNOTY]\r\n");
+  std::filesystem::resize_file(dir.file("huge.ini"), std::uintmax_t(2) << 30);  // sparse
+  for (const char* name : {"larger.ini", "huge.ini"})
+    EXPECT_EQ(errorOf([&] { IniFile::load(dir.file(name)); }),
+              "Settings file \"" + dir.file(name) + "\" is larger than 1 MiB");
+  putFile(dir.file("le.ini"), std::string("\xFF\xFE[\0H\0", 6));
+  putFile(dir.file("be.ini"), std::string("\xFE\xFF\0[\0H", 6));
+  for (const char* name : {"le.ini", "be.ini"})
+    EXPECT_EQ(errorOf([&] { IniFile::load(dir.file(name)); }),
+              "Settings file \"" + dir.file(name) + "\" is in UTF-16; settings are read as UTF-8 only");
+}
+
 TEST(IniFile, SavesAndReplacesTheFileWholeLeavingNoTemporaryFile) {
   TempDir dir;
   const std::string path = dir.file("MEMO.ini");
