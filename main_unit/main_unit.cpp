@@ -107,10 +107,9 @@ TMerovac::TMerovac(ErrorReport errorReport)
                              const std::string& name) {
     const std::string suggested = merovac::utf8FromPath(
         merovac::pathFromUtf8(FileListBox1->directory()) / merovac::pathFromUtf8(name));
-    return QFileDialog::getSaveFileName(this, QString::fromStdString(caption),
-                                        QString::fromStdString(suggested),
-                                        QString::fromStdString(filter))
-        .toStdString();
+    return programPath(QFileDialog::getSaveFileName(this, QString::fromStdString(caption),
+                                                    QString::fromStdString(suggested),
+                                                    QString::fromStdString(filter)));
   };
   OpenInBrowser = [](const std::string& path) {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
