@@ -249,7 +249,12 @@ class GuiTest : public QObject {
     QVERIFY(QDir::setCurrent(scratch_.path()));
   }
 
-  void init() { fs::remove_all(merovac::settingsFileName); }
+  void init() {
+    // Windows removes no read-only file: a test's read-only settings file is made writable first.
+    std::error_code ignored;
+    fs::permissions(merovac::settingsFileName, fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::remove_all(merovac::settingsFileName);
+  }
 
   void cleanup() { window_.reset(); }
 
