@@ -227,14 +227,12 @@ void registerAll() {
     void (*fast)(Rig&, Scratch&);
   };
   static const Loop loops[] = {
-      {"threshold_render",
+      {"threshold_window",
        [](Rig& r, Scratch& s) {
          reference::thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data());
-         reference::renderWithCodes(s.plane.data(), Side, Side, s.pixels.data());
        },
        [](Rig& r, Scratch& s) {
-         thresholdAndRender(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data(),
-                            s.pixels.data());
+         thresholdWindow(r.state.Data_LPF2.data(), Side, Side, 42.0f, s.plane.data());
        }},
       {"render_grey",
        [](Rig& r, Scratch& s) {
@@ -317,10 +315,10 @@ Traffic trafficOf(const std::string& path, const Rig& r) {
   if (leaf == "convolve")
     return {path.starts_with("low_pass_1") ? cells : cells * floatBytes, window * floatBytes,
             81 * window};
-  if (leaf == "gradient" || leaf == "rescale") return {window * floatBytes, window * floatBytes};
+  if (leaf == "gradient" || leaf == "rescale" || leaf == "threshold")
+    return {window * floatBytes, window * floatBytes};
   if (leaf == "scan") return {window * floatBytes, 0};
-  if (leaf == "rescale_render" || leaf == "threshold_render")
-    return {window * floatBytes, window * floatBytes + 3 * cells};
+  if (leaf == "rescale_render") return {window * floatBytes, window * floatBytes + 3 * cells};
   if (leaf == "fills") return {3 * bandCells, 3 * bandCells};
   if (leaf == "read_back") return {3 * cells, bandCells * floatBytes};
   if (leaf == "bands") return {cells * floatBytes, 0};
@@ -330,12 +328,12 @@ Traffic trafficOf(const std::string& path, const Rig& r) {
   return {};
 }
 
-constexpr int ProfileRuns = 15;
+constexpr int ProfileRuns = 21;
 
 struct ChainProfile {
   bench::PassProfile passes;
   bench::MachineFloor floor;
-  double chainSeconds = 0;
+  std::vector<double> chainSeconds;  // every run's, the shortest first
 
   double floorSeconds(const Traffic& t) const {
     if (t.adds > 0) return t.adds / floor.addsPerSecond;
@@ -346,7 +344,7 @@ struct ChainProfile {
 void profileChain(Rig& r, bool batch, int threads, ChainProfile& profile) {
   profile.floor = bench::measureMachineFloor(threads);
   setPassRecorder(&profile.passes);
-  profile.chainSeconds = bench::medianSeconds(ProfileRuns, [&](int) {
+  profile.chainSeconds = bench::sortedSeconds(ProfileRuns, [&](int) {
     r.runChain(batch, threads);
     profile.passes.endRun();
   });
@@ -389,7 +387,8 @@ void printProfile(const Rig& r, const char* title, const ChainProfile (&byThread
     }
     row("  (rest of the step)", step + "/rest", restMs);
   }
-  double chainMs[2] = {byThreads[0].chainSeconds * 1e3, byThreads[1].chainSeconds * 1e3};
+  double chainMs[2] = {bench::median(byThreads[0].chainSeconds) * 1e3,
+                       bench::median(byThreads[1].chainSeconds) * 1e3};
   row("whole chain", "chain", chainMs);
 }
 
@@ -407,26 +406,41 @@ void runProfile() {
   setFilterThreads(1);
   static PlainChain plain;
   plain.requireSameResult(r);
-  const double plainSeconds = bench::medianSeconds(5, [&](int) { plain.run(r); });
+  const std::vector<double> plainSeconds = bench::sortedSeconds(5, [&](int) { plain.run(r); });
 
-  std::printf("\nMachine, measured in this run (streams over %d plane-sized buffers):\n", 5);
-  for (int i = 0; i < 2; ++i)
-    std::printf("  %d thread%s: read %.1f GB/s, write %.1f GB/s, float additions %.1f G/s\n",
-                i + 1, i == 0 ? " " : "s", batch[i].floor.readBytesPerSecond / 1e9,
-                batch[i].floor.writeBytesPerSecond / 1e9, batch[i].floor.addsPerSecond / 1e9);
+  std::printf("\nMachine, measured in this run (GB/s of a plane-sized stream, still in the cache"
+              " / from memory; the floors take the second):\n");
+  for (int i = 0; i < 2; ++i) {
+    const bench::MachineFloor& f = batch[i].floor;
+    std::printf("  %d thread%s: read %.1f / %.1f, write %.1f / %.1f, float additions %.1f G/s\n",
+                i + 1, i == 0 ? " " : "s", f.cached.read / 1e9, f.fromMemory.read / 1e9,
+                f.cached.write / 1e9, f.fromMemory.write / 1e9, f.addsPerSecond / 1e9);
+  }
   printProfile(r, "The chain as clicked (each step shows its stage)", window);
   printProfile(r, "The chain as a batch run does it", batch);
 
-  std::printf("\nRatios (medians of this run; plain chain %.1f ms):\n", plainSeconds * 1e3);
-  const double twoThreads = batch[0].chainSeconds / batch[1].chainSeconds;
-  const double plainRatio = plainSeconds / batch[0].chainSeconds;
-  printGoal("batch chain, 2 threads against 1", twoThreads, ">= 1.6", twoThreads >= 1.6);
-  printGoal("plain chain against the batch chain, 1 thread", plainRatio, ">= 25", plainRatio >= 25);
-  for (int i = 0; i < 2; ++i) {
-    const double clicked = window[i].chainSeconds / batch[i].chainSeconds;
-    printGoal(i == 0 ? "as clicked against the batch chain, 1 thread"
-                     : "as clicked against the batch chain, 2 threads",
-              clicked, "<= 1.3", clicked <= 1.3);
+  // The medians, and the best runs: on a machine that others share, a run that nobody
+  // interrupted is the closest to what the chain needs.
+  for (const bool best : {false, true}) {
+    const auto pick = [best](const std::vector<double>& sorted) {
+      return best ? sorted.front() : bench::median(sorted);
+    };
+    std::printf("\nRatios of this run's %s (plain chain %.1f ms, batch chain %.1f / %.1f ms,"
+                " as clicked %.1f / %.1f ms on 1 / 2 threads):\n",
+                best ? "best runs" : "medians", pick(plainSeconds) * 1e3,
+                pick(batch[0].chainSeconds) * 1e3, pick(batch[1].chainSeconds) * 1e3,
+                pick(window[0].chainSeconds) * 1e3, pick(window[1].chainSeconds) * 1e3);
+    const double twoThreads = pick(batch[0].chainSeconds) / pick(batch[1].chainSeconds);
+    const double plainRatio = pick(plainSeconds) / pick(batch[0].chainSeconds);
+    printGoal("batch chain, 2 threads against 1", twoThreads, ">= 1.6", twoThreads >= 1.6);
+    printGoal("plain chain against the batch chain, 1 thread", plainRatio, ">= 25",
+              plainRatio >= 25);
+    for (int i = 0; i < 2; ++i) {
+      const double clicked = pick(window[i].chainSeconds) / pick(batch[i].chainSeconds);
+      printGoal(i == 0 ? "as clicked against the batch chain, 1 thread"
+                       : "as clicked against the batch chain, 2 threads",
+                clicked, "<= 1.3", clicked <= 1.3);
+    }
   }
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 // What the machine can do at best, measured in the same run as the chain: the memory
-// bandwidth of streams over plane-sized buffers (more of them than the last-level cache
-// holds, as the chain's planes are) and the rate of vector float additions, each on one and
-// on two threads of the filters' worker pool. Each is the best of its runs: on a machine that
+// bandwidth of streams over plane-sized buffers, still in the cache and from memory, and the
+// rate of vector float additions, each on one and on two threads of the filters' worker pool. Each is the best of its runs: on a machine that
 // others share, that is the closest to what it can do.
 
 #include <algorithm>
@@ -21,9 +20,9 @@
 
 namespace merovac::bench {
 
-// The median (or the shortest) of `runs` timings of body(run), in seconds.
+// The timings of `runs` calls of body(run), in seconds, the shortest first.
 template <typename Body>
-double medianSeconds(int runs, Body body, bool shortest = false) {
+std::vector<double> sortedSeconds(int runs, Body body) {
   std::vector<double> seconds;
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
@@ -32,17 +31,26 @@ double medianSeconds(int runs, Body body, bool shortest = false) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(seconds.begin(), seconds.end());
-  return shortest ? seconds.front() : seconds[seconds.size() / 2];
+  return seconds;
 }
 
+inline double median(const std::vector<double>& sorted) { return sorted[sorted.size() / 2]; }
+
+// Bytes per second.
+struct Bandwidth {
+  double read = 0;
+  double write = 0;
+};
+
 struct MachineFloor {
-  double readBytesPerSecond = 0;
-  double writeBytesPerSecond = 0;
+  Bandwidth cached;      // a plane that is still in the last-level cache
+  Bandwidth fromMemory;  // planes that come from memory
   double addsPerSecond = 0;  // float additions, lanes counted
 
-  // The time the bytes need at least.
+  // The time the bytes need when they come from and go to memory; a pass whose plane is
+  // still in the cache can take less.
   double memorySeconds(double readBytes, double writeBytes) const {
-    return readBytes / readBytesPerSecond + writeBytes / writeBytesPerSecond;
+    return readBytes / fromMemory.read + writeBytes / fromMemory.write;
   }
 };
 
@@ -110,28 +118,27 @@ inline double additionRate(int threads) {
     addsPerCall = std::int64_t{4} * 10 * Rounds;
   }
   volatile float sink = 0;
-  const double seconds = medianSeconds(9, [&](int) {
+  const double seconds = sortedSeconds(9, [&](int) {
     parallelRanges(0, threads - 1, 1 << 30, [&](int, int begin, int end) {
       for (int part = begin; part < end; ++part) sink = sink + addRound(Rounds);
     });
-  }, true);
+  }).front();
   return double(addsPerCall) * threads / seconds;
 }
 
 }  // namespace detail
 
-// Measured with `threads` filter threads (setFilterThreads(threads) is left set).
-inline MachineFloor measureMachineFloor(int threads) {
-  setFilterThreads(threads);
-  constexpr int Buffers = 5;  // 51 MB of plane-sized buffers, as the chain's planes
+// Streams over `buffers` plane-sized buffers in turn, each thread over its part as the passes
+// split their columns: one buffer stays in the last-level cache as far as that holds it (a
+// plane that the pass before has just written), five (51 MB) come from memory.
+inline Bandwidth measureBandwidth(int threads, int buffers) {
   constexpr std::size_t Bytes = PlaneCells * sizeof(float);
-  std::vector<std::vector<std::uint64_t>> buffers(
-      Buffers, std::vector<std::uint64_t>(Bytes / sizeof(std::uint64_t), 1));
-  const std::size_t words = buffers[0].size();
-  // Each thread streams its part of the buffer, as the passes split their columns.
+  std::vector<std::vector<std::uint64_t>> planes(
+      std::size_t(buffers), std::vector<std::uint64_t>(Bytes / sizeof(std::uint64_t), 1));
+  const std::size_t words = planes[0].size();
   const auto stream = [&](auto perPart) {
     return [&, perPart](int run) {
-      std::uint64_t* buffer = buffers[std::size_t(run) % Buffers].data();
+      std::uint64_t* buffer = planes[std::size_t(run % buffers)].data();
       parallelRanges(0, threads - 1, 1 << 30, [&](int, int begin, int end) {
         for (int part = begin; part < end; ++part)
           perPart(buffer + words * part / threads, buffer + words * (part + 1) / threads);
@@ -139,9 +146,9 @@ inline MachineFloor measureMachineFloor(int threads) {
     };
   };
   volatile std::uint64_t sink = 0;
-  MachineFloor floor;
-  floor.readBytesPerSecond =
-      Bytes / medianSeconds(15, stream([&](const std::uint64_t* from, const std::uint64_t* to) {
+  Bandwidth bandwidth;
+  bandwidth.read =
+      Bytes / sortedSeconds(15, stream([&](const std::uint64_t* from, const std::uint64_t* to) {
         std::uint64_t a = 0, b = 0, c = 0, d = 0;
         for (; from + 4 <= to; from += 4) {
           a ^= from[0];
@@ -150,13 +157,22 @@ inline MachineFloor measureMachineFloor(int threads) {
           d ^= from[3];
         }
         sink = sink + (a ^ b ^ c ^ d);
-      }), true);
-  floor.writeBytesPerSecond =
-      Bytes / medianSeconds(15, stream([&](std::uint64_t* from, std::uint64_t* to) {
+      })).front();
+  bandwidth.write =
+      Bytes / sortedSeconds(15, stream([&](std::uint64_t* from, std::uint64_t* to) {
         // Plain stores, as the passes make: values that no memset (which may stream past the
         // cache) can stand for.
         for (std::uint64_t i = 0; from < to; ++from, ++i) *from = i;
-      }), true);
+      })).front();
+  return bandwidth;
+}
+
+// Measured with `threads` filter threads (setFilterThreads(threads) is left set).
+inline MachineFloor measureMachineFloor(int threads) {
+  setFilterThreads(threads);
+  MachineFloor floor;
+  floor.cached = measureBandwidth(threads, 1);
+  floor.fromMemory = measureBandwidth(threads, 5);
   floor.addsPerSecond = detail::additionRate(threads);
   return floor;
 }

@@ -375,7 +375,6 @@ void TMerovac::Btn_AnalyzeClick() {
 
 void TMerovac::Btn_DavkaClick() {
   showVerdict({});
-  if (selectedCount() > 0) batchResults_ = BatchResults{{lpf1Value(), lpf2Value(), prahValue()}, {}, {}, {}, {}};
   pipeline_.batch();
 }
 void TMerovac::RadioGroup1Click() { pipeline_.displayStage(); }
@@ -486,17 +485,16 @@ void TMerovac::setLabelCaption(const std::string& text) {
 void TMerovac::pictureRendered() { showPicture(); }
 
 void TMerovac::batchProgress(int done, int total) {
+  // A run's results replace the last run's once it measures its first file.
+  if (done == 0) batchResults_ = BatchResults{{lpf1Value(), lpf2Value(), prahValue()}, {}, {}, {}, {}};
   statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
   // Paints the window and nothing else: user input waits until the run has ended.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TMerovac::batchError(int, const std::string& message) {
-  if (batchResults_) batchResults_->error = message;
-}
+void TMerovac::batchError(int, const std::string& message) { batchResults_->error = message; }
 
 void TMerovac::batchFileDone(int) {
-  if (!batchResults_) return;
   BatchResults& run = *batchResults_;
   run.reports.push_back(
       merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, run.block, run.error, true));

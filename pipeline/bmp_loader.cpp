@@ -7,6 +7,7 @@
 #include <string>
 
 #include "error.hpp"
+#include "filters.hpp"
 
 namespace merovac {
 namespace {
@@ -285,13 +286,13 @@ class Channel {
   std::uint64_t max_;
 };
 
-// Calls putRow(row, out) for every display row y: `row` the file row holding it, `out` its
-// first pixel in the picture.
+// Calls putRow(row, out) for every display row y (of yBegin..yEnd-1 when given): `row` the
+// file row holding it, `out` its first pixel in the picture.
 template <typename PutRow>
 void forEachRow(std::span<const std::uint8_t> data, const Header& h, DecodedPicture& picture,
-                PutRow putRow) {
+                PutRow putRow, std::int64_t yBegin = 0, std::int64_t yEnd = -1) {
   const std::uint64_t stride = rowStride(h);
-  for (std::int64_t y = 0; y < h.height; ++y) {
+  for (std::int64_t y = yBegin; y < (yEnd < 0 ? h.height : yEnd); ++y) {
     const std::int64_t fileRow = h.topDown ? y : h.height - 1 - y;
     putRow(data.data() + std::uint64_t(fileRow) * stride,
            picture.pixels.data() + std::uint64_t(y) * std::uint64_t(h.width) * 3);
@@ -319,9 +320,14 @@ void unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
       putColour(out, palette, (row[bit / 8] >> shift) & indexMask);
     });
   } else if (bits == 24) {
-    // A file row holds the picture row's bytes as they are.
-    forEachRow(data, h, picture, [&](const std::uint8_t* row, std::uint8_t* out) {
-      std::memcpy(out, row, std::size_t(h.width) * 3);
+    // A file row holds the picture row's bytes as they are; the filter threads share the rows.
+    parallelRanges(0, int(h.height) - 1, int(h.width), [&](int, int yBegin, int yEnd) {
+      forEachRow(
+          data, h, picture,
+          [&](const std::uint8_t* row, std::uint8_t* out) {
+            std::memcpy(out, row, std::size_t(h.width) * 3);
+          },
+          yBegin, yEnd);
     });
   } else {
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);

@@ -236,7 +236,7 @@ void Pipeline::edgeLinesAndWidth() {
   markResult(state_.Data_Marks, W, H, g, *upper, *lower);
   pass.reset();
   measurement_ = {upperCount, lowerCount, upper->a, upper->b, lower->a, lower->b, g.width,
-                  assessFit(upperPoints_, *upper, lowerPoints_, *lower)};
+                  assessFit(upperPoints_, *upper, lowerPoints_, *lower, W)};
   if (!state_.BatchMode) selectStage(StageMNC);
 }
 

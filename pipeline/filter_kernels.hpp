@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "plane_scan.hpp"
+
 namespace merovac::filter_kernels {
 
 inline constexpr std::size_t Stride = 1601;  // PlaneSize: cells per column
@@ -35,30 +37,52 @@ inline constexpr double InverseSqrt2 = 0.7071067811865476;
 inline constexpr int MaxBlockColumns = 8;
 inline constexpr std::size_t StripCells = (MaxBlockColumns + 8) * Stride;
 
-// The value maximum and minimum of a scan (from 0 and 255), and whether it met a NaN.
-// Which of two equal zeros is the defined maximum or minimum is settled by the caller.
-struct ScanResult {
-  float max = 0.0f;
-  float min = 255.0f;
-  bool nan = false;
-};
+using ScanResult = PlaneScan;
 
 // One instruction set's filters, for the dispatcher in filters.cpp.
 struct Kernels {
   // Output columns [xBegin, xEnd), rows 4..H-5; weights are K[dx][dy] at (dx+4)*9 + dy+4.
-  void (*convolveFloat)(const float* in, int H, const float* weights, int xBegin, int xEnd,
-                        float* out);
+  // Returns the scan of the cells written.
+  ScanResult (*convolveFloat)(const float* in, int H, const float* weights, int xBegin, int xEnd,
+                              float* out);
   // As above for byte input; strip is scratch of StripCells floats for this call alone.
   void (*convolveBytes)(const std::uint8_t* in, int H, const float* weights, int xBegin, int xEnd,
                         float* out, float* strip);
-  // Rows 4..H-6.
-  void (*gradient)(const float* F, int H, int xBegin, int xEnd, float* G);
+  // Rows 4..H-6. Returns the scan of the cells written.
+  ScanResult (*gradient)(const float* F, int H, int xBegin, int xEnd, float* G);
   // Rows 4..H-5.
   ScanResult (*scan)(const float* P, int H, int xBegin, int xEnd);
   // Rows 4..H-5: P := ((P - min) / range) * 255, for a range whose results are all finite.
   void (*rescale)(float* P, int H, int xBegin, int xEnd, float min, float range);
   // Columns per block of the convolution: thread ranges are cut at multiples of it.
   int blockColumns;
+};
+
+// The scan of the vectors it is shown (a cell shown twice changes nothing).
+template <typename Isa>
+class Scanner {
+ public:
+  Scanner() : max_(Isa::set1(0.0f)), min_(Isa::set1(255.0f)), nan_(Isa::noFlags()) {}
+  void add(typename Isa::V v) {
+    max_ = Isa::maxGe(max_, v);
+    min_ = Isa::minLe(min_, v);
+    nan_ = Isa::flagNaN(nan_, v);
+  }
+  ScanResult result() const {
+    constexpr int L = Isa::lanes;
+    float maxLanes[L], minLanes[L];
+    Isa::store(maxLanes, max_);
+    Isa::store(minLanes, min_);
+    ScanResult result;
+    for (int i = 0; i < L; ++i) result.merge({maxLanes[i], minLanes[i], false});
+    result.nan = Isa::any(nan_);
+    return result;
+  }
+
+ private:
+  typename Isa::V max_;
+  typename Isa::V min_;
+  typename Isa::Flags nan_;
 };
 
 // Calls body(y) for vectors of L rows covering first..last. The last vector ends at `last`
@@ -86,7 +110,8 @@ inline void unrolled(Body body) {
 // defined order (dx inner, ascending). A loaded input vector is multiplied once per |dx|: the
 // product serves the output columns on both sides, as the kernel is mirror-symmetric.
 template <typename Isa, int B>
-inline void convolveBlock(const float* in, int H, const float* weights, float* out) {
+inline void convolveBlock(const float* in, int H, const float* weights, float* out,
+                          Scanner<Isa>* scanner = nullptr) {
   using V = typename Isa::V;
   forEachRowVector<Isa::lanes>(4, H - 5, [&](int y) {
     V acc[B];
@@ -110,7 +135,10 @@ inline void convolveBlock(const float* in, int H, const float* weights, float* o
         });
       });
     }
-    unrolled<B>([&]<int J>() { Isa::store(out + std::size_t(J) * Stride + y, acc[J]); });
+    unrolled<B>([&]<int J>() {
+      Isa::store(out + std::size_t(J) * Stride + y, acc[J]);
+      if (scanner != nullptr) scanner->add(acc[J]);
+    });
   });
 }
 
@@ -123,11 +151,14 @@ inline void forEachColumnBlock(int xBegin, int xEnd, Block block) {
 }
 
 template <typename Isa, int B>
-void convolveFloat(const float* in, int H, const float* weights, int xBegin, int xEnd, float* out) {
+ScanResult convolveFloat(const float* in, int H, const float* weights, int xBegin, int xEnd,
+                         float* out) {
+  Scanner<Isa> scanner;
   forEachColumnBlock<Isa, B>(xBegin, xEnd, [&]<int Columns>(int x) {
     convolveBlock<Isa, Columns>(in + std::size_t(x - 4) * Stride, H, weights,
-                                out + std::size_t(x) * Stride);
+                                out + std::size_t(x) * Stride, &scanner);
   });
+  return scanner.result();
 }
 
 // Widens the block's input columns to floats in `strip` (same column stride as a plane),
@@ -149,7 +180,8 @@ void convolveBytes(const std::uint8_t* in, int H, const float* weights, int xBeg
 }
 
 template <typename Isa>
-void gradient(const float* F, int H, int xBegin, int xEnd, float* G) {
+ScanResult gradient(const float* F, int H, int xBegin, int xEnd, float* G) {
+  Scanner<Isa> scanner;
   for (int x = xBegin; x < xEnd; ++x) {
     const float* column = F + std::size_t(x) * Stride;
     const float* right = column + Stride;
@@ -159,36 +191,22 @@ void gradient(const float* F, int H, int xBegin, int xEnd, float* G) {
       const auto dx = Isa::sub(Isa::load(right + y), a);
       const auto dy = Isa::sub(Isa::load(column + y + 1), a);
       const auto s = Isa::add(Isa::mul(dy, dy), Isa::mul(dx, dx));
-      Isa::store(target + y, Isa::scaleByInverseSqrt2(Isa::sqrt(s)));
+      const auto g = Isa::scaleByInverseSqrt2(Isa::sqrt(s));
+      Isa::store(target + y, g);
+      scanner.add(g);
     });
   }
+  return scanner.result();
 }
 
 template <typename Isa>
 ScanResult scan(const float* P, int H, int xBegin, int xEnd) {
-  constexpr int L = Isa::lanes;
-  auto max = Isa::set1(0.0f);
-  auto min = Isa::set1(255.0f);
-  auto nan = Isa::noFlags();
+  Scanner<Isa> scanner;
   for (int x = xBegin; x < xEnd; ++x) {
     const float* column = P + std::size_t(x) * Stride;
-    forEachRowVector<L>(4, H - 5, [&](int y) {
-      const auto v = Isa::load(column + y);
-      max = Isa::maxGe(max, v);
-      min = Isa::minLe(min, v);
-      nan = Isa::flagNaN(nan, v);
-    });
+    forEachRowVector<Isa::lanes>(4, H - 5, [&](int y) { scanner.add(Isa::load(column + y)); });
   }
-  float maxLanes[L], minLanes[L];
-  Isa::store(maxLanes, max);
-  Isa::store(minLanes, min);
-  ScanResult result;
-  for (int i = 0; i < L; ++i) {
-    if (maxLanes[i] > result.max) result.max = maxLanes[i];
-    if (minLanes[i] < result.min) result.min = minLanes[i];
-  }
-  result.nan = Isa::any(nan);
-  return result;
+  return scanner.result();
 }
 
 template <typename Isa>

@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <thread>
@@ -28,7 +27,6 @@ namespace merovac {
 namespace {
 
 using filter_kernels::Kernels;
-using filter_kernels::ScanResult;
 static_assert(filter_kernels::Stride == std::size_t{PlaneSize});
 
 bool isaPresent(FilterIsa isa) {
@@ -166,6 +164,12 @@ void splitColumns(int first, int last, int granule, int threads, Work work) {
   workers().run(threads, part);
 }
 
+PlaneScan merged(const std::vector<PlaneScan>& parts) {
+  PlaneScan all;
+  for (const PlaneScan& part : parts) all.merge(part);
+  return all;
+}
+
 void requireMirrorSymmetric(const TKernel9& K) {
   for (int i = 1; i <= 4; ++i)
     for (int j = -4; j <= 4; ++j)
@@ -252,35 +256,40 @@ void convolve9x9(const std::uint8_t* in, int W, int H, const TKernel9& K, float*
   });
 }
 
-void convolve9x9(const float* in, int W, int H, const TKernel9& K, float* out) {
+PlaneScan convolve9x9(const float* in, int W, int H, const TKernel9& K, float* out) {
   requireMirrorSymmetric(K);
   const Kernels& kernels = activeKernels();
   const int threads = threadsFor(W - 8, H, kernels.blockColumns, ConvolutionCellsPerThread);
-  splitColumns(4, W - 5, kernels.blockColumns, threads, [&](int, int xBegin, int xEnd) {
-    kernels.convolveFloat(in, H, K.w.data(), xBegin, xEnd, out);
+  std::vector<PlaneScan> parts(static_cast<std::size_t>(threads));
+  splitColumns(4, W - 5, kernels.blockColumns, threads, [&](int thread, int xBegin, int xEnd) {
+    parts[std::size_t(thread)] = kernels.convolveFloat(in, H, K.w.data(), xBegin, xEnd, out);
   });
+  return merged(parts);
 }
 
-void gradientMagnitude(const float* F, int W, int H, float* G) {
+PlaneScan gradientMagnitude(const float* F, int W, int H, float* G) {
   const Kernels& kernels = activeKernels();
   const int threads = threadsFor(W - 9, H, 1, PassCellsPerThread);
-  splitColumns(4, W - 6, 1, threads,
-               [&](int, int xBegin, int xEnd) { kernels.gradient(F, H, xBegin, xEnd, G); });
+  std::vector<PlaneScan> parts(static_cast<std::size_t>(threads));
+  splitColumns(4, W - 6, 1, threads, [&](int thread, int xBegin, int xEnd) {
+    parts[std::size_t(thread)] = kernels.gradient(F, H, xBegin, xEnd, G);
+  });
+  return merged(parts);
 }
 
-void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture) {
+void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture, const PlaneScan* scanned) {
   const Kernels& kernels = activeKernels();
   const int threads = threadsFor(W - 8, H, 1, PassCellsPerThread);
-  std::vector<ScanResult> parts(static_cast<std::size_t>(threads));
-  std::optional<TimedPass> pass(std::in_place, "scan");
-  splitColumns(4, W - 5, 1, threads, [&](int thread, int xBegin, int xEnd) {
-    parts[std::size_t(thread)] = kernels.scan(P, H, xBegin, xEnd);
-  });
-  ScanResult scan;
-  for (const ScanResult& part : parts) {
-    scan.max = std::max(scan.max, part.max);
-    scan.min = std::min(scan.min, part.min);
-    scan.nan = scan.nan || part.nan;
+  PlaneScan scan;
+  if (scanned != nullptr) {
+    scan = *scanned;
+  } else {
+    const TimedPass pass("scan");
+    std::vector<PlaneScan> parts(static_cast<std::size_t>(threads));
+    splitColumns(4, W - 5, 1, threads, [&](int thread, int xBegin, int xEnd) {
+      parts[std::size_t(thread)] = kernels.scan(P, H, xBegin, xEnd);
+    });
+    scan = merged(parts);
   }
   if (scan.max == 0.0f || scan.min == 0.0f) {
     const float zero = lastZeroInScanOrder(P, W, H);
@@ -289,8 +298,7 @@ void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture) {
   }
   const float min = scan.min;
   const float range = scan.max - min;
-  pass.reset();
-  pass.emplace(greyPicture != nullptr ? "rescale_render" : "rescale");
+  const TimedPass pass(greyPicture != nullptr ? "rescale_render" : "rescale");
 
   // With no NaN and a finite, non-zero range every cell lies in min..max, so every result
   // lies in 0..255 and the cells may be done in any order. Otherwise the defined order

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gauss_kernel.hpp"
+#include "plane_scan.hpp"
 
 namespace merovac {
 
@@ -21,13 +22,15 @@ namespace merovac {
 // with every product rounded to float before it is added. This order of additions is part
 // of the result: do not reassociate, fuse or separate it. K must be mirror-symmetric
 // (K[-i][j] == K[i][j] bitwise), as every GaussKernel is: a product serves both offsets.
+// The float convolution also gives the rescaling's scan of the cells it writes.
 void convolve9x9(const std::uint8_t* in, int W, int H, const TKernel9& K, float* out);
-void convolve9x9(const float* in, int W, int H, const TKernel9& K, float* out);
+PlaneScan convolve9x9(const float* in, int W, int H, const TKernel9& K, float* out);
 
 // Forward-difference gradient over x in 4..W-6, y in 4..H-6: with a = F[x][y],
 // dx = F[x+1][y] - a, dy = F[x][y+1] - a, s = dy*dy + dx*dx and m = sqrt(s) in float,
-// G[x][y] = float(double(m) / 1.4142135623730951).
-void gradientMagnitude(const float* F, int W, int H, float* G);
+// G[x][y] = float(double(m) / 1.4142135623730951). Gives the rescaling's scan of the cells
+// it writes.
+PlaneScan gradientMagnitude(const float* F, int W, int H, float* G);
 
 // Rescales x in 4..W-5, y in 4..H-5 in place to 0..255: the maximum from 0 and the minimum
 // from 255 over the range (y outer, x inner; v >= max takes v, then v <= min takes v), then
@@ -36,7 +39,10 @@ void gradientMagnitude(const float* F, int W, int H, float* G);
 // whose result would not be finite raises the error there, with the cells before it rescaled.
 // With greyPicture (a W x H picture buffer), the picture is also drawn from the rescaled plane
 // as renderGrey draws it, in the rescaling's pass; an error leaves the picture as it was.
-void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture = nullptr);
+// With `scanned`, the scan of the range made as its cells were written, the range is not
+// read for it.
+void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture = nullptr,
+                    const PlaneScan* scanned = nullptr);
 
 // The instruction sets the filters can run on. Portable is plain C++ and always present;
 // the others exist on x86-64 processors that have them. By default the best one runs.

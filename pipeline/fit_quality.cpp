@@ -22,6 +22,12 @@ double rmsDistance(const BandPoints& points, FittedLine line) {
   return std::sqrt(sum / double(points.count()) / (1.0 + a * a));
 }
 
+// The share of the picture's W columns that the points reach across, first to last.
+double columnSpan(const BandPoints& points, int W) {
+  const auto [first, last] = std::minmax_element(points.xs.begin(), points.xs.end());
+  return double(*last - *first + 1) / double(W);
+}
+
 double angleBetween(FittedLine upper, FittedLine lower) {
   const double degrees =
       std::abs(std::atan(double(upper.a)) - std::atan(double(lower.a))) * 180.0 / std::numbers::pi;
@@ -30,35 +36,46 @@ double angleBetween(FittedLine upper, FittedLine lower) {
 
 }  // namespace
 
-const char* verdictName(Verdict verdict) { return verdict == Verdict::Ok ? "ok" : "suspect"; }
+const char* verdictName(Verdict verdict) {
+  return verdict == Verdict::Ok ? "ok" : "suspect";
+}
 
-std::array<QualityFigure, 4> qualityFigures(const FitQuality& quality) {
+std::array<QualityFigure, 6> qualityFigures(const FitQuality& quality) {
   return {{{"angle_deg", quality.angleDeg},
            {"upper_rms_px", quality.upperRmsPx},
            {"lower_rms_px", quality.lowerRmsPx},
-           {"count_ratio", quality.countRatio}}};
+           {"count_ratio", quality.countRatio},
+           {"upper_span", quality.upperSpan},
+           {"lower_span", quality.lowerSpan}}};
 }
 
 FitQuality assessFit(const BandPoints& upperPoints, FittedLine upper, const BandPoints& lowerPoints,
-                     FittedLine lower) {
+                     FittedLine lower, int W) {
   FitQuality q;
   q.angleDeg = angleBetween(upper, lower);
   q.upperRmsPx = rmsDistance(upperPoints, upper);
   q.lowerRmsPx = rmsDistance(lowerPoints, lower);
+  q.upperSpan = columnSpan(upperPoints, W);
+  q.lowerSpan = columnSpan(lowerPoints, W);
   const int upperCount = upperPoints.count();
   const int lowerCount = lowerPoints.count();
-  q.countRatio = double(std::min(upperCount, lowerCount)) / double(std::max(upperCount, lowerCount));
+  q.countRatio =
+      double(std::min(upperCount, lowerCount)) / double(std::max(upperCount, lowerCount));
 
-  if (q.angleDeg > MaxParallelAngleDeg)
-    q.reason = SuspectReason::NotParallel;
-  else if (q.upperRmsPx > MaxBandRmsPx)
-    q.reason = SuspectReason::UpperScattered;
-  else if (q.lowerRmsPx > MaxBandRmsPx)
-    q.reason = SuspectReason::LowerScattered;
-  else if (q.countRatio < MinCountRatio)
-    q.reason = SuspectReason::Unbalanced;
-  q.verdict = q.reason == SuspectReason::None ? Verdict::Ok : Verdict::Suspect;
+  const std::vector<SuspectReason> reasons = suspectReasons(q);
+  q.reason = reasons.empty() ? SuspectReason::None : reasons.front();
+  q.verdict = reasons.empty() ? Verdict::Ok : Verdict::Suspect;
   return q;
+}
+
+std::vector<SuspectReason> suspectReasons(const FitQuality& q) {
+  std::vector<SuspectReason> reasons;
+  if (q.angleDeg > MaxParallelAngleDeg) reasons.push_back(SuspectReason::NotParallel);
+  if (q.upperRmsPx > MaxBandRmsPx) reasons.push_back(SuspectReason::UpperScattered);
+  if (q.lowerRmsPx > MaxBandRmsPx) reasons.push_back(SuspectReason::LowerScattered);
+  if (q.upperSpan < MinBandSpan) reasons.push_back(SuspectReason::UpperShort);
+  if (q.lowerSpan < MinBandSpan) reasons.push_back(SuspectReason::LowerShort);
+  return reasons;
 }
 
 std::string qualityExplanation(const Measurement& m, const std::string& decimalSeparator) {
@@ -75,15 +92,17 @@ std::string qualityExplanation(const Measurement& m, const std::string& decimalS
     case SuspectReason::LowerScattered:
       return "Body dolního okraje leží daleko od přímky (" + oneDecimal(q.lowerRmsPx) + " px)" +
              unreliable;
-    case SuspectReason::Unbalanced:
-      return "Okraje mají velmi rozdílný počet bodů (" + std::to_string(m.upperCount) + " a " +
-             std::to_string(m.lowerCount) + ")" + unreliable;
+    case SuspectReason::UpperShort:
+      return "Horní okraj sahá jen přes " + oneDecimal(100.0 * q.upperSpan) + " % šířky snímku" +
+             unreliable;
+    case SuspectReason::LowerShort:
+      return "Dolní okraj sahá jen přes " + oneDecimal(100.0 * q.lowerSpan) + " % šířky snímku" +
+             unreliable;
     case SuspectReason::None:
       break;
   }
   return "Přímky jsou rovnoběžné (" + oneDecimal(q.angleDeg) + "°), body leží u přímek (" +
-         oneDecimal(q.upperRmsPx) + " a " + oneDecimal(q.lowerRmsPx) +
-         " px): šířka je spolehlivá";
+         oneDecimal(q.upperRmsPx) + " a " + oneDecimal(q.lowerRmsPx) + " px): šířka je spolehlivá";
 }
 
 }  // namespace merovac

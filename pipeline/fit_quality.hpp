@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "fit_line.hpp"
 
@@ -9,14 +10,21 @@ namespace merovac {
 // Whether a measured width can be trusted. The rule and its thresholds come from the accuracy
 // study (docs/accuracy.md): a width is suspect when the lines are further than
 // MaxParallelAngleDeg from parallel, a band's points lie further than MaxBandRmsPx from its
-// line, or the smaller band holds fewer than MinCountRatio of the larger one's points.
+// line (RMS), or a band spans less than MinBandSpan of the picture's width.
 enum class Verdict { Ok, Suspect };
 inline constexpr double MaxParallelAngleDeg = 0.5;
 inline constexpr double MaxBandRmsPx = 4.0;
-inline constexpr double MinCountRatio = 0.3;
+inline constexpr double MinBandSpan = 0.45;
 
 // Which part of the rule made a width suspect; the first that applies, in this order.
-enum class SuspectReason { None, NotParallel, UpperScattered, LowerScattered, Unbalanced };
+enum class SuspectReason {
+  None,
+  NotParallel,
+  UpperScattered,
+  LowerScattered,
+  UpperShort,
+  LowerShort,
+};
 
 // How well the two edge bands fit their lines, computed in double from the bands' points and
 // the fitted lines (slopes and offsets as the edge-lines step rounded them).
@@ -30,6 +38,10 @@ struct FitQuality {
   double countRatio = 0.0;
   Verdict verdict = Verdict::Ok;
   SuspectReason reason = SuspectReason::None;
+  // The share of the picture's columns each band reaches across, from its first column to its
+  // last, 0..1.
+  double upperSpan = 0.0;
+  double lowerSpan = 0.0;
 };
 
 // The figures as named columns, in column order, for tables and reports. The names stay as
@@ -38,13 +50,18 @@ struct QualityFigure {
   const char* name;
   double value;
 };
-std::array<QualityFigure, 4> qualityFigures(const FitQuality& quality);
+std::array<QualityFigure, 6> qualityFigures(const FitQuality& quality);
 
 // "ok" or "suspect".
 const char* verdictName(Verdict verdict);
 
-// The figures and the verdict of two fitted bands (each with at least MinFitPoints points).
+// Every part of the rule that the figures break, in the order of SuspectReason; empty for an
+// ok width.
+std::vector<SuspectReason> suspectReasons(const FitQuality& quality);
+
+// The figures and the verdict of two fitted bands (each with at least MinFitPoints points) in
+// a picture W pixels wide; the reason is the first of suspectReasons.
 FitQuality assessFit(const BandPoints& upperPoints, FittedLine upper, const BandPoints& lowerPoints,
-                     FittedLine lower);
+                     FittedLine lower, int W);
 
 }  // namespace merovac

@@ -156,8 +156,8 @@ bool vectorLoops() {
 constexpr int BlockColumns = 8;
 
 // Draws every pixel of the W x H picture: the window x 4..W-5, y 4..H-5 from its cells after
-// `window`, the frame around it from `frame`'s plane as it is. With a rewrite, its target is
-// the plane drawn. The vector loops rewrite and draw a block in one go; the plain loops
+// `window`, the frame around it from `frame`'s plane as it is. A rewrite rewrites the plane
+// drawn in place. The vector loops rewrite and draw a block in one go; the plain loops
 // rewrite the window first, then draw.
 void drawPicture(const CellPass& window, const CellPass& frame, int W, int H, std::uint8_t* bgr) {
 #if defined(__x86_64__)
@@ -182,7 +182,7 @@ void drawPicture(const CellPass& window, const CellPass& frame, int W, int H, st
     return;
   }
 #endif
-  if (window.kind == CellPass::Threshold || window.kind == CellPass::Rescale) {
+  if (window.kind == CellPass::Rescale) {
     parallelRanges(4, W - 5, H, [&](int, int xBegin, int xEnd) {
       for (int x = xBegin; x < xEnd; ++x)
         for (int y = 4; y <= H - 5; ++y) window.cell(TStagePlane::index(x, y));
@@ -204,9 +204,22 @@ int nextMark(const std::uint8_t* column, int y, int end) {
 
 }  // namespace
 
-void thresholdAndRender(const float* in, int W, int H, float c, float* out, std::uint8_t* bgr) {
-  drawPicture({.kind = CellPass::Threshold, .in = in, .out = out, .threshold = c},
-              {.kind = CellPass::Codes, .in = out}, W, H, bgr);
+void thresholdWindow(const float* in, int W, int H, float c, float* out) {
+  // Column by column: the cells are independent, so the order does not change them.
+  parallelRanges(4, W - 5, H, [&](int, int xBegin, int xEnd) {
+    for (int x = xBegin; x < xEnd; ++x) {
+      const float* from = in + TStagePlane::index(x, 0);
+      float* to = out + TStagePlane::index(x, 0);
+      int y = 4;
+#if defined(__SSE2__)
+      const __m128 threshold = _mm_set1_ps(c);
+      const __m128 white = _mm_set1_ps(255.0f);
+      for (; y + 4 <= H - 4; y += 4)
+        _mm_storeu_ps(to + y, _mm_and_ps(_mm_cmpge_ps(_mm_loadu_ps(from + y), threshold), white));
+#endif
+      for (; y <= H - 5; ++y) to[y] = from[y] >= c ? 255.0f : 0.0f;
+    }
+  });
 }
 
 void rescaleAndRenderGrey(float* P, int W, int H, float min, float range, std::uint8_t* bgr) {

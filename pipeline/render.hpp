@@ -47,10 +47,9 @@ inline std::uint8_t greyByte(float v) {
   return static_cast<std::uint8_t>(static_cast<std::int32_t>(rounded));
 }
 
-// The threshold step's cut and its first rendering in one pass: out[x][y] := 255 where
-// in[x][y] >= c, else 0, over x in 4..W-5, y in 4..H-5 (the rest of out is left as it is),
-// and every pixel drawn from out afterwards as renderWithCodes draws it.
-void thresholdAndRender(const float* in, int W, int H, float c, float* out, std::uint8_t* bgr);
+// out[x][y] := 255 where in[x][y] >= c, else 0, over x in 4..W-5, y in 4..H-5; the rest of
+// out is left as it is.
+void thresholdWindow(const float* in, int W, int H, float c, float* out);
 
 // The rescaling of NormalizePlane and the rendering of its plane in one pass: P[x][y] :=
 // ((P[x][y] - min) / range) * 255 in float, in this order, over x in 4..W-5, y in 4..H-5, for

@@ -24,12 +24,7 @@ constexpr std::size_t Stride = PlaneSize;
 template <CellPass::Kind Kind>
 __m256 passCells(const CellPass& pass, std::size_t i) {
   const __m256 v = _mm256_loadu_ps(pass.in + i);
-  if constexpr (Kind == CellPass::Threshold) {
-    const __m256 white = _mm256_and_ps(_mm256_cmp_ps(v, _mm256_set1_ps(pass.threshold), _CMP_GE_OQ),
-                                       _mm256_set1_ps(255.0f));
-    _mm256_storeu_ps(pass.out + i, white);
-    return white;
-  } else if constexpr (Kind == CellPass::Rescale) {
+  if constexpr (Kind == CellPass::Rescale) {
     const __m256 scaled = _mm256_mul_ps(
         _mm256_div_ps(_mm256_sub_ps(v, _mm256_set1_ps(pass.min)), _mm256_set1_ps(pass.range)),
         _mm256_set1_ps(255.0f));
@@ -151,8 +146,6 @@ void drawRegionAvx2(const CellPass& pass, int W, int xBegin, int xEnd, int yBegi
       return draw<CellPass::Grey>(pass, W, xBegin, xEnd, yBegin, yEnd, bgr);
     case CellPass::Codes:
       return draw<CellPass::Codes>(pass, W, xBegin, xEnd, yBegin, yEnd, bgr);
-    case CellPass::Threshold:
-      return draw<CellPass::Threshold>(pass, W, xBegin, xEnd, yBegin, yEnd, bgr);
     case CellPass::Rescale:
       return draw<CellPass::Rescale>(pass, W, xBegin, xEnd, yBegin, yEnd, bgr);
   }

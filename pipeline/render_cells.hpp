@@ -31,26 +31,19 @@ inline PackedBgr cellColour(float v, bool codes) {
 }
 
 // A region's cells on their way to the picture: drawn as they are (grey, or with the codes
-// in colour), or first rewritten by the threshold or the rescaling, each a per-cell operation.
+// in colour), or first rescaled in place, a per-cell operation.
 struct CellPass {
-  enum Kind { Grey, Codes, Threshold, Rescale } kind = Grey;
-  const float* in = nullptr;  // the plane drawn, or read by the rewrite
-  float* out = nullptr;       // the rewrite's target (the rescaling: the same plane as in)
-  float threshold = 0.0f;     // Threshold: the cut
+  enum Kind { Grey, Codes, Rescale } kind = Grey;
+  const float* in = nullptr;  // the plane drawn
+  float* out = nullptr;       // Rescale: the same plane, rewritten
   float min = 0.0f;           // Rescale: cell := ((cell - min) / range) * 255
   float range = 1.0f;
 
   // The cell's value to draw, after its rewrite is stored. The rescaling's float operations
   // in this order are part of the result.
   float cell(std::size_t i) const {
-    switch (kind) {
-      case Threshold:
-        return out[i] = in[i] >= threshold ? 255.0f : 0.0f;
-      case Rescale:
-        return out[i] = ((in[i] - min) / range) * 255.0f;
-      default:
-        return in[i];
-    }
+    if (kind == Rescale) return out[i] = ((in[i] - min) / range) * 255.0f;
+    return in[i];
   }
   bool codes() const { return kind == Codes; }
 };

@@ -31,13 +31,12 @@ class Plane {
   // then writes that whole window: zero() without the window's memory traffic.
   void zeroOutside(int xFirst, int xLast, int yFirst, int yLast) {
     if (xFirst > xLast || yFirst > yLast) return zero();
+    // The cells below the window in one column and above it in the next are adjacent.
     Cell* cells = cells_.get();
-    std::fill(cells, cells + index(xFirst, 0), Cell{});
-    for (int x = xFirst; x <= xLast; ++x) {
-      std::fill(cells + index(x, 0), cells + index(x, yFirst), Cell{});
-      std::fill(cells + index(x, yLast + 1), cells + index(x + 1, 0), Cell{});
-    }
-    std::fill(cells + index(xLast + 1, 0), cells + PlaneCells, Cell{});
+    std::fill(cells, cells + index(xFirst, yFirst), Cell{});
+    for (int x = xFirst; x < xLast; ++x)
+      std::fill(cells + index(x, yLast + 1), cells + index(x + 1, yFirst), Cell{});
+    std::fill(cells + index(xLast, yLast + 1), cells + PlaneCells, Cell{});
   }
 
   static std::size_t index(int x, int y) { return std::size_t(x) * PlaneSize + std::size_t(y); }

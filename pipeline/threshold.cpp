@@ -15,13 +15,13 @@ void Pipeline::thresholdAndIdentify() {
   const int W = picture_.width();
   const int H = picture_.height();
   TStagePlane& prah = state_.Data_Prah;
-  // The fills work on the rendered pixels, so the stage is rendered in a batch run too, in
-  // the pass that cuts the plane.
   {
-    const TimedPass pass("threshold_render");
-    thresholdAndRender(state_.Data_LPF2.data(), W, H, c, prah.data(), picture_.buffer());
+    const TimedPass pass("threshold");
+    thresholdWindow(state_.Data_LPF2.data(), W, H, c, prah.data());
   }
-  selectStage(StagePrah, true);
+  // The fills work on the rendered pixels, so the stage is rendered in a batch run too. (Cut
+  // and drawn in one pass, the plane is written in the drawing's order: slower, measured.)
+  selectStage(StagePrah);
 
   // The seeds are found in the plane; each fill's target colour is the picture's at its seed,
   // so a lower seed inside the region the upper fill has just made blue recolours it green.
@@ -43,7 +43,10 @@ void Pipeline::thresholdAndIdentify() {
     const TimedPass pass("read_back");
     readBackCodes(picture_.buffer(), W, H, prah.data());
   }
-  if (!state_.BatchMode) selectStage(StagePrah);
+  // The picture shows what the display would draw now: the fills coloured exactly the pixels
+  // whose cells the read-back has given the codes, and the rest is still the cut's black and
+  // white.
+  if (!state_.BatchMode) selectStage(StagePrah, true);
 }
 
 }  // namespace merovac

@@ -80,6 +80,8 @@ std::string figureHeading(const std::string& name) {
   if (name == "upper_rms_px") return "RMS horní [px]";
   if (name == "lower_rms_px") return "RMS dolní [px]";
   if (name == "count_ratio") return "Poměr počtu bodů";
+  if (name == "upper_span") return "Rozpětí horní";
+  if (name == "lower_span") return "Rozpětí dolní";
   return name;
 }
 
@@ -144,8 +146,9 @@ class Page {
   }
 
  private:
-  std::string number(double value) const { return exactText(value, run_.decimalSeparator); }
-  std::string fixed(double value) const { return fixed4(value, run_.decimalSeparator); }
+  // Numbers with the run's separator, which may be any character the user chose.
+  std::string number(double value) const { return htmlEscaped(exactText(value, run_.decimalSeparator)); }
+  std::string fixed(double value) const { return htmlEscaped(fixed4(value, run_.decimalSeparator)); }
   const char* unit() const { return run_.scale ? "µm" : "px"; }
 
   void fact(const std::string& heading, const std::string& id, const std::string& value) {
@@ -198,65 +201,91 @@ class Page {
     out_ += "</table>\n";
   }
 
+  // One bar of the histogram: the text of its range and its ok and suspect widths.
+  struct HistogramColumn {
+    std::string range;
+    std::size_t ok = 0;
+    std::size_t suspect = 0;
+  };
+
   void histogram() {
     out_ += std::string("<h2>Histogram šířek [") + unit() + "]</h2>\n";
-    std::vector<double> widths;
+    std::vector<double> widths, okWidths;
     std::vector<bool> suspect;
     for (const FileReport& r : reports_) {
       if (r.status != FileStatus::Measured) continue;
       widths.push_back(double(r.measurement.width) * run_.scale.value_or(1.0));
       suspect.push_back(r.measurement.quality.verdict != Verdict::Ok);
+      if (!suspect.back()) okWidths.push_back(widths.back());
     }
     if (widths.empty()) {
       out_ += "<p>Žádná změřená šířka.</p>\n";
       return;
     }
-    const double low = *std::min_element(widths.begin(), widths.end());
-    const double high = *std::max_element(widths.begin(), widths.end());
+    // The bins span the ok widths, so that a far-off suspect width does not squeeze them into
+    // one bar; the widths beyond them, all suspect, get a bar of their own at either end.
+    const std::vector<double>& spanned = okWidths.empty() ? widths : okWidths;
+    const auto [lowest, highest] = std::minmax_element(spanned.begin(), spanned.end());
+    const double low = *lowest, high = *highest;
     const std::size_t bins =
-        high > low ? std::clamp<std::size_t>(std::size_t(std::ceil(std::sqrt(double(widths.size())))), 1, 30) : 1;
+        high > low ? std::clamp<std::size_t>(std::size_t(std::ceil(std::sqrt(double(spanned.size())))), 1, 30) : 1;
     const double step = high > low ? (high - low) / double(bins) : 1.0;
-    std::vector<std::size_t> ok(bins), bad(bins);
+    // The ranges as plain text, escaped where they are written.
+    const auto plain = [&](double v) { return fixed4(v, run_.decimalSeparator); };
+    std::vector<HistogramColumn> columns(bins);
+    for (std::size_t b = 0; b < bins; ++b)
+      columns[b].range = plain(low + step * double(b)) + " – " + plain(b + 1 == bins ? high : low + step * double(b + 1));
+    HistogramColumn below{"< " + plain(low)}, above{"> " + plain(high)};
     for (std::size_t i = 0; i < widths.size(); ++i) {
-      const std::size_t bin = std::min(bins - 1, std::size_t((widths[i] - low) / step));
-      ++(suspect[i] ? bad : ok)[bin];
+      HistogramColumn& column = widths[i] < low    ? below
+                                : widths[i] > high ? above
+                                                   : columns[std::min(bins - 1, std::size_t((widths[i] - low) / step))];
+      ++(suspect[i] ? column.suspect : column.ok);
     }
+    const bool hasBelow = below.ok + below.suspect > 0;
+    const bool hasAbove = above.ok + above.suspect > 0;
+    if (hasBelow) columns.insert(columns.begin(), below);
+    if (hasAbove) columns.push_back(above);
     std::size_t tallest = 1;
-    for (std::size_t b = 0; b < bins; ++b) tallest = std::max(tallest, ok[b] + bad[b]);
+    for (const HistogramColumn& column : columns) tallest = std::max(tallest, column.ok + column.suspect);
 
-    constexpr int width = 720, height = 240, left = 40, bottom = 24, top = 10;
-    const double barWidth = double(width - left - 10) / double(bins);
+    constexpr int width = 720, height = 250, left = 40, right = 10, bottom = 36, top = 10;
+    const double barWidth = double(width - left - right) / double(columns.size());
     const double perPicture = double(height - bottom - top) / double(tallest);
-    const auto coordinate = [](double v) { return fixed4(v, "."); };
-    out_ += "<svg id=\"histogram\" width=\"" +
-            std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
-            std::to_string(width) + " " + std::to_string(height) + "\" role=\"img\">\n";
     const double base = double(height - bottom);
+    const auto coordinate = [](double v) { return fixed4(v, "."); };
+    const auto text = [&](double x, double y, const char* anchor, const std::string& content) {
+      out_ += "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" text-anchor=\"" + anchor +
+              "\">" + content + "</text>\n";
+    };
+    out_ += "<svg id=\"histogram\" width=\"" + std::to_string(width) + "\" height=\"" +
+            std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
+            std::to_string(height) + "\" role=\"img\">\n";
     out_ += "<line x1=\"" + std::to_string(left) + "\" y1=\"" + coordinate(base) + "\" x2=\"" +
-            std::to_string(width - 10) + "\" y2=\"" + coordinate(base) + "\" stroke=\"#222\"/>\n";
-    out_ += "<text x=\"" + std::to_string(left - 6) + "\" y=\"" + std::to_string(top + 10) +
-            "\" text-anchor=\"end\">" + std::to_string(tallest) + "</text>\n";
-    for (std::size_t b = 0; b < bins; ++b) {
-      const double x = left + barWidth * double(b);
-      const double from = low + step * double(b);
-      out_ += "<g class=\"bin\"><title>" + fixed(from) + " – " + fixed(from + step) + " " + unit() +
-              ": " + std::to_string(ok[b] + bad[b]) + "</title>";
+            std::to_string(width - right) + "\" y2=\"" + coordinate(base) + "\" stroke=\"#222\"/>\n";
+    text(left - 6, top + 10, "end", std::to_string(tallest));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const HistogramColumn& column = columns[c];
+      const double x = left + barWidth * double(c);
+      out_ += "<g class=\"bin\"><title>" + htmlEscaped(column.range) + " " + unit() + ": " +
+              std::to_string(column.ok + column.suspect) + "</title>";
       double y = base;
-      for (const auto& [count, kind] : {std::pair{ok[b], "ok"}, {bad[b], "suspect"}}) {
+      for (const auto& [count, kind] : {std::pair{column.ok, "ok"}, {column.suspect, "suspect"}}) {
         if (count == 0) continue;
         const double h = perPicture * double(count);
         y -= h;
-        out_ += "<rect class=\"bar " + std::string(kind) + "\" data-count=\"" +
-                std::to_string(count) + "\" x=\"" + coordinate(x + 1) + "\" y=\"" + coordinate(y) +
-                "\" width=\"" + coordinate(std::max(1.0, barWidth - 2)) + "\" height=\"" +
-                coordinate(h) + "\"/>";
+        out_ += "<rect class=\"bar " + std::string(kind) + "\" data-count=\"" + std::to_string(count) +
+                "\" x=\"" + coordinate(x + 1) + "\" y=\"" + coordinate(y) + "\" width=\"" +
+                coordinate(std::max(1.0, barWidth - 2)) + "\" height=\"" + coordinate(h) + "\"/>";
       }
       out_ += "</g>\n";
     }
-    for (const auto& [x, value, anchor] :
-         {std::tuple{double(left), low, "start"}, {double(width - 10), low + step * double(bins), "end"}})
-      out_ += "<text x=\"" + coordinate(x) + "\" y=\"" + std::to_string(height - 6) +
-              "\" text-anchor=\"" + anchor + "\">" + fixed(value) + "</text>\n";
+    // The ends of the bins' span under the axis, the bars beyond it named below them.
+    const double spanStart = left + barWidth * (hasBelow ? 1.0 : 0.0);
+    text(spanStart, base + 14, "start", fixed(low));
+    text(spanStart + barWidth * double(bins), base + 14, "end", fixed(high));
+    if (hasBelow) text(left + barWidth / 2, base + 28, "middle", htmlEscaped(below.range));
+    if (hasAbove) text(width - right - barWidth / 2, base + 28, "middle", htmlEscaped(above.range));
     out_ += "</svg>\n";
   }
 

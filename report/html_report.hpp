@@ -23,8 +23,9 @@ std::string htmlEscaped(std::string_view text);
 
 // The report of a run as one self-contained HTML page (Czech): the parameters and scale,
 // the counts, the statistics of all measured and of the ok widths, an inline SVG histogram
-// of the widths (micrometres with a scale, else pixels; each bar's `data-count` holds its
-// pictures, suspect widths in bars of their own), and a table with one row per picture in
+// of the widths (micrometres with a scale, else pixels; its bins span the ok widths, suspect
+// widths beyond them are counted in a bar at either end; each bar's `data-count` holds its
+// pictures, ok and suspect ones in bars of their own), and a table with one row per picture in
 // the run's order: the embedded thumbnail, name, status, width, the quality figures, the
 // verdict and the message, sortable by clicking a column's heading. Rows carry the class
 // of their status and suspect rows the class "suspect". The page loads nothing: its

@@ -1,8 +1,9 @@
+#include "accuracy_study.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "accuracy_study.hpp"
 #include "test_support.hpp"
 
 namespace merovac::study {
@@ -30,16 +31,25 @@ TEST(AccuracyStudy, FibresDependOnTheSeedAloneAndStayInTheirRanges) {
     EXPECT_EQ(f.noiseShape, samples::NoiseShape::Gaussian);
     sizes.insert({f.width, f.height});
   }
-  EXPECT_EQ(sizes, (std::set<std::pair<int, int>>{{800, 600}, {1024, 768}, {1280, 960}, {1600, 1200}}));
+  EXPECT_EQ(sizes,
+            (std::set<std::pair<int, int>>{{800, 600}, {1024, 768}, {1280, 960}, {1600, 1200}}));
 }
 
 // A clean fibre, measured right, and a picture without any fibre, which the chain refuses
 // (its gradient is flat): the whole road from drawing to the page.
 TEST(AccuracyStudy, MeasuresDrawnFibresAndWritesThePage) {
   test::TempDir dir;
-  FibreLayout clean{.width = 800, .height = 600, .angleDegrees = 7, .fibreWidth = 60, .axisX = 400,
-                    .axisY = 300, .edgeBlur = 2, .backgroundGreen = 40, .fibreGreen = 200,
-                    .noise = 0, .seed = 3};
+  FibreLayout clean{.width = 800,
+                    .height = 600,
+                    .angleDegrees = 7,
+                    .fibreWidth = 60,
+                    .axisX = 400,
+                    .axisY = 300,
+                    .edgeBlur = 2,
+                    .backgroundGreen = 40,
+                    .fibreGreen = 200,
+                    .noise = 0,
+                    .seed = 3};
   FibreLayout blank = clean;
   blank.fibreGreen = blank.backgroundGreen;
   const std::vector<ParameterSet> sets{{1, 1, 42}, {4, 1, 42}};
@@ -71,7 +81,8 @@ TEST(AccuracyStudy, MeasuresDrawnFibresAndWritesThePage) {
   EXPECT_NE(plot.find("</svg>"), std::string::npos);
   const std::string table = test::contentOf(dir.file("trials.csv"));
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 5);
-  EXPECT_NE(table.find(",angle_deg,upper_rms_px,lower_rms_px,count_ratio,quality\n"),
+  EXPECT_NE(table.find(
+                ",angle_deg,upper_rms_px,lower_rms_px,count_ratio,upper_span,lower_span,quality\n"),
             std::string::npos);
 }
 

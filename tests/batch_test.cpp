@@ -12,6 +12,16 @@ namespace {
 struct ProgressFrontEnd : HeadlessFrontEnd {
   std::vector<std::pair<int, int>> progress;
   void batchProgress(int done, int total) override { progress.push_back({done, total}); }
+  // Each finished entry with the file and the outcome the pipeline still holds for it.
+  struct Done {
+    int index;
+    std::string file;
+    bool failed;
+    bool operator==(const Done&) const = default;
+  };
+  std::vector<Done> done;
+  const PipelineState* state = nullptr;
+  void batchFileDone(int index) override { done.push_back({index, state->CurrentFile, state->StepFailed}); }
 };
 
 class Batch : public ::testing::Test {
@@ -23,6 +33,7 @@ class Batch : public ::testing::Test {
   const std::vector<std::string>& lines = ui.lines;
 
   Batch() {
+    ui.state = &state;
     ui.folder = dir.path().string();
     ui.attach(pipeline);
     writeFibre("good.bmp", {.width = 400, .height = 300, .angleDegrees = 3.0, .fibreWidth = 80.0,
@@ -110,6 +121,17 @@ TEST_F(Batch, TakesSelectedEntriesInListOrderAndCutsFourCharacters) {
   EXPECT_EQ(lines, (std::vector<std::string>{"small", w, h, "", w, h, "čárka", w, h}));
   EXPECT_EQ(ui.progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
   expectRunEnded();
+}
+
+TEST_F(Batch, TellsTheFrontEndOfEachFinishedFileWhileItsResultsAreThere) {
+  ui.entries = {{"fake.png", true}, {"good.bmp", true}, {"small.bmp", false}, {"small.bmp", true},
+                {"missing.bmp", true}};
+  pipeline.batch();
+  using Done = ProgressFrontEnd::Done;
+  EXPECT_EQ(ui.done, (std::vector<Done>{{0, dir.file("fake.png"), true},
+                                        {1, dir.file("good.bmp"), false},
+                                        {3, dir.file("small.bmp"), true},
+                                        {4, dir.file("missing.bmp"), true}}));
 }
 
 TEST_F(Batch, NothingSelectedDoesNothing) {

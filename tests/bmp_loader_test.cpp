@@ -90,6 +90,27 @@ TEST_P(BmpVariants, DecodeToTheReferencePixels) {
   EXPECT_EQ(decoded.pixels, reference.bgr());
 }
 
+// The rows of a large 24-bit picture are copied on several threads, in both row orders.
+TEST(BmpDecode, LargeTrueColourPicturesDecodeAlikeOnOneAndOnThreeThreads) {
+  IndexedPicture p{1600, 1203, {}, {}};
+  for (unsigned i = 0; i < 256; ++i)
+    p.palette.push_back({std::uint8_t(i), std::uint8_t(i * 7), std::uint8_t(255 - i)});
+  for (int i = 0; i < p.width * p.height; ++i) p.indices.push_back(std::uint8_t(i * 31 + i / 1600));
+  for (const bool topDown : {false, true}) {
+    const Bytes file = test::writeVariant({"Info24", HeaderKind::Info, 24, test::BiRgb, topDown}, p);
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(::testing::Message() << (topDown ? "top-down" : "bottom-up") << ", "
+                                        << threads << " threads");
+      setFilterThreads(threads);
+      const DecodedPicture decoded = decodeBmp(file);
+      EXPECT_EQ(decoded.width, p.width);
+      EXPECT_EQ(decoded.height, p.height);
+      EXPECT_TRUE(decoded.pixels == p.bgr());
+    }
+  }
+  setFilterThreads(0);
+}
+
 // Whatever a damaged copy holds, the decoder ends with a picture or an Error; run under
 // the sanitizers this also shows that no byte outside the input is read.
 TEST_P(BmpVariants, EveryTruncationAndByteChangeDecodesOrFailsCleanly) {
@@ -462,7 +483,9 @@ TEST(BmpRead, APictureBeyondTheDecodingLimitIsSizedFromItsHeaderAlone) {
         << c.name;
     EXPECT_EQ(read.picture.width, c.decoded ? c.size.width : 0) << c.name;
     EXPECT_EQ(read.picture.pixels.empty(), !c.decoded) << c.name;
-    if (!c.decoded) EXPECT_LE(read.handedOut, BmpHeaderBytes) << c.name;
+    if (!c.decoded) {
+      EXPECT_LE(read.handedOut, BmpHeaderBytes) << c.name;
+    }
   }
 }
 

@@ -116,11 +116,15 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
       {"the report the table",
        {"--csv", dir.file("run.txt"), "--report", dir.file("sub/../run.txt"), picture},
        "--report: " + dir.file("sub/../run.txt") + " would overwrite the table of --csv"},
+      {"two pictures of one name in two folders",
+       {"--overlay", dir.file("out"), picture, dir.file("sub/a.bmp")},
+       "--overlay: " + dir.file("out/a.png") + " would overwrite the overlay of " + picture},
       {"an overlay the settings file",
        {"--settings", dir.file("out/a.png"), "--overlay", dir.file("out"), picture},
        "--overlay: " + dir.file("out/a.png") + " would overwrite the settings file"},
   };
   putFile(dir.file("out/a.png"), "[HODNOTY]\r\n");
+  fs::copy_file(picture, dir.file("sub/a.bmp"));
   for (const auto& c : cases) {
     const std::vector<std::string> before = namesIn(dir.path());
     const std::string pictureBytes = contentOf(picture);

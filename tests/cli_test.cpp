@@ -328,12 +328,14 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   // The quality columns follow the fit's; a further figure comes after the verdict.
   const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end());
   EXPECT_EQ(qualityColumns, (std::vector<std::string>{"angle_deg", "upper_rms_px", "lower_rms_px",
-                                                      "quality", "count_ratio"}));
+                                                      "quality", "count_ratio", "upper_span",
+                                                      "lower_span"}));
   ASSERT_EQ(rows[1].size(), rows[0].size());
   const FitQuality& q = m.quality;
-  const double figures[] = {q.angleDeg, q.upperRmsPx, q.lowerRmsPx, q.countRatio};
-  const std::size_t columns[] = {11, 12, 13, 15};
-  for (std::size_t i = 0; i < 4; ++i)
+  const double figures[] = {q.angleDeg,   q.upperRmsPx, q.lowerRmsPx,
+                            q.countRatio, q.upperSpan,  q.lowerSpan};
+  const std::size_t columns[] = {11, 12, 13, 15, 16, 17};
+  for (std::size_t i = 0; i < std::size(figures); ++i)
     EXPECT_EQ(std::strtod(rows[1][columns[i]].c_str(), nullptr), figures[i]) << rows[0][columns[i]];
   EXPECT_EQ(rows[1][14], verdictName(q.verdict));
 }
@@ -515,8 +517,12 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
 
   // Every width suspect: the ok line says there is none.
   RunSummary allSuspect;
-  allSuspect.add(FileReport{.path = "a", .status = FileStatus::Measured, .reasons = {},
-                            .measurement = {.width = 5.0f, .quality = {.verdict = Verdict::Suspect}}});
+  FileReport suspect;
+  suspect.path = "a";
+  suspect.status = FileStatus::Measured;
+  suspect.measurement.width = 5.0f;
+  suspect.measurement.quality.verdict = Verdict::Suspect;
+  allSuspect.add(suspect);
   std::ostringstream none;
   allSuspect.write(none, std::nullopt, ".");
   EXPECT_EQ(none.str(),

@@ -41,6 +41,26 @@ std::string firstDifference(const TStagePlane& expected, const TStagePlane& actu
   return "";
 }
 
+// The rescaling's scan over columns 4..xLast, rows 4..yLast, cell by cell.
+PlaneScan plainScan(const TStagePlane& P, int xLast, int yLast) {
+  PlaneScan scan;
+  for (int y = 4; y <= yLast; ++y)
+    for (int x = 4; x <= xLast; ++x) {
+      const float v = P(x, y);
+      if (v >= scan.max) scan.max = v;
+      if (v <= scan.min) scan.min = v;
+      scan.nan = scan.nan || std::isnan(v);
+    }
+  return scan;
+}
+
+// Equal zeros of either sign are alike here: the rescaling tells them apart on the plane.
+void expectSameScan(const PlaneScan& expected, const PlaneScan& actual, const char* what) {
+  EXPECT_EQ(expected.max, actual.max) << what;
+  EXPECT_EQ(expected.min, actual.min) << what;
+  EXPECT_EQ(expected.nan, actual.nan) << what;
+}
+
 void copyPlane(const TStagePlane& from, TStagePlane& to) {
   std::memcpy(to.data(), from.data(), PlaneCells * sizeof(float));
 }
@@ -80,16 +100,18 @@ TEST_P(FiltersEqualTheOracle, OnEveryPathBitForBit) {
     EXPECT_EQ(firstDifference(lpf1, actual), "") << "byte convolution";
 
     actual.zero();
-    gradientMagnitude(lpf1.data(), W, H, actual.data());
+    const PlaneScan gradientScan = gradientMagnitude(lpf1.data(), W, H, actual.data());
     EXPECT_EQ(firstDifference(grad, actual), "") << "gradient";
+    expectSameScan(plainScan(grad, W - 6, H - 6), gradientScan, "gradient");
 
     copyPlane(grad, actual);
     NormalizePlane(actual.data(), W, H);
     EXPECT_EQ(firstDifference(normalized, actual), "") << "rescaling";
 
     actual.zero();
-    convolve9x9(normalized.data(), W, H, K2, actual.data());
+    const PlaneScan convolutionScan = convolve9x9(normalized.data(), W, H, K2, actual.data());
     EXPECT_EQ(firstDifference(lpf2, actual), "") << "float convolution";
+    expectSameScan(plainScan(lpf2, W - 5, H - 5), convolutionScan, "float convolution");
   });
 }
 
@@ -198,9 +220,12 @@ TEST(NormalizePlane, KeepsTheScanOrderRulesAndErrorsOnEveryPath) {
         copyPlane(original, actual);
         EXPECT_EQ(errorOf([&] { NormalizePlane(actual.data(), W, H); }), error);
         EXPECT_EQ(firstDifference(expected, actual), "");
+        // The scan handed in, as the filters make it while they write, changes nothing.
         copyPlane(original, actual);
+        const PlaneScan scanned = plainScan(original, W - 5, H - 5);
         std::vector<std::uint8_t> picture = untouched;
-        EXPECT_EQ(errorOf([&] { NormalizePlane(actual.data(), W, H, picture.data()); }), error);
+        EXPECT_EQ(errorOf([&] { NormalizePlane(actual.data(), W, H, picture.data(), &scanned); }),
+                  error);
         EXPECT_EQ(firstDifference(expected, actual), "") << "with the picture";
         EXPECT_TRUE(picture == drawn);
       });

@@ -24,27 +24,30 @@ struct Fitted {
   const FitQuality& q() const { return m.quality; }
 };
 
+// The bands' fit in a picture 1000 pixels wide.
 Fitted assess(const BandPoints& upper, const BandPoints& lower) {
   const FittedLine upperLine = *FitLine(upper.xs, upper.ys);
   const FittedLine lowerLine = *FitLine(lower.xs, lower.ys);
   Fitted f;
   f.m.upperCount = upper.count();
   f.m.lowerCount = lower.count();
-  f.m.quality = assessFit(upper, upperLine, lower, lowerLine);
+  f.m.quality = assessFit(upper, upperLine, lower, lowerLine, 1000);
   return f;
 }
 
 TEST(FitQuality, ParallelThinBandsAreOk) {
   // Three rows thick: the points lie 1, 0 and 1 rows from the middle line, RMS sqrt(2/3).
-  const Fitted f = assess(band(0, 999, 3, [](int) { return 100; }),
-                          band(0, 999, 3, [](int) { return 200; }));
+  const Fitted f =
+      assess(band(0, 999, 3, [](int) { return 100; }), band(0, 999, 3, [](int) { return 200; }));
   EXPECT_EQ(f.q().angleDeg, 0.0);
   EXPECT_NEAR(f.q().upperRmsPx, std::sqrt(2.0 / 3.0), 1e-9);
   EXPECT_NEAR(f.q().lowerRmsPx, std::sqrt(2.0 / 3.0), 1e-9);
   EXPECT_EQ(f.q().countRatio, 1.0);
+  EXPECT_EQ(f.q().upperSpan, 1.0);
   EXPECT_EQ(f.q().verdict, Verdict::Ok);
-  EXPECT_EQ(qualityExplanation(f.m, ","),
-            "Přímky jsou rovnoběžné (0,0°), body leží u přímek (0,8 a 0,8 px): šířka je spolehlivá");
+  EXPECT_EQ(
+      qualityExplanation(f.m, ","),
+      "Přímky jsou rovnoběžné (0,0°), body leží u přímek (0,8 a 0,8 px): šířka je spolehlivá");
 }
 
 TEST(FitQuality, RmsIsMeasuredAcrossASlopedLine) {
@@ -82,23 +85,30 @@ TEST(FitQuality, AngleOfSteepLinesIsTheSmallerOne) {
 
 TEST(FitQuality, ALeakedBandIsSuspect) {
   // The lower fill has run over a 1000 x 300 area: its points spread 300 / sqrt(12) rows.
-  const Fitted f = assess(band(0, 999, 3, [](int) { return 100; }),
-                          band(0, 999, 300, [](int) { return 200; }));
+  const Fitted f =
+      assess(band(0, 999, 3, [](int) { return 100; }), band(0, 999, 300, [](int) { return 200; }));
   EXPECT_NEAR(f.q().lowerRmsPx, 300.0 / std::sqrt(12.0), 0.01);
   EXPECT_NEAR(f.q().countRatio, 0.01, 1e-12);
   EXPECT_EQ(f.q().reason, SuspectReason::LowerScattered);
+  EXPECT_EQ(suspectReasons(f.q()), std::vector<SuspectReason>{SuspectReason::LowerScattered});
   EXPECT_EQ(qualityExplanation(f.m, ","),
             "Body dolního okraje leží daleko od přímky (86,6 px): šířka je nespolehlivá");
 }
 
 TEST(FitQuality, AShortBandIsSuspect) {
-  // A 60-point speck above the fibre stands for the upper edge.
-  const Fitted f = assess(band(470, 529, 1, [](int) { return 30; }),
-                          band(0, 999, 3, [](int) { return 200; }));
+  // A 60-point speck above the fibre stands for the upper edge, parallel to the lower one.
+  const BandPoints speck = band(470, 529, 1, [](int) { return 30; });
+  const BandPoints edge = band(0, 999, 3, [](int) { return 200; });
+  const Fitted f = assess(speck, edge);
   EXPECT_EQ(f.q().angleDeg, 0.0);
-  EXPECT_EQ(f.q().reason, SuspectReason::Unbalanced);
+  EXPECT_EQ(f.q().upperSpan, 0.06);
+  EXPECT_EQ(f.q().reason, SuspectReason::UpperShort);
   EXPECT_EQ(qualityExplanation(f.m, ","),
-            "Okraje mají velmi rozdílný počet bodů (60 a 3000): šířka je nespolehlivá");
+            "Horní okraj sahá jen přes 6,0 % šířky snímku: šířka je nespolehlivá");
+  const Fitted below = assess(edge, speck);
+  EXPECT_EQ(below.q().reason, SuspectReason::LowerShort);
+  EXPECT_EQ(qualityExplanation(below.m, ","),
+            "Dolní okraj sahá jen přes 6,0 % šířky snímku: šířka je nespolehlivá");
 }
 
 TEST(FitQuality, FiguresKeepTheirColumnNames) {
@@ -107,9 +117,12 @@ TEST(FitQuality, FiguresKeepTheirColumnNames) {
   q.upperRmsPx = 2;
   q.lowerRmsPx = 3;
   q.countRatio = 0.5;
+  q.upperSpan = 0.25;
+  q.lowerSpan = 0.75;
   const auto figures = qualityFigures(q);
-  const char* names[] = {"angle_deg", "upper_rms_px", "lower_rms_px", "count_ratio"};
-  const double values[] = {1, 2, 3, 0.5};
+  const char* names[] = {"angle_deg",   "upper_rms_px", "lower_rms_px",
+                         "count_ratio", "upper_span",   "lower_span"};
+  const double values[] = {1, 2, 3, 0.5, 0.25, 0.75};
   ASSERT_EQ(figures.size(), std::size(names));
   for (std::size_t i = 0; i < figures.size(); ++i) {
     EXPECT_STREQ(figures[i].name, names[i]);

@@ -34,6 +34,7 @@
 #include <sstream>
 #include <type_traits>
 
+#include "bmp_variants.hpp"
 #include "bmp_writer.hpp"
 #include "cli_run.hpp"
 #include "error.hpp"
@@ -570,6 +571,29 @@ class GuiTest : public QObject {
     w.setItemIndex(0);
     QCOMPARE(w.Label1->text().toStdString(), fibre);
     QVERIFY(w.reportedErrors().empty());
+  }
+
+  // A picture beyond what the loader decodes shows nothing and is refused for its size, from
+  // its header alone.
+  void aPictureBeyondTheLoadersLimitIsRefusedForItsSize() {
+    const std::string pictures = folder("huge");
+    const std::string huge = path(pictures, "huge.bmp");
+    const std::vector<std::uint8_t> header = merovac::test::assembleBmp(
+        {"", merovac::test::HeaderKind::Info, 8, merovac::test::BiRle8}, 16385, 4096, {{0, 0, 0}},
+        {0x00, 0x01});
+    std::ofstream(huge, std::ios::binary)
+        .write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    QVERIFY(w.reportedErrors().empty());
+    QVERIFY(w.pipeline().picture().empty());
+    QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
+    QCOMPARE(toQt(w.reportedErrors()), QStringList());
+    QCOMPARE(logOf(w), (QStringList{"----------", QString::fromStdString(huge),
+                                    "Příliš velká šířka!", "Příliš velká výška!"}));
+    QVERIFY(w.pipeline().picture().empty());
+    QCOMPARE(w.itemIndex(), -1);
   }
 
   void fileSelection() {

@@ -129,5 +129,13 @@ TEST(FormatFixed6, ShowsKernelWeightsWithSixDecimals) {
   EXPECT_EQ(formatFixed6(12.5f, arabic), "12٫500000");
 }
 
+TEST(FormatFixed, RoundsToTheDecimalsAsked) {
+  EXPECT_EQ(formatFixed(24.44, 1, comma), "24,4");
+  EXPECT_EQ(formatFixed(0.05, 1, point), "0.1");  // 0.05000000000000000277...
+  EXPECT_EQ(formatFixed(0.25, 1, point), "0.2");  // a tie goes to the even digit
+  EXPECT_EQ(formatFixed(3.0, 1, arabic), "3٫0");
+  EXPECT_EQ(formatFixed(2.5, 0, comma), "2");
+}
+
 }  // namespace
 }  // namespace merovac

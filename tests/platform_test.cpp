@@ -106,7 +106,9 @@ TEST(SafeWriter, NewContentIsTheOwnersAloneUntilItHasTheFinalMode) {
         EXPECT_TRUE(name.starts_with(".MEMO.ini~")) << name;
       }
       EXPECT_EQ(temporaries, 1);
-      if (c.exists) EXPECT_EQ(contentOf(path), "old");
+      if (c.exists) {
+        EXPECT_EQ(contentOf(path), "old");
+      }
       replacement.commit();
     }
     umask(previous);

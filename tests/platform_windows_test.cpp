@@ -53,6 +53,11 @@ TEST(WindowsFiles, KeepEveryByteUnderAUtf8NameAndReplaceTwiceInARow) {
   EXPECT_EQ(namesIn(folder), std::vector<std::string>{name});
 }
 
+TEST(WindowsFiles, TextThatIsNoUtf8BecomesAReplacementCharacterNotAnError) {
+  EXPECT_EQ(utf8FromPath(pathFromUtf8("a\xFF" "b")), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8FromPath(fs::path(L"c\xD800" "d")), "c\xEF\xBF\xBD" "d");  // a lone surrogate
+}
+
 TEST(WindowsFiles, TheWriterRefusesReadOnlyFilesAndFoldersAndKeepsTheOldContent) {
   TempDir dir;
   const std::string readOnly = dir.file("read-only.ini");

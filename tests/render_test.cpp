@@ -108,8 +108,7 @@ class Render : public ::testing::Test {
 
 using test::onEveryPath;
 
-// The cut and its picture in one pass give the plain cut followed by the plain rendering.
-TEST_F(Render, ThresholdAndItsRenderingEqualThePlainLoops) {
+TEST_F(Render, ThresholdWindowEqualsThePlainLoop) {
   for (const auto& [W, H] : sizes()) {
     SCOPED_TRACE(::testing::Message() << W << "x" << H);
     fillPlane(input, W, H, random);
@@ -117,12 +116,8 @@ TEST_F(Render, ThresholdAndItsRenderingEqualThePlainLoops) {
     onEveryPath([&] {
       fillOutputs();
       reference::thresholdWindow(input.data(), W, H, c, expected.data());
-      std::vector<std::uint8_t> want = randomPicture(W, H, random);
-      std::vector<std::uint8_t> got(want.size(), 7);
-      reference::renderWithCodes(expected.data(), W, H, want.data());
-      thresholdAndRender(input.data(), W, H, c, actual.data(), got.data());
+      thresholdWindow(input.data(), W, H, c, actual.data());
       ASSERT_TRUE(samePlanes());
-      ASSERT_TRUE(want == got);
     });
   }
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "caption_strip.hpp"
 #include "html_report.hpp"
 #include "png_test_reader.hpp"
@@ -12,12 +10,15 @@
 namespace merovac {
 namespace {
 
-// Every match of the first group of `pattern` in `text`.
-std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
+// Every text between an occurrence of `before` and the next `after`.
+std::vector<std::string> between(const std::string& text, const std::string& before, const std::string& after) {
   std::vector<std::string> found;
-  const std::regex expression(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator(); ++it)
-    found.push_back((*it)[1].str());
+  for (std::size_t at = text.find(before); at != std::string::npos; at = text.find(before, at)) {
+    at += before.size();
+    const std::size_t end = text.find(after, at);
+    if (end == std::string::npos) break;
+    found.push_back(text.substr(at, end - at));
+  }
   return found;
 }
 
@@ -72,46 +73,57 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
   const std::string page = reportHtml({{2.5, 1.0, 40}, 0.5, ","}, reports);
 
   const std::string body = page.substr(page.find("<tbody>"));
-  EXPECT_EQ(matches(body, "<tr class=\"([^\"]*)\""),
+  EXPECT_EQ(between(body, "<tr class=\"", "\""),
             (std::vector<std::string>{"measured", "refused", "measured suspect", "failed", "measured"}));
   const std::pair<const char*, const char*> facts[] = {
       {"lpf1", "2,5"}, {"lpf2", "1"}, {"prah", "40"}, {"scale", "0,5 µm/px"}, {"count-pictures", "5"},
       {"count-measured", "3"}, {"count-suspect", "1"}, {"count-refused", "1"}, {"count-failed", "1"}};
   for (const auto& [id, value] : facts)
-    EXPECT_EQ(matches(page, std::string("id=\"") + id + "\">([^<]*)<"), std::vector<std::string>{value}) << id;
+    EXPECT_EQ(between(page, std::string("id=\"") + id + "\">", "<"), std::vector<std::string>{value}) << id;
 
   // The bars hold every measured width once, the suspect one in a bar of its own.
   int barTotal = 0;
-  for (const std::string& count : matches(page, "class=\"bar [a-z]+\" data-count=\"([0-9]+)\"")) barTotal += std::stoi(count);
+  for (const std::string& count : between(page, "data-count=\"", "\"")) barTotal += std::stoi(count);
   EXPECT_EQ(barTotal, 3);
-  EXPECT_EQ(matches(page, "class=\"bar suspect\" data-count=\"([0-9]+)\""), std::vector<std::string>{"1"});
+  EXPECT_EQ(between(page, "class=\"bar suspect\" data-count=\"", "\""), std::vector<std::string>{"1"});
   EXPECT_NE(page.find("Histogram šířek [µm]"), std::string::npos);
+  // The bins span the ok widths (50 to 50.5 µm); the far-off suspect one has a bar beyond them.
+  EXPECT_EQ(between(page, "<g class=\"bin\"><title>", "</title>"),
+            (std::vector<std::string>{"50,0000 – 50,2500 µm: 1", "50,2500 – 50,5000 µm: 1",
+                                      "&gt; 50,5000 µm: 1"}));
 
   // Widths in µm with the scale, the figures, the verdict and the messages.
   EXPECT_NE(page.find(">281,2136<"), std::string::npos);
   EXPECT_NE(page.find(">24,4000<"), std::string::npos);
   EXPECT_NE(page.find("Málo bodů pro MNČ! (horni); Málo bodů pro MNČ! (dolni)"), std::string::npos);
-  EXPECT_EQ(matches(page, "src=\"(data:image/png;base64,[^\"]*)\"").size(), 3u);
+  EXPECT_EQ(between(page, "src=\"data:image/png;base64,", "\"").size(), 3u);
   EXPECT_NE(page.find("src=\"data:image/png;base64,AQIDBA==\""), std::string::npos);
 
   // Names from the disk are text; the page's only script is its own, and it loads nothing.
   EXPECT_NE(page.find(">&lt;script&gt;alert(1).bmp</td>"), std::string::npos);
   EXPECT_NE(page.find(">d &amp; e.bmp</td>"), std::string::npos);
-  EXPECT_EQ(matches(page, "(<script)").size(), 1u);
+  EXPECT_EQ(between(page, "<script", ">").size(), 1u);
   EXPECT_EQ(page.find("://"), std::string::npos);
   EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
 }
 
 TEST(ReportHtml, WithoutScaleOrMeasuredWidthsSaysSo) {
+  // A separator that is markup stays text.
+  const std::string odd = reportHtml({{1.5, 1.0, 42}, std::nullopt, "<"},
+                                     {measured("a.bmp", 50.0f, Verdict::Ok), measured("b.bmp", 562.5f, Verdict::Suspect)});
+  EXPECT_NE(odd.find(">1&lt;5<"), std::string::npos);
+  EXPECT_NE(odd.find("<title>&gt; 50&lt;0000 px: 1</title>"), std::string::npos);
+  EXPECT_EQ(odd.find("50<0000"), std::string::npos);
+
   const std::string none = reportHtml({}, {notMeasured("x.bmp", FileStatus::Refused, {"Příliš malá šířka!"})});
   EXPECT_NE(none.find("Žádná změřená šířka."), std::string::npos);
   EXPECT_NE(none.find("bez měřítka"), std::string::npos);
   EXPECT_EQ(none.find("[µm]"), std::string::npos);
-  EXPECT_EQ(matches(none, "(data-count)").size(), 0u);
+  EXPECT_EQ(between(none, "data-count", "\"").size(), 0u);
 
   // Equal widths make one bar.
   const std::string same = reportHtml({}, {measured("a.bmp", 50.0f, Verdict::Ok), measured("b.bmp", 50.0f, Verdict::Ok)});
-  EXPECT_EQ(matches(same, "class=\"bar ok\" data-count=\"([0-9]+)\""), std::vector<std::string>{"2"});
+  EXPECT_EQ(between(same, "class=\"bar ok\" data-count=\"", "\""), std::vector<std::string>{"2"});
 }
 
 TEST(Thumbnail, ShrinksByAWholeFactorAndKeepsThinMarksRed) {
@@ -158,9 +170,11 @@ TEST(CaptionStrip, AddsWrappedTextBelowAndKeepsThePicture) {
 
   Measurement m;
   m.width = 562.4272f;
-  m.quality = {.angleDeg = 24.44, .upperRmsPx = 1.2, .lowerRmsPx = 0.5, .countRatio = 0.25};
+  m.quality = {.angleDeg = 24.44, .upperRmsPx = 1.2, .lowerRmsPx = 0.5, .countRatio = 0.25,
+               .upperSpan = 0.06, .lowerSpan = 0.9};
   EXPECT_EQ(suspectCaption(m),
-            "SUSPECT WIDTH 562.43 PX: angle_deg=24.44 upper_rms_px=1.20 lower_rms_px=0.50 count_ratio=0.25");
+            "SUSPECT WIDTH 562.43 PX: angle_deg=24.44 upper_rms_px=1.20 lower_rms_px=0.50 count_ratio=0.25 "
+            "upper_span=0.06 lower_span=0.90");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
+#include <vector>
 
+#include "reference_render.hpp"
 #include "render.hpp"
 #include "test_support.hpp"
 
@@ -25,6 +28,13 @@ class Threshold : public test::PipelineTest {
     const Picture& p = rig.pipeline.picture();
     return pixelColour(p.buffer(), p.width(), x, y);
   }
+  // The step leaves the picture as the display draws the plane with its codes.
+  bool showsItsPlane() const {
+    const Picture& p = rig.pipeline.picture();
+    std::vector<std::uint8_t> drawn(p.bufferSize());
+    reference::renderWithCodes(state.Data_Prah.data(), p.width(), p.height(), drawn.data());
+    return std::equal(drawn.begin(), drawn.end(), p.buffer());
+  }
 };
 
 TEST_F(Threshold, ZeroThresholdMakesTheWholeWindowOneLowerRegion) {
@@ -41,6 +51,7 @@ TEST_F(Threshold, ZeroThresholdMakesTheWholeWindowOneLowerRegion) {
   EXPECT_EQ(rig.ui.renders, 3);  // 3 before the fills (the selector starts at -1), -1 and 3 after
   EXPECT_EQ(shown(60, 50), LowerFill);
   EXPECT_EQ(shown(2, 50), (Bgr{0, 0, 0}));
+  EXPECT_TRUE(showsItsPlane());
 }
 
 // Bands at rows 20..24 and 70..74 (the value at the threshold counts as white) and a white
@@ -62,6 +73,7 @@ TEST_F(Threshold, SeparateBandsGetTheirCodesAndUnreachedWhiteStaysWhite) {
   EXPECT_EQ(shown(50, 22), UpperFill);
   EXPECT_EQ(shown(50, 72), LowerFill);
   EXPECT_EQ(shown(15, 41), (Bgr{255, 255, 255}));
+  EXPECT_TRUE(showsItsPlane());
 }
 
 // At the top threshold only cells of exactly 255 are white. Without any in the upper half
@@ -87,6 +99,7 @@ TEST_F(Threshold, RegionOnTheSharedMiddleRowEndsLower) {
   EXPECT_EQ(prah(4, 50), CodeLower);
   for (int x = 0; x < 100; ++x)
     for (int y = 0; y < 100; ++y) ASSERT_NE(prah(x, y), CodeUpper);
+  EXPECT_TRUE(showsItsPlane());
 }
 
 // W = 1001: the seeds lie in column 500. A white line in column 500 is reached, one in column

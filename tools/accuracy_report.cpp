@@ -146,8 +146,8 @@ void drawPanel(std::ostringstream& svg, const Panel& p, int left, int top) {
                             : (std::clamp(y, p.yLow, p.yHigh) - p.yLow) / (p.yHigh - p.yLow);
     return y0 + h - t * h;
   };
-  svg << "<text x='" << x0 + w / 2 << "' y='" << top + 15 << "' text-anchor='middle' font-weight='bold'>"
-      << p.title << "</text>\n";
+  svg << "<text x='" << x0 + w / 2 << "' y='" << top + 15
+      << "' text-anchor='middle' font-weight='bold'>" << p.title << "</text>\n";
   svg << "<rect x='" << x0 << "' y='" << y0 << "' width='" << w << "' height='" << h
       << "' fill='none' stroke='#444'/>\n";
   for (const double tick : p.yTicks) {
@@ -173,7 +173,8 @@ void drawPanel(std::ostringstream& svg, const Panel& p, int left, int top) {
     for (const auto& [x, y] : s.points) svg << X(x) << ',' << Y(y) << ' ';
     svg << "'/>\n";
     for (const auto& [x, y] : s.points)
-      svg << "<circle r='2.5' fill='" << s.colour << "' cx='" << X(x) << "' cy='" << Y(y) << "'/>\n";
+      svg << "<circle r='2.5' fill='" << s.colour << "' cx='" << X(x) << "' cy='" << Y(y)
+          << "'/>\n";
   }
 }
 
@@ -181,8 +182,15 @@ std::string plot(const std::vector<ParameterSet>& sets, const StudyRun& study) {
   const std::vector<std::size_t> series = lpf1Series(sets);
   const auto errorPanel = [&](const std::string& title, const std::string& xLabel,
                               const std::vector<Band>& bands, FibreFilter (*in)(Band)) {
-    Panel p{title, xLabel, "|error| in px (log)", bandEnds(bands), 1e-3, 1e3,
-            true, {1e-3, 1e-2, 1e-1, 1, 10, 100, 1000}, {}};
+    Panel p{title,
+            xLabel,
+            "|error| in px (log)",
+            bandEnds(bands),
+            1e-3,
+            1e3,
+            true,
+            {1e-3, 1e-2, 1e-1, 1, 10, 100, 1000},
+            {}};
     for (std::size_t k = 0; k < series.size(); ++k) {
       Series median{colours[k % std::size(colours)], false, {}};
       Series high{colours[k % std::size(colours)], true, {}};
@@ -197,10 +205,18 @@ std::string plot(const std::vector<ParameterSet>& sets, const StudyRun& study) {
     }
     return p;
   };
-  const Panel byNoise = errorPanel("Error against noise", "noise σ (grey levels)", noiseBands, noiseIn);
+  const Panel byNoise =
+      errorPanel("Error against noise", "noise σ (grey levels)", noiseBands, noiseIn);
   const Panel byBlur = errorPanel("Error against edge blur", "edge blur (px)", blurBands, blurIn);
-  Panel share{"Measured share", "noise σ (grey levels)", "pictures (%)", bandEnds(noiseBands), 0, 100, false,
-              {0, 20, 40, 60, 80, 100}, {}};
+  Panel share{"Measured share",
+              "noise σ (grey levels)",
+              "pictures (%)",
+              bandEnds(noiseBands),
+              0,
+              100,
+              false,
+              {0, 20, 40, 60, 80, 100},
+              {}};
   for (std::size_t k = 0; k < series.size(); ++k) {
     Series measured{colours[k % std::size(colours)], false, {}};
     Series ok{colours[k % std::size(colours)], true, {}};
@@ -218,7 +234,8 @@ std::string plot(const std::vector<ParameterSet>& sets, const StudyRun& study) {
   svg.precision(6);
   svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << width << "' height='" << height
       << "' viewBox='0 0 " << width << ' ' << height
-      << "' font-family='sans-serif' font-size='11'>\n<rect width='100%' height='100%' fill='white'/>\n";
+      << "' font-family='sans-serif' font-size='11'>\n<rect width='100%' height='100%' "
+         "fill='white'/>\n";
   drawPanel(svg, byNoise, 0, 0);
   drawPanel(svg, byBlur, PanelWidth, 0);
   drawPanel(svg, share, 2 * PanelWidth, 0);
@@ -240,9 +257,10 @@ std::string plot(const std::vector<ParameterSet>& sets, const StudyRun& study) {
 
 // ---- The page ----
 
-void resultTable(std::ostringstream& md, const std::vector<ParameterSet>& sets, const StudyRun& run) {
-  md << "| parameters | measured | median error | 95th percentile | largest error | wrong (> 2 px) |\n"
-        "|---|---:|---:|---:|---:|---:|\n";
+void resultTable(std::ostringstream& md, const std::vector<ParameterSet>& sets,
+                 const StudyRun& run) {
+  md << "| parameters | measured | median error (px) | 95th percentile (px) | largest error (px) | "
+        "wrong (> 2 px) |\n|---|---:|---:|---:|---:|---:|\n";
   for (std::size_t s = 0; s < sets.size(); ++s) {
     const Tally t = tally(run, s);
     md << "| " << setName(sets[s]) << " | " << t.measured << " of " << t.fibres << " ("
@@ -292,6 +310,50 @@ VerdictHits verdictTable(std::ostringstream& md, const std::vector<ParameterSet>
   return all;
 }
 
+// How many wrong and right widths of the whole study set each part of the rule flags.
+void rulePartTable(std::ostringstream& md, const StudyRun& run) {
+  struct Part {
+    std::string name;
+    int wrong = 0, wrongAlone = 0, right = 0;
+  };
+  Part parts[] = {{"lines not parallel (`angle_deg`)"},
+                  {"a band's points scattered (`upper_rms_px`, `lower_rms_px`)"},
+                  {"a band too short (`upper_span`, `lower_span`)"}};
+  const auto partOf = [](SuspectReason reason) {
+    switch (reason) {
+      case SuspectReason::NotParallel:
+        return 0;
+      case SuspectReason::UpperShort:
+      case SuspectReason::LowerShort:
+        return 2;
+      default:
+        return 1;
+    }
+  };
+  for (const auto& trials : run.trials)
+    for (const Trial& t : trials) {
+      if (!t.measured) continue;
+      bool flags[3] = {false, false, false};
+      for (const SuspectReason reason : suspectReasons(t.measurement.quality))
+        flags[partOf(reason)] = true;
+      const int count = flags[0] + flags[1] + flags[2];
+      for (int k = 0; k < 3; ++k) {
+        if (!flags[k]) continue;
+        if (t.error > WrongBeyond) {
+          ++parts[k].wrong;
+          parts[k].wrongAlone += count == 1;
+        } else if (t.error <= RightWithin) {
+          ++parts[k].right;
+        }
+      }
+    }
+  md << "| part of the rule | wrong widths it flags | of them by this part alone | right widths it "
+        "flags |\n|---|---:|---:|---:|\n";
+  for (const Part& part : parts)
+    md << "| " << part.name << " | " << part.wrong << " | " << part.wrongAlone << " | "
+       << part.right << " |\n";
+}
+
 std::string hitSentence(const VerdictHits& hits) {
   return std::to_string(hits.wrongSuspect) + " of the " + std::to_string(hits.wrong) +
          " wrong widths are suspect, and " + std::to_string(hits.rightSuspect) + " of the " +
@@ -299,23 +361,32 @@ std::string hitSentence(const VerdictHits& hits) {
          ")" +
          (hits.wrongSuspect == hits.wrong && hits.rightSuspect * 50 <= hits.right
               ? ": the target (every wrong width suspect, at most 2 % of the right ones) is met."
-              : ": the target (every wrong width suspect, at most 2 % of the right ones) is NOT met.");
+              : ": the target (every wrong width suspect, at most 2 % of the right ones) is NOT "
+                "met.");
 }
 
 // The largest figures of right widths and the smallest of wrong ones, over every set.
 std::string figureRanges(const StudyRun& run) {
-  double rightAngle = 0, rightRms = 0, rightRatio = 1;
+  double rightAngle = 0, rightRms = 0, rightSpan = 1, rightRatio = 1, wrongSpan = 0;
   for (const auto& trials : run.trials)
     for (const Trial& t : trials) {
-      if (!t.measured || t.error > RightWithin) continue;
+      if (!t.measured) continue;
       const FitQuality& q = t.measurement.quality;
+      const double span = std::min(q.upperSpan, q.lowerSpan);
+      if (t.error > WrongBeyond) wrongSpan = std::max(wrongSpan, span);
+      if (t.error > RightWithin) continue;
       rightAngle = std::max(rightAngle, q.angleDeg);
       rightRms = std::max({rightRms, q.upperRmsPx, q.lowerRmsPx});
+      rightSpan = std::min(rightSpan, span);
       rightRatio = std::min(rightRatio, q.countRatio);
     }
   return "On the study set the right widths have at most " + fixed(rightAngle, 3) +
          "° between their lines, at most " + fixed(rightRms, 2) +
-         " px RMS in either band and a count ratio of at least " + fixed(rightRatio, 2) + ".";
+         " px RMS in either band, bands that span at least " + fixed(rightSpan, 2) +
+         " of the width, and count ratios down to " + fixed(rightRatio, 2) +
+         "; every wrong width has a band that spans at most " + fixed(wrongSpan, 2) +
+         " of it. The count ratio is not part of the rule: the bands that make it small are "
+         "flagged by their RMS or their span already.";
 }
 
 std::string choosingParagraph(const std::vector<ParameterSet>& sets, const StudyRun& study) {
@@ -373,11 +444,14 @@ void writeReport(const fs::path& folder, const std::vector<ParameterSet>& sets,
      << fixed(MaxAngleDeg, 0) << "°;\n- edge blur 0–" << fixed(MaxEdgeBlur, 0)
      << " px (0: a sharp edge); Gaussian noise of σ 0–" << fixed(MaxNoise, 0)
      << " grey levels in the green channel;\n"
-        "- 40–180 grey levels between fibre and background, bright fibres on a dark background "
+        "- "
+     << MinContrast << "–" << MaxContrast
+     << " grey levels between fibre and background, bright fibres on a dark background "
         "and dark ones on a bright background in turn;\n"
-        "- the fibre crosses the middle column near the middle row (its axis up to 0.8 half "
-        "widths off), as the chain needs: it looks for the upper edge in the upper half of the "
-        "middle column and for the lower edge in the lower half.\n\n"
+        "- the fibre crosses the middle column near the middle row (its axis up to "
+     << MaxAxisOffset
+     << " half widths off), as the chain needs: it looks for the upper edge in the upper half "
+        "of the middle column and for the lower edge in the lower half.\n\n"
         "The error is |measured − true width|. A width off by more than "
      << fixed(WrongBeyond, 0) << " px is *wrong*, one within " << fixed(RightWithin, 1)
      << " px is *right*. Pictures without a width (too few points in a band) are not measured.\n\n"
@@ -394,26 +468,33 @@ void writeReport(const fs::path& folder, const std::vector<ParameterSet>& sets,
   md << "\n## The quality verdict\n\n"
         "Every measured width gets the figures `angle_deg` (the angle between the two fitted "
         "lines), `upper_rms_px` and `lower_rms_px` (the root mean square perpendicular distance "
-        "of each band's points from its line) and `count_ratio` (the smaller band's point count "
-        "over the larger one's). A width is `suspect` when\n\n"
+        "of each band's points from its line), `count_ratio` (the smaller band's point count "
+        "over the larger one's) and `upper_span` and `lower_span` (the share of the picture's "
+        "columns each band reaches across). A width is `suspect` when\n\n"
         "- `angle_deg` > "
      << MaxParallelAngleDeg << ", or\n- `upper_rms_px` or `lower_rms_px` > " << MaxBandRmsPx
-     << ", or\n- `count_ratio` < " << MinCountRatio
+     << ", or\n- `upper_span` or `lower_span` < " << MinBandSpan
      << ",\n\nand `ok` otherwise. Wrong widths come from a band that is not the fibre's edge: "
         "a speck of noise found first on the middle column gives a short band whose line runs "
         "at any angle, and a band that has run into the noise gives a wide cloud of points. "
      << figureRanges(study)
-     << " The thresholds lie well beyond these, and the wrong widths that come near parallel "
-        "lines have a scattered band or few points.\n\n"
+     << " The thresholds were chosen on this set and on 3000 fibres from seed 4242 "
+        "(`--count 3000 --seed 4242`) to lie between the right and the wrong widths with a "
+        "margin on both sides.\n\n"
         "On the study set:\n\n";
   const VerdictHits studyHits = verdictTable(md, sets, study);
-  md << "\n" << hitSentence(studyHits) << "\n\n### A fresh set\n\n"
+  md << "\n"
+     << hitSentence(studyHits)
+     << "\n\nEach part of the rule over all parameter sets of the study set:\n\n";
+  rulePartTable(md, study);
+  md << "\n### A fresh set\n\n"
      << fresh.fibres.size() << " other fibres from seed " << fresh.seed
      << ", drawn the same way but never looked at when the thresholds were chosen:\n\n";
   resultTable(md, sets, fresh);
   md << "\n";
   const VerdictHits freshHits = verdictTable(md, sets, fresh);
-  md << "\n" << hitSentence(freshHits) << "\n\n## Choosing the parameters\n\n"
+  md << "\n"
+     << hitSentence(freshHits) << "\n\n## Choosing the parameters\n\n"
      << choosingParagraph(sets, study)
      << " On noisy pictures raise LPF1 to 4 or 8 and leave the threshold at 42 or above. A "
         "`suspect` width is a hint to measure that picture again with a larger LPF1 rather "

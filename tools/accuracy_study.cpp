@@ -41,12 +41,12 @@ std::vector<FibreLayout> chooseFibres(std::uint64_t seed, int count) {
     f.noise = uniform(0.0, MaxNoise);
     f.noiseShape = samples::NoiseShape::Gaussian;
     // The chain looks for one edge in each half of the middle column, so the fibre crosses
-    // the picture's middle row there, its axis up to 0.8 half widths off the centre.
+    // the picture's middle row there.
     f.axisX = f.width / 2;
-    const double halfHeightOnColumn = f.fibreWidth / 2 / std::cos(f.angleDegrees * std::numbers::pi / 180);
-    f.axisY = f.height / 2 + uniform(-0.8, 0.8) * halfHeightOnColumn;
-    // Faint fibres too: 40 to 180 grey levels between fibre and background.
-    const int contrast = int(uniform(40, 180));
+    const double halfHeightOnColumn =
+        f.fibreWidth / 2 / std::cos(f.angleDegrees * std::numbers::pi / 180);
+    f.axisY = f.height / 2 + uniform(-MaxAxisOffset, MaxAxisOffset) * halfHeightOnColumn;
+    const int contrast = int(uniform(MinContrast, MaxContrast));
     const int dark = int(uniform(20, 235 - contrast));
     const int bright = dark + contrast;
     const bool brightFibre = i % 2 == 0;
@@ -113,7 +113,8 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<ParameterSet>& s
   std::ostringstream csv;
   csv.precision(10);
   csv << "fibre,width,height,true_width_px,angle_deg_drawn,edge_blur_px,noise_sigma,"
-         "background_green,fibre_green,lpf1,lpf2,prah,measured,width_px,error_px,upper_count,lower_count";
+         "background_green,fibre_green,lpf1,lpf2,prah,measured,width_px,error_px,upper_count,lower_"
+         "count";
   const FitQuality none;
   for (const QualityFigure& figure : qualityFigures(none)) csv << ',' << figure.name;
   csv << ",quality\n";
@@ -121,9 +122,10 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<ParameterSet>& s
     const FibreLayout& f = run.fibres[i];
     for (std::size_t p = 0; p < sets.size(); ++p) {
       const Trial& t = run.trials[i][p];
-      csv << i << ',' << f.width << ',' << f.height << ',' << f.fibreWidth << ','
-          << f.angleDegrees << ',' << f.edgeBlur << ',' << f.noise << ',' << f.backgroundGreen
-          << ',' << f.fibreGreen << ',' << sets[p].lpf1 << ',' << sets[p].lpf2 << ',' << sets[p].prah << ',' << (t.measured ? 1 : 0);
+      csv << i << ',' << f.width << ',' << f.height << ',' << f.fibreWidth << ',' << f.angleDegrees
+          << ',' << f.edgeBlur << ',' << f.noise << ',' << f.backgroundGreen << ',' << f.fibreGreen
+          << ',' << sets[p].lpf1 << ',' << sets[p].lpf2 << ',' << sets[p].prah << ','
+          << (t.measured ? 1 : 0);
       if (t.measured) {
         const Measurement& m = t.measurement;
         csv << ',' << m.width << ',' << t.error << ',' << m.upperCount << ',' << m.lowerCount;

@@ -16,6 +16,11 @@ inline constexpr double MaxFibreWidth = 300.0;
 inline constexpr double MaxAngleDeg = 30.0;
 inline constexpr double MaxEdgeBlur = 4.0;
 inline constexpr double MaxNoise = 15.0;
+// Grey levels between fibre and background.
+inline constexpr int MinContrast = 40;
+inline constexpr int MaxContrast = 180;
+// How far the fibre's axis may pass the picture's centre on the middle column, in half widths.
+inline constexpr double MaxAxisOffset = 0.8;
 
 // `count` fibres of known width, the same for the same seed on every machine: widths spread
 // evenly on a log scale, angles, blur and Gaussian noise evenly over their ranges, bright and

@@ -27,7 +27,7 @@ struct Options {
   int count = 800;
   int freshCount = 800;
   std::uint64_t seed = 2026;
-  std::uint64_t freshSeed = 7001;
+  std::uint64_t freshSeed = 90001;
   int threads = 6;
   // The first low-pass filter's series at the default LPF2 and threshold, then each of those
   // changed on its own.
