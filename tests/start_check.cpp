@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -30,7 +29,7 @@ constexpr char savedPicture[] = "vlakno.png";
 int failures = 0;
 
 void report(bool held, const QString& what) {
-  std::fprintf(held ? stdout : stderr, "%s: %s\n", held ? "ok" : "FAILED", qPrintable(what));
+  std::fprintf(held ? stdout : stderr, "%s: %s\n", held ? "ok" : "FAILED", qUtf8Printable(what));
   std::fflush(held ? stdout : stderr);
   if (!held) ++failures;
 }
@@ -61,7 +60,7 @@ void drive(TMerovac& w, const QString& screenshot) {
     QTest::mouseClick(step, Qt::LeftButton);
   const QString lastLine = w.Memo1->toPlainText().section('\n', -1);
   report(w.reportedErrors().empty() && w.itemIndex() == 4 && lastLine.startsWith("prumer vlakna: "),
-         "measured through the five steps: " + lastLine);
+         "measured through the five steps: " + lastLine + " (" + w.verdictText() + ")");
 
   w.SavePictureDialog1 = [] { return std::string(savedPicture); };
   w.Button1->click();
@@ -70,8 +69,9 @@ void drive(TMerovac& w, const QString& screenshot) {
                                                              w.pipeline().picture().height()),
          QString("the shown picture is saved as %1").arg(savedPicture));
 
-  QApplication::processEvents();
-  report(w.screen()->grabWindow(0).save(screenshot, "png"), "screenshot " + screenshot);
+  // The window as drawn, not the screen: maximized on an X server without a window manager
+  // (wine on Xvfb), it reaches past the screen's edges.
+  report(w.grab().save(screenshot, "png"), "screenshot " + screenshot);
 }
 
 }  // namespace
