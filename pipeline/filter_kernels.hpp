@@ -42,9 +42,8 @@ using ScanResult = PlaneScan;
 // One instruction set's filters, for the dispatcher in filters.cpp.
 struct Kernels {
   // Output columns [xBegin, xEnd), rows 4..H-5; weights are K[dx][dy] at (dx+4)*9 + dy+4.
-  // Returns the scan of the cells written.
-  ScanResult (*convolveFloat)(const float* in, int H, const float* weights, int xBegin, int xEnd,
-                              float* out);
+  void (*convolveFloat)(const float* in, int H, const float* weights, int xBegin, int xEnd,
+                        float* out);
   // As above for byte input; strip is scratch of StripCells floats for this call alone.
   void (*convolveBytes)(const std::uint8_t* in, int H, const float* weights, int xBegin, int xEnd,
                         float* out, float* strip);
@@ -109,9 +108,10 @@ inline void unrolled(Body body) {
 // columns are visited from left to right, so each output cell receives its terms in the
 // defined order (dx inner, ascending). A loaded input vector is multiplied once per |dx|: the
 // product serves the output columns on both sides, as the kernel is mirror-symmetric.
+// (Scanning the sums as they are stored slows the block by more than a scan's own pass costs:
+// measured.)
 template <typename Isa, int B>
-inline void convolveBlock(const float* in, int H, const float* weights, float* out,
-                          Scanner<Isa>* scanner = nullptr) {
+inline void convolveBlock(const float* in, int H, const float* weights, float* out) {
   using V = typename Isa::V;
   forEachRowVector<Isa::lanes>(4, H - 5, [&](int y) {
     V acc[B];
@@ -135,10 +135,7 @@ inline void convolveBlock(const float* in, int H, const float* weights, float* o
         });
       });
     }
-    unrolled<B>([&]<int J>() {
-      Isa::store(out + std::size_t(J) * Stride + y, acc[J]);
-      if (scanner != nullptr) scanner->add(acc[J]);
-    });
+    unrolled<B>([&]<int J>() { Isa::store(out + std::size_t(J) * Stride + y, acc[J]); });
   });
 }
 
@@ -151,14 +148,11 @@ inline void forEachColumnBlock(int xBegin, int xEnd, Block block) {
 }
 
 template <typename Isa, int B>
-ScanResult convolveFloat(const float* in, int H, const float* weights, int xBegin, int xEnd,
-                         float* out) {
-  Scanner<Isa> scanner;
+void convolveFloat(const float* in, int H, const float* weights, int xBegin, int xEnd, float* out) {
   forEachColumnBlock<Isa, B>(xBegin, xEnd, [&]<int Columns>(int x) {
     convolveBlock<Isa, Columns>(in + std::size_t(x - 4) * Stride, H, weights,
-                                out + std::size_t(x) * Stride, &scanner);
+                                out + std::size_t(x) * Stride);
   });
-  return scanner.result();
 }
 
 // Widens the block's input columns to floats in `strip` (same column stride as a plane),

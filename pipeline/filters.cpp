@@ -256,15 +256,13 @@ void convolve9x9(const std::uint8_t* in, int W, int H, const TKernel9& K, float*
   });
 }
 
-PlaneScan convolve9x9(const float* in, int W, int H, const TKernel9& K, float* out) {
+void convolve9x9(const float* in, int W, int H, const TKernel9& K, float* out) {
   requireMirrorSymmetric(K);
   const Kernels& kernels = activeKernels();
   const int threads = threadsFor(W - 8, H, kernels.blockColumns, ConvolutionCellsPerThread);
-  std::vector<PlaneScan> parts(static_cast<std::size_t>(threads));
-  splitColumns(4, W - 5, kernels.blockColumns, threads, [&](int thread, int xBegin, int xEnd) {
-    parts[std::size_t(thread)] = kernels.convolveFloat(in, H, K.w.data(), xBegin, xEnd, out);
+  splitColumns(4, W - 5, kernels.blockColumns, threads, [&](int, int xBegin, int xEnd) {
+    kernels.convolveFloat(in, H, K.w.data(), xBegin, xEnd, out);
   });
-  return merged(parts);
 }
 
 PlaneScan gradientMagnitude(const float* F, int W, int H, float* G) {

@@ -22,9 +22,8 @@ namespace merovac {
 // with every product rounded to float before it is added. This order of additions is part
 // of the result: do not reassociate, fuse or separate it. K must be mirror-symmetric
 // (K[-i][j] == K[i][j] bitwise), as every GaussKernel is: a product serves both offsets.
-// The float convolution also gives the rescaling's scan of the cells it writes.
 void convolve9x9(const std::uint8_t* in, int W, int H, const TKernel9& K, float* out);
-PlaneScan convolve9x9(const float* in, int W, int H, const TKernel9& K, float* out);
+void convolve9x9(const float* in, int W, int H, const TKernel9& K, float* out);
 
 // Forward-difference gradient over x in 4..W-6, y in 4..H-6: with a = F[x][y],
 // dx = F[x+1][y] - a, dy = F[x][y+1] - a, s = dy*dy + dx*dx and m = sqrt(s) in float,
@@ -39,8 +38,8 @@ PlaneScan gradientMagnitude(const float* F, int W, int H, float* G);
 // whose result would not be finite raises the error there, with the cells before it rescaled.
 // With greyPicture (a W x H picture buffer), the picture is also drawn from the rescaled plane
 // as renderGrey draws it, in the rescaling's pass; an error leaves the picture as it was.
-// With `scanned`, the scan of the range made as its cells were written, the range is not
-// read for it.
+// With `scanned`, the scan of the range made as its cells were written (the gradient's), the
+// range is not read for it.
 void NormalizePlane(float* P, int W, int H, std::uint8_t* greyPicture = nullptr,
                     const PlaneScan* scanned = nullptr);
 

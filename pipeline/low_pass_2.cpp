@@ -1,7 +1,5 @@
 // The third step: a Gaussian low-pass filter of the gradient plane, rescaled to 0..255.
 
-#include <optional>
-
 #include "filters.hpp"
 #include "gauss_kernel.hpp"
 #include "pass_timer.hpp"
@@ -15,12 +13,13 @@ void Pipeline::lowPassFilter2() {
   const TKernel9 K = GaussKernel(frontEnd_.lpf2Value());
   const int W = picture_.width();
   const int H = picture_.height();
-  std::optional<TimedPass> pass(std::in_place, "convolve");
-  const PlaneScan scan = convolve9x9(state_.Data_Grad.data(), W, H, K, state_.Data_LPF2.data());
-  pass.reset();
+  {
+    const TimedPass pass("convolve");
+    convolve9x9(state_.Data_Grad.data(), W, H, K, state_.Data_LPF2.data());
+  }
   // Outside a batch run the stage is shown: drawn in the rescaling's pass.
   const bool shown = !state_.BatchMode;
-  NormalizePlane(state_.Data_LPF2.data(), W, H, shown ? picture_.buffer() : nullptr, &scan);
+  NormalizePlane(state_.Data_LPF2.data(), W, H, shown ? picture_.buffer() : nullptr);
   if (shown) selectStage(StageLPF2, true);
 }
 

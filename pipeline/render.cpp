@@ -22,9 +22,10 @@ using render_cells::cellColour;
 using render_cells::packed;
 
 // The planes are column-major and the picture row-major. Walking either in the other's order
-// jumps a whole column or row per cell, so rendering and the green channel go through tiles:
-// a tile's columns are moved between the plane and a small buffer, its rows between the
-// buffer and the picture, each in runs of adjacent bytes.
+// jumps a whole column or row per cell, so the plain loops of rendering and the green channel
+// go through tiles: a tile's columns are moved between the plane and a small buffer, its rows
+// between the buffer and the picture, each in runs of adjacent bytes. The vector loops
+// (render_avx2.cpp) turn blocks in registers instead.
 constexpr int TileColumns = 64;
 constexpr int TileRows = 16;
 

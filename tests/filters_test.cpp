@@ -109,9 +109,8 @@ TEST_P(FiltersEqualTheOracle, OnEveryPathBitForBit) {
     EXPECT_EQ(firstDifference(normalized, actual), "") << "rescaling";
 
     actual.zero();
-    const PlaneScan convolutionScan = convolve9x9(normalized.data(), W, H, K2, actual.data());
+    convolve9x9(normalized.data(), W, H, K2, actual.data());
     EXPECT_EQ(firstDifference(lpf2, actual), "") << "float convolution";
-    expectSameScan(plainScan(lpf2, W - 5, H - 5), convolutionScan, "float convolution");
   });
 }
 
