@@ -27,8 +27,7 @@ bool FileListBox::setDirectory(const std::string& folder) {
 std::string FileListBox::currentFileName() const {
   const QListWidgetItem* current = currentItem();
   if (current == nullptr) return {};
-  return merovac::utf8FromPath(merovac::pathFromUtf8(directory_) /
-                                merovac::pathFromUtf8(current->text().toStdString()));
+  return merovac::pathInFolder(directory_, current->text().toStdString());
 }
 
 bool FileListBox::reevaluate() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -57,10 +58,20 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, int 
   return placed(new QPushButton(caption, parent), name, left, top, width, 25);
 }
 
+// Where Calibri is missing (most systems but Windows), Carlito has its metrics; else any
+// sans-serif face.
 QFont calibri(int pixelSize) {
-  QFont font("Calibri");
+  QFont font;
+  font.setFamilies({"Calibri", "Carlito"});
+  font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelSize);
   return font;
+}
+
+// A path from Qt's dialogs, which give "/" on every system, with the system's own separator,
+// so that the paths shown and joined from it use one kind.
+std::string programPath(const QString& qtPath) {
+  return QDir::toNativeSeparators(qtPath).toStdString();
 }
 
 class BusyCursor {
@@ -96,10 +107,9 @@ TMerovac::TMerovac(ErrorReport errorReport)
                              const std::string& name) {
     const std::string suggested = merovac::utf8FromPath(
         merovac::pathFromUtf8(FileListBox1->directory()) / merovac::pathFromUtf8(name));
-    return QFileDialog::getSaveFileName(this, QString::fromStdString(caption),
-                                        QString::fromStdString(suggested),
-                                        QString::fromStdString(filter))
-        .toStdString();
+    return programPath(QFileDialog::getSaveFileName(this, QString::fromStdString(caption),
+                                                    QString::fromStdString(suggested),
+                                                    QString::fromStdString(filter)));
   };
   OpenInBrowser = [](const std::string& path) {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
@@ -275,7 +285,7 @@ void TMerovac::setListDirectory(const std::string& folder) {
 }
 
 std::string TMerovac::chooseFolder() {
-  return QFileDialog::getExistingDirectory(this).toStdString();
+  return programPath(QFileDialog::getExistingDirectory(this));
 }
 
 std::string TMerovac::chooseSaveName() {
@@ -287,7 +297,7 @@ std::string TMerovac::chooseSaveName() {
   dialog.setDirectory(QString::fromStdString(FileListBox1->directory()));
   dialog.selectFile("vlakno");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first().toStdString();
+  return programPath(dialog.selectedFiles().first());
 }
 
 // Handlers

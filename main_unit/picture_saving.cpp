@@ -57,12 +57,16 @@ std::optional<std::vector<std::uint8_t>> loadedFileShown(const merovac::Picture&
 }
 
 std::vector<std::uint8_t> encodeWithQt(const merovac::Picture& picture, const std::string& format) {
+  // Qt writes TIFF only through a plugin that a deployment may lack (the Windows one does).
+  const QByteArray qtFormat = QByteArray::fromStdString(format);
+  if (!QImageWriter::supportedImageFormats().contains(qtFormat))
+    throw merovac::Error(qtFormat.toUpper().toStdString() + " is not available");
   const QImage image(picture.buffer(), picture.width(), picture.height(), 3 * picture.width(),
                      QImage::Format_BGR888);
   QByteArray bytes;
   QBuffer device(&bytes);
   device.open(QIODevice::WriteOnly);
-  QImageWriter writer(&device, QByteArray::fromStdString(format));
+  QImageWriter writer(&device, qtFormat);
   if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
     throw merovac::Error(writer.errorString().toStdString());
   return {bytes.begin(), bytes.end()};

@@ -1,7 +1,5 @@
 #include "pipeline.hpp"
 
-#include <filesystem>
-
 #include "number_format.hpp"
 #include "pass_timer.hpp"
 #include "platform/utf8_path.hpp"
@@ -12,7 +10,7 @@ Pipeline::Pipeline(FrontEnd& frontEnd, std::string decimalSeparator)
     : frontEnd_(frontEnd), decimalSeparator_(std::move(decimalSeparator)) {}
 
 std::string Pipeline::pathInDirectory(const std::string& name) const {
-  return utf8FromPath(pathFromUtf8(frontEnd_.directory()) / pathFromUtf8(name));
+  return pathInFolder(frontEnd_.directory(), name);
 }
 
 std::string Pipeline::formatFloat(float value) const {

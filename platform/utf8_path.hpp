@@ -13,4 +13,11 @@ namespace merovac {
 std::filesystem::path pathFromUtf8(std::string_view utf8);
 std::string utf8FromPath(const std::filesystem::path& path);
 
+// A file name in a folder as the user sees it: the folder as it is, the system's separator
+// ("\" on Windows), the name. After a folder that ends in a separator (a drive root, "C:\")
+// there are two in a row, which the system reads as one. An empty folder gives the name alone,
+// and a root without a drive name ("\", "/") gets no second separator: on Windows "\\name"
+// would name a network share.
+std::string pathInFolder(const std::string& folder, const std::string& name);
+
 }  // namespace merovac

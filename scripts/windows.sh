@@ -5,8 +5,8 @@
 # and runs. Everything goes to build-windows/ (override with MEROVAC_WINDOWS_BUILD).
 #
 # Usage: scripts/windows.sh [--qt DIR] [--no-install]
-#   --qt DIR      also build the window, against a Qt 6 for MinGW-w64 unpacked in DIR
-#                 (Debian has none; see the window part at the end)
+#   --qt DIR      also build, pack and check the window, against a Qt 6 for MinGW-w64 unpacked
+#                 in DIR or packed in the archive DIR (Debian has none; scripts/windows_window.sh)
 #   --no-install  do not install missing Debian packages
 #
 # wine runs in its own prefix (WINEPREFIX, default build-windows/wine-prefix), without a display.
@@ -18,7 +18,7 @@ qt_dir=""
 install=1
 while [ $# -gt 0 ]; do
   case "$1" in
-    --qt) qt_dir=$(realpath "${2:?--qt needs the Qt folder}"); shift 2 ;;
+    --qt) qt_dir=$(realpath "${2:?--qt needs the Qt folder or archive}"); shift 2 ;;
     --no-install) install=0; shift ;;
     *) echo "usage: scripts/windows.sh [--qt DIR] [--no-install]" >&2; exit 2 ;;
   esac
@@ -34,6 +34,7 @@ step() { printf '\n== %s\n' "$*"; }
 # --- Packages ---------------------------------------------------------------------------------
 install_packages() {
   local packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev googletest cmake ninja-build)
+  [ -z "$qt_dir" ] || packages+=("${window_packages[@]}")
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -163,10 +164,8 @@ make_zip() {
 }
 
 # --- The window (optional) ------------------------------------------------------------------------
-build_window() {
-  echo "window: not built yet (Qt in $qt_dir)" >&2
-  return 1
-}
+# shellcheck source=scripts/windows_window.sh
+source "$source_dir/scripts/windows_window.sh"
 
 [ $install -eq 1 ] && install_packages
 step "GoogleTest for MinGW"

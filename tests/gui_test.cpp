@@ -6,7 +6,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
 #include "bmp_variants.hpp"
 #include "bmp_writer.hpp"
@@ -177,6 +183,9 @@ class GuiTest : public QObject {
 
  private:
   QTemporaryDir scratch_;
+  // Taken before the tests change the current folder: under wine the source tree's path
+  // names drive Z: only while the current folder is there.
+  const QString sourceDir_ = QFileInfo(MEROVAC_SOURCE_DIR).absoluteFilePath();
   std::unique_ptr<TMerovac> window_;
 
   TMerovac& openWindow(TMerovac::ErrorReport report = TMerovac::ErrorReport::RecordOnly) {
@@ -186,12 +195,13 @@ class GuiTest : public QObject {
     return *window_;
   }
 
-  // A fresh folder for one test.
+  // A fresh folder for one test, named in UTF-8, written with the system's separators as the
+  // folder dialog gives it.
   std::string folder(const char* name) {
-    const fs::path path = fs::path(scratch_.path().toStdString()) / name;
-    fs::remove_all(path);
-    fs::create_directories(path);
-    return path.string();
+    const QString path = scratch_.path() + "/" + QString::fromUtf8(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return QDir::toNativeSeparators(path).toStdString();
   }
 
   void chooseFolder(TMerovac& w, const std::string& folder) {
@@ -227,8 +237,10 @@ class GuiTest : public QObject {
     return w.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
   }
 
+  // A name in a folder as the window joins them: with the system's separator, also after a
+  // folder that ends in one (a drive root).
   static std::string path(const std::string& folder, const char* name) {
-    return (fs::path(folder) / name).string();
+    return folder + QDir::separator().toLatin1() + name;
   }
 
  private slots:
@@ -238,7 +250,12 @@ class GuiTest : public QObject {
     QVERIFY(QDir::setCurrent(scratch_.path()));
   }
 
-  void init() { fs::remove_all(merovac::settingsFileName); }
+  void init() {
+    // Windows removes no read-only file: a test's read-only settings file is made writable first.
+    std::error_code ignored;
+    fs::permissions(merovac::settingsFileName, fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::remove_all(merovac::settingsFileName);
+  }
 
   void cleanup() { window_.reset(); }
 
@@ -256,7 +273,9 @@ class GuiTest : public QObject {
     QCOMPARE(w.itemIndex(), -1);
     QVERIFY(w.Image1->pixmap().isNull());
     QVERIFY(w.reportedErrors().empty());
-    QCOMPARE(w.directory(), std::string(MEROVAC_SOURCE_DIR "/samples"));
+    // The samples: installed beside the program, else those of the source tree.
+    QVERIFY2(QFileInfo::exists(QString::fromStdString(w.directory()) + "/fibre_0deg_w120.bmp"),
+             w.directory().c_str());
     QVERIFY(w.itemCount() > 0);
 
     const merovac::PipelineState& state = w.pipeline().state();
@@ -302,6 +321,18 @@ class GuiTest : public QObject {
     QCOMPARE(w.Label1->parentWidget(), w.ScrollBox1->widget());
     QCOMPARE(w.Image1->parentWidget(), w.ScrollBox1->widget());
     QCOMPARE(w.Label1->pos(), QPoint(7, 7));
+  }
+
+  // Calibri where the system has it, else the metric-compatible Carlito or a sans-serif face.
+  void labelFontsAreCalibriOrAFallback() {
+    TMerovac& w = openWindow();
+    const QStringList families = QFontDatabase::families();
+    for (const auto& [widget, pixels] : {std::pair<QWidget*, int>{w.Label1, 19}, {w.RadioGroup1, 11}}) {
+      const QFontInfo used(widget->font());
+      QCOMPARE(used.pixelSize(), pixels);
+      QVERIFY2(families.contains(used.family()), qPrintable(used.family()));
+      if (families.contains("Calibri")) QCOMPARE(used.family(), QString("Calibri"));
+    }
   }
 
   void settingsAreAppliedAndWrittenBack() {
@@ -668,6 +699,53 @@ class GuiTest : public QObject {
     QCOMPARE(w.reportedErrors().back(), std::string("Unable to open file \"\""));
   }
 
+  // Czech names pass the real folder dialog, the list, every step and the settings file.
+  void czechNamesThroughTheFolderDialogAndTheList() {
+    const char name[] = "další vlákno.bmp";
+    const std::string pictures = folder("vlákna ěščřžýůňťď");
+    writeFibre(path(pictures, name));
+    TMerovac& w = openWindow();
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+      d.setDirectory(QString::fromStdString(pictures));
+      static_cast<QDialog&>(d).accept();  // public there, the file dialog's own check included
+    });
+    QTest::mouseClick(w.Btn_DirSelect, Qt::LeftButton);
+    QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
+    QCOMPARE(w.directory(), pictures);
+    QCOMPARE(w.itemCount(), 1);
+    QCOMPARE(w.itemText(0), std::string(name));
+    clickEntry(w, 0);
+    QCOMPARE(w.windowTitle().toStdString(), path(pictures, name));
+    QCOMPARE(w.pipeline().state().CurrentFile, path(pictures, name));
+    QCOMPARE(shown(w), fileImage(path(pictures, name)));
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    QCOMPARE(toQt(w.reportedErrors()), QStringList());
+    QCOMPARE(logOf(w), toQt(headlessAnalysis(pictures, name)));
+    QCOMPARE(logOf(w)[1].toStdString(), path(pictures, name));
+
+    window_.reset();
+    TMerovac& again = openWindow();
+    QCOMPARE(again.Edit_Dir->text().toStdString(), pictures);
+    QCOMPARE(again.itemCount(), 1);
+  }
+
+  // The folder dialog gives a drive root with its separator ("C:\"), and names are joined
+  // after it all the same; the root of a system without drives ("/") takes no second one.
+  void driveRootFromTheFolderDialogIsUsedAsItIs() {
+    const std::string root = QDir::toNativeSeparators(QDir::rootPath()).toStdString();
+    TMerovac& w = openWindow();
+    whenShown<QFileDialog>([](QFileDialog& d) {
+      d.setDirectory(QDir::rootPath());
+      static_cast<QDialog&>(d).accept();
+    });
+    QTest::mouseClick(w.Btn_DirSelect, Qt::LeftButton);
+    QCOMPARE(w.Edit_Dir->text().toStdString(), root);
+    QCOMPARE(w.directory(), root);
+    QCOMPARE(w.pipeline().pathInDirectory("a.bmp"),
+             root.size() > 1 ? path(root, "a.bmp") : root + "a.bmp");
+  }
+
   void batchButtonLogsOneBlockPerSelectedFile() {
     const std::string pictures = folder("batch");
     writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
@@ -704,7 +782,8 @@ class GuiTest : public QObject {
     const std::string pictures = folder("results");
     writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
     writeFibre(path(pictures, "b_fibre.bmp"));
-    std::ofstream(path(pictures, "c_<script>alert(1).bmp")) << "not a picture";
+    // Characters a report must escape, of those a Windows name may hold.
+    std::ofstream(path(pictures, "c_&'alert(1)'.bmp")) << "not a picture";
     const std::string saved = folder("results_saved");
     TMerovac& w = openWindow();
     chooseFolder(w, pictures);
@@ -843,6 +922,13 @@ class GuiTest : public QObject {
                           Case{"e.tif", "tiff", true}, Case{"f.TIFF", "tiff", true},
                           Case{"G.PNG", "png", true}, Case{"H.JPG", "jpeg", false}}) {
       const std::string file = path(target, c.name);
+      // Qt writes TIFF through an optional plugin; without it nothing is written.
+      if (!QImageWriter::supportedImageFormats().contains(c.format)) {
+        QCOMPARE(QByteArray(c.format), QByteArray("tiff"));
+        QCOMPARE(errorOf([&] { savePicture(picture, file); }), std::string("TIFF is not available"));
+        QVERIFY2(!fs::exists(file), c.name);
+        continue;
+      }
       savePicture(picture, file);
       QImageReader reader(QString::fromStdString(file));
       reader.setDecideFormatFromContent(true);
@@ -907,8 +993,8 @@ class GuiTest : public QObject {
     const std::string paletteFile = path(pictures, "a_palette.bmp");
     QVERIFY(palette.save(QString::fromStdString(paletteFile), "bmp"));
     QCOMPARE(bmpBitsPerPixel(paletteFile), 8);
-    fs::copy_file(fs::path(MEROVAC_SOURCE_DIR) / "tests/data/bmpsuite/g/pal8topdown.bmp",
-                  path(pictures, "b_top_down.bmp"));
+    QVERIFY(QFile::copy(sourceDir_ + "/tests/data/bmpsuite/g/pal8topdown.bmp",
+                        QString::fromStdString(path(pictures, "b_top_down.bmp"))));
 
     TMerovac& w = openWindow();
     chooseFolder(w, pictures);

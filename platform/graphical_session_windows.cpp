@@ -1,0 +1,7 @@
+#include "platform/graphical_session.hpp"
+
+namespace merovac {
+
+bool graphicalSessionMissing() { return false; }
+
+}  // namespace merovac
