@@ -257,6 +257,18 @@ TEST(CliFiles, RunningOutOfMemoryEndsWithAMessage) {
   }
 }
 
+// Memory for the planes but not for the filters' thread stacks: the calling thread does
+// their parts, and every picture is measured.
+TEST(CliFiles, MeasuresWhenNoFilterThreadCanStart) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limits";
+  const std::string samples = std::string(MEROVAC_SOURCE_DIR) + "/samples/";
+  const std::vector<std::string> args{"--jobs", "1", samples + "fibre_large_w200.bmp",
+                                      samples + "fibre_0deg_w120.bmp"};
+  const ChildRun run = runChild(args, {}, rlim_t(85) << 20);
+  EXPECT_TRUE(run.exited && run.status == 0) << run.status << " " << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
+}
+
 TEST(DefaultJobs, OnePerProcessorAsFarAsTheMemoryGoes) {
   const std::uint64_t job = bytesPerJob;
   EXPECT_EQ(defaultJobs(8, std::nullopt), 8);
