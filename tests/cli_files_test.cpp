@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::contentOf;
+using test::namesIn;
 using test::putFile;
 using test::TempDir;
 
@@ -30,13 +31,6 @@ constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
 #endif
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct ChildRun {
   bool exited = false;  // else ended by a signal
