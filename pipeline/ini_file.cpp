@@ -133,8 +133,7 @@ std::string IniFile::serialize() const {
 }
 
 void IniFile::save(const std::string& path) const {
-  const std::string text = serialize();
-  writeFileBytes(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  writeFileText(path, serialize());
 }
 
 }  // namespace merovac

@@ -39,7 +39,7 @@ class IniFile {
   void writeString(std::string_view section, std::string_view key, std::string_view value);
 
   std::string serialize() const;
-  // Writes serialize() with the safe writer (writeFileBytes): a failure leaves the old file whole, a read-only
+  // Writes serialize() with the safe writer (writeFileText): a failure leaves the old file whole, a read-only
   // file or folder is never replaced.
   void save(const std::string& path) const;
 

@@ -46,4 +46,8 @@ void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes
   replacement.commit();
 }
 
+void writeFileText(const std::string& path, std::string_view text) {
+  writeFileBytes(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
 }  // namespace merovac

@@ -46,8 +46,9 @@ class FileReplacement {
   std::unique_ptr<Temporary> temporary_;
 };
 
-// Replaces a file's content with `bytes` as a whole, through a FileReplacement.
+// Replaces a file's content with `bytes` or `text` as a whole, through a FileReplacement.
 void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
+void writeFileText(const std::string& path, std::string_view text);
 
 // From the call on, an interrupt, termination or hang-up signal first removes the temporary
 // files of the replacements not yet committed, then ends the process as the signal would

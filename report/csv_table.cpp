@@ -5,6 +5,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "platform/safe_write.hpp"
+
 namespace merovac {
 namespace {
 
@@ -85,7 +87,7 @@ void writeCsvFile(const std::string& path, const std::vector<FileReport>& report
   std::ostringstream table;
   writeCsvHeader(table);
   for (const FileReport& report : reports) writeCsvRow(table, report, scale);
-  writeTextFile(path, table.str());
+  writeFileText(path, table.str());
 }
 
 }  // namespace merovac

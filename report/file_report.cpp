@@ -2,7 +2,6 @@
 
 #include "error.hpp"
 #include "platform/file_identity.hpp"
-#include "platform/safe_write.hpp"
 #include "stage_display.hpp"
 #include "thumbnail.hpp"
 
@@ -52,12 +51,6 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
 void refuseAPictureAsOutput(const std::string& path, const std::vector<FileReport>& reports) {
   for (const FileReport& report : reports)
     if (sameFile(path, report.path)) throw Error("\"" + path + "\" is one of the measured pictures");
-}
-
-void writeTextFile(const std::string& path, std::string_view text) {
-  FileReplacement file(path);
-  file.write(text);
-  file.commit();
 }
 
 }  // namespace merovac

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "pipeline.hpp"
@@ -52,9 +51,5 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
 // Error when `path` names the file of one of the reports (by any name or link to it), so
 // that saving a run's results never replaces one of its pictures.
 void refuseAPictureAsOutput(const std::string& path, const std::vector<FileReport>& reports);
-
-// Writes a table's or a page's text to `path` as a whole, through the platform's safe
-// replacement of the file.
-void writeTextFile(const std::string& path, std::string_view text);
 
 }  // namespace merovac

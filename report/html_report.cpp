@@ -8,6 +8,7 @@
 
 #include "csv_table.hpp"
 #include "summary.hpp"
+#include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac {
@@ -379,7 +380,7 @@ std::string reportHtml(const ReportRun& run, const std::vector<FileReport>& repo
 
 void writeReportFile(const std::string& path, const ReportRun& run,
                      const std::vector<FileReport>& reports) {
-  writeTextFile(path, reportHtml(run, reports));
+  writeFileText(path, reportHtml(run, reports));
 }
 
 }  // namespace merovac

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "accuracy_study.hpp"
-#include "file_report.hpp"
+#include "platform/safe_write.hpp"
 
 namespace merovac::study {
 namespace {
@@ -500,8 +500,8 @@ void writeReport(const fs::path& folder, const std::vector<ParameterSet>& sets,
         "`suspect` width is a hint to measure that picture again with a larger LPF1 rather "
         "than a width to keep.\n";
 
-  writeTextFile((folder / "accuracy.svg").string(), plot(sets, study));
-  writeTextFile((folder / "accuracy.md").string(), md.str());
+  writeFileText((folder / "accuracy.svg").string(), plot(sets, study));
+  writeFileText((folder / "accuracy.md").string(), md.str());
 }
 
 }  // namespace merovac::study

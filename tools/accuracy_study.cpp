@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "bmp_writer.hpp"
-#include "file_report.hpp"
 #include "filters.hpp"
 #include "headless_front_end.hpp"
 #include "pipeline.hpp"
+#include "platform/safe_write.hpp"
 
 namespace merovac::study {
 
@@ -139,7 +139,7 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<ParameterSet>& s
       csv << '\n';
     }
   }
-  writeTextFile(csvPath.string(), csv.str());
+  writeFileText(csvPath.string(), csv.str());
 }
 
 }  // namespace merovac::study
