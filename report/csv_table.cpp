@@ -17,12 +17,6 @@ std::string shortestText(Number value) {
   return std::string(text.data(), result.ptr);
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
-  return text;
-}
-
 // The figures before the verdict's column.
 constexpr std::size_t leadingQualityFigures = 3;
 
@@ -63,7 +57,7 @@ void writeCsvHeader(std::ostream& out) {
 
 void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale) {
   out << csvField(report.path) << ',' << statusName(report.status) << ','
-      << csvField(joined(report.reasons));
+      << csvField(reasonsText(report));
   if (report.status != FileStatus::Measured) {
     out << ",,,,,,,,";
     writeQualityColumns(out, FitQuality{}, [](const QualityFigure*) { return ""; });

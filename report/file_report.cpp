@@ -19,6 +19,12 @@ const char* statusName(FileStatus status) {
   return "failed";
 }
 
+std::string reasonsText(const FileReport& report) {
+  std::string text;
+  for (const std::string& reason : report.reasons) text += (text.empty() ? "" : "; ") + reason;
+  return text;
+}
+
 FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
                         const std::vector<std::string>& batchBlock,
                         const std::optional<std::string>& error, bool withThumbnail) {
@@ -49,8 +55,9 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
 }
 
 void refuseAPictureAsOutput(const std::string& path, const std::vector<FileReport>& reports) {
+  const FileIdentity output = fileIdentity(path);
   for (const FileReport& report : reports)
-    if (sameFile(path, report.path)) throw Error("\"" + path + "\" is one of the measured pictures");
+    if (fileIdentity(report.path) == output) throw Error("\"" + path + "\" is one of the measured pictures");
 }
 
 }  // namespace merovac

@@ -39,6 +39,9 @@ struct FileReport {
   std::vector<std::uint8_t> thumbnailPng;
 };
 
+// The reasons as one line, "; " between them.
+std::string reasonsText(const FileReport& report);
+
 // The report of a file whose steps have just run in `pipeline`: Failed with `error` when an
 // Error ended them; else Refused, with the lines of `batchBlock` (the file's block of the
 // batch log, its name line first) as the reasons, when the chain refused the picture; else

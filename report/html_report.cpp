@@ -320,13 +320,11 @@ class Page {
     out_ += "<td title=\"" + htmlEscaped(r.path) + "\">" +
             htmlEscaped(utf8FromPath(pathFromUtf8(r.path).filename())) + "</td>";
     out_ += cell(statusCaption(r.status));
-    std::string message;
-    for (const std::string& reason : r.reasons) message += (message.empty() ? "" : "; ") + reason;
     if (!measured) {
       out_ += cell("", "", true);
       if (run_.scale) out_ += cell("", "", true);
       for (std::size_t f = 0; f < figureCount; ++f) out_ += cell("", "", true);
-      out_ += cell("") + cell(htmlEscaped(message)) + "</tr>\n";
+      out_ += cell("") + cell(htmlEscaped(reasonsText(r))) + "</tr>\n";
       return;
     }
     const Measurement& m = r.measurement;
