@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -86,20 +88,28 @@ class Workers {
       for (int t = 0; t < count; ++t) part(t);
       return;
     }
+    int served = 1;  // parts taken by the calling thread and the workers, the rest runs here
     {
       std::lock_guard lock(mutex_);
-      while (int(threads_.size()) < count - 1) {
-        const int index = int(threads_.size()) + 1;
-        threads_.emplace_back([this, index](std::stop_token stop) { serve(stop, index); });
+      try {
+        while (int(threads_.size()) < count - 1) {
+          const int index = int(threads_.size()) + 1;
+          threads_.emplace_back([this, index](std::stop_token stop) { serve(stop, index); });
+        }
+      } catch (const std::system_error&) {
+        // No thread to be had (memory for its stack, a process limit): fewer workers.
+      } catch (const std::bad_alloc&) {
       }
+      served = std::min(count, int(threads_.size()) + 1);
       call_ = [](void* context, int t) { (*static_cast<Part*>(context))(t); };
       context_ = &part;
-      parts_ = count;
-      pending_ = count - 1;
+      parts_ = served;
+      pending_ = served - 1;
       ++generation_;
     }
     wake_.notify_all();
     part(0);
+    for (int t = served; t < count; ++t) part(t);
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return pending_ == 0; });
   }

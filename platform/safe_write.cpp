@@ -1,6 +1,40 @@
 #include "platform/safe_write.hpp"
 
+#include "platform/error.hpp"
+#include "platform/safe_write_shared.hpp"
+#include "platform/temporary_name.hpp"
+#include "platform/utf8_path.hpp"
+
 namespace merovac {
+
+namespace replacement {
+
+namespace fs = std::filesystem;
+
+void cannotCreate(const std::string& path) {
+  throw Error("Unable to create file \"" + path + "\"");
+}
+
+void cannotWrite(const std::string& path) { throw Error("Unable to write file \"" + path + "\""); }
+
+fs::path folderOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+fs::path createTemporaryFor(const fs::path& target, const std::string& path,
+                            const std::function<Creation(const fs::path&)>& create) {
+  const fs::path folder = folderOf(target);
+  const std::string name = utf8FromPath(target.filename());
+  for (int attempt = 0; attempt <= 100; ++attempt) {
+    const fs::path file = folder / pathFromUtf8(temporaryNameFor(name));
+    const Creation creation = create(file);
+    if (creation == Creation::Created) return file;
+    if (creation == Creation::Failed) break;
+  }
+  cannotCreate(path);
+}
+
+}  // namespace replacement
 
 void FileReplacement::write(std::string_view text) {
   write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});

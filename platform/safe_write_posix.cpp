@@ -6,27 +6,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/error.hpp"
 #include "platform/safe_write.hpp"
+#include "platform/safe_write_shared.hpp"
 #include "platform/temporary_files.hpp"
-#include "platform/temporary_name.hpp"
 
 namespace merovac {
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void cannotCreate(const std::string& path) {
-  throw Error("Unable to create file \"" + path + "\"");
-}
-
-[[noreturn]] void cannotWrite(const std::string& path) {
-  throw Error("Unable to write file \"" + path + "\"");
-}
-
-fs::path folderOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
+using replacement::cannotCreate;
+using replacement::cannotWrite;
+using replacement::Creation;
+using replacement::folderOf;
 
 // Without any write permission bit a file counts as read-only for the superuser too.
 bool isReadOnly(const fs::path& path, const struct stat& status) {
@@ -122,15 +113,11 @@ FileReplacement::FileReplacement(const std::string& path)
 
   // Owner-only from the first moment: nobody else may read the new content before it is
   // complete and has the old file's permissions.
-  const std::string name = t.target.filename().string();
-  for (int attempt = 0; t.fd < 0; ++attempt) {
-    t.file = t.folder / temporaryNameFor(name);
-    t.fd = open(t.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (t.fd < 0 && (errno != EEXIST || attempt == 100)) {
-      t.file.clear();
-      cannotCreate(path);
-    }
-  }
+  t.file = replacement::createTemporaryFor(t.target, path, [&](const fs::path& file) {
+    t.fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (t.fd >= 0) return Creation::Created;
+    return errno == EEXIST ? Creation::NameTaken : Creation::Failed;
+  });
   t.keptAt = keepTemporaryFile(t.file);
 }
 

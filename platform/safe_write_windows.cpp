@@ -2,23 +2,17 @@
 
 #include <filesystem>
 
-#include "platform/error.hpp"
 #include "platform/safe_write.hpp"
-#include "platform/temporary_name.hpp"
+#include "platform/safe_write_shared.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac {
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void cannotCreate(const std::string& path) {
-  throw Error("Unable to create file \"" + path + "\"");
-}
-
-[[noreturn]] void cannotWrite(const std::string& path) {
-  throw Error("Unable to write file \"" + path + "\"");
-}
+using replacement::cannotCreate;
+using replacement::cannotWrite;
+using replacement::Creation;
 
 // The file that writing to `path` replaces: a symbolic link's target, existing or not.
 fs::path resolveLinks(const std::string& path) {
@@ -54,7 +48,6 @@ FileReplacement::FileReplacement(const std::string& path)
   t.path = path;
   t.target = resolveLinks(path);
   if (t.target.empty() || !t.target.has_filename()) cannotCreate(path);
-  const fs::path folder = t.target.has_parent_path() ? t.target.parent_path() : fs::path(".");
 
   // A read-only file is never replaced (MoveFileExW would refuse it only at the end); a
   // folder's read-only flag means nothing on Windows, its permissions decide at creation.
@@ -66,17 +59,12 @@ FileReplacement::FileReplacement(const std::string& path)
     cannotCreate(path);
 
   // Opened exclusively; it takes the folder's inherited permissions, which the new file keeps.
-  const std::string name = utf8FromPath(t.target.filename());
-  for (int attempt = 0; t.handle == INVALID_HANDLE_VALUE; ++attempt) {
-    t.file = folder / pathFromUtf8(temporaryNameFor(name));
-    t.handle = CreateFileW(t.file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  t.file = replacement::createTemporaryFor(t.target, path, [&](const fs::path& file) {
+    t.handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (t.handle == INVALID_HANDLE_VALUE &&
-        (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) {
-      t.file.clear();
-      cannotCreate(path);
-    }
-  }
+    if (t.handle != INVALID_HANDLE_VALUE) return Creation::Created;
+    return GetLastError() == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;
+  });
 }
 
 FileReplacement::~FileReplacement() = default;

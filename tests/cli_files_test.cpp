@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::contentOf;
+using test::namesIn;
 using test::putFile;
 using test::TempDir;
 
@@ -30,13 +31,6 @@ constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
 #endif
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct ChildRun {
   bool exited = false;  // else ended by a signal
@@ -255,6 +249,18 @@ TEST(CliFiles, RunningOutOfMemoryEndsWithAMessage) {
     EXPECT_TRUE(run.status == 0 || (run.status == 1 && !run.err.empty()))
         << megabytes << " MB: " << run.status << " " << run.err;
   }
+}
+
+// Memory for the planes but not for the filters' thread stacks: the calling thread does
+// their parts, and every picture is measured.
+TEST(CliFiles, MeasuresWhenNoFilterThreadCanStart) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limits";
+  const std::string samples = std::string(MEROVAC_SOURCE_DIR) + "/samples/";
+  const std::vector<std::string> args{"--jobs", "1", samples + "fibre_large_w200.bmp",
+                                      samples + "fibre_0deg_w120.bmp"};
+  const ChildRun run = runChild(args, {}, rlim_t(85) << 20);
+  EXPECT_TRUE(run.exited && run.status == 0) << run.status << " " << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
 }
 
 TEST(DefaultJobs, OnePerProcessorAsFarAsTheMemoryGoes) {

@@ -229,10 +229,9 @@ class FullDisk {
 constexpr char oldSettings[] = "; old\r\n[HODNOTY]\r\nprah=1\r\n";
 
 // The names in a folder but the full disk's filler.
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename() != "filler") names.push_back(entry.path().filename().string());
+std::vector<std::string> namesBesideFiller(const std::string& folder) {
+  std::vector<std::string> names = test::namesIn(folder);
+  std::erase(names, "filler");
   return names;
 }
 
@@ -247,7 +246,7 @@ TEST(SettingsFaults, AFullDiskLeavesTheOldFileWholeAndReportsTheError) {
   EXPECT_EQ(errorOf([&] { ini.save(path); }), "Unable to write file \"" + path + "\"")
       << (disk.isTmpfs() ? "tmpfs" : "file size limit");
   EXPECT_EQ(contentOf(path), oldSettings);
-  EXPECT_EQ(namesIn(dir.file("disk")), std::vector<std::string>{"MEMO.ini"});
+  EXPECT_EQ(namesBesideFiller(dir.file("disk")), std::vector<std::string>{"MEMO.ini"});
 }
 
 const TestPicture overlayPicture = [] {
@@ -268,7 +267,7 @@ TEST(OverlayFaults, AFullDiskKeepsTheOldOverlayAndReportsTheError) {
             }),
             "Unable to write file \"" + path + "\"");
   EXPECT_EQ(contentOf(path), "old overlay");
-  EXPECT_EQ(namesIn(dir.file("disk")), std::vector<std::string>{"fibre.png"});
+  EXPECT_EQ(namesBesideFiller(dir.file("disk")), std::vector<std::string>{"fibre.png"});
 }
 
 TEST(OverlayFaults, AReadOnlyFolderIsNeverWrittenTo) {

@@ -17,15 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::contentOf;
 using test::errorOf;
+using test::namesIn;
 using test::putFile;
 using test::TempDir;
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
