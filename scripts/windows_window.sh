@@ -86,7 +86,7 @@ pack_window() {
   rm -rf "$folder" "$out/$window_zip.zip"
   cmake --install "$out/window" --prefix "$folder"
   mkdir -p "$folder/platforms" "$folder/styles" "$folder/imageformats" "$folder/translations" \
-    "$folder/LICENSES/Qt"
+    "$folder/LICENSES/Qt" "$folder/LICENSES/MinGW-w64"
   cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/"
   cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
   cp "$qt/plugins/imageformats/qjpeg.dll" "$folder/imageformats/"
@@ -94,8 +94,13 @@ pack_window() {
   cp /usr/share/qt6/translations/qtbase_cs.qm "$folder/translations/"
   # shellcheck disable=SC2046
   copy_imported_dlls "$folder" $(dll_sources)
-  cp "$source_dir/docs/windows-window-readme.txt" "$folder/README.txt"
+  # For Notepad of every Windows 10: a byte order mark and CR LF.
+  { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$source_dir/docs/windows-window-readme.txt"; } \
+    >"$folder/README.txt"
   cp "$qt"/LICENSES/* "$folder/LICENSES/Qt/"
+  # The runtime DLLs' terms: GCC's runtime library exception, winpthreads' notices.
+  cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$folder/LICENSES/MinGW-w64/gcc-runtime.txt"
+  cp /usr/share/doc/mingw-w64-common/copyright "$folder/LICENSES/MinGW-w64/mingw-w64.txt"
   (cd "$out" && cmake -E tar cf "$window_zip.zip" --format=zip "$window_zip")
   echo "zip: $out/$window_zip.zip"
   (cd "$folder" && find . -type f | sort | sed 's|^\./|  |')
