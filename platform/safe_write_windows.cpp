@@ -4,6 +4,7 @@
 
 #include "platform/safe_write.hpp"
 #include "platform/safe_write_shared.hpp"
+#include "platform/temporary_files.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac {
@@ -34,11 +35,13 @@ struct FileReplacement::Temporary {
   fs::path target;
   fs::path file;
   HANDLE handle = INVALID_HANDLE_VALUE;
+  int keptAt = -1;  // in the list of files a signal removes
   bool committed = false;
 
   ~Temporary() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     if (!committed && !file.empty()) DeleteFileW(file.c_str());
+    releaseTemporaryFile(keptAt);
   }
 };
 
@@ -59,12 +62,14 @@ FileReplacement::FileReplacement(const std::string& path)
     cannotCreate(path);
 
   // Opened exclusively; it takes the folder's inherited permissions, which the new file keeps.
+  // Only deleting is shared: a Ctrl+C handler removes the file while it is still open.
   t.file = replacement::createTemporaryFor(t.target, path, [&](const fs::path& file) {
-    t.handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    t.handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (t.handle != INVALID_HANDLE_VALUE) return Creation::Created;
     return GetLastError() == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;
   });
+  t.keptAt = keepTemporaryFile(t.file);
 }
 
 FileReplacement::~FileReplacement() = default;

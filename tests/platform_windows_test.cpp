@@ -1,9 +1,10 @@
 // The platform layer on Windows: binary files under UTF-8 names, the safe writer's
-// replacement of existing and read-only files, devices refused, and names that differ in
-// letter case only telling the same file.
+// replacement of existing and read-only files and its clean-up on Ctrl+C, devices refused,
+// and names that differ in letter case only telling the same file.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "ini_file.hpp"
@@ -85,6 +86,27 @@ TEST(WindowsFiles, AnUncommittedReplacementLeavesTheOldFileAndNoTemporary) {
   }
   EXPECT_EQ(readWhole(path), "old");
   EXPECT_EQ(namesIn(dir.path().string()), std::vector<std::string>{"MEMO.ini"});
+}
+
+TEST(WindowsFilesDeathTest, CtrlCRemovesTheTemporaryFileOfAnUnfinishedReplacement) {
+  // The child of a death test runs the test again from its start, so the folder has a name
+  // both processes know.
+  const fs::path folder = fs::temp_directory_path() / "merovac-ctrl-c-test";
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  const std::string path = utf8FromPath(folder / "table.csv");
+  writeFileBytes(path, bytesOf("old"));
+  EXPECT_EXIT(
+      {
+        removeTemporaryFilesOnTermination();
+        FileReplacement replacement(path);
+        replacement.write("new");
+        std::raise(SIGINT);
+      },
+      [](int) { return true; }, "");
+  EXPECT_EQ(readWhole(path), "old");
+  EXPECT_EQ(namesIn(utf8FromPath(folder)), std::vector<std::string>{"table.csv"});
+  fs::remove_all(folder);
 }
 
 TEST(WindowsFiles, ReadingRefusesFoldersAndDevicesAndTellsAMissingFile) {
