@@ -85,7 +85,8 @@ IniFile IniFile::load(const std::string& path) {
   if (bytes.size() > MaxSettingsFileBytes)
     throw Error("Settings file \"" + path + "\" is larger than 1 MiB");
   // Rewritten as UTF-8 text, its keys would end up in two encodings.
-  if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
     throw Error("Settings file \"" + path + "\" is in UTF-16; settings are read as UTF-8 only");
   return parse({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }

@@ -7,6 +7,9 @@
 
 namespace merovac {
 
+// No settings file needs more; a larger one is not read at all.
+inline constexpr std::size_t MaxSettingsFileBytes = std::size_t(1) << 20;
+
 // An INI text as the settings file holds it, read and rewritten by these rules:
 // - every line is trimmed of surrounding white space; empty lines are dropped;
 // - a line that begins with "[" and ends with "]" opens a section named by what lies
@@ -21,9 +24,6 @@ namespace merovac {
 // last; every line ends with CR LF; a UTF-8 byte-order mark stays when the text had one.
 // A text without a mark whose first line begins with the mark's bytes gets one empty line
 // before it, so that the bytes are not read back as a mark.
-// No settings file needs more; a larger one is not read at all.
-inline constexpr std::size_t MaxSettingsFileBytes = std::size_t(1) << 20;
-
 class IniFile {
  public:
   static IniFile parse(std::string_view bytes);
@@ -39,8 +39,8 @@ class IniFile {
   void writeString(std::string_view section, std::string_view key, std::string_view value);
 
   std::string serialize() const;
-  // Writes serialize() with the safe writer (writeFileText): a failure leaves the old file whole, a read-only
-  // file or folder is never replaced.
+  // Writes serialize() with the safe writer (writeFileText): a failure leaves the old file
+  // whole, a read-only file or folder is never replaced.
   void save(const std::string& path) const;
 
  private:
