@@ -1,8 +1,9 @@
 #pragma once
 
 // The chain's passes over memory, named where they run, so that a profiler (the chain
-// benchmark) can time them one by one. Nothing is recorded unless a recorder is installed;
-// passes that start on other threads while one records are not told apart.
+// benchmark) can time them one by one. Nothing is recorded unless a recorder is installed.
+// The recorder hears of passes on every thread and is called without a lock: install one only
+// while a single chain runs.
 
 namespace merovac {
 
