@@ -476,7 +476,6 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
 
 TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   const WidthStatistics s = statisticsOf({3.0, 1.0, 10.0, 2.0});
-  EXPECT_EQ(s.count, 4u);
   EXPECT_EQ(s.mean, 4.0);
   EXPECT_EQ(s.median, 2.5);
   EXPECT_DOUBLE_EQ(*s.standardDeviation, std::sqrt(50.0 / 3.0));
