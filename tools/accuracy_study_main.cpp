@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "accuracy_study.hpp"
+#include "platform/temporary_name.hpp"
 
 namespace {
 
@@ -116,6 +117,16 @@ StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& wo
   return study;
 }
 
+// A folder this run makes itself under a name no one can foresee: the pictures it writes and
+// removes there are never another run's or another user's files.
+fs::path newWorkFolder() {
+  for (;;) {
+    const fs::path folder =
+        fs::temp_directory_path() / merovac::temporaryNameFor("merovac-accuracy-study");
+    if (fs::create_directory(folder)) return folder;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,10 +137,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "accuracy-study: %s\n%s", e.what(), usage);
     return 2;
   }
-  const fs::path workFolder =
-      fs::temp_directory_path() / ("merovac-accuracy-study-" + std::to_string(options.seed));
+  fs::path workFolder;  // set once this run has made it
   try {
-    fs::create_directories(workFolder);
+    workFolder = newWorkFolder();
     fs::create_directories(options.folder);
     const StudyRun study = run(options.seed, options.count, options, workFolder);
     const StudyRun fresh = run(options.freshSeed, options.freshCount, options, workFolder);
@@ -138,7 +148,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "accuracy-study: %s\n", e.what());
     std::error_code ignored;
-    fs::remove_all(workFolder, ignored);
+    if (!workFolder.empty()) fs::remove_all(workFolder, ignored);
     return 1;
   }
   fs::remove_all(workFolder);
