@@ -425,7 +425,7 @@ void writeReport(const fs::path& folder, const std::vector<ParameterSet>& sets,
                  const StudyRun& study, const StudyRun& fresh, const std::string& commandLine) {
   std::ostringstream md;
   md << "# Accuracy of the measured width\n\n"
-        "<!-- Written by tools/accuracy_study.cpp: edit the tool, not this page. -->\n\n"
+        "<!-- Written by the accuracy study (tools/accuracy_report.cpp): edit the tool, not this page. -->\n\n"
         "How far the measured width lies from the true width on synthetic fibres of known "
         "width, how many pictures each parameter set measures, and how well the quality verdict "
         "(`ok` or `suspect`) tells right widths from wrong ones. To measure again:\n\n"
