@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace merovac::study;
+using merovac::Parameters;
 
 const char usage[] =
     "usage: accuracy-study [--count N] [--fresh-count N] [--seed S] [--fresh-seed S]\n"
@@ -32,7 +33,7 @@ struct Options {
   int threads = 6;
   // The first low-pass filter's series at the default LPF2 and threshold, then each of those
   // changed on its own.
-  std::vector<ParameterSet> sets{{1, 1, 42}, {2, 1, 42}, {4, 1, 42}, {8, 1, 42},
+  std::vector<Parameters> sets{{1, 1, 42}, {2, 1, 42}, {4, 1, 42}, {8, 1, 42},
                                  {1, 3, 42}, {4, 3, 42}, {4, 1, 25}, {4, 1, 60}};
   std::string trials;  // the study set's trials as CSV, when given
   fs::path folder = "docs";
@@ -55,8 +56,8 @@ double parameter(const std::string& text, double low, double high) {
 }
 
 // "LPF1/LPF2/PRAH,..."
-std::vector<ParameterSet> parameterSets(const std::string& text) {
-  std::vector<ParameterSet> sets;
+std::vector<Parameters> parameterSets(const std::string& text) {
+  std::vector<Parameters> sets;
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
     const std::size_t first = item.find('/');
