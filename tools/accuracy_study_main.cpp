@@ -34,7 +34,7 @@ struct Options {
   // The first low-pass filter's series at the default LPF2 and threshold, then each of those
   // changed on its own.
   std::vector<Parameters> sets{{1, 1, 42}, {2, 1, 42}, {4, 1, 42}, {8, 1, 42},
-                                 {1, 3, 42}, {4, 3, 42}, {4, 1, 25}, {4, 1, 60}};
+                               {1, 3, 42}, {4, 3, 42}, {4, 1, 25}, {4, 1, 60}};
   std::string trials;  // the study set's trials as CSV, when given
   fs::path folder = "docs";
 };
