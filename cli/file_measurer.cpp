@@ -74,8 +74,10 @@ FileReport FileMeasurer::measure(const std::string& path) {
   std::vector<std::string> lines = log_ == LogMode::Batch ? runBatch(error) : runSteps(error);
   // A refusal's reasons are worded as the batch log words them.
   const bool refused = !error && rig_->pipeline.state().StepFailed;
-  const std::vector<std::string> block = refused && log_ == LogMode::Full ? runBatch(error) : lines;
-  FileReport report = reportOfFile(path, rig_->pipeline, block, error, thumbnails_);
+  FileReport report =
+      refused && log_ == LogMode::Full
+          ? reportOfFile(path, rig_->pipeline, runBatch(error), error, thumbnails_)
+          : reportOfFile(path, rig_->pipeline, lines, error, thumbnails_);
   report.lines = std::move(lines);
   return report;
 }

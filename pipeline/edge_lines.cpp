@@ -225,16 +225,18 @@ void Pipeline::edgeLinesAndWidth() {
     return;
   }
 
-  std::optional<TimedPass> pass(std::in_place, "marks");
-  state_.Data_Marks.zero();
-  pass.reset();
+  {
+    const TimedPass pass("marks");
+    state_.Data_Marks.zero();
+  }
   logFit(lowerCount, *lower);
   const WidthGeometry g = measureWidth(*upper, *lower, W);
   log("prumer vlakna: " + formatFloat(g.width));
   frontEnd_.scrollLog();
-  pass.emplace("marks");
-  markResult(state_.Data_Marks, W, H, g, *upper, *lower);
-  pass.reset();
+  {
+    const TimedPass pass("marks");
+    markResult(state_.Data_Marks, W, H, g, *upper, *lower);
+  }
   measurement_ = {upperCount, lowerCount, upper->a, upper->b, lower->a, lower->b, g.width,
                   assessFit(upperPoints_, *upper, lowerPoints_, *lower, W)};
   if (!state_.BatchMode) selectStage(StageMNC);

@@ -20,7 +20,7 @@ struct Measurement {
 
 // One Czech sentence for the status line: the verdict with the figure behind it, e.g.
 // "Přímky nejsou rovnoběžné (24,4°): šířka je nespolehlivá". Figures with one decimal and
-// the locale's separator, counts as plain integers.
+// the given separator.
 std::string qualityExplanation(const Measurement& measurement, const std::string& decimalSeparator);
 
 }  // namespace merovac

@@ -101,8 +101,10 @@ Picture withCaptionStrip(const Picture& picture, const std::string& text) {
     for (std::size_t i = 0; i < lines[row].size(); ++i) {
       const Glyph& glyph = glyphOf(lines[row][i]);
       const int left = scale + int(i) * cellWidth * scale;
+      // A picture narrower than one glyph shows only the glyph's left part.
+      const int glyphWidth = std::min(5 * scale, W - left);
       for (int gy = 0; gy < 7 * scale; ++gy)
-        for (int gx = 0; gx < 5 * scale; ++gx)
+        for (int gx = 0; gx < glyphWidth; ++gx)
           if (glyph[std::size_t(gy / scale)] & (0x10 >> (gx / scale)))
             setPixel(pixels.data(), W, left + gx, top + gy, textColour);
     }

@@ -202,23 +202,17 @@ class Page {
     out_ += "</table>\n";
   }
 
-  // One bar of the histogram: the text of its range and its ok and suspect widths.
+  // One bar of the histogram: the text of its range, its widths and the ok ones among them.
   struct HistogramColumn {
     std::string range;
+    std::size_t widths = 0;
     std::size_t ok = 0;
-    std::size_t suspect = 0;
   };
 
   void histogram() {
     out_ += std::string("<h2>Histogram šířek [") + unit() + "]</h2>\n";
-    std::vector<double> widths, okWidths;
-    std::vector<bool> suspect;
-    for (const FileReport& r : reports_) {
-      if (r.status != FileStatus::Measured) continue;
-      widths.push_back(double(r.measurement.width) * run_.scale.value_or(1.0));
-      suspect.push_back(r.measurement.quality.verdict != Verdict::Ok);
-      if (!suspect.back()) okWidths.push_back(widths.back());
-    }
+    const std::vector<double> widths = scaled(summary_.widths(), run_.scale);
+    const std::vector<double> okWidths = scaled(summary_.okWidths(), run_.scale);
     if (widths.empty()) {
       out_ += "<p>Žádná změřená šířka.</p>\n";
       return;
@@ -237,18 +231,19 @@ class Page {
     for (std::size_t b = 0; b < bins; ++b)
       columns[b].range = plain(low + step * double(b)) + " – " + plain(b + 1 == bins ? high : low + step * double(b + 1));
     HistogramColumn below{"< " + plain(low)}, above{"> " + plain(high)};
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-      HistogramColumn& column = widths[i] < low    ? below
-                                : widths[i] > high ? above
-                                                   : columns[std::min(bins - 1, std::size_t((widths[i] - low) / step))];
-      ++(suspect[i] ? column.suspect : column.ok);
-    }
-    const bool hasBelow = below.ok + below.suspect > 0;
-    const bool hasAbove = above.ok + above.suspect > 0;
+    const auto columnOf = [&](double width) -> HistogramColumn& {
+      return width < low    ? below
+             : width > high ? above
+                            : columns[std::min(bins - 1, std::size_t((width - low) / step))];
+    };
+    for (double width : widths) ++columnOf(width).widths;
+    for (double width : okWidths) ++columnOf(width).ok;
+    const bool hasBelow = below.widths > 0;
+    const bool hasAbove = above.widths > 0;
     if (hasBelow) columns.insert(columns.begin(), below);
     if (hasAbove) columns.push_back(above);
     std::size_t tallest = 1;
-    for (const HistogramColumn& column : columns) tallest = std::max(tallest, column.ok + column.suspect);
+    for (const HistogramColumn& column : columns) tallest = std::max(tallest, column.widths);
 
     constexpr int width = 720, height = 250, left = 40, right = 10, bottom = 36, top = 10;
     const double barWidth = double(width - left - right) / double(columns.size());
@@ -269,9 +264,9 @@ class Page {
       const HistogramColumn& column = columns[c];
       const double x = left + barWidth * double(c);
       out_ += "<g class=\"bin\"><title>" + htmlEscaped(column.range) + " " + unit() + ": " +
-              std::to_string(column.ok + column.suspect) + "</title>";
+              std::to_string(column.widths) + "</title>";
       double y = base;
-      for (const auto& [count, kind] : {std::pair{column.ok, "ok"}, {column.suspect, "suspect"}}) {
+      for (const auto& [count, kind] : {std::pair{column.ok, "ok"}, {column.widths - column.ok, "suspect"}}) {
         if (count == 0) continue;
         const double h = perPicture * double(count);
         y -= h;

@@ -30,17 +30,17 @@ std::string fixed4(double value, const std::string& separator) {
 
 WidthStatistics statisticsOf(std::vector<double> widths) {
   std::sort(widths.begin(), widths.end());
+  const std::size_t count = widths.size();
   WidthStatistics s;
-  s.count = widths.size();
   double sum = 0.0;
   for (double w : widths) sum += w;
-  s.mean = sum / double(s.count);
-  const std::size_t middle = s.count / 2;
-  s.median = s.count % 2 == 1 ? widths[middle] : (widths[middle - 1] + widths[middle]) / 2.0;
-  if (s.count >= 2) {
+  s.mean = sum / double(count);
+  const std::size_t middle = count / 2;
+  s.median = count % 2 == 1 ? widths[middle] : (widths[middle - 1] + widths[middle]) / 2.0;
+  if (count >= 2) {
     double squares = 0.0;
     for (double w : widths) squares += (w - s.mean) * (w - s.mean);
-    s.standardDeviation = std::sqrt(squares / double(s.count - 1));
+    s.standardDeviation = std::sqrt(squares / double(count - 1));
   }
   s.minimum = widths.front();
   s.maximum = widths.back();

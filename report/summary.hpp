@@ -11,7 +11,6 @@
 namespace merovac {
 
 struct WidthStatistics {
-  std::size_t count = 0;
   double mean = 0.0;
   double median = 0.0;  // the mean of the two middle widths for an even count
   // With n - 1 in the denominator; absent for fewer than two widths.

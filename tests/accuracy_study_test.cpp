@@ -52,7 +52,7 @@ TEST(AccuracyStudy, MeasuresDrawnFibresAndWritesThePage) {
                     .seed = 3};
   FibreLayout blank = clean;
   blank.fibreGreen = blank.backgroundGreen;
-  const std::vector<ParameterSet> sets{{1, 1, 42}, {4, 1, 42}};
+  const std::vector<Parameters> sets{{1, 1, 42}, {4, 1, 42}};
 
   StudyRun run;
   run.seed = 11;

@@ -211,6 +211,13 @@ TEST(CliFullLog, WritesTheLinesOfTheSingleStepsAndStopsAtARefusal) {
   EXPECT_NE(lines[3].find(','), std::string::npos) << lines[3];
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 9, lines.end()),
             (std::vector<std::string>{"----------", tiny, "Příliš velká šířka!", "Příliš malá výška!"}));
+
+  // The refusal's reasons are those of the batch log; the report keeps the full log's lines.
+  FileMeasurer measurer(Parameters{}, ",", LogMode::Full);
+  const FileReport refused = measurer.measure(tiny);
+  EXPECT_EQ(refused.status, FileStatus::Refused);
+  EXPECT_EQ(refused.reasons, (std::vector<std::string>{"Příliš velká šířka!", "Příliš malá výška!"}));
+  EXPECT_EQ(refused.lines, std::vector<std::string>(lines.begin() + 9, lines.end()));
 }
 
 // The bundled samples, measured with the default parameters, against their true widths.
@@ -476,7 +483,6 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
 
 TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   const WidthStatistics s = statisticsOf({3.0, 1.0, 10.0, 2.0});
-  EXPECT_EQ(s.count, 4u);
   EXPECT_EQ(s.mean, 4.0);
   EXPECT_EQ(s.median, 2.5);
   EXPECT_DOUBLE_EQ(*s.standardDeviation, std::sqrt(50.0 / 3.0));

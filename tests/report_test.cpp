@@ -134,7 +134,7 @@ TEST(Thumbnail, ShrinksByAWholeFactorAndKeepsThinMarksRed) {
   TMarkPlane marks;
   marks(7, 9) = 1;
   const test::PngPicture png = test::readWrittenPng(thumbnailPng(view, marks));
-  // 330 / 160 rounded up gives 3: 110 x 67, the last row from two picture rows.
+  // 330 / 128 rounded up gives 3: 110 x 67, the last row from two picture rows.
   ASSERT_EQ(png.width, 110);
   ASSERT_EQ(png.height, 67);
   const auto at = [&](int x, int y) { return pixelColour(png.bgr.data(), png.width, x, y); };
@@ -167,6 +167,17 @@ TEST(CaptionStrip, AddsWrappedTextBelowAndKeepsThePicture) {
   // S U S P E C T drawn with 5 x 7 glyphs.
   EXPECT_GT(white, 7 * 10);
   EXPECT_LT(white, 7 * 35);
+
+  // Pictures narrower than a glyph: the letters are cut at the right edge, none spills
+  // into the next row (column 0 is the strip's margin) or beyond the pixels.
+  for (int narrow = 1; narrow <= 8; ++narrow) {
+    Picture thin;
+    thin.assign(narrow, 10, std::vector<std::uint8_t>(std::size_t(narrow) * 10 * 3, 0));
+    const Picture captioned = withCaptionStrip(thin, "WWW");
+    ASSERT_EQ(captioned.height(), 10 + 3 * 9 + 1) << narrow;
+    for (int y = 10; y < captioned.height(); ++y)
+      EXPECT_EQ(pixelColour(captioned.buffer(), narrow, 0, y), (Bgr{0, 0, 150})) << narrow << " " << y;
+  }
 
   Measurement m;
   m.width = 562.4272f;

@@ -29,7 +29,7 @@ std::string percent(int part, int whole) {
   return whole == 0 ? "–" : fixed(100.0 * part / whole, 1) + " %";
 }
 
-std::string setName(const ParameterSet& set) {
+std::string setName(const Parameters& set) {
   std::ostringstream name;
   name << "LPF1 " << set.lpf1 << ", LPF2 " << set.lpf2 << ", threshold " << set.prah;
   return name.str();
@@ -100,7 +100,7 @@ FibreFilter blurIn(Band band) {
 
 // The sets of the first low-pass filter's series: those sharing the first set's LPF2 and
 // threshold.
-std::vector<std::size_t> lpf1Series(const std::vector<ParameterSet>& sets) {
+std::vector<std::size_t> lpf1Series(const std::vector<Parameters>& sets) {
   std::vector<std::size_t> series;
   for (std::size_t s = 0; s < sets.size(); ++s)
     if (sets[s].lpf2 == sets[0].lpf2 && sets[s].prah == sets[0].prah) series.push_back(s);
@@ -178,7 +178,7 @@ void drawPanel(std::ostringstream& svg, const Panel& p, int left, int top) {
   }
 }
 
-std::string plot(const std::vector<ParameterSet>& sets, const StudyRun& study) {
+std::string plot(const std::vector<Parameters>& sets, const StudyRun& study) {
   const std::vector<std::size_t> series = lpf1Series(sets);
   const auto errorPanel = [&](const std::string& title, const std::string& xLabel,
                               const std::vector<Band>& bands, FibreFilter (*in)(Band)) {
@@ -257,7 +257,7 @@ std::string plot(const std::vector<ParameterSet>& sets, const StudyRun& study) {
 
 // ---- The page ----
 
-void resultTable(std::ostringstream& md, const std::vector<ParameterSet>& sets,
+void resultTable(std::ostringstream& md, const std::vector<Parameters>& sets,
                  const StudyRun& run) {
   md << "| parameters | measured | median error (px) | 95th percentile (px) | largest error (px) | "
         "wrong (> 2 px) |\n|---|---:|---:|---:|---:|---:|\n";
@@ -270,7 +270,7 @@ void resultTable(std::ostringstream& md, const std::vector<ParameterSet>& sets,
   }
 }
 
-void bandTable(std::ostringstream& md, const std::vector<ParameterSet>& sets, const StudyRun& run,
+void bandTable(std::ostringstream& md, const std::vector<Parameters>& sets, const StudyRun& run,
                const std::string& what, const std::vector<Band>& bands, FibreFilter (*in)(Band)) {
   const std::vector<std::size_t> series = lpf1Series(sets);
   md << "| " << what;
@@ -292,7 +292,7 @@ struct VerdictHits {
   int wrong = 0, wrongSuspect = 0, right = 0, rightSuspect = 0;
 };
 
-VerdictHits verdictTable(std::ostringstream& md, const std::vector<ParameterSet>& sets,
+VerdictHits verdictTable(std::ostringstream& md, const std::vector<Parameters>& sets,
                          const StudyRun& run) {
   VerdictHits all;
   md << "| parameters | wrong widths | of them suspect | right widths | of them suspect | "
@@ -389,7 +389,7 @@ std::string figureRanges(const StudyRun& run) {
          "flagged by their RMS or their span already.";
 }
 
-std::string choosingParagraph(const std::vector<ParameterSet>& sets, const StudyRun& study) {
+std::string choosingParagraph(const std::vector<Parameters>& sets, const StudyRun& study) {
   double rightSpread = 0.0;
   std::size_t best = sets.size();
   double bestShare = -1.0;
@@ -421,11 +421,11 @@ std::string choosingParagraph(const std::vector<ParameterSet>& sets, const Study
 
 }  // namespace
 
-void writeReport(const fs::path& folder, const std::vector<ParameterSet>& sets,
+void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
                  const StudyRun& study, const StudyRun& fresh, const std::string& commandLine) {
   std::ostringstream md;
   md << "# Accuracy of the measured width\n\n"
-        "<!-- Written by tools/accuracy_study.cpp: edit the tool, not this page. -->\n\n"
+        "<!-- Written by the accuracy study (tools/accuracy_report.cpp): edit the tool, not this page. -->\n\n"
         "How far the measured width lies from the true width on synthetic fibres of known "
         "width, how many pictures each parameter set measures, and how well the quality verdict "
         "(`ok` or `suspect`) tells right widths from wrong ones. To measure again:\n\n"

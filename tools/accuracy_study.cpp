@@ -58,7 +58,7 @@ std::vector<FibreLayout> chooseFibres(std::uint64_t seed, int count) {
   return fibres;
 }
 
-Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<ParameterSet>& sets,
+Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<Parameters>& sets,
                      int threads, const fs::path& workFolder) {
   Trials trials(fibres.size(), std::vector<Trial>(sets.size()));
   std::atomic<std::size_t> next{0};
@@ -108,7 +108,7 @@ Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<P
   return trials;
 }
 
-void writeTrialTable(const fs::path& csvPath, const std::vector<ParameterSet>& sets,
+void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& sets,
                      const StudyRun& run) {
   std::ostringstream csv;
   csv.precision(10);

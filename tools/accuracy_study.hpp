@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fibre_picture.hpp"
+#include "file_report.hpp"
 #include "measurement.hpp"
 
 namespace merovac::study {
@@ -27,13 +28,6 @@ inline constexpr double MaxAxisOffset = 0.8;
 // dark fibres alternately, pictures 800 x 600 to 1600 x 1200.
 std::vector<samples::FibreLayout> chooseFibres(std::uint64_t seed, int count);
 
-// The chain's three parameters.
-struct ParameterSet {
-  double lpf1 = 1.0;
-  double lpf2 = 1.0;
-  int prah = 42;
-};
-
 // One fibre measured with one parameter set.
 struct Trial {
   bool measured = false;  // the chain wrote a width
@@ -46,7 +40,7 @@ struct Trial {
 // threads.
 using Trials = std::vector<std::vector<Trial>>;
 Trials measureFibres(const std::vector<samples::FibreLayout>& fibres,
-                     const std::vector<ParameterSet>& sets, int threads,
+                     const std::vector<Parameters>& sets, int threads,
                      const std::filesystem::path& workFolder);
 
 struct StudyRun {
@@ -56,12 +50,12 @@ struct StudyRun {
 };
 
 // One row per fibre and parameter: the fibre's description, the outcome and the figures.
-void writeTrialTable(const std::filesystem::path& csvPath, const std::vector<ParameterSet>& sets,
+void writeTrialTable(const std::filesystem::path& csvPath, const std::vector<Parameters>& sets,
                      const StudyRun& run);
 
 // `folder`/accuracy.md with its plot `folder`/accuracy.svg: the study set's errors and
 // measured shares, and the verdict's hits on both the study set and the fresh set.
-void writeReport(const std::filesystem::path& folder, const std::vector<ParameterSet>& sets,
+void writeReport(const std::filesystem::path& folder, const std::vector<Parameters>& sets,
                  const StudyRun& study, const StudyRun& fresh, const std::string& commandLine);
 
 }  // namespace merovac::study

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "accuracy_study.hpp"
+#include "platform/temporary_name.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace merovac::study;
+using merovac::Parameters;
 
 const char usage[] =
     "usage: accuracy-study [--count N] [--fresh-count N] [--seed S] [--fresh-seed S]\n"
@@ -31,8 +33,8 @@ struct Options {
   int threads = 6;
   // The first low-pass filter's series at the default LPF2 and threshold, then each of those
   // changed on its own.
-  std::vector<ParameterSet> sets{{1, 1, 42}, {2, 1, 42}, {4, 1, 42}, {8, 1, 42},
-                                 {1, 3, 42}, {4, 3, 42}, {4, 1, 25}, {4, 1, 60}};
+  std::vector<Parameters> sets{{1, 1, 42}, {2, 1, 42}, {4, 1, 42}, {8, 1, 42},
+                               {1, 3, 42}, {4, 3, 42}, {4, 1, 25}, {4, 1, 60}};
   std::string trials;  // the study set's trials as CSV, when given
   fs::path folder = "docs";
 };
@@ -54,8 +56,8 @@ double parameter(const std::string& text, double low, double high) {
 }
 
 // "LPF1/LPF2/PRAH,..."
-std::vector<ParameterSet> parameterSets(const std::string& text) {
-  std::vector<ParameterSet> sets;
+std::vector<Parameters> parameterSets(const std::string& text) {
+  std::vector<Parameters> sets;
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
     const std::size_t first = item.find('/');
@@ -116,6 +118,16 @@ StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& wo
   return study;
 }
 
+// A folder this run makes itself under a name no one can foresee: the pictures it writes and
+// removes there are never another run's or another user's files.
+fs::path newWorkFolder() {
+  for (;;) {
+    const fs::path folder =
+        fs::temp_directory_path() / merovac::temporaryNameFor("merovac-accuracy-study");
+    if (fs::create_directory(folder)) return folder;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,10 +138,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "accuracy-study: %s\n%s", e.what(), usage);
     return 2;
   }
-  const fs::path workFolder =
-      fs::temp_directory_path() / ("merovac-accuracy-study-" + std::to_string(options.seed));
+  fs::path workFolder;  // set once this run has made it
   try {
-    fs::create_directories(workFolder);
+    workFolder = newWorkFolder();
     fs::create_directories(options.folder);
     const StudyRun study = run(options.seed, options.count, options, workFolder);
     const StudyRun fresh = run(options.freshSeed, options.freshCount, options, workFolder);
@@ -138,7 +149,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "accuracy-study: %s\n", e.what());
     std::error_code ignored;
-    fs::remove_all(workFolder, ignored);
+    if (!workFolder.empty()) fs::remove_all(workFolder, ignored);
     return 1;
   }
   fs::remove_all(workFolder);
