@@ -45,7 +45,8 @@ const char helpText[] =
     "                         read back to the same value.\n"
     "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log\n"
-    "  --scale UM_PER_PX      size of a pixel in micrometres, for the CSV and the summary\n"
+    "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
+    "                         the CSV, the summary and the report\n"
     "  --overlay DIR          save every measured picture with its red lines and width\n"
     "                         segment as DIR/<name>.png (DIR is created when missing;\n"
     "                         an input file is never overwritten); a suspect width's\n"
@@ -133,6 +134,9 @@ double parseScale(const std::string& option, const std::string& text,
                   const NumberSeparators& locale) {
   const double value = parseNumber(option, text, locale);
   if (!(value > 0.0)) throw UsageError(option + " " + text + " is not above 0");
+  // A metre a pixel is far beyond any picture of a fibre; a larger scale would let the
+  // widths' statistics overflow.
+  if (value > 1e6) throw UsageError(option + " " + text + " is above 1000000");
   return value;
 }
 

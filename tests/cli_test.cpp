@@ -101,6 +101,7 @@ TEST(ParseOptions, RefusesBadValuesAndUnknownOptionsWithTheReason) {
       {{"--jobs", "0", "a"}, "--jobs 0 is out of range 1..256"},
       {{"--jobs", "two", "a"}, "--jobs: 'two' is not an integer"},
       {{"--scale", "0", "a"}, "--scale 0 is not above 0"},
+      {{"--scale", "1e306", "a"}, "--scale 1e306 is above 1000000"},
       {{"--scale", "x", "a"}, "--scale: 'x' is not a number"},
       {{"--summary=yes", "a"}, "--summary takes no value"},
       {{"--overlay=", "a"}, "--overlay needs a folder"},
