@@ -61,10 +61,6 @@ FitQuality assessFit(const BandPoints& upperPoints, FittedLine upper, const Band
   const int lowerCount = lowerPoints.count();
   q.countRatio =
       double(std::min(upperCount, lowerCount)) / double(std::max(upperCount, lowerCount));
-
-  const std::vector<SuspectReason> reasons = suspectReasons(q);
-  q.reason = reasons.empty() ? SuspectReason::None : reasons.front();
-  q.verdict = reasons.empty() ? Verdict::Ok : Verdict::Suspect;
   return q;
 }
 
@@ -78,12 +74,17 @@ std::vector<SuspectReason> suspectReasons(const FitQuality& q) {
   return reasons;
 }
 
+Verdict verdictOf(const FitQuality& quality) {
+  return suspectReasons(quality).empty() ? Verdict::Ok : Verdict::Suspect;
+}
+
 std::string qualityExplanation(const Measurement& m, const std::string& decimalSeparator) {
   const NumberSeparators separators{decimalSeparator, ""};
   const auto oneDecimal = [&](double value) { return formatFixed(value, 1, separators); };
   const FitQuality& q = m.quality;
   const std::string unreliable = ": šířka je nespolehlivá";
-  switch (q.reason) {
+  const std::vector<SuspectReason> reasons = suspectReasons(q);
+  switch (reasons.empty() ? SuspectReason::None : reasons.front()) {
     case SuspectReason::NotParallel:
       return "Přímky nejsou rovnoběžné (" + oneDecimal(q.angleDeg) + "°)" + unreliable;
     case SuspectReason::UpperScattered:

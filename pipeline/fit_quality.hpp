@@ -36,8 +36,6 @@ struct FitQuality {
   double lowerRmsPx = 0.0;
   // The smaller band's point count over the larger one's, 0..1.
   double countRatio = 0.0;
-  Verdict verdict = Verdict::Ok;
-  SuspectReason reason = SuspectReason::None;
   // The share of the picture's columns each band reaches across, from its first column to its
   // last, 0..1.
   double upperSpan = 0.0;
@@ -58,9 +56,11 @@ const char* verdictName(Verdict verdict);
 // Every part of the rule that the figures break, in the order of SuspectReason; empty for an
 // ok width.
 std::vector<SuspectReason> suspectReasons(const FitQuality& quality);
+// Suspect when the figures break any part of the rule.
+Verdict verdictOf(const FitQuality& quality);
 
-// The figures and the verdict of two fitted bands (each with at least MinFitPoints points) in
-// a picture W pixels wide; the reason is the first of suspectReasons.
+// The figures of two fitted bands (each with at least MinFitPoints points) in a picture W
+// pixels wide.
 FitQuality assessFit(const BandPoints& upperPoints, FittedLine upper, const BandPoints& lowerPoints,
                      FittedLine lower, int W);
 

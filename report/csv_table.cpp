@@ -71,7 +71,7 @@ void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<doub
       << roundTripText(m.upperOffset) << ',' << roundTripText(m.lowerSlope) << ','
       << roundTripText(m.lowerOffset);
   writeQualityColumns(out, m.quality, [&](const QualityFigure* figure) {
-    return figure ? roundTripText(figure->value) : std::string(verdictName(m.quality.verdict));
+    return figure ? roundTripText(figure->value) : std::string(verdictName(verdictOf(m.quality)));
   });
   out << '\n';
 }

@@ -62,7 +62,7 @@ TEST(AccuracyStudy, MeasuresDrawnFibresAndWritesThePage) {
   for (const Trial& t : run.trials[0]) {
     ASSERT_TRUE(t.measured);
     EXPECT_LT(t.error, 0.5);
-    EXPECT_EQ(t.measurement.quality.verdict, Verdict::Ok);
+    EXPECT_EQ(verdictOf(t.measurement.quality), Verdict::Ok);
   }
   for (const Trial& t : run.trials[1]) EXPECT_FALSE(t.measured);
   // The pictures are removed once measured.

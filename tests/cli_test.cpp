@@ -243,7 +243,7 @@ TEST(CliSamples, MeasuresEverySampleCloseToItsTrueWidth) {
     const bool suspect = expected == "suspect";
     EXPECT_EQ(statusName(report.status), suspect ? "measured" : expected) << file;
     if (report.status != FileStatus::Measured) continue;
-    EXPECT_EQ(std::string(verdictName(report.measurement.quality.verdict)), suspect ? "suspect" : "ok")
+    EXPECT_EQ(std::string(verdictName(verdictOf(report.measurement.quality))), suspect ? "suspect" : "ok")
         << file;
     if (suspect) {
       // The width is far off, and the quality figures say so.
@@ -345,7 +345,7 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   const std::size_t columns[] = {11, 12, 13, 15, 16, 17};
   for (std::size_t i = 0; i < std::size(figures); ++i)
     EXPECT_EQ(std::strtod(rows[1][columns[i]].c_str(), nullptr), figures[i]) << rows[0][columns[i]];
-  EXPECT_EQ(rows[1][14], verdictName(q.verdict));
+  EXPECT_EQ(rows[1][14], verdictName(verdictOf(q)));
 }
 
 TEST(CliJobs, FourJobsGiveTheSameLogTableAndOverlaysAsOne) {
@@ -506,7 +506,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
     FileReport report;
     report.status = r.status;
     report.measurement.width = r.width;
-    report.measurement.quality.verdict = r.verdict;
+    report.measurement.quality = test::qualityWith(r.verdict);
     summary.add(report);
   }
   std::ostringstream text;
@@ -528,7 +528,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   suspect.path = "a";
   suspect.status = FileStatus::Measured;
   suspect.measurement.width = 5.0f;
-  suspect.measurement.quality.verdict = Verdict::Suspect;
+  suspect.measurement.quality = test::qualityWith(Verdict::Suspect);
   allSuspect.add(suspect);
   std::ostringstream none;
   allSuspect.write(none, std::nullopt, ".");

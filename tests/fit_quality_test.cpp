@@ -44,7 +44,7 @@ TEST(FitQuality, ParallelThinBandsAreOk) {
   EXPECT_NEAR(f.q().lowerRmsPx, std::sqrt(2.0 / 3.0), 1e-9);
   EXPECT_EQ(f.q().countRatio, 1.0);
   EXPECT_EQ(f.q().upperSpan, 1.0);
-  EXPECT_EQ(f.q().verdict, Verdict::Ok);
+  EXPECT_EQ(verdictOf(f.q()), Verdict::Ok);
   EXPECT_EQ(
       qualityExplanation(f.m, ","),
       "Přímky jsou rovnoběžné (0,0°), body leží u přímek (0,8 a 0,8 px): šířka je spolehlivá");
@@ -60,7 +60,7 @@ TEST(FitQuality, RmsIsMeasuredAcrossASlopedLine) {
   EXPECT_NEAR(f.q().upperRmsPx, 0.25 * 2.0 / std::sqrt(5.0), 0.01);
   EXPECT_NEAR(f.q().lowerRmsPx, std::hypot(0.25, 0.5) * 2.0 / std::sqrt(5.0), 0.01);
   EXPECT_EQ(f.q().countRatio, 0.5);
-  EXPECT_EQ(f.q().verdict, Verdict::Ok);
+  EXPECT_EQ(verdictOf(f.q()), Verdict::Ok);
 }
 
 TEST(FitQuality, CrossingLinesAreSuspect) {
@@ -68,8 +68,8 @@ TEST(FitQuality, CrossingLinesAreSuspect) {
   const Fitted f = assess(band(0, 799, 2, [](int) { return 100; }),
                           band(0, 799, 2, [](int x) { return 500 - x / 2; }));
   EXPECT_NEAR(f.q().angleDeg, 26.565, 0.01);
-  EXPECT_EQ(f.q().verdict, Verdict::Suspect);
-  EXPECT_EQ(f.q().reason, SuspectReason::NotParallel);
+  EXPECT_EQ(verdictOf(f.q()), Verdict::Suspect);
+  EXPECT_EQ(suspectReasons(f.q()), std::vector<SuspectReason>{SuspectReason::NotParallel});
   EXPECT_EQ(qualityExplanation(f.m, ","),
             "Přímky nejsou rovnoběžné (26,6°): šířka je nespolehlivá");
   EXPECT_EQ(qualityExplanation(f.m, "."),
@@ -89,7 +89,6 @@ TEST(FitQuality, ALeakedBandIsSuspect) {
       assess(band(0, 999, 3, [](int) { return 100; }), band(0, 999, 300, [](int) { return 200; }));
   EXPECT_NEAR(f.q().lowerRmsPx, 300.0 / std::sqrt(12.0), 0.01);
   EXPECT_NEAR(f.q().countRatio, 0.01, 1e-12);
-  EXPECT_EQ(f.q().reason, SuspectReason::LowerScattered);
   EXPECT_EQ(suspectReasons(f.q()), std::vector<SuspectReason>{SuspectReason::LowerScattered});
   EXPECT_EQ(qualityExplanation(f.m, ","),
             "Body dolního okraje leží daleko od přímky (86,6 px): šířka je nespolehlivá");
@@ -102,11 +101,11 @@ TEST(FitQuality, AShortBandIsSuspect) {
   const Fitted f = assess(speck, edge);
   EXPECT_EQ(f.q().angleDeg, 0.0);
   EXPECT_EQ(f.q().upperSpan, 0.06);
-  EXPECT_EQ(f.q().reason, SuspectReason::UpperShort);
+  EXPECT_EQ(suspectReasons(f.q()), std::vector<SuspectReason>{SuspectReason::UpperShort});
   EXPECT_EQ(qualityExplanation(f.m, ","),
             "Horní okraj sahá jen přes 6,0 % šířky snímku: šířka je nespolehlivá");
   const Fitted below = assess(edge, speck);
-  EXPECT_EQ(below.q().reason, SuspectReason::LowerShort);
+  EXPECT_EQ(suspectReasons(below.q()), std::vector<SuspectReason>{SuspectReason::LowerShort});
   EXPECT_EQ(qualityExplanation(below.m, ","),
             "Dolní okraj sahá jen přes 6,0 % šířky snímku: šířka je nespolehlivá");
 }

@@ -28,10 +28,7 @@ FileReport measured(const std::string& path, float width, Verdict verdict) {
   report.status = FileStatus::Measured;
   report.measurement.width = width;
   report.measurement.upperCount = report.measurement.lowerCount = 100;
-  report.measurement.quality = {.angleDeg = verdict == Verdict::Ok ? 0.1 : 24.4, .upperRmsPx = 1.0,
-                                .lowerRmsPx = 1.5, .countRatio = 1.0, .verdict = verdict,
-                                .reason = verdict == Verdict::Ok ? SuspectReason::None
-                                                                 : SuspectReason::NotParallel};
+  report.measurement.quality = test::qualityWith(verdict);
   report.thumbnailPng = {1, 2, 3, 4};
   return report;
 }

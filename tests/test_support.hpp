@@ -186,4 +186,11 @@ inline bool sameBits(const PlaneCopy& expected, const TStagePlane& actual) {
   return std::memcmp(expected.data(), actual.data(), PlaneCells * sizeof(float)) == 0;
 }
 
+// Quality figures that give `verdict`: parallel, tight bands across the whole picture, or the
+// same with lines 24.4 degrees apart.
+inline FitQuality qualityWith(Verdict verdict) {
+  return {.angleDeg = verdict == Verdict::Ok ? 0.1 : 24.4, .upperRmsPx = 1.0, .lowerRmsPx = 1.5,
+          .countRatio = 1.0, .upperSpan = 1.0, .lowerSpan = 1.0};
+}
+
 }  // namespace merovac::test

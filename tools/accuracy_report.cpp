@@ -50,7 +50,7 @@ struct Tally {
     if (!t.measured) return;
     ++measured;
     errors.push_back(t.error);
-    const bool suspect = t.measurement.quality.verdict == Verdict::Suspect;
+    const bool suspect = verdictOf(t.measurement.quality) == Verdict::Suspect;
     ok += suspect ? 0 : 1;
     if (t.error > WrongBeyond) {
       ++wrong;

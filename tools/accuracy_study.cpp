@@ -130,7 +130,7 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
         const Measurement& m = t.measurement;
         csv << ',' << m.width << ',' << t.error << ',' << m.upperCount << ',' << m.lowerCount;
         for (const QualityFigure& figure : qualityFigures(m.quality)) csv << ',' << figure.value;
-        csv << ',' << verdictName(m.quality.verdict);
+        csv << ',' << verdictName(verdictOf(m.quality));
       } else {
         csv << ",,,,";
         for (std::size_t k = 0; k < qualityFigures(none).size(); ++k) csv << ',';
