@@ -85,7 +85,7 @@ FileReport FileMeasurer::measure(const std::string& path) {
 void FileMeasurer::writeResultView(const std::string& pngPath) const {
   const Measurement& measurement = rig_->pipeline.lastMeasurement();
   const Picture& view = rig_->pipeline.picture();
-  if (verdictOf(measurement.quality) == Verdict::Ok) {
+  if (verdictOf(measurement) == Verdict::Ok) {
     writePng24File(pngPath, view.width(), view.height(), view.buffer());
     return;
   }

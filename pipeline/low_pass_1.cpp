@@ -57,6 +57,7 @@ void Pipeline::lowPassFilter1() {
   {
     const TimedPass pass("green");
     readGreen(picture_.buffer(), W, H, green_.data());
+    stageGreenFilling_[StageLPF1] = ++greenFilling_;
   }
   const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
   {

@@ -307,7 +307,7 @@ class Page {
 
   void row(std::size_t index, const FileReport& r, std::size_t figureCount) {
     const bool measured = r.status == FileStatus::Measured;
-    const bool suspect = measured && verdictOf(r.measurement.quality) != Verdict::Ok;
+    const bool suspect = measured && verdictOf(r.measurement) != Verdict::Ok;
     out_ += std::string("<tr class=\"") + statusName(r.status) + (suspect ? " suspect" : "") + "\">";
     const std::string thumbnail =
         r.thumbnailPng.empty() ? "" : "<img alt=\"\" src=\"data:image/png;base64," + base64(r.thumbnailPng) + "\">";

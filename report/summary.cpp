@@ -57,7 +57,7 @@ void RunSummary::add(const FileReport& report) {
   switch (report.status) {
     case FileStatus::Measured:
       widths_.push_back(double(report.measurement.width));
-      if (verdictOf(report.measurement.quality) == Verdict::Ok) okWidths_.push_back(widths_.back());
+      if (verdictOf(report.measurement) == Verdict::Ok) okWidths_.push_back(widths_.back());
       break;
     case FileStatus::Refused:
       ++refused_;
