@@ -1,4 +1,4 @@
-#include "log_escape.hpp"
+#include "cli/log_escape.hpp"
 
 #include <array>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "options.hpp"
+#include "cli/options.hpp"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "ini_file.hpp"
-#include "settings.hpp"
+#include "formats/ini_file.hpp"
+#include "formats/settings.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {

@@ -1,4 +1,4 @@
-#include "main_unit.hpp"
+#include "main_unit/main_unit.hpp"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -26,16 +26,16 @@
 #include <memory>
 #include <optional>
 
-#include "csv_table.hpp"
-#include "error.hpp"
-#include "file_list_box.hpp"
-#include "form_controls.hpp"
-#include "html_report.hpp"
-#include "konv_unit.hpp"
-#include "picture_saving.hpp"
-#include "radio_group.hpp"
-#include "settings.hpp"
+#include "formats/settings.hpp"
+#include "konv_unit/form_controls.hpp"
+#include "konv_unit/konv_unit.hpp"
+#include "main_unit/file_list_box.hpp"
+#include "main_unit/picture_saving.hpp"
+#include "main_unit/radio_group.hpp"
+#include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/csv_table.hpp"
+#include "report/html_report.hpp"
 
 namespace {
 

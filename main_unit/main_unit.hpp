@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "file_report.hpp"
-#include "front_end.hpp"
-#include "locale_numbers.hpp"
-#include "pipeline.hpp"
+#include "chain/front_end.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/locale_numbers.hpp"
+#include "report/file_report.hpp"
 
 class FileListBox;
 class QDoubleSpinBox;

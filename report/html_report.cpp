@@ -1,4 +1,4 @@
-#include "html_report.hpp"
+#include "report/html_report.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <span>
 #include <tuple>
 
-#include "csv_table.hpp"
-#include "summary.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/csv_table.hpp"
+#include "report/summary.hpp"
 
 namespace merovac {
 namespace {

@@ -1,4 +1,4 @@
-#include "bmp_loader.hpp"
+#include "formats/bmp_loader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <map>
 #include <sstream>
 
-#include "bmp_variants.hpp"
-#include "test_support.hpp"
+#include "tests/bmp_variants.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

@@ -34,20 +34,20 @@
 #include <sstream>
 #include <type_traits>
 
-#include "bmp_variants.hpp"
-#include "bmp_writer.hpp"
-#include "cli_run.hpp"
-#include "error.hpp"
-#include "fibre_picture.hpp"
-#include "file_list_box.hpp"
-#include "headless_front_end.hpp"
-#include "ini_file.hpp"
-#include "konv_unit.hpp"
-#include "main_unit.hpp"
-#include "picture_saving.hpp"
-#include "qt_czech.hpp"
-#include "radio_group.hpp"
-#include "settings.hpp"
+#include "chain/headless_front_end.hpp"
+#include "cli/cli_run.hpp"
+#include "formats/bmp_writer.hpp"
+#include "formats/ini_file.hpp"
+#include "formats/settings.hpp"
+#include "konv_unit/konv_unit.hpp"
+#include "main_unit/file_list_box.hpp"
+#include "main_unit/main_unit.hpp"
+#include "main_unit/picture_saving.hpp"
+#include "main_unit/qt_czech.hpp"
+#include "main_unit/radio_group.hpp"
+#include "platform/error.hpp"
+#include "tests/bmp_variants.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace {
 

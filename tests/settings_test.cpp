@@ -1,10 +1,10 @@
-#include "settings.hpp"
+#include "formats/settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {
