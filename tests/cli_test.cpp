@@ -7,6 +7,7 @@
 #include "cli/cli_run.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
+#include "merovac_version.hpp"
 #include "report/csv_table.hpp"
 #include "report/summary.hpp"
 #include "tests/cli_support.hpp"
@@ -303,8 +304,25 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
     const char* field;
   } cases[] = {{"plain.bmp", "plain.bmp"},      {"a,b.bmp", "\"a,b.bmp\""},
                {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
-               {"cr\r", "\"cr\r\""},              {"", ""}};
+               {"cr\r", "\"cr\r\""},              {"", ""},
+               // A spreadsheet would evaluate these as formulas; the apostrophe makes them text.
+               {"=1+1.bmp", "'=1+1.bmp"},         {"+1.bmp", "'+1.bmp"},
+               {"-5.bmp", "'-5.bmp"},             {"@SUM(A1).bmp", "'@SUM(A1).bmp"},
+               {"\tx.bmp", "'\tx.bmp"},           {"\rx.bmp", "\"'\rx.bmp\""},
+               {"=HYPERLINK(\"http://x\",\"klik\")",
+                "\"'=HYPERLINK(\"\"http://x\"\",\"\"klik\"\")\""},
+               {"a=1+1.bmp", "a=1+1.bmp"},        {"/data/-5.bmp", "/data/-5.bmp"}};
   for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;
+
+  // Only text cells: a negative number stays a number.
+  FileReport formula;
+  formula.path = "=1+1.bmp";
+  formula.status = FileStatus::Measured;
+  formula.measurement.width = 40.5f;
+  formula.measurement.upperSlope = -0.25f;
+  std::ostringstream row;
+  writeCsvRow(row, formula, std::nullopt);
+  EXPECT_TRUE(row.str().starts_with("'=1+1.bmp,measured,,40.5,,0,0,-0.25,")) << row.str();
 
   test::TempDir dir;
   const std::string stem = test::namesMayHoldQuotesAndLineBreaks ? "x, \"y\"\nz" : "x, y z";
@@ -430,7 +448,8 @@ TEST(CliSuspect, IsCountedCaptionedAndLeftOutOfTheOkStatistics) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1][14], "suspect");
   EXPECT_EQ(rows[2][14], "ok");
-  EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "pictures: 2, measured 2 (suspect 1), refused 0, failed 0");
+  EXPECT_EQ(result.err.substr(0, result.err.find("\nwidth")),
+            "Merovac " + std::string(versionText()) + "\npictures: 2, measured 2 (suspect 1), refused 0, failed 0");
   const std::string okLine = "width in pixels, ok only: mean " + rows[2][3].substr(0, 2);
   EXPECT_NE(result.err.find(okLine), std::string::npos) << result.err;
 
@@ -511,8 +530,9 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   }
   std::ostringstream text;
   summary.write(text, 0.5, ",");
+  const std::string version = "Merovac " + std::string(versionText()) + "\n";
   EXPECT_EQ(text.str(),
-            "pictures: 5, measured 3 (suspect 1), refused 1, failed 1\n"
+            version + "pictures: 5, measured 3 (suspect 1), refused 1, failed 1\n"
             "width in pixels: mean 254,1667, median 100,5000, standard deviation 267,0250, "
             "minimum 99,5000, maximum 562,5000\n"
             "width in pixels, ok only: mean 100,0000, median 100,0000, standard deviation 0,7071, "
@@ -533,7 +553,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   std::ostringstream none;
   allSuspect.write(none, std::nullopt, ".");
   EXPECT_EQ(none.str(),
-            "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
+            version + "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
             "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "
             "maximum 5.0000\n"
             "width in pixels, ok only: none\n");
@@ -558,7 +578,7 @@ TEST(CliHelp, PrintsTheHelpOrTheVersionAndNothingElse) {
   EXPECT_EQ(help.out, helpText);
   const CliResult version = runWith({"--version", "ignored.bmp"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("merovac-cli ", 0), 0u);
+  EXPECT_EQ(version.out, "merovac-cli " + std::string(versionText()) + "\n");
   EXPECT_EQ(version.err, "");
 }
 
