@@ -19,6 +19,7 @@
 #include "filters.hpp"
 #include "html_report.hpp"
 #include "log_escape.hpp"
+#include "merovac_version.hpp"
 #include "options.hpp"
 #include "picture_folder.hpp"
 #include "platform/available_memory.hpp"
@@ -28,10 +29,6 @@
 #include "platform/utf8_path.hpp"
 #include "progress_bar.hpp"
 #include "summary.hpp"
-
-#ifndef MEROVAC_VERSION
-#define MEROVAC_VERSION "unknown"
-#endif
 
 namespace merovac::cli {
 namespace {
@@ -234,7 +231,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       return 0;
     }
     if (options.version) {
-      out << "merovac-cli " << MEROVAC_VERSION << '\n';
+      out << "merovac-cli " << versionText() << '\n';
       return 0;
     }
     parameters = resolveParameters(options, locale);

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "csv_table.hpp"
+#include "merovac_version.hpp"
 #include "summary.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
@@ -100,6 +101,7 @@ tr.suspect{background:#ffe9a8}
 tr.refused,tr.failed{background:#f7c9c9}
 .bar.ok{fill:#3b7dd8}.bar.suspect{fill:#e39a1c}
 svg text{font-size:12px;fill:#222}
+footer{margin-top:2em;color:#666;font-size:.9em}
 )";
 
 // Sorts the table by the clicked column: numbers by their data-v, other cells as text;
@@ -140,7 +142,10 @@ class Page {
     statistics();
     histogram();
     table();
-    out_ += "<script>";
+    // Which release measured: results are traced back to it.
+    out_ += "<footer>Merovac <span id=\"version\">";
+    out_ += versionText();
+    out_ += "</span></footer>\n<script>";
     out_ += sortScript;
     out_ += "</script>\n</body>\n</html>\n";
     return std::move(out_);

@@ -9,6 +9,7 @@
 #include "csv_table.hpp"
 #include "fibre_picture.hpp"
 #include "file_measurer.hpp"
+#include "merovac_version.hpp"
 #include "options.hpp"
 #include "png_test_reader.hpp"
 #include "summary.hpp"
@@ -440,7 +441,8 @@ TEST(CliSuspect, IsCountedCaptionedAndLeftOutOfTheOkStatistics) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1][14], "suspect");
   EXPECT_EQ(rows[2][14], "ok");
-  EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "pictures: 2, measured 2 (suspect 1), refused 0, failed 0");
+  EXPECT_EQ(result.err.substr(0, result.err.find("\nwidth")),
+            "Merovac " + std::string(versionText()) + "\npictures: 2, measured 2 (suspect 1), refused 0, failed 0");
   const std::string okLine = "width in pixels, ok only: mean " + rows[2][3].substr(0, 2);
   EXPECT_NE(result.err.find(okLine), std::string::npos) << result.err;
 
@@ -521,8 +523,9 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   }
   std::ostringstream text;
   summary.write(text, 0.5, ",");
+  const std::string version = "Merovac " + std::string(versionText()) + "\n";
   EXPECT_EQ(text.str(),
-            "pictures: 5, measured 3 (suspect 1), refused 1, failed 1\n"
+            version + "pictures: 5, measured 3 (suspect 1), refused 1, failed 1\n"
             "width in pixels: mean 254,1667, median 100,5000, standard deviation 267,0250, "
             "minimum 99,5000, maximum 562,5000\n"
             "width in pixels, ok only: mean 100,0000, median 100,0000, standard deviation 0,7071, "
@@ -543,7 +546,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   std::ostringstream none;
   allSuspect.write(none, std::nullopt, ".");
   EXPECT_EQ(none.str(),
-            "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
+            version + "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
             "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "
             "maximum 5.0000\n"
             "width in pixels, ok only: none\n");
@@ -568,7 +571,7 @@ TEST(CliHelp, PrintsTheHelpOrTheVersionAndNothingElse) {
   EXPECT_EQ(help.out, helpText);
   const CliResult version = runWith({"--version", "ignored.bmp"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("merovac-cli ", 0), 0u);
+  EXPECT_EQ(version.out, "merovac-cli " + std::string(versionText()) + "\n");
   EXPECT_EQ(version.err, "");
 }
 

@@ -2,6 +2,7 @@
 
 #include "caption_strip.hpp"
 #include "html_report.hpp"
+#include "merovac_version.hpp"
 #include "png_test_reader.hpp"
 #include "render.hpp"
 #include "test_support.hpp"
@@ -74,7 +75,8 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
             (std::vector<std::string>{"measured", "refused", "measured suspect", "failed", "measured"}));
   const std::pair<const char*, const char*> facts[] = {
       {"lpf1", "2,5"}, {"lpf2", "1"}, {"prah", "40"}, {"scale", "0,5 µm/px"}, {"count-pictures", "5"},
-      {"count-measured", "3"}, {"count-suspect", "1"}, {"count-refused", "1"}, {"count-failed", "1"}};
+      {"count-measured", "3"}, {"count-suspect", "1"}, {"count-refused", "1"}, {"count-failed", "1"},
+      {"version", versionText().data()}};
   for (const auto& [id, value] : facts)
     EXPECT_EQ(between(page, std::string("id=\"") + id + "\">", "<"), std::vector<std::string>{value}) << id;
 
