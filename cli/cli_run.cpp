@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #if defined(__linux__)
@@ -292,7 +293,15 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
                    progress.erase();
                    if (!csvToOut)
                      for (const std::string& line : report.lines) out << escapeControls(line) << '\n';
-                   if (csv) writeCsvRow(*csv, report, options.scale);
+                   if (csvToOut) {
+                     // On the terminal, a name's controls are escaped as in the log.
+                     std::ostringstream row;
+                     writeCsvRow(row, report, options.scale);
+                     const std::string text = row.str();
+                     out << escapeControls(std::string_view(text).substr(0, text.size() - 1)) << '\n';
+                   } else if (csv) {
+                     writeCsvRow(*csv, report, options.scale);
+                   }
                    if (progress.enabled()) out.flush();
                    const std::string name = escapeControls(report.path);
                    if (report.status == FileStatus::Failed)

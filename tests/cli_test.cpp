@@ -314,8 +314,25 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
     const char* field;
   } cases[] = {{"plain.bmp", "plain.bmp"},      {"a,b.bmp", "\"a,b.bmp\""},
                {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
-               {"cr\r", "\"cr\r\""},              {"", ""}};
+               {"cr\r", "\"cr\r\""},              {"", ""},
+               // A spreadsheet would evaluate these as formulas; the apostrophe makes them text.
+               {"=1+1.bmp", "'=1+1.bmp"},         {"+1.bmp", "'+1.bmp"},
+               {"-5.bmp", "'-5.bmp"},             {"@SUM(A1).bmp", "'@SUM(A1).bmp"},
+               {"\tx.bmp", "'\tx.bmp"},           {"\rx.bmp", "\"'\rx.bmp\""},
+               {"=HYPERLINK(\"http://x\",\"klik\")",
+                "\"'=HYPERLINK(\"\"http://x\"\",\"\"klik\"\")\""},
+               {"a=1+1.bmp", "a=1+1.bmp"},        {"/data/-5.bmp", "/data/-5.bmp"}};
   for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;
+
+  // Only text cells: a negative number stays a number.
+  FileReport formula;
+  formula.path = "=1+1.bmp";
+  formula.status = FileStatus::Measured;
+  formula.measurement.width = 40.5f;
+  formula.measurement.upperSlope = -0.25f;
+  std::ostringstream row;
+  writeCsvRow(row, formula, std::nullopt);
+  EXPECT_TRUE(row.str().starts_with("'=1+1.bmp,measured,,40.5,,0,0,-0.25,")) << row.str();
 
   test::TempDir dir;
   const std::string stem = test::namesMayHoldQuotesAndLineBreaks ? "x, \"y\"\nz" : "x, y z";
