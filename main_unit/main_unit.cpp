@@ -305,7 +305,14 @@ std::string TMerovac::chooseSaveName() {
 void TMerovac::FormCreate() {
   clearLog();
   Label1->clear();
-  const merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
+  // A file that cannot be read leaves the defaults, not the controls' minimums, to measure
+  // with; its error is shown once the window is set up.
+  merovac::IniFile settingsFile;
+  try {
+    settingsFile = merovac::IniFile::load(merovac::settingsFileName);
+  } catch (const std::exception& e) {
+    settingsUnreadable_ = e.what();
+  }
   pipeline_.reset();
   const merovac::Settings stored = merovac::readSettings(settingsFile, separators_);
   // The controls' setters hold the values within their limits.
@@ -318,9 +325,14 @@ void TMerovac::FormCreate() {
     Edit_Dir->setText(QString::fromStdString(stored.dir));
     setListDirectory(stored.dir);
   }
+  if (settingsUnreadable_) throw merovac::Error(*settingsUnreadable_);
 }
 
 void TMerovac::FormDestroy() {
+  // Rewritten from the defaults, a file that could not be read would lose what it holds.
+  if (settingsUnreadable_)
+    throw merovac::Error("Settings are not saved: \"" + std::string(merovac::settingsFileName) +
+                         "\" could not be read at start and is left as it was");
   merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
   merovac::writeSettings(settingsFile,
                          {FSpEd_LPF1->value(), FSpEd_LPF2->value(), SpEd_Prah->value(),

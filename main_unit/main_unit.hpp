@@ -158,6 +158,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   const merovac::NumberSeparators separators_;
   merovac::Pipeline pipeline_;
   std::vector<std::string> reportedErrors_;
+  // Why the settings file could not be read at start, if it could not.
+  std::optional<std::string> settingsUnreadable_;
   std::optional<BatchResults> batchResults_;
   QLabel* verdict_ = nullptr;
 };

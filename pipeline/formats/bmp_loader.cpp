@@ -132,12 +132,6 @@ void checkSize(const Header& h, Limits limits) {
   if (limits == Limits::Check && !withinLimits(h)) throw Error("BMP picture too large");
 }
 
-// No camera or scanner makes pixels a hundred times wider than tall.
-void checkDensity(std::int32_t perMetreX, std::int32_t perMetreY) {
-  const std::int64_t x = perMetreX, y = perMetreY;
-  if (x > 0 && y > 0 && (x > 100 * y || y > 100 * x)) damaged("implausible pixel density");
-}
-
 // A colour mask is one run of set bits inside the pixel, and no two masks share a bit.
 void checkMasks(const std::array<std::uint32_t, 3>& masks, unsigned bitsPerPixel) {
   std::uint32_t seen = 0;
@@ -214,7 +208,6 @@ Header readHeader(const FileBytes& file, Limits limits) {
   const bool os2 = headerBytes == 16 || headerBytes == 64;
 
   unsigned planes = 0;
-  std::int32_t perMetreX = 0, perMetreY = 0;
   std::uint64_t declaredColours = 0;
   std::uint32_t declaredDataBytes = 0;
   if (core) {
@@ -231,8 +224,7 @@ Header readHeader(const FileBytes& file, Limits limits) {
     if (headerBytes >= 40) {
       h.compression = file.u32(30);
       declaredDataBytes = file.u32(34);
-      perMetreX = file.i32(38);
-      perMetreY = file.i32(42);
+      // 38 and 42, the pixel density, are metadata the chain never reads: any value passes.
       declaredColours = file.u32(46);
     }
   }
@@ -243,7 +235,6 @@ Header readHeader(const FileBytes& file, Limits limits) {
   checkSize(h, limits);
   checkCompressionSupported(h.compression, os2);
   checkBitDepth(h);
-  checkDensity(perMetreX, perMetreY);
   locateData(file, h, headerBytes, declaredColours, declaredDataBytes);
   if (fileBytes > file.fileSize()) damaged("file size field larger than the file");
   return h;

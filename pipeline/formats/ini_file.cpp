@@ -134,7 +134,11 @@ std::string IniFile::serialize() const {
 }
 
 void IniFile::save(const std::string& path) const {
-  writeFileText(path, serialize());
+  const std::string text = serialize();
+  // A file past the limit would be refused at every later start and never saved again.
+  if (text.size() > MaxSettingsFileBytes)
+    throw Error("Settings file \"" + path + "\" would grow larger than 1 MiB; it is left as it was");
+  writeFileText(path, text);
 }
 
 }  // namespace merovac

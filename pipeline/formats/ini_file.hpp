@@ -40,7 +40,8 @@ class IniFile {
 
   std::string serialize() const;
   // Writes serialize() with the safe writer (writeFileText): a failure leaves the old file
-  // whole, a read-only file or folder is never replaced.
+  // whole, a read-only file or folder is never replaced. A text larger than
+  // MaxSettingsFileBytes, which load would refuse, is not written: Error, the file as it was.
   void save(const std::string& path) const;
 
  private:

@@ -1,6 +1,8 @@
 #include "formats/locale_numbers.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstddef>
 
 #include "formats/number_format.hpp"
@@ -67,13 +69,21 @@ std::string formatGeneral15(double value, const NumberSeparators& separators) {
 
 std::optional<double> parseLocaleFloat(std::string_view text, const NumberSeparators& separators) {
   std::string number(trimWhiteSpace(text));
-  if (!separators.thousands.empty() && number.find(separators.thousands) != std::string::npos)
+  // A file moved between a comma and a point locale keeps its fractions: both marks are read.
+  const std::string_view marks[] = {separators.decimal, ".", ","};
+  const auto isMark = [&marks](std::string_view s) {
+    return std::find(std::begin(marks), std::end(marks), s) != std::end(marks);
+  };
+  if (!separators.thousands.empty() && !isMark(separators.thousands) &&
+      number.find(separators.thousands) != std::string::npos)
     return std::nullopt;
-  if (separators.decimal != ".") {
-    if (number.find('.') != std::string::npos) return std::nullopt;
-    const std::size_t point = number.find(separators.decimal);
-    if (point != std::string::npos) number.replace(point, separators.decimal.size(), ".");
+  std::optional<std::string_view> used;
+  for (const std::string_view mark : marks) {
+    if (number.find(mark) == std::string::npos || mark == used) continue;
+    if (used) return std::nullopt;  // two kinds of mark: a thousands separator, not a fraction
+    used = mark;
   }
+  if (used && *used != ".") number.replace(number.find(*used), used->size(), ".");
   if (!isPlainDecimal(number)) return std::nullopt;
   return fromWholeText<double>(number);
 }

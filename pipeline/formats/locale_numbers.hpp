@@ -16,10 +16,12 @@ std::string_view trimWhiteSpace(std::string_view text);
 // comma), the locale's decimal separator, no thousands separator. `value` is finite.
 std::string formatGeneral15(double value, const NumberSeparators& separators);
 
-// A fraction as the user's locale writes it: trimmed, an optional sign, digits with the
-// first decimal separator of the locale as the point, an optional exponent ("E" or "e",
-// optional sign, digits) as the general format writes one. Refused: a text holding the
-// thousands separator, a "." while the locale's decimal separator is another, an empty
+// A fraction as the user's locale or another one writes it: trimmed, an optional sign,
+// digits with one decimal mark, an optional exponent ("E" or "e", optional sign, digits) as
+// the general format writes one. The mark is the locale's decimal separator, "." or ",",
+// and its first occurrence counts: a file written under a comma locale reads the same under
+// a point locale and the other way round. Refused: a text holding two kinds of mark
+// ("1.000,5"), the locale's thousands separator where it is no decimal mark, an empty
 // text, nan, inf, hex and anything else that is not a finite number.
 std::optional<double> parseLocaleFloat(std::string_view text, const NumberSeparators& separators);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "formats/ini_file.hpp"
 #include "formats/locale_numbers.hpp"
@@ -9,6 +10,7 @@ namespace merovac {
 
 // The settings file, in the process's current folder.
 inline constexpr char settingsFileName[] = "MEMO.ini";
+inline constexpr char settingsSection[] = "HODNOTY";
 
 // The values kept between runs, under section HODNOTY: the parameters of the two low-pass
 // filters (LPF1_const, LPF2_const), the threshold (prah) and the folder of pictures (Dir).
@@ -19,9 +21,11 @@ struct Settings {
   std::string dir;
 };
 
-// A key that is missing, empty or not readable as its type keeps its default. Values are
+// A key that is missing, empty or not readable as its type keeps its default; the keys
+// whose text is there but not readable are added to `refused` when it is given. Values are
 // passed on as stored: the controls hold them within their limits (the clamp helpers).
-Settings readSettings(const IniFile& ini, const NumberSeparators& separators);
+Settings readSettings(const IniFile& ini, const NumberSeparators& separators,
+                      std::vector<std::string>* refused = nullptr);
 
 // Writes LPF1_const, LPF2_const, prah and Dir in this order: the fractions in the general
 // 15-digit format, prah as a plain integer, Dir as it is, without quotes. A folder whose
