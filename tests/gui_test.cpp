@@ -131,7 +131,7 @@ std::vector<std::string> headlessAnalysis(const std::string& folder, const std::
   merovac::Pipeline pipeline(ui, decimal);
   ui.attach(pipeline);
   ui.folder = folder;
-  ui.selectAll({name});
+  ui.setSelectedFiles({name});
   pipeline.lowPassFilter1();
   pipeline.gradient();
   pipeline.lowPassFilter2();
@@ -290,7 +290,7 @@ class GuiTest : public QObject {
     // The samples: installed beside the program, else those of the source tree.
     QVERIFY2(QFileInfo::exists(QString::fromStdString(w.directory()) + "/fibre_0deg_w120.bmp"),
              w.directory().c_str());
-    QVERIFY(w.itemCount() > 0);
+    QVERIFY(w.fileCount() > 0);
 
     const merovac::PipelineState& state = w.pipeline().state();
     for (int stage = 0; stage < merovac::StageCount; ++stage) QVERIFY(state.stagePath(stage).empty());
@@ -360,8 +360,8 @@ class GuiTest : public QObject {
     QCOMPARE(w.SpEd_Prah->value(), 255);
     QCOMPARE(w.windowTitle().toStdString(), pictures);
     QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
-    QCOMPARE(w.itemCount(), 1);
-    QCOMPARE(w.selectedCount(), 0);
+    QCOMPARE(w.fileCount(), 1);
+    QCOMPARE(w.selectedFileCount(), 0);
     QVERIFY(w.Image1->pixmap().isNull() && w.Label1->text().isEmpty());
 
     w.FSpEd_LPF2->setValue(7.25);
@@ -681,11 +681,11 @@ class GuiTest : public QObject {
     QCOMPARE(w.windowTitle().toStdString(), pictures);
     QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
     QStringList names;
-    for (int i = 0; i < w.itemCount(); ++i) names << QString::fromStdString(w.itemText(i));
+    for (int i = 0; i < w.fileCount(); ++i) names << QString::fromStdString(w.fileText(i));
     QCOMPARE(names, QStringList({"a.bmp", "b.bmp", "c.bmp", "d.png", "E.JPG", "empty.bmp"}));
     // The first entry takes the focus unselected: the count and its picture are shown.
     QCOMPARE(w.FileListBox1->currentRow(), 0);
-    QCOMPARE(w.selectedCount(), 0);
+    QCOMPARE(w.selectedFileCount(), 0);
     QCOMPARE(w.Label1->text(), QString("Vybráno 0 souborů"));
     QCOMPARE(shown(w), fileImage(path(pictures, "a.bmp")));
     QVERIFY(w.reportedErrors().empty());
@@ -706,7 +706,7 @@ class GuiTest : public QObject {
     QCOMPARE(shown(w), fileImage(path(pictures, "c.bmp")));
     // The folder already shown is not listed again: the selection survives.
     chooseFolder(w, pictures);
-    QCOMPARE(w.selectedCount(), 3);
+    QCOMPARE(w.selectedFileCount(), 3);
     QCOMPARE(w.Label1->text(), QString("Vybráno 3 souborů"));
 
     clickEntry(w, 0);
@@ -752,7 +752,7 @@ class GuiTest : public QObject {
 
     // A folder without pictures loses the current entry: the empty name cannot be opened.
     chooseFolder(w, folder("no_pictures"));
-    QCOMPARE(w.itemCount(), 0);
+    QCOMPARE(w.fileCount(), 0);
     QCOMPARE(w.Label1->text(), QString("Vybráno 0 souborů"));
     QVERIFY(state.CurrentFile.empty());
     QCOMPARE(w.reportedErrors().back(), std::string("Unable to open file \"\""));
@@ -771,8 +771,8 @@ class GuiTest : public QObject {
     QTest::mouseClick(w.Btn_DirSelect, Qt::LeftButton);
     QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
     QCOMPARE(w.directory(), pictures);
-    QCOMPARE(w.itemCount(), 1);
-    QCOMPARE(w.itemText(0), std::string(name));
+    QCOMPARE(w.fileCount(), 1);
+    QCOMPARE(w.fileText(0), std::string(name));
     clickEntry(w, 0);
     QCOMPARE(w.windowTitle().toStdString(), path(pictures, name));
     QCOMPARE(w.pipeline().state().CurrentFile, path(pictures, name));
@@ -786,7 +786,7 @@ class GuiTest : public QObject {
     window_.reset();
     TMerovac& again = openWindow();
     QCOMPARE(again.Edit_Dir->text().toStdString(), pictures);
-    QCOMPARE(again.itemCount(), 1);
+    QCOMPARE(again.fileCount(), 1);
   }
 
   // The folder dialog gives a drive root with its separator ("C:\"), and names are joined
@@ -1062,7 +1062,7 @@ class GuiTest : public QObject {
     for (int row : {1, 0}) {
       clickEntry(w, row);
       w.Button1->click();
-      QCOMPARE(bytesOf(saved), bytesOf(path(pictures, w.itemText(row).c_str())));
+      QCOMPARE(bytesOf(saved), bytesOf(path(pictures, w.fileText(row).c_str())));
     }
     QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
     QCOMPARE(w.itemIndex(), 0);
