@@ -1,4 +1,4 @@
-#include "keyboard.hpp"
+#include "main_unit/keyboard.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
