@@ -1,9 +1,10 @@
-#include "summary.hpp"
+#include "report/summary.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "locale_numbers.hpp"
+#include "formats/locale_numbers.hpp"
+#include "merovac_version.hpp"
 
 namespace merovac {
 namespace {
@@ -20,6 +21,15 @@ void writeStatistics(std::ostream& out, const std::string& what, const std::vect
       << ", standard deviation "
       << (s.standardDeviation ? fixed4(*s.standardDeviation, separator) : "n/a") << ", minimum "
       << fixed4(s.minimum, separator) << ", maximum " << fixed4(s.maximum, separator) << '\n';
+}
+
+// The pictures' uncertainties: their median and the largest.
+void writeUncertainties(std::ostream& out, const std::string& what, const std::vector<double>& values,
+                        const std::string& separator) {
+  if (values.empty()) return;
+  const WidthStatistics s = statisticsOf(values);
+  out << what << ": median " << fixed4(s.median, separator) << ", largest " << fixed4(s.maximum, separator)
+      << '\n';
 }
 
 }  // namespace
@@ -58,6 +68,8 @@ void RunSummary::add(const FileReport& report) {
     case FileStatus::Measured:
       widths_.push_back(double(report.measurement.width));
       if (verdictOf(report.measurement) == Verdict::Ok) okWidths_.push_back(widths_.back());
+      if (const std::optional<WidthUncertainty> u = uncertaintyOf(report.measurement))
+        uncertainties_.push_back(u->expandedPx);
       break;
     case FileStatus::Refused:
       ++refused_;
@@ -70,14 +82,18 @@ void RunSummary::add(const FileReport& report) {
 
 void RunSummary::write(std::ostream& out, std::optional<double> scale,
                        const std::string& decimalSeparator) const {
+  out << "Merovac " << versionText() << '\n';
   out << "pictures: " << pictures() << ", measured " << measured() << " (suspect " << suspect()
       << "), refused " << refused_ << ", failed " << failed_ << '\n';
   if (widths_.empty()) return;
   writeStatistics(out, "width in pixels", widths_, decimalSeparator);
   writeStatistics(out, "width in pixels, ok only", okWidths_, decimalSeparator);
+  writeUncertainties(out, "width uncertainty (95 %) in pixels", uncertainties_, decimalSeparator);
   if (!scale) return;
   writeStatistics(out, "width in micrometres", scaled(widths_, scale), decimalSeparator);
   writeStatistics(out, "width in micrometres, ok only", scaled(okWidths_, scale), decimalSeparator);
+  writeUncertainties(out, "width uncertainty (95 %) in micrometres", scaled(uncertainties_, scale),
+                     decimalSeparator);
 }
 
 }  // namespace merovac

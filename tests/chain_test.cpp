@@ -5,11 +5,11 @@
 #include <numbers>
 #include <utility>
 
-#include "fibre_picture.hpp"
+#include "tools/fibre_picture.hpp"
 
-#include "number_format.hpp"
-#include "render.hpp"
-#include "test_support.hpp"
+#include "formats/number_format.hpp"
+#include "kernels/render.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {
@@ -88,12 +88,7 @@ TEST_F(Chain, DrawnFibreIsMeasuredCloseToItsWidth) {
   const samples::FibreLayout fibre{.width = 400, .height = 300, .angleDegrees = 3.0, .fibreWidth = 80.0,
                                  .axisX = 200.0, .axisY = 150.0};
   writeBmp24File(dir.file("fibre.bmp"), fibre.width, fibre.height, samples::drawFibre(fibre).data());
-  rig.selectOnly({"fibre.bmp"});
-  rig.pipeline.lowPassFilter1();
-  rig.pipeline.gradient();
-  rig.pipeline.lowPassFilter2();
-  rig.pipeline.thresholdAndIdentify();
-  rig.pipeline.edgeLinesAndWidth();
+  rig.runChain("fibre.bmp");
 
   const Measurement m = rig.pipeline.lastMeasurement();
   const double slope = std::tan(3.0 * std::numbers::pi / 180.0);
@@ -144,14 +139,6 @@ TEST_F(Chain, AnEarlierStepRunAgainLeavesTheLaterStagesOfThePreviousPicture) {
 // The steps zero only the cells outside the windows they write: after a larger picture,
 // every plane of a smaller one holds exactly what a fresh run gives it.
 TEST_F(Chain, SmallerPictureAfterALargerOneLeavesThePlanesOfAFreshRun) {
-  const auto runChain = [](test::HeadlessRig& r, const char* name) {
-    r.selectOnly({name});
-    r.pipeline.lowPassFilter1();
-    r.pipeline.gradient();
-    r.pipeline.lowPassFilter2();
-    r.pipeline.thresholdAndIdentify();
-    r.pipeline.edgeLinesAndWidth();
-  };
   const auto writeFibre = [&](const char* name, const samples::FibreLayout& fibre) {
     writeBmp24File(dir.file(name), fibre.width, fibre.height, samples::drawFibre(fibre).data());
   };
@@ -159,10 +146,10 @@ TEST_F(Chain, SmallerPictureAfterALargerOneLeavesThePlanesOfAFreshRun) {
                            .axisX = 250.0, .axisY = 210.0});
   writeFibre("small.bmp", {.width = 301, .height = 257, .angleDegrees = -4.0, .fibreWidth = 70.0,
                            .axisX = 150.0, .axisY = 128.0});
-  runChain(rig, "large.bmp");
-  runChain(rig, "small.bmp");
+  rig.runChain("large.bmp");
+  rig.runChain("small.bmp");
   test::HeadlessRig fresh{dir.path().string()};
-  runChain(fresh, "small.bmp");
+  fresh.runChain("small.bmp");
   const PipelineState& want = fresh.pipeline.state();
   for (const auto& [have, expected] :
        {std::pair{&state.Data_LPF1, &want.Data_LPF1}, {&state.Data_Grad, &want.Data_Grad},

@@ -7,8 +7,8 @@
 #include <optional>
 #include <sstream>
 
-#include "accuracy_study.hpp"
 #include "platform/safe_write.hpp"
+#include "tools/accuracy_study.hpp"
 
 namespace merovac::study {
 namespace {

@@ -1,11 +1,11 @@
-#include "edge_measurement.hpp"
+#include "quality/edge_measurement.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 
-#include "stage_state.hpp"
+#include "chain/stage_state.hpp"
 
 namespace merovac {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fit_line.hpp"
+#include "chain/fit_line.hpp"
 
 namespace merovac {
 

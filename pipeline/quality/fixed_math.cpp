@@ -1,4 +1,4 @@
-#include "fixed_math.hpp"
+#include "quality/fixed_math.hpp"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "verdict.hpp"
+#include "quality/verdict.hpp"
 
 #include <cmath>
 
-#include "locale_numbers.hpp"
-#include "measurement.hpp"
+#include "formats/locale_numbers.hpp"
+#include "chain/measurement.hpp"
 
 namespace merovac {
 
@@ -131,12 +131,15 @@ std::string widthStatusLine(const Measurement& m, const std::optional<Advice>& a
   if (u) line += " ± " + twoDecimals(u->expandedPx);
   line += verdictOf(m) == Verdict::Ok ? " px (ok): " : " px (podezřelá): ";
   line += qualityExplanation(m, decimalSeparator) + ".";
-  if (advice) {
-    line += " S LPF1 = " + formatFixed(advice->lpf1, 0, separators);
-    if (advice->prah) line += " a prahem " + std::to_string(*advice->prah);
-    line += " vychází " + twoDecimals(advice->widthPx) + " px (ok).";
-  }
+  if (advice) line += " " + adviceSentence(*advice, decimalSeparator);
   return line;
+}
+
+std::string adviceSentence(const Advice& advice, const std::string& decimalSeparator) {
+  const NumberSeparators separators{decimalSeparator, ""};
+  std::string sentence = "S LPF1 = " + formatFixed(advice.lpf1, 0, separators);
+  if (advice.prah) sentence += " a prahem " + std::to_string(*advice.prah);
+  return sentence + " vychází " + formatFixed(advice.widthPx, 2, separators) + " px (ok).";
 }
 
 }  // namespace merovac

@@ -76,6 +76,9 @@ struct Advice {
 // "lpf1=4" or "lpf1=4;prah=30".
 std::string adviceText(const Advice& advice);
 
+// "S LPF1 = 4 vychází 40,00 px (ok)." or "S LPF1 = 8 a prahem 30 vychází ...".
+std::string adviceSentence(const Advice& advice, const std::string& decimalSeparator);
+
 // The status line of one measured width: "120,00 ± 0,05 px (ok): <explanation>", for a suspect
 // width "... (podezřelá): <explanation>", then, when there is advice, " S LPF1 = 4 vychází
 // 40,00 px (ok)." The window shows this for the width it measured.
