@@ -91,13 +91,16 @@ struct Rig {
   }
   ~Rig() { std::filesystem::remove_all(folder); }
 
-  // The whole chain as clicked (each step shows its stage) or as a batch run does it.
-  void runChain(bool batch, int threads) {
+  // The whole chain as clicked (each step shows its stage) or as a batch run does it; with
+  // `seen` false as the command line runs it, the view picture seen by no one.
+  void runChain(bool batch, int threads, bool seen = true) {
     setFilterThreads(threads);
+    ui.pictureShown = seen;
     state.BatchMode = batch;
     state.CurrentFile = (folder / "fibre.bmp").string();
     runChain();
     state.BatchMode = false;
+    ui.pictureShown = true;
   }
 
   void runChain() {
@@ -336,7 +339,7 @@ Traffic trafficOf(const std::string& path, const Rig& r) {
   // The file's bytes come from the system's cache into the file buffer, then its rows into
   // the picture.
   if (leaf == "load") return {2 * r.fileBytes, 2 * r.fileBytes};
-  if (leaf == "zero") return {0, (double(PlaneCells) - window) * floatBytes};
+  if (leaf == "zero") return {0, (cells - window) * floatBytes};
   if (leaf == "green") return {3 * cells, cells};
   if (leaf == "convolve")
     return {path.starts_with("low_pass_1") ? cells : cells * floatBytes, window * floatBytes,
@@ -348,7 +351,7 @@ Traffic trafficOf(const std::string& path, const Rig& r) {
   if (leaf == "fills") return {3 * bandCells, 3 * bandCells};
   if (leaf == "read_back") return {3 * cells, bandCells * floatBytes};
   if (leaf == "bands") return {cells * floatBytes, 0};
-  if (leaf == "marks") return {0, double(PlaneCells)};
+  if (leaf == "marks") return {0, cells};
   if (leaf == "render") return {cells * floatBytes, 3 * cells};
   if (leaf == "paint_marks") return {cells, 0};
   return {};
@@ -367,11 +370,11 @@ struct ChainProfile {
   }
 };
 
-void profileChain(Rig& r, bool batch, int threads, ChainProfile& profile) {
+void profileChain(Rig& r, bool batch, bool seen, int threads, ChainProfile& profile) {
   profile.floor = bench::measureMachineFloor(threads);
   setPassRecorder(&profile.passes);
   profile.chainSeconds = bench::sortedSeconds(ProfileRuns, [&](int) {
-    r.runChain(batch, threads);
+    r.runChain(batch, threads, seen);
     profile.passes.endRun();
   });
   setPassRecorder(nullptr);
@@ -420,10 +423,11 @@ void printProfile(const Rig& r, const char* title, const ChainProfile (&byThread
 
 void runProfile(PictureSize size) {
   Rig& r = rig(size);
-  ChainProfile window[2], batch[2];
+  ChainProfile window[2], batch[2], commandLine[2];
   for (int i = 0; i < 2; ++i) {
-    profileChain(r, false, i + 1, window[i]);
-    profileChain(r, true, i + 1, batch[i]);
+    profileChain(r, false, true, i + 1, window[i]);
+    profileChain(r, true, true, i + 1, batch[i]);
+    profileChain(r, true, false, i + 1, commandLine[i]);
   }
   setFilterThreads(1);
 
@@ -439,6 +443,8 @@ void runProfile(PictureSize size) {
   }
   printProfile(r, "The chain as clicked (each step shows its stage)", window);
   printProfile(r, "The chain as a batch run does it", batch);
+  printProfile(r, "The chain as the command line's batch run does it (no view picture)",
+               commandLine);
 }
 
 // The goals on every size: the plain chain, the batch chain on one and two threads and the
@@ -456,17 +462,18 @@ void runGoals() {
       setFilterThreads(1);
       plain.run(r);
     });
-    int batchRun[2], clickedRun[2];
+    int batchRun[2], clickedRun[2], cliRun[2];
     for (int i = 0; i < 2; ++i) {
       batchRun[i] = chains.add("batch", [&r, i] { r.runChain(true, i + 1); });
       clickedRun[i] = chains.add("clicked", [&r, i] { r.runChain(false, i + 1); });
+      cliRun[i] = chains.add("command line", [&r, i] { r.runChain(true, i + 1, false); });
     }
     chains.run(Rounds);
     const auto ms = [&](int variant) { return chains.seconds(variant).median * 1e3; };
-    std::printf("%s: plain %.1f ms, batch %.2f / %.2f ms, as clicked %.2f / %.2f ms on 1 / 2"
-                " threads\n",
+    std::printf("%s: plain %.1f ms, batch %.2f / %.2f ms, as clicked %.2f / %.2f ms, the"
+                " command line's batch %.2f / %.2f ms on 1 / 2 threads\n",
                 size.name().c_str(), ms(plainRun), ms(batchRun[0]), ms(batchRun[1]),
-                ms(clickedRun[0]), ms(clickedRun[1]));
+                ms(clickedRun[0]), ms(clickedRun[1]), ms(cliRun[0]), ms(cliRun[1]));
     bench::printGoal("plain chain against the batch chain, 1 thread",
                      chains.ratio(plainRun, batchRun[0]), 25, true);
     bench::printGoal("batch chain, 2 threads against 1", chains.ratio(batchRun[0], batchRun[1]),
@@ -475,6 +482,10 @@ void runGoals() {
                      chains.ratio(clickedRun[0], batchRun[0]), 1.2, false);
     bench::printGoal("as clicked against the batch chain, 2 threads",
                      chains.ratio(clickedRun[1], batchRun[1]), 1.2, false);
+    bench::printGoal("plain chain against the command line's batch, 1 thread",
+                     chains.ratio(plainRun, cliRun[0]), 25, true);
+    bench::printGoal("the command line's batch, 2 threads against 1",
+                     chains.ratio(cliRun[0], cliRun[1]), 1.6, true);
   }
 }
 
