@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "bmp_writer.hpp"
-#include "cli_run.hpp"
-#include "fibre_picture.hpp"
-#include "filters.hpp"
-#include "interleaved.hpp"
+#include "bench/interleaved.hpp"
+#include "cli/cli_run.hpp"
+#include "formats/bmp_writer.hpp"
+#include "kernels/filters.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli_run.hpp"
+#include "cli/cli_run.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -7,31 +7,29 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #if defined(__linux__)
 #include <sched.h>
 #endif
 
-#include "csv_table.hpp"
-#include "error.hpp"
-#include "file_measurer.hpp"
-#include "filters.hpp"
-#include "html_report.hpp"
-#include "log_escape.hpp"
-#include "options.hpp"
-#include "picture_folder.hpp"
+#include "cli/file_measurer.hpp"
+#include "cli/log_escape.hpp"
+#include "cli/options.hpp"
+#include "cli/picture_folder.hpp"
+#include "cli/progress_bar.hpp"
+#include "kernels/filters.hpp"
+#include "merovac_version.hpp"
 #include "platform/available_memory.hpp"
+#include "platform/error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/replacement_stream.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
-#include "progress_bar.hpp"
-#include "summary.hpp"
-
-#ifndef MEROVAC_VERSION
-#define MEROVAC_VERSION "unknown"
-#endif
+#include "report/csv_table.hpp"
+#include "report/html_report.hpp"
+#include "report/summary.hpp"
 
 namespace merovac::cli {
 namespace {
@@ -234,7 +232,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       return 0;
     }
     if (options.version) {
-      out << "merovac-cli " << MEROVAC_VERSION << '\n';
+      out << "merovac-cli " << versionText() << '\n';
       return 0;
     }
     parameters = resolveParameters(options, locale);
@@ -295,7 +293,15 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
                    progress.erase();
                    if (!csvToOut)
                      for (const std::string& line : report.lines) out << escapeControls(line) << '\n';
-                   if (csv) writeCsvRow(*csv, report, options.scale);
+                   if (csvToOut) {
+                     // On the terminal, a name's controls are escaped as in the log.
+                     std::ostringstream row;
+                     writeCsvRow(row, report, options.scale);
+                     const std::string text = row.str();
+                     out << escapeControls(std::string_view(text).substr(0, text.size() - 1)) << '\n';
+                   } else if (csv) {
+                     writeCsvRow(*csv, report, options.scale);
+                   }
                    if (progress.enabled()) out.flush();
                    const std::string name = escapeControls(report.path);
                    if (report.status == FileStatus::Failed)

@@ -1,9 +1,10 @@
-#include "summary.hpp"
+#include "report/summary.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "locale_numbers.hpp"
+#include "formats/locale_numbers.hpp"
+#include "merovac_version.hpp"
 
 namespace merovac {
 namespace {
@@ -70,6 +71,7 @@ void RunSummary::add(const FileReport& report) {
 
 void RunSummary::write(std::ostream& out, std::optional<double> scale,
                        const std::string& decimalSeparator) const {
+  out << "Merovac " << versionText() << '\n';
   out << "pictures: " << pictures() << ", measured " << measured() << " (suspect " << suspect()
       << "), refused " << refused_ << ", failed " << failed_ << '\n';
   if (widths_.empty()) return;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "file_report.hpp"
+#include "report/file_report.hpp"
 
 namespace merovac {
 
@@ -39,7 +39,7 @@ class RunSummary {
   const std::vector<double>& widths() const { return widths_; }
   const std::vector<double>& okWidths() const { return okWidths_; }
 
-  // The --summary report: the counts, then the statistics of all measured widths and of the
+  // The --summary report: the program's version, the counts, then the statistics of all measured widths and of the
   // ok ones in pixels (and in micrometres with a scale), four decimals with the separator.
   void write(std::ostream& out, std::optional<double> scale, const std::string& decimalSeparator) const;
 
