@@ -48,6 +48,7 @@ void Pipeline::batch() {
   int done = 0;
   for (int i = 0; i < count; ++i) {
     if (!frontEnd_.isSelected(i)) continue;
+    if (frontEnd_.batchStopRequested()) break;
     frontEnd_.batchProgress(done++, total);
     const std::string text = frontEnd_.itemText(i);
     state_.CurrentFile = pathInDirectory(text);

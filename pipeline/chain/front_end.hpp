@@ -58,6 +58,10 @@ class FrontEnd {
     (void)message;
   }
 
+  // Asked before each entry of a batch run: true ends the run there, after the entry whose
+  // steps ran last, as if no further entry were selected.
+  virtual bool batchStopRequested() const { return false; }
+
   // The steps of entry `index` in a batch run are over: measured, refused or ended by an
   // Error. The pipeline still holds that file's results.
   virtual void batchFileDone(int index) { (void)index; }
