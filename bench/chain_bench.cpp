@@ -79,7 +79,7 @@ struct Rig {
                                      .axisY = H / 2.0};
     writeBmp24File((folder / "fibre.bmp").string(), W, H, samples::drawFibre(fibre).data());
     ui.folder = folder.string();
-    ui.selectAll({"fibre.bmp"});
+    ui.setSelectedFiles({"fibre.bmp"});
     ui.attach(pipeline);
     setFilterThreads(1);
     runChain();
