@@ -436,9 +436,9 @@ void TMerovac::Btn_DirSelectClick() {
 void TMerovac::FileListBox1Change() {
   showVerdict({});
   merovac::PipelineState& state = pipeline_.state();
-  const int n = selectedCount();
+  const int n = selectedFileCount();
   if (n == 1) {
-    const std::string path = pipeline_.pathInDirectory(firstSelectedText());
+    const std::string path = pipeline_.pathInDirectory(firstSelectedFileText());
     setWindowTitle(QString::fromStdString(path));
     setLabelCaption(path);
     state.CurrentFile = path;
@@ -451,7 +451,7 @@ void TMerovac::FileListBox1Change() {
     // a list of pictures holds it (after a refill), there is nothing to show; an empty list
     // has no picture to load.
     const std::string focused = FileListBox1->currentFileName();
-    if (focused.empty() && itemCount() > 0)
+    if (focused.empty() && fileCount() > 0)
       pipeline_.picture().clear();
     else
       pipeline_.picture().loadFromFile(focused);
@@ -683,11 +683,13 @@ void TMerovac::showVerdict(const std::string& text) { verdict_->setText(QString:
 // merovac::FrontEnd
 
 std::string TMerovac::directory() const { return FileListBox1->directory(); }
-int TMerovac::itemCount() const { return FileListBox1->count(); }
-std::string TMerovac::itemText(int index) const {
+int TMerovac::fileCount() const { return FileListBox1->count(); }
+std::string TMerovac::fileText(int index) const {
   return FileListBox1->item(index)->text().toStdString();
 }
-bool TMerovac::isSelected(int index) const { return FileListBox1->item(index)->isSelected(); }
+bool TMerovac::isFileSelected(int index) const {
+  return FileListBox1->item(index)->isSelected();
+}
 double TMerovac::lpf1Value() const { return FSpEd_LPF1->value(); }
 double TMerovac::lpf2Value() const { return FSpEd_LPF2->value(); }
 int TMerovac::prahValue() const { return SpEd_Prah->value(); }

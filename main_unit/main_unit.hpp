@@ -127,9 +127,9 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
 
   // merovac::FrontEnd
   std::string directory() const override;
-  int itemCount() const override;
-  std::string itemText(int index) const override;
-  bool isSelected(int index) const override;
+  int fileCount() const override;
+  std::string fileText(int index) const override;
+  bool isFileSelected(int index) const override;
   double lpf1Value() const override;
   double lpf2Value() const override;
   int prahValue() const override;

@@ -136,7 +136,7 @@ std::vector<std::string> headlessAnalysis(const std::string& folder, const std::
   merovac::Pipeline pipeline(ui, decimal);
   ui.attach(pipeline);
   ui.folder = folder;
-  ui.selectAll({name});
+  ui.setSelectedFiles({name});
   pipeline.lowPassFilter1();
   pipeline.gradient();
   pipeline.lowPassFilter2();
@@ -303,7 +303,7 @@ class GuiTest : public QObject {
     // The samples: installed beside the program, else those of the source tree.
     QVERIFY2(QFileInfo::exists(QString::fromStdString(w.directory()) + "/fibre_0deg_w120.bmp"),
              w.directory().c_str());
-    QVERIFY(w.itemCount() > 0);
+    QVERIFY(w.fileCount() > 0);
 
     const merovac::PipelineState& state = w.pipeline().state();
     for (int stage = 0; stage < merovac::StageCount; ++stage) QVERIFY(state.stagePath(stage).empty());
@@ -373,8 +373,8 @@ class GuiTest : public QObject {
     QCOMPARE(w.SpEd_Prah->value(), 255);
     QCOMPARE(w.windowTitle().toStdString(), pictures);
     QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
-    QCOMPARE(w.itemCount(), 1);
-    QCOMPARE(w.selectedCount(), 0);
+    QCOMPARE(w.fileCount(), 1);
+    QCOMPARE(w.selectedFileCount(), 0);
     QVERIFY(w.Image1->pixmap().isNull() && w.Label1->text().isEmpty());
 
     w.FSpEd_LPF2->setValue(7.25);
@@ -694,13 +694,13 @@ class GuiTest : public QObject {
     QCOMPARE(w.windowTitle().toStdString(), pictures);
     QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
     QStringList names;
-    for (int i = 0; i < w.itemCount(); ++i) names << QString::fromStdString(w.itemText(i));
+    for (int i = 0; i < w.fileCount(); ++i) names << QString::fromStdString(w.fileText(i));
     QCOMPARE(names, QStringList({"a.bmp", "b.bmp", "c.bmp", "d.png", "E.JPG", "empty.bmp"}));
     // No entry takes the focus, not even when Tab brings it to the list: nothing is loaded
     // until the user picks a picture.
     w.FileListBox1->setFocus(Qt::TabFocusReason);
     QCOMPARE(w.FileListBox1->currentRow(), -1);
-    QCOMPARE(w.selectedCount(), 0);
+    QCOMPARE(w.selectedFileCount(), 0);
     QVERIFY(w.Label1->text().isEmpty());
     QVERIFY(w.Image1->pixmap().isNull());
     QVERIFY(w.reportedErrors().empty());
@@ -721,7 +721,7 @@ class GuiTest : public QObject {
     QCOMPARE(shown(w), fileImage(path(pictures, "c.bmp")));
     // The folder already shown is not listed again: the selection survives.
     chooseFolder(w, pictures);
-    QCOMPARE(w.selectedCount(), 3);
+    QCOMPARE(w.selectedFileCount(), 3);
     QCOMPARE(w.Label1->text(), QString("Vybráno 3 souborů"));
 
     clickEntry(w, 0);
@@ -771,7 +771,7 @@ class GuiTest : public QObject {
 
     // A folder without pictures loses the current entry: the empty name cannot be opened.
     chooseFolder(w, folder("no_pictures"));
-    QCOMPARE(w.itemCount(), 0);
+    QCOMPARE(w.fileCount(), 0);
     QCOMPARE(w.Label1->text(), QString("Vybráno 0 souborů"));
     QVERIFY(state.CurrentFile.empty());
     QCOMPARE(w.reportedErrors().back(), std::string("Unable to open file \"\""));
@@ -790,8 +790,8 @@ class GuiTest : public QObject {
     QTest::mouseClick(w.Btn_DirSelect, Qt::LeftButton);
     QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
     QCOMPARE(w.directory(), pictures);
-    QCOMPARE(w.itemCount(), 1);
-    QCOMPARE(w.itemText(0), std::string(name));
+    QCOMPARE(w.fileCount(), 1);
+    QCOMPARE(w.fileText(0), std::string(name));
     clickEntry(w, 0);
     QCOMPARE(w.windowTitle().toStdString(), path(pictures, name));
     QCOMPARE(w.pipeline().state().CurrentFile, path(pictures, name));
@@ -805,7 +805,7 @@ class GuiTest : public QObject {
     window_.reset();
     TMerovac& again = openWindow();
     QCOMPARE(again.Edit_Dir->text().toStdString(), pictures);
-    QCOMPARE(again.itemCount(), 1);
+    QCOMPARE(again.fileCount(), 1);
   }
 
   // The folder dialog gives a drive root with its separator ("C:\"), and names are joined
@@ -1137,14 +1137,14 @@ class GuiTest : public QObject {
     clickEntry(w, 0);
     writeFlat(path(pictures, "b.bmp"), 120, 100, qRgb(10, 20, 30));
     QTest::keyClick(&w, Qt::Key_F5);
-    QCOMPARE(w.itemCount(), 2);
-    QCOMPARE(w.selectedCount(), 1);
+    QCOMPARE(w.fileCount(), 2);
+    QCOMPARE(w.selectedFileCount(), 1);
     QCOMPARE(w.pipeline().state().CurrentFile, path(pictures, "a.bmp"));
     // The shown picture's file gone: F5 drops it, and the picture with it.
     fs::remove(path(pictures, "a.bmp"));
     QTest::keyClick(&w, Qt::Key_F5);
-    QCOMPARE(w.itemCount(), 1);
-    QCOMPARE(w.selectedCount(), 0);
+    QCOMPARE(w.fileCount(), 1);
+    QCOMPARE(w.selectedFileCount(), 0);
     QVERIFY(w.Image1->pixmap().isNull());
     QVERIFY(w.reportedErrors().empty());
 
@@ -1434,7 +1434,7 @@ class GuiTest : public QObject {
     for (int row : {1, 0}) {
       clickEntry(w, row);
       w.Button1->click();
-      QCOMPARE(bytesOf(saved), bytesOf(path(pictures, w.itemText(row).c_str())));
+      QCOMPARE(bytesOf(saved), bytesOf(path(pictures, w.fileText(row).c_str())));
     }
     QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
     QCOMPARE(w.itemIndex(), 0);

@@ -14,9 +14,9 @@ class FrontEnd {
   // The file list: its folder, its entries (bare file names, in list order) and which of
   // them are selected.
   virtual std::string directory() const = 0;
-  virtual int itemCount() const = 0;
-  virtual std::string itemText(int index) const = 0;
-  virtual bool isSelected(int index) const = 0;
+  virtual int fileCount() const = 0;
+  virtual std::string fileText(int index) const = 0;
+  virtual bool isFileSelected(int index) const = 0;
 
   // The parameters of the two low-pass filters (0.01..999) and the threshold (0..255).
   virtual double lpf1Value() const = 0;
@@ -33,6 +33,11 @@ class FrontEnd {
   // current value does nothing.
   virtual int itemIndex() const = 0;
   virtual void setItemIndex(int index) = 0;
+
+  // Whether anyone sees the view picture the steps and the stage display draw (the window
+  // does; the command line draws what it saves on its own). When no one does, nothing is
+  // drawn into it, and the threshold step fills its plane instead of its drawing.
+  virtual bool showsPicture() const { return true; }
 
   // The text over the picture.
   virtual void setLabelCaption(const std::string& text) = 0;
@@ -61,9 +66,9 @@ class FrontEnd {
   // Error. The pipeline still holds that file's results.
   virtual void batchFileDone(int index) { (void)index; }
 
-  int selectedCount() const;
+  int selectedFileCount() const;
   // The text of the first selected entry; empty when none is selected.
-  std::string firstSelectedText() const;
+  std::string firstSelectedFileText() const;
 };
 
 }  // namespace merovac

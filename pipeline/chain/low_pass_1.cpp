@@ -15,11 +15,11 @@ namespace merovac {
 void Pipeline::lowPassFilter1() {
   const TimedPass step("low_pass_1");
   if (!state_.BatchMode) {
-    if (frontEnd_.selectedCount() != 1) {
+    if (frontEnd_.selectedFileCount() != 1) {
       log("Není vybrán přesně 1 soubor.");
       return;
     }
-    state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedText());
+    state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedFileText());
   }
 
   std::optional<TimedPass> load(std::in_place, "load");
@@ -52,7 +52,7 @@ void Pipeline::lowPassFilter1() {
   state_.StageSize[StageLPF1] = {W, H};
   {
     const TimedPass pass("zero");
-    state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5);  // the convolution writes the rest
+    state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5, W, H);  // the convolution writes the rest
   }
   {
     const TimedPass pass("green");
@@ -61,7 +61,7 @@ void Pipeline::lowPassFilter1() {
   const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
   {
     const TimedPass pass("convolve");
-    convolve9x9(green_.data(), W, H, K, state_.Data_LPF1.data());
+    convolve9x9(green_.data(), W, H, K, state_.Data_LPF1.windowCells());
   }
 
   if (!state_.BatchMode) selectStage(StageLPF1);
