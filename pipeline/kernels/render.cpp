@@ -11,6 +11,7 @@
 
 #include "chain/stage_state.hpp"
 #include "kernels/filters.hpp"
+#include "kernels/prefetch.hpp"
 #include "kernels/render_cells.hpp"
 
 namespace merovac {
@@ -211,6 +212,7 @@ void thresholdWindow(const float* in, int W, int H, float c, float* out) {
     for (int x = xBegin; x < xEnd; ++x) {
       const float* from = in + TStagePlane::index(x, 0);
       float* to = out + TStagePlane::index(x, 0);
+      prefetchColumnStart(from + PlaneSize + 4);
       int y = 4;
 #if defined(__SSE2__)
       const __m128 threshold = _mm_set1_ps(c);
