@@ -338,10 +338,10 @@ Traffic trafficOf(const std::string& path, const Rig& r) {
   if (path.find('/') == std::string::npos) return {};  // a step: its passes count
   const std::string leaf = path.substr(path.rfind('/') + 1);
   // The file's bytes come from the system's cache into the file buffer, then its rows into
-  // the picture.
-  if (leaf == "load") return {2 * r.fileBytes, 2 * r.fileBytes};
+  // the picture (and for the first step their green bytes into the green plane).
+  if (leaf == "load")  // the first step's takes the green bytes too
+    return {2 * r.fileBytes, 2 * r.fileBytes + (path.starts_with("low_pass_1") ? cells : 0)};
   if (leaf == "zero") return {0, (cells - window) * floatBytes};
-  if (leaf == "green") return {3 * cells, cells};
   if (leaf == "convolve")
     return {path.starts_with("low_pass_1") ? cells : cells * floatBytes, window * floatBytes,
             81 * window};
