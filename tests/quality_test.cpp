@@ -74,6 +74,25 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnCase{"outerHalo", with({.haloWidth = 4.0, .haloLevel = -25.0}), Verdict::Ok, SuspectReason::None}),
     [](const ::testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });
 
+// The chain lets the last step run on an earlier picture's bands after the first step has read
+// another picture: the edge measurement then has no picture of its own and says so.
+TEST(EdgeMeasurement, NeverReadsAnotherPicturesGreen) {
+  test::TempDir dir;
+  for (const char* name : {"a.bmp", "b.bmp"}) {
+    const samples::FibreLayout layout = plainFibre();
+    writeBmp24File(dir.file(name), layout.width, layout.height, samples::drawFibre(layout).data());
+  }
+  test::HeadlessRig rig{dir.path().string()};
+  rig.runChain("a.bmp");
+  ASSERT_TRUE(rig.pipeline.lastMeasurement().edges.measured);
+  rig.selectOnly({"b.bmp"});
+  rig.pipeline.lowPassFilter1();
+  rig.pipeline.edgeLinesAndWidth();  // on a.bmp's bands
+  ASSERT_FALSE(rig.pipeline.state().StepFailed);
+  EXPECT_FALSE(rig.pipeline.lastMeasurement().edges.measured);
+  EXPECT_EQ(suspectReasons(rig.pipeline.lastMeasurement()), std::vector{SuspectReason::EdgesNotFound});
+}
+
 // A measurement whose figures sit where the test puts them: an edge measurement of 100 px from
 // 100 groups with a spread of 1 px and edges rising over 2 px, the chain's width `width`.
 Measurement measurementOf(float width) {

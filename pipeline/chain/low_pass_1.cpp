@@ -22,8 +22,15 @@ void Pipeline::lowPassFilter1() {
     state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedFileText());
   }
 
+  // The green bytes are taken while the rows are decoded, of every picture the working
+  // plane can hold: those of a picture the checks then refuse are never read.
+  std::uint8_t* green = green_.data();
+  const auto takeGreen = [green](const std::uint8_t* pixels, int width, int yBegin, int yEnd) {
+    if (width < PlaneSize && yEnd < PlaneSize) readGreenRows(pixels, width, yBegin, yEnd, green);
+  };
+  ++greenFilling_;  // whatever the load then gives, the plane's earlier content is gone
   std::optional<TimedPass> load(std::in_place, "load");
-  const BmpSize declared = picture_.loadFromFile(state_.CurrentFile);
+  const BmpSize declared = picture_.loadFromFile(state_.CurrentFile, takeGreen);
   load.reset();
   state_.StepFailed = false;
 
@@ -54,11 +61,7 @@ void Pipeline::lowPassFilter1() {
     const TimedPass pass("zero");
     state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5, W, H);  // the convolution writes the rest
   }
-  {
-    const TimedPass pass("green");
-    readGreen(picture_.buffer(), W, H, green_.data());
-    stageGreenFilling_[StageLPF1] = ++greenFilling_;
-  }
+  stageGreenFilling_[StageLPF1] = greenFilling_;
   const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
   {
     const TimedPass pass("convolve");
