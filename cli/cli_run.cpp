@@ -25,6 +25,7 @@
 #include "picture_folder.hpp"
 #include "platform/available_memory.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/folders.hpp"
 #include "platform/replacement_stream.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
@@ -73,8 +74,7 @@ struct Plan {
 Plan planFiles(const Options& options) {
   Plan plan;
   for (const std::string& input : options.inputs) {
-    std::error_code error;
-    if (!fs::is_directory(pathFromUtf8(input), error)) {
+    if (!isFolder(input)) {
       plan.files.push_back(input);
       continue;
     }

@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "ini_file.hpp"
+#include "picture_folder.hpp"
 #include "settings.hpp"
+#include "platform/console.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
@@ -150,6 +152,19 @@ int parseJobs(const std::string& option, const std::string& text) {
   return *value;
 }
 
+// A picture or folder as given; on Windows a wildcard pattern stands for what it matches in
+// the file list's order, or for itself when nothing matches (and then fails as a file).
+void addInput(std::vector<std::string>& inputs, const std::string& arg) {
+  const std::string path = withSystemSeparators(arg);
+  std::optional<std::vector<std::string>> matches = wildcardMatches(path);
+  if (!matches || matches->empty()) {
+    inputs.push_back(path);
+    return;
+  }
+  std::sort(matches->begin(), matches->end(), fileListOrder);
+  inputs.insert(inputs.end(), matches->begin(), matches->end());
+}
+
 LogMode parseLogMode(const std::string& text) {
   if (text == "batch") return LogMode::Batch;
   if (text == "full") return LogMode::Full;
@@ -163,11 +178,11 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      options.inputs.insert(options.inputs.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
+      for (std::size_t k = i + 1; k < args.size(); ++k) addInput(options.inputs, args[k]);
       break;
     }
     if (arg.size() < 2 || arg[0] != '-') {
-      options.inputs.push_back(arg);
+      addInput(options.inputs, arg);
       continue;
     }
     const std::size_t equals = arg.find('=');
@@ -188,7 +203,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--prah") {
       options.prah = parseThreshold(name, value());
     } else if (name == "--settings") {
-      options.settingsFile = value();
+      options.settingsFile = withSystemSeparators(value());
     } else if (name == "--decimal-point") {
       const std::string character = value();
       if (!isSingleCharacter(character))
@@ -197,14 +212,14 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--log") {
       options.log = parseLogMode(value());
     } else if (name == "--csv") {
-      options.csv = value();
+      options.csv = withSystemSeparators(value());
     } else if (name == "--scale") {
       options.scale = parseScale(name, value(), locale);
     } else if (name == "--overlay") {
-      options.overlayFolder = value();
+      options.overlayFolder = withSystemSeparators(value());
       if (options.overlayFolder->empty()) throw UsageError("--overlay needs a folder");
     } else if (name == "--report") {
-      options.report = value();
+      options.report = withSystemSeparators(value());
       if (options.report->empty()) throw UsageError("--report needs a file");
     } else if (name == "--summary") {
       options.summary = flag();
