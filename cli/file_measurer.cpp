@@ -1,12 +1,12 @@
-#include "file_measurer.hpp"
+#include "cli/file_measurer.hpp"
 
 #include <filesystem>
 
-#include "caption_strip.hpp"
-#include "error.hpp"
-#include "headless_front_end.hpp"
-#include "png_writer.hpp"
+#include "chain/headless_front_end.hpp"
+#include "formats/png_writer.hpp"
+#include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/caption_strip.hpp"
 
 namespace merovac::cli {
 
@@ -68,7 +68,7 @@ std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& erro
 FileReport FileMeasurer::measure(const std::string& path) {
   const std::filesystem::path file = pathFromUtf8(path);
   rig_->ui.folder = utf8FromPath(file.parent_path());
-  rig_->ui.selectAll({utf8FromPath(file.filename())});
+  rig_->ui.setSelectedFiles({utf8FromPath(file.filename())});
 
   std::optional<std::string> error;
   std::vector<std::string> lines = log_ == LogMode::Batch ? runBatch(error) : runSteps(error);

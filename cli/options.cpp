@@ -1,11 +1,11 @@
-#include "options.hpp"
+#include "cli/options.hpp"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "ini_file.hpp"
-#include "picture_folder.hpp"
-#include "settings.hpp"
+#include "cli/picture_folder.hpp"
+#include "formats/ini_file.hpp"
+#include "formats/settings.hpp"
 #include "platform/console.hpp"
 #include "platform/utf8_path.hpp"
 

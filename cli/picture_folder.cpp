@@ -1,10 +1,10 @@
-#include "picture_folder.hpp"
+#include "cli/picture_folder.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 
-#include "error.hpp"
+#include "platform/error.hpp"
 #include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
 

@@ -1,4 +1,4 @@
-#include "bmp_loader.hpp"
+#include "formats/bmp_loader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <set>
 #include <sstream>
 
-#include "bmp_variants.hpp"
-#include "test_support.hpp"
+#include "tests/bmp_variants.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

@@ -4,16 +4,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli_run.hpp"
-#include "cli_support.hpp"
-#include "csv_table.hpp"
-#include "fibre_picture.hpp"
-#include "file_measurer.hpp"
+#include "cli/cli_run.hpp"
+#include "cli/file_measurer.hpp"
+#include "cli/options.hpp"
 #include "merovac_version.hpp"
-#include "options.hpp"
-#include "png_test_reader.hpp"
-#include "summary.hpp"
-#include "test_support.hpp"
+#include "report/csv_table.hpp"
+#include "report/summary.hpp"
+#include "tests/cli_support.hpp"
+#include "tests/png_test_reader.hpp"
+#include "tests/test_support.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac::cli {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_support.hpp"
-#include "options.hpp"
+#include "cli/options.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/folders.hpp"
 #include "platform/windows_text.hpp"
+#include "tests/cli_support.hpp"
 
 namespace merovac::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "locale_numbers.hpp"
+#include "formats/locale_numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "gauss_kernel.hpp"
+#include "kernels/gauss_kernel.hpp"
 
 namespace merovac {
 namespace {
