@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -37,6 +40,7 @@
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/keyboard.hpp"
 #include "main_unit/picture_saving.hpp"
+#include "main_unit/picture_zoom.hpp"
 #include "main_unit/radio_group.hpp"
 #include "main_unit/results_window.hpp"
 #include "merovac_version.hpp"
@@ -148,6 +152,7 @@ void TMerovac::buildForm() {
   setObjectName(formCaption);
   setWindowTitle(formCaption);
   setGeometry(347, 134, 1000, 725);
+  setAcceptDrops(true);
   setWindowState(Qt::WindowMaximized);
 
   auto* client = new QWidget(this);
@@ -198,6 +203,11 @@ void TMerovac::buildForm() {
   Button1->setVisible(false);
   makeRoomForParameters();
   labelTheForm();
+  // A file dropped anywhere on the window opens it, the text fields included.
+  for (QWidget* field : std::initializer_list<QWidget*>{Memo1, Edit_Dir, FSpEd_LPF1, FSpEd_LPF2, SpEd_Prah}) {
+    field->setAcceptDrops(false);
+    for (QWidget* part : field->findChildren<QWidget*>()) part->setAcceptDrops(false);
+  }
   // The log takes the height left below the buttons, at least its own; a lower screen
   // scrolls the panel.
   Panel1->setMinimumHeight(Memo1->geometry().bottom() + 1 + 8);
@@ -225,6 +235,11 @@ void TMerovac::buildForm() {
   verdict_ = new QLabel(statusBar());
   verdict_->setObjectName("verdict");
   statusBar()->addWidget(verdict_, 1);
+  auto* zoomLevel = new QLabel(statusBar());
+  zoomLevel->setObjectName("zoomLevel");
+  zoomLevel->setToolTip("Zvětšení obrázku: kolečko myši, Ctrl + a Ctrl −, Ctrl 0 celý obrázek; tažením posun");
+  statusBar()->addPermanentWidget(zoomLevel);
+  zoom_ = new PictureZoom(ScrollBox1, Image1, zoomLevel);
   stopButton = new QPushButton("Přerušit", statusBar());
   stopButton->setObjectName("stopButton");
   stopButton->setToolTip("Ukončí dávku po právě měřeném obrázku (Esc)");
@@ -308,6 +323,16 @@ void TMerovac::wireEvents() {
   connect(resultsWindow, &ResultsWindow::reportChosen, this,
           [this](int row) { handle([this, row] { showResult(row); }); });
   connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &TMerovac::stopBatch);
+  const auto shortcut = [this](std::initializer_list<QKeySequence> keys, void (PictureZoom::*action)()) {
+    for (const QKeySequence& key : keys)
+      connect(new QShortcut(key, this), &QShortcut::activated, zoom_, action);
+  };
+  shortcut({Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal,
+            QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)},
+           &PictureZoom::zoomIn);
+  shortcut({Qt::CTRL | Qt::Key_Minus, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)},
+           &PictureZoom::zoomOut);
+  shortcut({Qt::CTRL | Qt::Key_0, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_0)}, &PictureZoom::fit);
   connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, this,
           [this] { handle([this] { rereadFolder(); }); });
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -349,15 +374,15 @@ void TMerovac::reportError(const std::string& message) {
 
 void TMerovac::showPicture() {
   const merovac::Picture& picture = pipeline_.picture();
-  QPixmap pixmap;
-  if (!picture.empty()) {
-    // Wraps the buffer without copying; the pixmap takes one copy.
-    pixmap = QPixmap::fromImage(QImage(picture.buffer(), picture.width(), picture.height(),
-                                       3 * picture.width(), QImage::Format_BGR888));
-  }
-  Image1->setPixmap(pixmap);
-  Image1->resize(pixmap.size());
-  ScrollBox1->widget()->setMinimumSize(pixmap.size());
+  QImage image;
+  // Wraps the buffer without copying; the view takes one copy.
+  if (!picture.empty())
+    image = QImage(picture.buffer(), picture.width(), picture.height(), 3 * picture.width(),
+                   QImage::Format_BGR888);
+  // Another picture file opens at 100 %; the stages of the same picture keep the zoom.
+  const bool newPicture = picture.loadedPath() != shownPath_;
+  shownPath_ = picture.loadedPath();
+  zoom_->show(image, newPicture);
 }
 
 void TMerovac::setListDirectory(const std::string& folder) {
@@ -427,11 +452,56 @@ void TMerovac::FormDestroy() {
 
 void TMerovac::Btn_DirSelectClick() {
   const std::string folder = SelectDirectoryDialog1();
-  if (folder.empty()) return;
+  if (!folder.empty()) openFolder(folder);
+}
+
+void TMerovac::openFolder(const std::string& folder) {
   if (folder != directory()) showVerdict({});
   setWindowTitle(QString::fromStdString(folder));
   Edit_Dir->setText(QString::fromStdString(folder));
   setListDirectory(folder);
+}
+
+void TMerovac::openPath(const std::string& path) {
+  if (batchRunning()) return;
+  const QFileInfo info(QString::fromStdString(path));
+  if (info.isDir()) {
+    openFolder(programPath(info.absoluteFilePath()));
+    return;
+  }
+  if (!info.isFile()) throw merovac::Error("Unable to open file \"" + path + "\"");
+  openFolder(programPath(info.absolutePath()));
+  const QList<QListWidgetItem*> entries = FileListBox1->findItems(info.fileName(), Qt::MatchExactly);
+  if (entries.isEmpty())
+    throw merovac::Error("\"" + path + "\" is not a picture the list shows (*.png, *.bmp, *.jpg)");
+  // As the user's click on the entry picks it.
+  FileListBox1->setCurrentItem(entries.first(), QItemSelectionModel::ClearAndSelect);
+  FileListBox1->scrollToItem(entries.first());
+  if (FileListBox1->reevaluate()) FileListBox1Change();
+  FileListBox1Click();
+}
+
+void TMerovac::openArguments(const QStringList& arguments) {
+  if (arguments.isEmpty()) return;
+  handle([&] {
+    if (arguments.size() > 1)
+      throw merovac::Error("merovac takes one picture or folder to open, not " +
+                           std::to_string(arguments.size()) + " arguments");
+    openPath(arguments.first().toStdString());
+  });
+}
+
+void TMerovac::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!batchRunning() && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void TMerovac::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (batchRunning() || urls.size() != 1 || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  const std::string path = programPath(urls.first().toLocalFile());
+  handle([this, path] { openPath(path); });
 }
 
 void TMerovac::FileListBox1Change() {

@@ -20,6 +20,7 @@
 #include "chain/pipeline.hpp"
 #include "kernels/checked_float.hpp"
 #include "kernels/filters.hpp"
+#include "kernels/prefetch.hpp"
 
 namespace merovac {
 
@@ -115,6 +116,7 @@ void collectColumns(const float* prah, int H, int xBegin, int xEnd, BandPoints& 
                     BandPoints& lower) {
   for (int x = xBegin; x < xEnd; ++x) {
     const float* column = prah + TStagePlane::index(x, 0);
+    prefetchColumnStart(column + PlaneSize);
     int y = 0;
     const auto collect = [&](int end) {
       for (; y < end; ++y) {
