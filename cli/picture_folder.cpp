@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "platform/error.hpp"
+#include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
@@ -23,7 +25,9 @@ bool isPictureName(const std::string& name) {
          endsWithIgnoringCase(name, ".jpg");
 }
 
-bool nameOrder(const std::string& a, const std::string& b) {
+}  // namespace
+
+bool fileListOrder(const std::string& a, const std::string& b) {
   const auto lowerLess = [](char x, char y) {
     return static_cast<unsigned char>(asciiLower(x)) < static_cast<unsigned char>(asciiLower(y));
   };
@@ -32,19 +36,13 @@ bool nameOrder(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-}  // namespace
-
 std::vector<std::string> picturesInFolder(const std::string& folder) {
+  const std::optional<std::vector<FolderEntry>> entries = folderEntries(folder);
+  if (!entries) throw Error("Unable to read folder \"" + folder + "\"");
   std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(pathFromUtf8(folder), error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::string name = utf8FromPath(entry->path().filename());
-    std::error_code typeError;
-    if (isPictureName(name) && entry->is_regular_file(typeError)) names.push_back(std::move(name));
-  }
-  if (error) throw Error("Unable to read folder \"" + folder + "\"");
-  std::sort(names.begin(), names.end(), nameOrder);
+  for (const FolderEntry& entry : *entries)
+    if (entry.isFile && isPictureName(entry.name)) names.push_back(entry.name);
+  std::sort(names.begin(), names.end(), fileListOrder);
   std::vector<std::string> paths;
   for (const std::string& name : names) paths.push_back(utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(name)));
   return paths;

@@ -11,4 +11,7 @@ namespace merovac::cli {
 // Each as the folder joined with the name. A folder that cannot be read raises Error.
 std::vector<std::string> picturesInFolder(const std::string& folder);
 
+// The order of that list: by name without regard to ASCII letter case, ties by bytes.
+bool fileListOrder(const std::string& a, const std::string& b);
+
 }  // namespace merovac::cli
