@@ -1,12 +1,13 @@
-#include "cli/picture_folder.hpp"
+#include "formats/picture_folder.hpp"
 
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/file_name_order.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace merovac::cli {
+namespace merovac {
 namespace {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -23,31 +24,28 @@ bool isPictureName(const std::string& name) {
          endsWithIgnoringCase(name, ".jpg");
 }
 
-bool nameOrder(const std::string& a, const std::string& b) {
-  const auto lowerLess = [](char x, char y) {
-    return static_cast<unsigned char>(asciiLower(x)) < static_cast<unsigned char>(asciiLower(y));
-  };
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), lowerLess)) return true;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), lowerLess)) return false;
-  return a < b;
-}
-
 }  // namespace
 
-std::vector<std::string> picturesInFolder(const std::string& folder) {
+std::vector<std::string> pictureNames(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
-  for (std::filesystem::directory_iterator entry(pathFromUtf8(folder), error), end; !error && entry != end;
-       entry.increment(error)) {
+  for (std::filesystem::directory_iterator entry(pathFromUtf8(folder), error), end;
+       !error && entry != end; entry.increment(error)) {
     std::string name = utf8FromPath(entry->path().filename());
     std::error_code typeError;
     if (isPictureName(name) && entry->is_regular_file(typeError)) names.push_back(std::move(name));
   }
   if (error) throw Error("Unable to read folder \"" + folder + "\"");
-  std::sort(names.begin(), names.end(), nameOrder);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return fileNameLess(a, b); });
+  return names;
+}
+
+std::vector<std::string> picturesInFolder(const std::string& folder) {
   std::vector<std::string> paths;
-  for (const std::string& name : names) paths.push_back(utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(name)));
+  for (const std::string& name : pictureNames(folder))
+    paths.push_back(utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(name)));
   return paths;
 }
 
-}  // namespace merovac::cli
+}  // namespace merovac
