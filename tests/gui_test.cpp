@@ -134,11 +134,7 @@ std::vector<std::string> headlessAnalysis(const std::string& folder, const std::
   ui.attach(pipeline);
   ui.folder = folder;
   ui.setSelectedFiles({name});
-  pipeline.lowPassFilter1();
-  pipeline.gradient();
-  pipeline.lowPassFilter2();
-  pipeline.thresholdAndIdentify();
-  pipeline.edgeLinesAndWidth();
+  pipeline.runChain();
   return ui.lines;
 }
 
