@@ -2,6 +2,7 @@
 // controls as a user drives them.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -50,6 +51,9 @@
 #include "main_unit/picture_saving.hpp"
 #include "main_unit/qt_czech.hpp"
 #include "main_unit/radio_group.hpp"
+#include "main_unit/results_window.hpp"
+#include "merovac_version.hpp"
+#include "report/csv_table.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "tests/bmp_variants.hpp"
@@ -1185,6 +1189,123 @@ class GuiTest : public QObject {
       QVERIFY2(fs::exists(path(saved, name.file)), name.file);
     }
     QVERIFY(w.reportedErrors().empty());
+  }
+
+  // One row per measurement: a batch run's entries replace the rows, a single measurement
+  // adds one. A row shows its picture's result; the rows sort, copy as tab-separated text
+  // without formula cells, and take a scale, which the settings file keeps once set.
+  void theResultsTableHoldsEveryMeasurement() {
+    const std::string pictures = folder("results_table");
+    std::ofstream(path(pictures, "=c_damaged.bmp")) << "BM not a picture";
+    writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
+    writeFibre(path(pictures, "b_fibre.bmp"));
+    TMerovac& w = openWindow();
+    QTableWidget* table = w.resultsWindow->table;
+    QCOMPARE(w.resultsWindow->windowTitle(), QString("Výsledky"));
+    QVERIFY(w.resultsWindow->isVisible() && !w.resultsWindow->saveCsv->isEnabled());
+    chooseFolder(w, pictures);
+    clickEntry(w, 2);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    const QImage result = shown(w);
+    const double width = w.pipeline().lastMeasurement().width;
+    const auto twoDecimals = [](double value) {
+      return QString::number(value, 'f', 2).replace(".", QString::fromStdString(decimal));
+    };
+    QCOMPARE(table->rowCount(), 1);
+    QVERIFY(w.resultsWindow->saveCsv->isEnabled());
+
+    clickEntry(w, 0);
+    clickEntry(w, 2, Qt::ShiftModifier);
+    const std::size_t errors = w.reportedErrors().size();
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    QCOMPARE(w.reportedErrors().size(), errors);
+    const auto rowsShown = [table] {
+      QStringList rows;
+      for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column) cells << table->item(row, column)->text();
+        rows << cells.join('|');
+      }
+      return rows;
+    };
+    const QString px = twoDecimals(width);
+    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp|||chyba|Damaged BMP file: truncated header",
+                                       "2|a_small.bmp|||odmítnuto|Příliš malá šířka!; Příliš malá výška!",
+                                       "3|b_fibre.bmp|" + px + "||ok|"}));
+    QVERIFY(table->item(2, 4)->background() != table->item(1, 4)->background());
+
+    table->sortItems(2, Qt::DescendingOrder);
+    QCOMPARE(table->item(0, 1)->text(), QString("b_fibre.bmp"));
+    // Choosing a row shows its picture with its marks, and whose result it is.
+    table->selectRow(0);
+    QCOMPARE(shown(w), result);
+    QCOMPARE(w.Label1->text().toStdString(), path(pictures, "b_fibre.bmp"));
+    QVERIFY(w.verdictText().startsWith("Výsledek patří k obrázku b_fibre.bmp – "));
+    table->selectRow(1);
+    QVERIFY(w.verdictText().contains("Damaged BMP file") || w.verdictText().contains("Příliš malá"));
+
+    // The clipboard: the selected rows (else all) under the header, numbers as shown, and a
+    // name a spreadsheet would take for a formula as text.
+    table->clearSelection();
+    w.resultsWindow->scaleBox->setValue(0.5);
+    const QString um = twoDecimals(width * 0.5);
+    QTest::mouseClick(w.resultsWindow->copy, Qt::LeftButton);
+    const QStringList copied = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(copied.size(), 4);
+    QCOMPARE(copied[0], QString("Pořadí\tObrázek\tŠířka (px)\tŠířka (µm)\tVerdikt\tDůvod"));
+    QVERIFY(copied.contains("3\tb_fibre.bmp\t" + px + "\t" + um + "\tok\t"));
+    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\tchyba\tDamaged BMP file: truncated header"));
+
+    // A single measurement adds its row to the run's.
+    clickEntry(w, 2);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    QCOMPARE(table->rowCount(), 4);
+
+    const std::string saved = folder("results_table_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    QTest::mouseClick(w.resultsWindow->saveCsv, Qt::LeftButton);
+    const QStringList csv = QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(csv.size(), 5);
+    QVERIFY(csv[4].contains("b_fibre.bmp,measured,"));
+    QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width * 0.5)) + ","));
+    QTest::mouseClick(w.resultsWindow->saveReport, Qt::LeftButton);
+    QVERIFY(w.resultsWindow->openReport->isEnabled());
+
+    window_.reset();
+    const std::string ini = bytesOf(merovac::settingsFileName);
+    QVERIFY2(QString::fromStdString(ini).endsWith("\r\nmeritko_um_px=0" + QString::fromStdString(decimal) + "5\r\n"), ini.c_str());
+    QCOMPARE(writtenSettings().scale, 0.5);
+    TMerovac& again = openWindow();
+    QCOMPARE(again.resultsWindow->scale(), 0.5);
+    QCOMPARE(again.resultsWindow->scaleBox->value(), 0.5);
+  }
+
+  // Tooltips on the controls the form leaves without a caption, and the version.
+  void controlsWithoutCaptionsHaveTooltipsAndTheVersionIsShown() {
+    TMerovac& w = openWindow();
+    const QString d = QString::fromStdString(decimal);
+    QCOMPARE(w.FSpEd_LPF1->toolTip(), "Parametr low-pass filtru 1 (0" + d + "01 až 999)");
+    QCOMPARE(w.FSpEd_LPF2->toolTip(), "Parametr low-pass filtru 2 (0" + d + "01 až 999)");
+    QCOMPARE(w.SpEd_Prah->toolTip(), QString("Práh pro prahování a identifikaci (0 až 255)"));
+    QStringList stages;
+    for (const QRadioButton* entry : w.RadioGroup1->findChildren<QRadioButton*>()) stages << entry->toolTip();
+    QCOMPARE(stages, QStringList({"Low-pass filter 1", "Gradient", "Low-pass filter 2",
+                                  "Prahování a identifikace", "Výsledek"}));
+    QVERIFY(!w.Btn_ViewKonv->toolTip().isEmpty());
+
+    QString about;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+      about = box.text();
+      box.accept();
+    });
+    const std::unique_ptr<QMenu> menu(w.logContextMenu());
+    for (QAction* item : menu->actions())
+      if (item->text() == "O programu…") item->trigger();
+    QCOMPARE(about.section('\n', 0, 0), "Merovac " + QString::fromUtf8(merovac::versionText().data(), qsizetype(merovac::versionText().size())));
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {
