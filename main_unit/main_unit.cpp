@@ -37,6 +37,7 @@
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/keyboard.hpp"
 #include "main_unit/picture_saving.hpp"
+#include "main_unit/picture_zoom.hpp"
 #include "main_unit/radio_group.hpp"
 #include "main_unit/results_window.hpp"
 #include "merovac_version.hpp"
@@ -223,6 +224,11 @@ void TMerovac::buildForm() {
   verdict_ = new QLabel(statusBar());
   verdict_->setObjectName("verdict");
   statusBar()->addWidget(verdict_, 1);
+  auto* zoomLevel = new QLabel(statusBar());
+  zoomLevel->setObjectName("zoomLevel");
+  zoomLevel->setToolTip("Zvětšení obrázku: kolečko myši, Ctrl + a Ctrl −, Ctrl 0 celý obrázek; tažením posun");
+  statusBar()->addPermanentWidget(zoomLevel);
+  zoom_ = new PictureZoom(ScrollBox1, Image1, zoomLevel);
   stopButton = new QPushButton("Přerušit", statusBar());
   stopButton->setObjectName("stopButton");
   stopButton->setToolTip("Ukončí dávku po právě měřeném obrázku (Esc)");
@@ -306,6 +312,16 @@ void TMerovac::wireEvents() {
   connect(resultsWindow, &ResultsWindow::reportChosen, this,
           [this](int row) { handle([this, row] { showResult(row); }); });
   connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &TMerovac::stopBatch);
+  const auto shortcut = [this](std::initializer_list<QKeySequence> keys, void (PictureZoom::*action)()) {
+    for (const QKeySequence& key : keys)
+      connect(new QShortcut(key, this), &QShortcut::activated, zoom_, action);
+  };
+  shortcut({Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal,
+            QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)},
+           &PictureZoom::zoomIn);
+  shortcut({Qt::CTRL | Qt::Key_Minus, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)},
+           &PictureZoom::zoomOut);
+  shortcut({Qt::CTRL | Qt::Key_0, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_0)}, &PictureZoom::fit);
   connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, this,
           [this] { handle([this] { rereadFolder(); }); });
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -347,15 +363,15 @@ void TMerovac::reportError(const std::string& message) {
 
 void TMerovac::showPicture() {
   const merovac::Picture& picture = pipeline_.picture();
-  QPixmap pixmap;
-  if (!picture.empty()) {
-    // Wraps the buffer without copying; the pixmap takes one copy.
-    pixmap = QPixmap::fromImage(QImage(picture.buffer(), picture.width(), picture.height(),
-                                       3 * picture.width(), QImage::Format_BGR888));
-  }
-  Image1->setPixmap(pixmap);
-  Image1->resize(pixmap.size());
-  ScrollBox1->widget()->setMinimumSize(pixmap.size());
+  QImage image;
+  // Wraps the buffer without copying; the view takes one copy.
+  if (!picture.empty())
+    image = QImage(picture.buffer(), picture.width(), picture.height(), 3 * picture.width(),
+                   QImage::Format_BGR888);
+  // Another picture file opens at 100 %; the stages of the same picture keep the zoom.
+  const bool newPicture = picture.loadedPath() != shownPath_;
+  shownPath_ = picture.loadedPath();
+  zoom_->show(image, newPicture);
 }
 
 void TMerovac::setListDirectory(const std::string& folder) {

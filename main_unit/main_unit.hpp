@@ -14,6 +14,7 @@
 class EnterPressesButtons;
 class FileListBox;
 class FocusFrame;
+class PictureZoom;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -73,6 +74,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   QPushButton* stopButton;
   // "Výsledky", docked beside the picture.
   ResultsWindow* resultsWindow;
+
+  PictureZoom& zoom() { return *zoom_; }
 
   // The folder and save dialogs: modal, giving the confirmed full path or "" when
   // cancelled. Tests put their own in place.
@@ -213,5 +216,7 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   bool stopRequested_ = false;
   bool batchStarted_ = false;  // the current run has begun its first file
   FocusFrame* focusFrame_ = nullptr;
+  PictureZoom* zoom_ = nullptr;
+  std::string shownPath_;  // the file of the picture the view shows
   EnterPressesButtons* enterKeys_ = nullptr;
 };

@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -79,15 +80,16 @@ std::vector<std::uint8_t> drawn(int W, int H, const std::function<QRgb(int, int)
   return bgr;
 }
 
-// A fibre lying almost level across a 300 x 200 picture, 60 pixels wide.
-void writeFibre(const std::string& path) {
+// A fibre lying almost level across a picture (300 x 200 unless told), 0.3 of its height wide
+// (60 pixels).
+void writeFibre(const std::string& path, int W = 300, int H = 200) {
   merovac::samples::FibreLayout layout;
-  layout.width = 300;
-  layout.height = 200;
+  layout.width = W;
+  layout.height = H;
   layout.angleDegrees = 3.0;
-  layout.fibreWidth = 60.0;
-  layout.axisX = 150.0;
-  layout.axisY = 100.0;
+  layout.fibreWidth = H * 0.3;
+  layout.axisX = W / 2.0;
+  layout.axisY = H / 2.0;
   layout.noise = 0.0;
   merovac::writeBmp24File(path, layout.width, layout.height, merovac::samples::drawFibre(layout).data());
 }
@@ -207,6 +209,13 @@ class GuiTest : public QObject {
     w.activateWindow();
     if (!QTest::qWaitForWindowActive(&w)) qFatal("the window did not become active");
     return w;
+  }
+
+  // A picture of the window, kept with the build's test artefacts, one per platform.
+  static void saveArtefact(TMerovac& w, const char* name) {
+    QDir().mkpath(MEROVAC_ARTEFACTS_DIR);
+    const QString file = QString("%1/window_%2_%3.png").arg(MEROVAC_ARTEFACTS_DIR, name, QGuiApplication::platformName());
+    QVERIFY(w.grab().save(file));
   }
 
   // A fresh folder for one test, named in UTF-8, written with the system's separators as the
@@ -1220,6 +1229,7 @@ class GuiTest : public QObject {
     const std::size_t errors = w.reportedErrors().size();
     QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
     QCOMPARE(w.reportedErrors().size(), errors);
+    saveArtefact(w, "after_batch");
     const auto rowsShown = [table] {
       QStringList rows;
       for (int row = 0; row < table->rowCount(); ++row) {
@@ -1306,6 +1316,77 @@ class GuiTest : public QObject {
     for (QAction* item : menu->actions())
       if (item->text() == "O programu…") item->trigger();
     QCOMPARE(about.section('\n', 0, 0), "Merovac " + QString::fromUtf8(merovac::versionText().data(), qsizetype(merovac::versionText().size())));
+  }
+
+  // The view zooms and pans without touching the picture; each new picture opens at 100 %;
+  // reduced to fit, the result's red lines stay on screen.
+  void thePictureViewZoomsAndPans() {
+    const std::string pictures = folder("zoom");
+    writeFibre(path(pictures, "a_large.bmp"), 1600, 1200);
+    writeFlat(path(pictures, "b.bmp"), 200, 100, qRgb(1, 2, 3));
+    TMerovac& w = activeWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    QCOMPARE(w.itemIndex(), 4);
+    const auto* level = w.findChild<QLabel*>("zoomLevel");
+    QCOMPARE(level->text(), QString("100 %"));
+    QCOMPARE(w.Image1->size(), QSize(1600, 1200));
+    const QImage full = shown(w);
+
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(level->text(), QString("125 %"));
+    QCOMPARE(w.Image1->size(), QSize(2000, 1500));
+    QCOMPARE(shown(w).pixel(1000, 750), full.pixel(800, 600));
+    saveArtefact(w, "zoomed_in");
+    QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(level->text(), QString("100 %"));
+    QCOMPARE(shown(w), full);
+    QCOMPARE(shown(w), asImage(w.pipeline().picture()));
+
+    // The wheel zooms about the pointer: the picture's point under it stays there.
+    QWidget* viewport = w.ScrollBox1->viewport();
+    QScrollBar* h = w.ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = w.ScrollBox1->verticalScrollBar();
+    h->setValue(100);
+    v->setValue(80);
+    const QPoint at(200, 150);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QCOMPARE(level->text(), QString("125 %"));
+    QVERIFY(std::abs((h->value() + at.x()) / 1.25 - (100 + at.x())) <= 1);
+    QVERIFY(std::abs((v->value() + at.y()) / 1.25 - (80 + at.y())) <= 1);
+
+    // A drag pans.
+    const QPoint scrolled(h->value(), v->value());
+    const auto mouse = [viewport](QEvent::Type type, QPoint where, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, where, viewport->mapToGlobal(where), Qt::LeftButton, buttons, {});
+      QApplication::sendEvent(viewport, &event);
+    };
+    mouse(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {250, 260}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {250, 260}, Qt::NoButton);
+    QCOMPARE(QPoint(h->value(), v->value()), scrolled + QPoint(50, 40));
+
+    // Fit: the whole picture in view, the two red lines in every column they cross.
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+    const QImage fitted = shown(w);
+    QVERIFY(level->text() != "100 %");
+    QVERIFY(fitted.width() <= viewport->width() && fitted.height() <= viewport->height());
+    QVERIFY(fitted.width() == viewport->width() || fitted.height() == viewport->height());
+    int columnsWithBothLines = 0;
+    for (int x = fitted.width() / 10; x < fitted.width() * 9 / 10; ++x) {
+      int red = 0;
+      for (int y = 0; y < fitted.height(); ++y) red += fitted.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+      columnsWithBothLines += red >= 2 ? 1 : 0;
+    }
+    QCOMPARE(columnsWithBothLines, fitted.width() * 9 / 10 - fitted.width() / 10);
+    QCOMPARE(asImage(w.pipeline().picture()), full);
+
+    clickEntry(w, 1);
+    QCOMPARE(level->text(), QString("100 %"));
+    QCOMPARE(w.Image1->size(), QSize(200, 100));
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {
