@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -148,6 +151,7 @@ void TMerovac::buildForm() {
   setObjectName(formCaption);
   setWindowTitle(formCaption);
   setGeometry(347, 134, 1000, 725);
+  setAcceptDrops(true);
   setWindowState(Qt::WindowMaximized);
 
   auto* client = new QWidget(this);
@@ -197,6 +201,11 @@ void TMerovac::buildForm() {
   Button1->setVisible(false);
   makeRoomForParameters();
   labelTheForm();
+  // A file dropped anywhere on the window opens it, the text fields included.
+  for (QWidget* field : std::initializer_list<QWidget*>{Memo1, Edit_Dir, FSpEd_LPF1, FSpEd_LPF2, SpEd_Prah}) {
+    field->setAcceptDrops(false);
+    for (QWidget* part : field->findChildren<QWidget*>()) part->setAcceptDrops(false);
+  }
   // The log takes the height left below the buttons, at least its own; a lower screen
   // scrolls the panel.
   Panel1->setMinimumHeight(Memo1->geometry().bottom() + 1 + 8);
@@ -441,11 +450,56 @@ void TMerovac::FormDestroy() {
 
 void TMerovac::Btn_DirSelectClick() {
   const std::string folder = SelectDirectoryDialog1();
-  if (folder.empty()) return;
+  if (!folder.empty()) openFolder(folder);
+}
+
+void TMerovac::openFolder(const std::string& folder) {
   if (folder != directory()) showVerdict({});
   setWindowTitle(QString::fromStdString(folder));
   Edit_Dir->setText(QString::fromStdString(folder));
   setListDirectory(folder);
+}
+
+void TMerovac::openPath(const std::string& path) {
+  if (batchRunning()) return;
+  const QFileInfo info(QString::fromStdString(path));
+  if (info.isDir()) {
+    openFolder(programPath(info.absoluteFilePath()));
+    return;
+  }
+  if (!info.isFile()) throw merovac::Error("Unable to open file \"" + path + "\"");
+  openFolder(programPath(info.absolutePath()));
+  const QList<QListWidgetItem*> entries = FileListBox1->findItems(info.fileName(), Qt::MatchExactly);
+  if (entries.isEmpty())
+    throw merovac::Error("\"" + path + "\" is not a picture the list shows (*.png, *.bmp, *.jpg)");
+  // As the user's click on the entry picks it.
+  FileListBox1->setCurrentItem(entries.first(), QItemSelectionModel::ClearAndSelect);
+  FileListBox1->scrollToItem(entries.first());
+  if (FileListBox1->reevaluate()) FileListBox1Change();
+  FileListBox1Click();
+}
+
+void TMerovac::openArguments(const QStringList& arguments) {
+  if (arguments.isEmpty()) return;
+  handle([&] {
+    if (arguments.size() > 1)
+      throw merovac::Error("merovac takes one picture or folder to open, not " +
+                           std::to_string(arguments.size()) + " arguments");
+    openPath(arguments.first().toStdString());
+  });
+}
+
+void TMerovac::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!batchRunning() && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void TMerovac::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (batchRunning() || urls.size() != 1 || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  const std::string path = programPath(urls.first().toLocalFile());
+  handle([this, path] { openPath(path); });
 }
 
 void TMerovac::FileListBox1Change() {

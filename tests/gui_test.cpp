@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1387,6 +1389,60 @@ class GuiTest : public QObject {
     clickEntry(w, 1);
     QCOMPARE(level->text(), QString("100 %"));
     QCOMPARE(w.Image1->size(), QSize(200, 100));
+  }
+
+  // A dropped picture or folder, or the program's argument, opens its folder with the
+  // picture chosen, as the folder dialog and a click do.
+  void aDroppedOrNamedPictureOpensWithItsFolder() {
+    const std::string pictures = folder("opened");
+    writeFlat(path(pictures, "a.bmp"), 120, 100, qRgb(10, 20, 30));
+    writeFlat(path(pictures, "b.bmp"), 130, 110, qRgb(40, 50, 60));
+    std::ofstream(path(pictures, "notes.txt")) << "x";
+    const std::string elsewhere = folder("opened_elsewhere");
+    writeFlat(path(elsewhere, "z.bmp"), 120, 100, 0);
+    TMerovac& w = openWindow();
+    const auto drop = [&w](QWidget* target, const std::string& file) {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+      QApplication::sendEvent(target, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+      QApplication::sendEvent(target, &dropped);
+    };
+    const std::function<void(const std::string&)> openers[] = {
+        [&](const std::string& file) { w.openArguments({QString::fromStdString(file)}); },
+        [&](const std::string& file) { drop(&w, file); },
+        [&](const std::string& file) { drop(w.Memo1->viewport(), file); },
+    };
+    for (const auto& open : openers) {
+      chooseFolder(w, elsewhere);
+      open(path(pictures, "b.bmp"));
+      QCOMPARE(w.directory(), pictures);
+      QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
+      QCOMPARE(w.selectedFileCount(), 1);
+      QCOMPARE(w.pipeline().state().CurrentFile, path(pictures, "b.bmp"));
+      QCOMPARE(w.windowTitle().toStdString(), path(pictures, "b.bmp"));
+      QCOMPARE(shown(w), fileImage(path(pictures, "b.bmp")));
+      chooseFolder(w, elsewhere);
+      open(pictures);
+      QCOMPARE(w.directory(), pictures);
+      QCOMPARE(w.selectedFileCount(), 0);
+    }
+    QVERIFY(w.reportedErrors().empty());
+    QVERIFY(w.Memo1->toPlainText().isEmpty());
+
+    w.openArguments({QString::fromStdString(path(pictures, "gone.bmp"))});
+    w.openArguments({QString::fromStdString(path(pictures, "notes.txt"))});
+    w.openArguments({"a", "b"});
+    QCOMPARE(toQt(w.reportedErrors()),
+             QStringList({QString::fromStdString("Unable to open file \"" + path(pictures, "gone.bmp") + "\""),
+                          QString::fromStdString("\"" + path(pictures, "notes.txt") +
+                                                 "\" is not a picture the list shows (*.png, *.bmp, *.jpg)"),
+                          "merovac takes one picture or folder to open, not 2 arguments"}));
+    // The settings file keeps the folder opened last.
+    window_.reset();
+    QCOMPARE(writtenSettings().dir, pictures);
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {
