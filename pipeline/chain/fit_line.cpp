@@ -7,6 +7,7 @@
 
 #include "chain/stage_state.hpp"
 #include "kernels/checked_float.hpp"
+#include "kernels/prefetch.hpp"
 #include "kernels/render_cells.hpp"
 #include "parallel/parallel_ranges.hpp"
 
@@ -39,6 +40,7 @@ void collectColumns(const float* prah, int H, int xBegin, int xEnd, BandPoints& 
   const render_cells::VectorLoops* vector = render_cells::vectorLoops();
   for (int x = xBegin; x < xEnd; ++x) {
     const float* column = prah + TStagePlane::index(x, 0);
+    prefetchColumnStart(column + PlaneSize);
     int y = 0;
     const auto collect = [&](int end) {
       for (; y < end; ++y) {

@@ -7,6 +7,7 @@
 
 #include "chain/stage_state.hpp"
 #include "kernels/filters.hpp"
+#include "kernels/prefetch.hpp"
 #include "kernels/render_cells.hpp"
 
 namespace merovac {
@@ -182,6 +183,7 @@ void thresholdWindow(const float* in, int W, int H, float c, float* out) {
     for (int x = xBegin; x < xEnd; ++x) {
       const float* from = in + TStagePlane::index(x, 0);
       float* to = out + TStagePlane::index(x, 0);
+      prefetchColumnStart(from + PlaneSize + 4);
       int y = vector != nullptr ? vector->thresholdCells(from, 4, H - 4, c, to) : 4;
       for (; y <= H - 5; ++y) to[y] = from[y] >= c ? 255.0f : 0.0f;
     }
@@ -242,29 +244,34 @@ void readBackCodes(const std::uint8_t* bgr, int W, int H, float* plane) {
   });
 }
 
-void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane) {
-  if (const VectorLoops* vector = vectorLoops()) {
-    constexpr int GreenBandRows = 16;  // one block of 16 x 16 bytes high
-    const int bands = (H + GreenBandRows - 1) / GreenBandRows;
-    parallelRanges(0, bands - 1, GreenBandRows * W, [&](int, int firstBand, int endBand) {
-      vector->readGreen(bgr, W, firstBand * GreenBandRows, std::min(endBand * GreenBandRows, H),
-                        plane);
-    });
-    return;
-  }
-  forEachTile(W, H, [&](int x0, int y0, int columns, int rows) {
-    Tile<std::uint8_t> tile;
-    for (int j = 0; j < rows; ++j)
-      loadRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i, PackedBgr colour) {
-        tile[i][j] = std::bit_cast<std::array<std::uint8_t, 4>>(colour)[1];
-      });
-    for (int i = 0; i < columns; ++i) {
-      std::uint8_t* cells = plane + TMarkPlane::index(x0 + i, y0);
-      if (rows == TileRows)
-        std::memcpy(cells, tile[i].data(), TileRows);  // a fixed count: no call
-      else
-        std::memcpy(cells, tile[i].data(), std::size_t(rows));
+void readGreenRows(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane) {
+  if (const VectorLoops* vector = vectorLoops())
+    return vector->readGreen(bgr, W, yBegin, yEnd, plane);
+  static_assert(TileRows == GreenBandRows);
+  for (int y0 = yBegin; y0 < yEnd; y0 += TileRows) {
+    const int rows = std::min(TileRows, yEnd - y0);
+    for (int x0 = 0; x0 < W; x0 += TileColumns) {
+      const int columns = std::min(TileColumns, W - x0);
+      Tile<std::uint8_t> tile;
+      for (int j = 0; j < rows; ++j)
+        loadRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i, PackedBgr colour) {
+          tile[i][j] = std::bit_cast<std::array<std::uint8_t, 4>>(colour)[1];
+        });
+      for (int i = 0; i < columns; ++i) {
+        std::uint8_t* cells = plane + TMarkPlane::index(x0 + i, y0);
+        if (rows == TileRows)
+          std::memcpy(cells, tile[i].data(), TileRows);  // a fixed count: no call
+        else
+          std::memcpy(cells, tile[i].data(), std::size_t(rows));
+      }
     }
+  }
+}
+
+void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane) {
+  const int bands = (H + GreenBandRows - 1) / GreenBandRows;
+  parallelRanges(0, bands - 1, GreenBandRows * W, [&](int, int firstBand, int endBand) {
+    readGreenRows(bgr, W, firstBand * GreenBandRows, std::min(endBand * GreenBandRows, H), plane);
   });
 }
 
