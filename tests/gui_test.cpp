@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -396,6 +397,32 @@ class GuiTest : public QObject {
     QCOMPARE(written.prah, 255);
     QCOMPARE(written.dir, pictures);
   }
+
+#ifdef _WIN32
+  // A stored folder written with "/" and past the classic limit of 260 characters: shown,
+  // listed, joined and written back with "\" only, its picture loaded.
+  void aStoredFolderWithSlashesPastThePathLimitIsShownWithBackslashes() {
+    std::string deep = folder("dlouh\xC3\xA1");  // dlouhá
+    for (const char letter : {'a', 'b', 'c'}) deep += "\\" + std::string(100, letter);
+    QVERIFY(QDir().mkpath(QString::fromStdString(deep)));
+    writeFlat(path(deep, "a.bmp"), 120, 100, qRgb(0, 90, 0));
+    std::string slashed = deep;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    storeSettings("[HODNOTY]\r\nDir=" + slashed + "\r\n");
+    TMerovac& w = openWindow();
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(w.windowTitle().toStdString(), deep);
+    QCOMPARE(w.Edit_Dir->text().toStdString(), deep);
+    QCOMPARE(w.fileCount(), 1);
+    clickEntry(w, 0);
+    QCOMPARE(w.Label1->text().toStdString(), deep + "\\a.bmp");
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(shown(w).size(), QSize(120, 100));
+    window_.reset();
+    QCOMPARE(writtenSettings().dir, deep);
+    QVERIFY(QDir(QString::fromStdString(deep.substr(0, deep.size() - 303))).removeRecursively());
+  }
+#endif
 
   // A settings file that cannot be read: the error is shown, the controls measure with the
   // defaults (their minimums would fail), and the closing write leaves the file as it was.

@@ -1,10 +1,11 @@
 #include "formats/picture_folder.hpp"
 
 #include <algorithm>
-#include <filesystem>
+#include <optional>
 
 #include "formats/file_name_order.hpp"
 #include "platform/error.hpp"
+#include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac {
@@ -27,15 +28,11 @@ bool isPictureName(const std::string& name) {
 }  // namespace
 
 std::vector<std::string> pictureNames(const std::string& folder) {
+  const std::optional<std::vector<FolderEntry>> entries = folderEntries(folder);
+  if (!entries) throw Error("Unable to read folder \"" + folder + "\"");
   std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(pathFromUtf8(folder), error), end;
-       !error && entry != end; entry.increment(error)) {
-    std::string name = utf8FromPath(entry->path().filename());
-    std::error_code typeError;
-    if (isPictureName(name) && entry->is_regular_file(typeError)) names.push_back(std::move(name));
-  }
-  if (error) throw Error("Unable to read folder \"" + folder + "\"");
+  for (const FolderEntry& entry : *entries)
+    if (entry.isFile && isPictureName(entry.name)) names.push_back(entry.name);
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return fileNameLess(a, b); });
   return names;
