@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "cli/picture_folder.hpp"
+#include "formats/file_name_order.hpp"
 #include "formats/ini_file.hpp"
 #include "formats/settings.hpp"
 #include "platform/console.hpp"
@@ -166,7 +166,8 @@ void addInput(std::vector<std::string>& inputs, const std::string& arg) {
     inputs.push_back(path);
     return;
   }
-  std::sort(matches->begin(), matches->end(), fileListOrder);
+  std::sort(matches->begin(), matches->end(),
+            [](const std::string& a, const std::string& b) { return fileNameLess(a, b); });
   inputs.insert(inputs.end(), matches->begin(), matches->end());
 }
 

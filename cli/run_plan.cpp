@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "cli/picture_folder.hpp"
+#include "formats/picture_folder.hpp"
 #include "platform/error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/folders.hpp"

@@ -173,8 +173,7 @@ void TMerovac::buildForm() {
   Panel1->setFixedWidth(264);
 
   // Created in tab order.
-  FileListBox1 = placed(new FileListBox(Panel1, {"*.png", "*.bmp", "*.jpg"}), "FileListBox1", 8,
-                        72, 248, 248);
+  FileListBox1 = placed(new FileListBox(Panel1), "FileListBox1", 8, 72, 248, 248);
   Memo1 = placed(new QPlainTextEdit(Panel1), "Memo1", 8, 488, 248, 208);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Tab moves on to the next control, as everywhere else in the window.

@@ -158,11 +158,7 @@ struct HeadlessRig {
   // The five steps one after the other on the file `name` of the folder.
   void runChain(const std::string& name) {
     selectOnly({name});
-    pipeline.lowPassFilter1();
-    pipeline.gradient();
-    pipeline.lowPassFilter2();
-    pipeline.thresholdAndIdentify();
-    pipeline.edgeLinesAndWidth();
+    pipeline.runChain();
   }
 };
 
