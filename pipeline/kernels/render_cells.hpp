@@ -54,7 +54,9 @@ struct CellPass {
 void drawRegionAvx2(const CellPass& pass, int W, int xBegin, int xEnd, int yBegin, int yEnd,
                     std::uint8_t* bgr);
 // plane[x][y] := the green byte of pixel (x, y) for rows [yBegin, yEnd), every column.
-void readGreenAvx2(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane);
+// Row y's pixels at firstRow + y * rowStep.
+void readGreenAvx2(const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int W, int yBegin,
+                   int yEnd, std::uint8_t* plane);
 #endif
 
 }  // namespace merovac::render_cells
