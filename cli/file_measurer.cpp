@@ -54,13 +54,7 @@ std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& erro
   Pipeline& pipeline = rig_->pipeline;
   rig_->ui.lines.clear();
   try {
-    pipeline.lowPassFilter1();
-    if (!pipeline.state().StepFailed) {
-      pipeline.gradient();
-      pipeline.lowPassFilter2();
-      pipeline.thresholdAndIdentify();
-      pipeline.edgeLinesAndWidth();
-    }
+    pipeline.runChain();
   } catch (const Error& e) {
     rig_->ui.appendLog(e.what());
     error = e.what();
@@ -89,7 +83,7 @@ void FileMeasurer::writeResultView(const std::string& pngPath) const {
   const Measurement& measurement = rig_->pipeline.lastMeasurement();
   Picture view;
   renderStage(rig_->pipeline.state(), StageMNC, view);
-  if (verdictOf(measurement.quality) == Verdict::Ok) {
+  if (verdictOf(measurement) == Verdict::Ok) {
     writePng24File(pngPath, view.width(), view.height(), view.buffer());
     return;
   }

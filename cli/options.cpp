@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/file_name_order.hpp"
 #include "formats/ini_file.hpp"
 #include "formats/settings.hpp"
+#include "platform/console.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace merovac::cli {
 
 const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--scale UM_PER_PX] "
-    "[--overlay DIR] [--report FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--overlay DIR] [--report FILE] [--xlsx FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
@@ -20,7 +23,8 @@ const char helpText[] =
     "and prints the log of a batch run: per picture its name without the extension, then\n"
     "\"prumer vlakna: \" and the width in pixels, or the reason why it was not measured.\n"
     "A folder stands for its *.png, *.bmp and *.jpg files (any letter case, no hidden\n"
-    "files) in name order. Only BMP content can be measured.\n"
+    "files) in name order. Only BMP content can be measured. On Windows the program\n"
+    "expands the wildcards * and ? in FILE itself.\n"
     "\n"
     "Parameters (defaults 1, 1 and 42; a settings file replaces the defaults, an option\n"
     "replaces both):\n"
@@ -41,11 +45,15 @@ const char helpText[] =
     "                         failed), message, width in pixels and micrometres, point\n"
     "                         counts, slopes and offsets of both lines, the quality\n"
     "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
-    "                         quality (ok or suspect), count_ratio, upper_span and\n"
-    "                         lower_span; numbers with a point, as many digits as\n"
-    "                         read back to the same value; a text cell that begins\n"
-    "                         with =, +, -, @, a tab or CR gets a leading apostrophe\n"
-    "                         so that a spreadsheet does not take it for a formula.\n"
+    "                         quality (ok or suspect), count_ratio, upper_span,\n"
+    "                         lower_span, then the independent edge measurement's\n"
+    "                         figures and the width's 95 % uncertainty in pixels and\n"
+    "                         micrometres, the verdict's first reason and the advice\n"
+    "                         (see docs/accuracy.md); numbers with a point, as many\n"
+    "                         digits as read back to the same value; a text cell that\n"
+    "                         begins with =, +, -, @, a tab or CR gets a leading\n"
+    "                         apostrophe so that a spreadsheet does not take it for a\n"
+    "                         formula.\n"
     "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
@@ -57,6 +65,9 @@ const char helpText[] =
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
+    "  --xlsx FILE            the table of --csv as an Excel workbook, which a\n"
+    "                         spreadsheet of any locale opens right: numbers as\n"
+    "                         numbers, the verdict coloured, the header row frozen\n"
     "  --summary              after the run, on stderr: pictures measured (of them\n"
     "                         suspect), refused and failed; mean, median, standard\n"
     "                         deviation (n - 1), minimum and maximum of all measured\n"
@@ -150,6 +161,20 @@ int parseJobs(const std::string& option, const std::string& text) {
   return *value;
 }
 
+// A picture or folder as given; on Windows a wildcard pattern stands for what it matches in
+// the file list's order, or for itself when nothing matches (and then fails as a file).
+void addInput(std::vector<std::string>& inputs, const std::string& arg) {
+  const std::string path = withSystemSeparators(arg);
+  std::optional<std::vector<std::string>> matches = wildcardMatches(path);
+  if (!matches || matches->empty()) {
+    inputs.push_back(path);
+    return;
+  }
+  std::sort(matches->begin(), matches->end(),
+            [](const std::string& a, const std::string& b) { return fileNameLess(a, b); });
+  inputs.insert(inputs.end(), matches->begin(), matches->end());
+}
+
 LogMode parseLogMode(const std::string& text) {
   if (text == "batch") return LogMode::Batch;
   if (text == "full") return LogMode::Full;
@@ -163,11 +188,11 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      options.inputs.insert(options.inputs.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
+      for (std::size_t k = i + 1; k < args.size(); ++k) addInput(options.inputs, args[k]);
       break;
     }
     if (arg.size() < 2 || arg[0] != '-') {
-      options.inputs.push_back(arg);
+      addInput(options.inputs, arg);
       continue;
     }
     const std::size_t equals = arg.find('=');
@@ -188,7 +213,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--prah") {
       options.prah = parseThreshold(name, value());
     } else if (name == "--settings") {
-      options.settingsFile = value();
+      options.settingsFile = withSystemSeparators(value());
     } else if (name == "--decimal-point") {
       const std::string character = value();
       if (!isSingleCharacter(character))
@@ -197,15 +222,19 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--log") {
       options.log = parseLogMode(value());
     } else if (name == "--csv") {
-      options.csv = value();
+      options.csv = withSystemSeparators(value());
     } else if (name == "--scale") {
       options.scale = parseScale(name, value(), locale);
     } else if (name == "--overlay") {
-      options.overlayFolder = value();
+      options.overlayFolder = withSystemSeparators(value());
       if (options.overlayFolder->empty()) throw UsageError("--overlay needs a folder");
     } else if (name == "--report") {
-      options.report = value();
+      options.report = withSystemSeparators(value());
       if (options.report->empty()) throw UsageError("--report needs a file");
+    } else if (name == "--xlsx") {
+      options.xlsx = value();
+      if (options.xlsx->empty()) throw UsageError("--xlsx needs a file");
+      if (!xlsxAvailable()) throw UsageError("--xlsx: this build writes no Excel workbooks");
     } else if (name == "--summary") {
       options.summary = flag();
     } else if (name == "--jobs") {

@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,7 +58,10 @@
 #include "main_unit/results_window.hpp"
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
+#include "report/xlsx_table.hpp"
+#include "tests/zip_test_reader.hpp"
 #include "platform/error.hpp"
+#include "platform/utf8_path.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tools/fibre_picture.hpp"
 
@@ -141,11 +145,7 @@ std::vector<std::string> headlessAnalysis(const std::string& folder, const std::
   ui.attach(pipeline);
   ui.folder = folder;
   ui.setSelectedFiles({name});
-  pipeline.lowPassFilter1();
-  pipeline.gradient();
-  pipeline.lowPassFilter2();
-  pipeline.thresholdAndIdentify();
-  pipeline.edgeLinesAndWidth();
+  pipeline.runChain();
   return ui.lines;
 }
 
@@ -400,6 +400,32 @@ class GuiTest : public QObject {
     QCOMPARE(written.dir, pictures);
   }
 
+#ifdef _WIN32
+  // A stored folder written with "/" and past the classic limit of 260 characters: shown,
+  // listed, joined and written back with "\" only, its picture loaded.
+  void aStoredFolderWithSlashesPastThePathLimitIsShownWithBackslashes() {
+    std::string deep = folder("dlouh\xC3\xA1");  // dlouhá
+    for (const char letter : {'a', 'b', 'c'}) deep += "\\" + std::string(100, letter);
+    QVERIFY(QDir().mkpath(QString::fromStdString(deep)));
+    writeFlat(path(deep, "a.bmp"), 120, 100, qRgb(0, 90, 0));
+    std::string slashed = deep;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    storeSettings("[HODNOTY]\r\nDir=" + slashed + "\r\n");
+    TMerovac& w = openWindow();
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(w.windowTitle().toStdString(), deep);
+    QCOMPARE(w.Edit_Dir->text().toStdString(), deep);
+    QCOMPARE(w.fileCount(), 1);
+    clickEntry(w, 0);
+    QCOMPARE(w.Label1->text().toStdString(), deep + "\\a.bmp");
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(shown(w).size(), QSize(120, 100));
+    window_.reset();
+    QCOMPARE(writtenSettings().dir, deep);
+    QVERIFY(QDir(QString::fromStdString(deep.substr(0, deep.size() - 303))).removeRecursively());
+  }
+#endif
+
   // A settings file that cannot be read: the error is shown, the controls measure with the
   // defaults (their minimums would fail), and the closing write leaves the file as it was.
   void unreadableSettingsLeaveTheDefaultsAndTheFile() {
@@ -611,7 +637,7 @@ class GuiTest : public QObject {
     // The status line shows the verdict with its figures.
     QCOMPARE(w.verdictText().toStdString(),
              merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal));
-    QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement().quality) == merovac::Verdict::Ok);
+    QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Ok);
 
     // An error inside a step is reported and ends only that step.
     fs::remove(fibre);
@@ -817,6 +843,31 @@ class GuiTest : public QObject {
     TMerovac& again = openWindow();
     QCOMPARE(again.Edit_Dir->text().toStdString(), pictures);
     QCOMPARE(again.fileCount(), 1);
+  }
+
+  // The window's list and the command line's folder give the same pictures in the same
+  // Czech order (č after c, ch after h), whatever the letter case.
+  void theListAndTheCommandLineOrderAFolderAlike() {
+    const std::string pictures = folder("pořadí");
+    const std::vector<std::string> expected = {"cz.bmp", "ča.bmp", "Čb.bmp", "hrad.bmp",
+                                               "Chata.bmp", "chyba.BMP", "žába.png"};
+    for (auto name = expected.rbegin(); name != expected.rend(); ++name)
+      std::ofstream(merovac::pathFromUtf8(path(pictures, name->c_str()))) << "x";
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    std::vector<std::string> listed;
+    for (int i = 0; i < w.fileCount(); ++i) listed.push_back(w.fileText(i));
+    QCOMPARE(listed, expected);
+
+    std::ostringstream out, err;
+    merovac::cli::runCli({"--csv", "-", pictures}, merovac::detectNumberSeparators(), out, err);
+    std::vector<std::string> measured, paths;
+    std::istringstream rows(out.str());
+    std::string row;
+    std::getline(rows, row);  // the header
+    while (std::getline(rows, row)) measured.push_back(row.substr(0, row.find(',')));
+    for (const std::string& name : expected) paths.push_back(path(pictures, name.c_str()));
+    QCOMPARE(measured, paths);
   }
 
   // The folder dialog gives a drive root with its separator ("C:\"), and names are joined
@@ -1262,6 +1313,13 @@ class GuiTest : public QObject {
     QCOMPARE(csv.size(), 5);
     QVERIFY(csv[4].contains("b_fibre.bmp,measured,"));
     QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width * 0.5)) + ","));
+    QVERIFY(w.resultsWindow->saveXlsx->isEnabled() == merovac::xlsxAvailable());
+    if (merovac::xlsxAvailable()) {
+      QTest::mouseClick(w.resultsWindow->saveXlsx, Qt::LeftButton);
+      const std::string book = bytesOf(path(saved, "vysledky.xlsx"));
+      const auto sheet = merovac::test::unzipped({book.begin(), book.end()}).at("xl/worksheets/sheet1.xml");
+      QVERIFY(sheet.find("<row r=\"5\"") != std::string::npos && sheet.find("<row r=\"6\"") == std::string::npos);
+    }
     QTest::mouseClick(w.resultsWindow->saveReport, Qt::LeftButton);
     QVERIFY(w.resultsWindow->openReport->isEnabled());
 
