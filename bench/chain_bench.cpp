@@ -105,11 +105,7 @@ struct Rig {
   }
 
   void runChain() {
-    pipeline.lowPassFilter1();
-    pipeline.gradient();
-    pipeline.lowPassFilter2();
-    pipeline.thresholdAndIdentify();
-    pipeline.edgeLinesAndWidth();
+    pipeline.runChain();
     ui.lines.clear();
   }
 };

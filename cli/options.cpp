@@ -2,19 +2,20 @@
 
 #include <algorithm>
 
-#include "cli/picture_folder.hpp"
+#include "formats/file_name_order.hpp"
 #include "formats/ini_file.hpp"
 #include "formats/settings.hpp"
 #include "platform/console.hpp"
 #include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace merovac::cli {
 
 const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--scale UM_PER_PX] "
-    "[--overlay DIR] [--report FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--overlay DIR] [--report FILE] [--xlsx FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
@@ -60,6 +61,9 @@ const char helpText[] =
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
+    "  --xlsx FILE            the table of --csv as an Excel workbook, which a\n"
+    "                         spreadsheet of any locale opens right: numbers as\n"
+    "                         numbers, the verdict coloured, the header row frozen\n"
     "  --summary              after the run, on stderr: pictures measured (of them\n"
     "                         suspect), refused and failed; mean, median, standard\n"
     "                         deviation (n - 1), minimum and maximum of all measured\n"
@@ -162,7 +166,8 @@ void addInput(std::vector<std::string>& inputs, const std::string& arg) {
     inputs.push_back(path);
     return;
   }
-  std::sort(matches->begin(), matches->end(), fileListOrder);
+  std::sort(matches->begin(), matches->end(),
+            [](const std::string& a, const std::string& b) { return fileNameLess(a, b); });
   inputs.insert(inputs.end(), matches->begin(), matches->end());
 }
 
@@ -222,6 +227,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--report") {
       options.report = withSystemSeparators(value());
       if (options.report->empty()) throw UsageError("--report needs a file");
+    } else if (name == "--xlsx") {
+      options.xlsx = value();
+      if (options.xlsx->empty()) throw UsageError("--xlsx needs a file");
+      if (!xlsxAvailable()) throw UsageError("--xlsx: this build writes no Excel workbooks");
     } else if (name == "--summary") {
       options.summary = flag();
     } else if (name == "--jobs") {

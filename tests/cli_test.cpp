@@ -10,9 +10,11 @@
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
 #include "report/summary.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/png_test_reader.hpp"
 #include "tests/test_support.hpp"
+#include "tests/zip_test_reader.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace merovac::cli {
@@ -507,6 +509,30 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
     EXPECT_EQ(refused.status, 2) << refusal.report;
     EXPECT_EQ(refused.out, "") << refusal.report;
     EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), refusal.message);
+  }
+  EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
+}
+
+// The workbook holds the run's table; an output it would overwrite is refused before measuring.
+TEST(CliXlsx, WritesTheTableAsAWorkbookOrRefusesBeforeMeasuring) {
+  if (!xlsxAvailable()) GTEST_SKIP() << "this build writes no workbooks";
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string book = dir.file("v.xlsx");
+  const CliResult result = runWith({"--xlsx", book, "--scale", "0.5", a, dir.file("missing.bmp")});
+  EXPECT_EQ(result.status, 1);
+  const std::string bytes = test::contentOf(book);
+  const std::map<std::string, std::string> members = test::unzipped({bytes.begin(), bytes.end()});
+  const std::string& strings = members.at("xl/sharedStrings.xml");
+  EXPECT_NE(strings.find(">" + a + "<"), std::string::npos);
+  EXPECT_NE(strings.find(">measured<"), std::string::npos);
+  EXPECT_NE(strings.find(">failed<"), std::string::npos);
+  EXPECT_NE(members.at("xl/worksheets/sheet1.xml").find("<v>"), std::string::npos);
+
+  for (const std::string& target : {a, book}) {
+    const CliResult refused = runWith({"--xlsx", target, "--csv", book, a});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("would overwrite"), std::string::npos) << refused.err;
   }
   EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
 }

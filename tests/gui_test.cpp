@@ -58,7 +58,10 @@
 #include "main_unit/results_window.hpp"
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
+#include "report/xlsx_table.hpp"
+#include "tests/zip_test_reader.hpp"
 #include "platform/error.hpp"
+#include "platform/utf8_path.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tools/fibre_picture.hpp"
 
@@ -142,11 +145,7 @@ std::vector<std::string> headlessAnalysis(const std::string& folder, const std::
   ui.attach(pipeline);
   ui.folder = folder;
   ui.setSelectedFiles({name});
-  pipeline.lowPassFilter1();
-  pipeline.gradient();
-  pipeline.lowPassFilter2();
-  pipeline.thresholdAndIdentify();
-  pipeline.edgeLinesAndWidth();
+  pipeline.runChain();
   return ui.lines;
 }
 
@@ -846,6 +845,31 @@ class GuiTest : public QObject {
     QCOMPARE(again.fileCount(), 1);
   }
 
+  // The window's list and the command line's folder give the same pictures in the same
+  // Czech order (č after c, ch after h), whatever the letter case.
+  void theListAndTheCommandLineOrderAFolderAlike() {
+    const std::string pictures = folder("pořadí");
+    const std::vector<std::string> expected = {"cz.bmp", "ča.bmp", "Čb.bmp", "hrad.bmp",
+                                               "Chata.bmp", "chyba.BMP", "žába.png"};
+    for (auto name = expected.rbegin(); name != expected.rend(); ++name)
+      std::ofstream(merovac::pathFromUtf8(path(pictures, name->c_str()))) << "x";
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    std::vector<std::string> listed;
+    for (int i = 0; i < w.fileCount(); ++i) listed.push_back(w.fileText(i));
+    QCOMPARE(listed, expected);
+
+    std::ostringstream out, err;
+    merovac::cli::runCli({"--csv", "-", pictures}, merovac::detectNumberSeparators(), out, err);
+    std::vector<std::string> measured, paths;
+    std::istringstream rows(out.str());
+    std::string row;
+    std::getline(rows, row);  // the header
+    while (std::getline(rows, row)) measured.push_back(row.substr(0, row.find(',')));
+    for (const std::string& name : expected) paths.push_back(path(pictures, name.c_str()));
+    QCOMPARE(measured, paths);
+  }
+
   // The folder dialog gives a drive root with its separator ("C:\"), and names are joined
   // after it all the same; the root of a system without drives ("/") takes no second one.
   void driveRootFromTheFolderDialogIsUsedAsItIs() {
@@ -1289,6 +1313,13 @@ class GuiTest : public QObject {
     QCOMPARE(csv.size(), 5);
     QVERIFY(csv[4].contains("b_fibre.bmp,measured,"));
     QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width * 0.5)) + ","));
+    QVERIFY(w.resultsWindow->saveXlsx->isEnabled() == merovac::xlsxAvailable());
+    if (merovac::xlsxAvailable()) {
+      QTest::mouseClick(w.resultsWindow->saveXlsx, Qt::LeftButton);
+      const std::string book = bytesOf(path(saved, "vysledky.xlsx"));
+      const auto sheet = merovac::test::unzipped({book.begin(), book.end()}).at("xl/worksheets/sheet1.xml");
+      QVERIFY(sheet.find("<row r=\"5\"") != std::string::npos && sheet.find("<row r=\"6\"") == std::string::npos);
+    }
     QTest::mouseClick(w.resultsWindow->saveReport, Qt::LeftButton);
     QVERIFY(w.resultsWindow->openReport->isEnabled());
 

@@ -1,14 +1,14 @@
-#include "cli/picture_folder.hpp"
+#include "formats/picture_folder.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
+#include "formats/file_name_order.hpp"
 #include "platform/error.hpp"
 #include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace merovac::cli {
+namespace merovac {
 namespace {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -27,25 +27,22 @@ bool isPictureName(const std::string& name) {
 
 }  // namespace
 
-bool fileListOrder(const std::string& a, const std::string& b) {
-  const auto lowerLess = [](char x, char y) {
-    return static_cast<unsigned char>(asciiLower(x)) < static_cast<unsigned char>(asciiLower(y));
-  };
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), lowerLess)) return true;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), lowerLess)) return false;
-  return a < b;
-}
-
-std::vector<std::string> picturesInFolder(const std::string& folder) {
+std::vector<std::string> pictureNames(const std::string& folder) {
   const std::optional<std::vector<FolderEntry>> entries = folderEntries(folder);
   if (!entries) throw Error("Unable to read folder \"" + folder + "\"");
   std::vector<std::string> names;
   for (const FolderEntry& entry : *entries)
     if (entry.isFile && isPictureName(entry.name)) names.push_back(entry.name);
-  std::sort(names.begin(), names.end(), fileListOrder);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return fileNameLess(a, b); });
+  return names;
+}
+
+std::vector<std::string> picturesInFolder(const std::string& folder) {
   std::vector<std::string> paths;
-  for (const std::string& name : names) paths.push_back(utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(name)));
+  for (const std::string& name : pictureNames(folder))
+    paths.push_back(utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(name)));
   return paths;
 }
 
-}  // namespace merovac::cli
+}  // namespace merovac
