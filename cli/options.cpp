@@ -1,12 +1,12 @@
 #include "cli/options.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "formats/file_name_order.hpp"
 #include "formats/ini_file.hpp"
 #include "formats/settings.hpp"
 #include "platform/console.hpp"
+#include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/xlsx_table.hpp"
 
@@ -45,11 +45,15 @@ const char helpText[] =
     "                         failed), message, width in pixels and micrometres, point\n"
     "                         counts, slopes and offsets of both lines, the quality\n"
     "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
-    "                         quality (ok or suspect), count_ratio, upper_span and\n"
-    "                         lower_span; numbers with a point, as many digits as\n"
-    "                         read back to the same value; a text cell that begins\n"
-    "                         with =, +, -, @, a tab or CR gets a leading apostrophe\n"
-    "                         so that a spreadsheet does not take it for a formula.\n"
+    "                         quality (ok or suspect), count_ratio, upper_span,\n"
+    "                         lower_span, then the independent edge measurement's\n"
+    "                         figures and the width's 95 % uncertainty in pixels and\n"
+    "                         micrometres, the verdict's first reason and the advice\n"
+    "                         (see docs/accuracy.md); numbers with a point, as many\n"
+    "                         digits as read back to the same value; a text cell that\n"
+    "                         begins with =, +, -, @, a tab or CR gets a leading\n"
+    "                         apostrophe so that a spreadsheet does not take it for a\n"
+    "                         formula.\n"
     "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
@@ -254,8 +258,7 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
   Parameters parameters;
   if (options.settingsFile) {
     const std::string& path = *options.settingsFile;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(pathFromUtf8(path), error))
+    if (!isFile(path))
       throw UsageError("--settings: no settings file " + quoted(path));
     const IniFile file = IniFile::load(path);
     std::vector<std::string> refused;

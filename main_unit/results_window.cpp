@@ -45,7 +45,7 @@ struct ShownVerdict {
 ShownVerdict shownVerdict(const merovac::FileReport& report) {
   switch (report.status) {
     case merovac::FileStatus::Measured:
-      return merovac::verdictOf(report.measurement.quality) == merovac::Verdict::Ok
+      return merovac::verdictOf(report.measurement) == merovac::Verdict::Ok
                  ? ShownVerdict{"ok", QColor(198, 239, 206)}
                  : ShownVerdict{"podezřelé", QColor(255, 235, 156)};
     case merovac::FileStatus::Refused:
@@ -176,7 +176,7 @@ void ResultsWindow::addRow(const merovac::FileReport& report, int row) {
   table->setItem(at, VerdictColumn, verdictCell);
   std::string reason = merovac::reasonsText(report);
   if (report.status == merovac::FileStatus::Measured &&
-      merovac::verdictOf(report.measurement.quality) != merovac::Verdict::Ok)
+      merovac::verdictOf(report.measurement) != merovac::Verdict::Ok)
     reason = merovac::qualityExplanation(report.measurement, decimal_.toStdString());
   auto* reasonCell = new QTableWidgetItem(QString::fromStdString(reason));
   reasonCell->setToolTip(reasonCell->text());

@@ -638,7 +638,7 @@ class GuiTest : public QObject {
     // The status line shows the verdict with its figures.
     QCOMPARE(w.verdictText().toStdString(),
              merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal));
-    QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement().quality) == merovac::Verdict::Ok);
+    QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Ok);
 
     // An error inside a step is reported and ends only that step.
     fs::remove(fibre);

@@ -21,7 +21,7 @@ FileReport measured(const std::string& path, float width, Verdict verdict) {
   report.measurement.upperCount = 120;
   report.measurement.lowerCount = 130;
   report.measurement.upperSlope = -0.05f;
-  report.measurement.quality = test::qualityWith(verdict);
+  test::giveVerdict(report.measurement, verdict);
   return report;
 }
 
@@ -79,11 +79,14 @@ TEST(XlsxTable, HoldsTheCsvTableWithNumbersAsNumbers) {
     comma = std::min(header.find(',', at), header.size());
     names.push_back(header.substr(at, comma - at));
   }
-  const auto column = [&names](const std::string& name) {
-    const auto at = std::find(names.begin(), names.end(), name) - names.begin();
-    return std::string(1, char('A' + at));
+  // A, B, ..., Z, AA, AB, ...
+  const auto letters = [](std::size_t k) {
+    return k < 26 ? std::string(1, char('A' + k)) : std::string{char('A' + k / 26 - 1), char('A' + k % 26)};
   };
-  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(cells.at(std::string(1, char('A' + k)) + "1").value, names[k]);
+  const auto column = [&](const std::string& name) {
+    return letters(std::size_t(std::find(names.begin(), names.end(), name) - names.begin()));
+  };
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(cells.at(letters(k) + "1").value, names[k]);
 
   EXPECT_EQ(cells.at("A2").value, "/data/a, \"b\".bmp");
   EXPECT_EQ(cells.at("A3").value, "/data/=HYPERLINK(1).bmp");
