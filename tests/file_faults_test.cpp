@@ -202,6 +202,8 @@ class FullDisk {
   FullDisk& operator=(const FullDisk&) = delete;
 
   bool isTmpfs() const { return mounted_; }
+  // The cause a failed write names.
+  const char* cause() const { return mounted_ ? "No space left on device" : "File too large"; }
 
   // From here on no file grows.
   void fill() {
@@ -243,7 +245,7 @@ TEST(SettingsFaults, AFullDiskLeavesTheOldFileWholeAndReportsTheError) {
   disk.fill();
   IniFile ini = IniFile::parse(oldSettings);
   ini.writeString("HODNOTY", "prah", "2");
-  EXPECT_EQ(errorOf([&] { ini.save(path); }), "Unable to write file \"" + path + "\"")
+  EXPECT_EQ(errorOf([&] { ini.save(path); }), "Unable to write file \"" + path + "\": " + disk.cause())
       << (disk.isTmpfs() ? "tmpfs" : "file size limit");
   EXPECT_EQ(contentOf(path), oldSettings);
   EXPECT_EQ(namesBesideFiller(dir.file("disk")), std::vector<std::string>{"MEMO.ini"});
@@ -265,7 +267,7 @@ TEST(OverlayFaults, AFullDiskKeepsTheOldOverlayAndReportsTheError) {
               writePng24File(path, overlayPicture.width, overlayPicture.height,
                              overlayPicture.bgr.data());
             }),
-            "Unable to write file \"" + path + "\"");
+            "Unable to write file \"" + path + "\": " + disk.cause());
   EXPECT_EQ(contentOf(path), "old overlay");
   EXPECT_EQ(namesBesideFiller(dir.file("disk")), std::vector<std::string>{"fibre.png"});
 }
