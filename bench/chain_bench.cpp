@@ -19,21 +19,21 @@
 #include <string>
 #include <vector>
 
-#include "bmp_writer.hpp"
-#include "fibre_picture.hpp"
-#include "filters.hpp"
-#include "fit_line.hpp"
-#include "flood_fill.hpp"
-#include "gauss_kernel.hpp"
-#include "headless_front_end.hpp"
-#include "machine_floor.hpp"
-#include "pass_profile.hpp"
-#include "picture.hpp"
-#include "pipeline.hpp"
-#include "ratio_reporter.hpp"
-#include "reference_filters.hpp"
-#include "reference_render.hpp"
-#include "render.hpp"
+#include "bench/machine_floor.hpp"
+#include "bench/pass_profile.hpp"
+#include "bench/ratio_reporter.hpp"
+#include "chain/fit_line.hpp"
+#include "chain/flood_fill.hpp"
+#include "chain/headless_front_end.hpp"
+#include "chain/picture.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/bmp_writer.hpp"
+#include "kernels/filters.hpp"
+#include "kernels/gauss_kernel.hpp"
+#include "kernels/render.hpp"
+#include "tests/reference_filters.hpp"
+#include "tests/reference_render.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac {
 namespace {

@@ -13,10 +13,10 @@
 #include <streambuf>
 #include <string>
 
-#include "bmp_writer.hpp"
-#include "cli_run.hpp"
-#include "fibre_picture.hpp"
-#include "filters.hpp"
+#include "cli/cli_run.hpp"
+#include "formats/bmp_writer.hpp"
+#include "kernels/filters.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac {
 namespace {

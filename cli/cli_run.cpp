@@ -1,4 +1,4 @@
-#include "cli_run.hpp"
+#include "cli/cli_run.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,22 +14,22 @@
 #include <sched.h>
 #endif
 
-#include "csv_table.hpp"
-#include "error.hpp"
-#include "file_measurer.hpp"
-#include "filters.hpp"
-#include "html_report.hpp"
-#include "log_escape.hpp"
+#include "cli/file_measurer.hpp"
+#include "cli/log_escape.hpp"
+#include "cli/options.hpp"
+#include "cli/picture_folder.hpp"
+#include "cli/progress_bar.hpp"
+#include "kernels/filters.hpp"
 #include "merovac_version.hpp"
-#include "options.hpp"
-#include "picture_folder.hpp"
 #include "platform/available_memory.hpp"
+#include "platform/error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/replacement_stream.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
-#include "progress_bar.hpp"
-#include "summary.hpp"
+#include "report/csv_table.hpp"
+#include "report/html_report.hpp"
+#include "report/summary.hpp"
 
 namespace merovac::cli {
 namespace {

@@ -1,12 +1,12 @@
-#include "file_measurer.hpp"
+#include "cli/file_measurer.hpp"
 
 #include <filesystem>
 
-#include "caption_strip.hpp"
-#include "error.hpp"
-#include "headless_front_end.hpp"
-#include "png_writer.hpp"
+#include "chain/headless_front_end.hpp"
+#include "formats/png_writer.hpp"
+#include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/caption_strip.hpp"
 
 namespace merovac::cli {
 

@@ -1,9 +1,9 @@
-#include "log_escape.hpp"
+#include "cli/log_escape.hpp"
 
 #include <array>
 #include <cstdio>
 
-#include "unicode_text.hpp"
+#include "report/unicode_text.hpp"
 
 namespace merovac::cli {
 

@@ -1,4 +1,4 @@
-#include "file_list_box.hpp"
+#include "main_unit/file_list_box.hpp"
 
 #include <QDir>
 

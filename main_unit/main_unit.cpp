@@ -1,4 +1,4 @@
-#include "main_unit.hpp"
+#include "main_unit/main_unit.hpp"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -26,16 +26,16 @@
 #include <memory>
 #include <optional>
 
-#include "csv_table.hpp"
-#include "error.hpp"
-#include "file_list_box.hpp"
-#include "form_controls.hpp"
-#include "html_report.hpp"
-#include "konv_unit.hpp"
-#include "picture_saving.hpp"
-#include "radio_group.hpp"
-#include "settings.hpp"
+#include "formats/settings.hpp"
+#include "konv_unit/form_controls.hpp"
+#include "konv_unit/konv_unit.hpp"
+#include "main_unit/file_list_box.hpp"
+#include "main_unit/picture_saving.hpp"
+#include "main_unit/radio_group.hpp"
+#include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/csv_table.hpp"
+#include "report/html_report.hpp"
 
 namespace {
 
@@ -305,7 +305,14 @@ std::string TMerovac::chooseSaveName() {
 void TMerovac::FormCreate() {
   clearLog();
   Label1->clear();
-  const merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
+  // A file that cannot be read leaves the defaults, not the controls' minimums, to measure
+  // with; its error is shown once the window is set up.
+  merovac::IniFile settingsFile;
+  try {
+    settingsFile = merovac::IniFile::load(merovac::settingsFileName);
+  } catch (const std::exception& e) {
+    settingsUnreadable_ = e.what();
+  }
   pipeline_.reset();
   const merovac::Settings stored = merovac::readSettings(settingsFile, separators_);
   // The controls' setters hold the values within their limits.
@@ -318,9 +325,14 @@ void TMerovac::FormCreate() {
     Edit_Dir->setText(QString::fromStdString(stored.dir));
     setListDirectory(stored.dir);
   }
+  if (settingsUnreadable_) throw merovac::Error(*settingsUnreadable_);
 }
 
 void TMerovac::FormDestroy() {
+  // Rewritten from the defaults, a file that could not be read would lose what it holds.
+  if (settingsUnreadable_)
+    throw merovac::Error("Settings are not saved: \"" + std::string(merovac::settingsFileName) +
+                         "\" could not be read at start and is left as it was");
   merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
   merovac::writeSettings(settingsFile,
                          {FSpEd_LPF1->value(), FSpEd_LPF2->value(), SpEd_Prah->value(),

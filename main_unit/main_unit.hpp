@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "file_report.hpp"
-#include "front_end.hpp"
-#include "locale_numbers.hpp"
-#include "pipeline.hpp"
+#include "chain/front_end.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/locale_numbers.hpp"
+#include "report/file_report.hpp"
 
 class FileListBox;
 class QDoubleSpinBox;
@@ -158,6 +158,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   const merovac::NumberSeparators separators_;
   merovac::Pipeline pipeline_;
   std::vector<std::string> reportedErrors_;
+  // Why the settings file could not be read at start, if it could not.
+  std::optional<std::string> settingsUnreadable_;
   std::optional<BatchResults> batchResults_;
   QLabel* verdict_ = nullptr;
 };

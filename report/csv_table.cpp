@@ -1,4 +1,4 @@
-#include "csv_table.hpp"
+#include "report/csv_table.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/safe_write.hpp"
-#include "spreadsheet_cell.hpp"
+#include "report/spreadsheet_cell.hpp"
 
 namespace merovac {
 namespace {

@@ -1,4 +1,4 @@
-#include "html_report.hpp"
+#include "report/html_report.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <span>
 #include <tuple>
 
-#include "csv_table.hpp"
 #include "merovac_version.hpp"
-#include "summary.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
-#include "unicode_text.hpp"
+#include "report/csv_table.hpp"
+#include "report/summary.hpp"
+#include "report/unicode_text.hpp"
 
 namespace merovac {
 namespace {

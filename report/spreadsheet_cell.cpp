@@ -1,4 +1,4 @@
-#include "spreadsheet_cell.hpp"
+#include "report/spreadsheet_cell.hpp"
 
 namespace merovac {
 

@@ -1,4 +1,4 @@
-#include "unicode_text.hpp"
+#include "report/unicode_text.hpp"
 
 namespace merovac {
 

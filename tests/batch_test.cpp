@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "fibre_picture.hpp"
-#include "number_format.hpp"
-#include "test_support.hpp"
+#include "formats/number_format.hpp"
+#include "tests/test_support.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac {
 namespace {

@@ -5,11 +5,11 @@
 #include <numbers>
 #include <utility>
 
-#include "fibre_picture.hpp"
+#include "tools/fibre_picture.hpp"
 
-#include "number_format.hpp"
-#include "render.hpp"
-#include "test_support.hpp"
+#include "formats/number_format.hpp"
+#include "kernels/render.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "bmp_variants.hpp"
-#include "cli_support.hpp"
-#include "csv_table.hpp"
-#include "options.hpp"
+#include "cli/options.hpp"
+#include "report/csv_table.hpp"
+#include "tests/bmp_variants.hpp"
+#include "tests/cli_support.hpp"
 
 namespace merovac::cli {
 namespace {

@@ -34,20 +34,24 @@
 #include <sstream>
 #include <type_traits>
 
-#include "bmp_variants.hpp"
-#include "bmp_writer.hpp"
-#include "cli_run.hpp"
-#include "error.hpp"
-#include "fibre_picture.hpp"
-#include "file_list_box.hpp"
-#include "headless_front_end.hpp"
-#include "ini_file.hpp"
-#include "konv_unit.hpp"
-#include "main_unit.hpp"
-#include "picture_saving.hpp"
-#include "qt_czech.hpp"
-#include "radio_group.hpp"
-#include "settings.hpp"
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "chain/headless_front_end.hpp"
+#include "cli/cli_run.hpp"
+#include "formats/bmp_writer.hpp"
+#include "formats/ini_file.hpp"
+#include "formats/settings.hpp"
+#include "konv_unit/konv_unit.hpp"
+#include "main_unit/file_list_box.hpp"
+#include "main_unit/main_unit.hpp"
+#include "main_unit/picture_saving.hpp"
+#include "main_unit/qt_czech.hpp"
+#include "main_unit/radio_group.hpp"
+#include "platform/error.hpp"
+#include "tests/bmp_variants.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace {
 
@@ -228,6 +232,16 @@ class GuiTest : public QObject {
                                  merovac::detectNumberSeparators());
   }
 
+  // The error of the window's closing handler, run ahead of its destruction.
+  static std::string closingError(TMerovac& w) {
+    try {
+      w.FormDestroy();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return {};
+  }
+
   static QStringList logOf(const TMerovac& w) {
     const QString text = w.Memo1->toPlainText();
     return text.isEmpty() ? QStringList() : text.split('\n');
@@ -362,15 +376,60 @@ class GuiTest : public QObject {
     QCOMPARE(written.dir, pictures);
   }
 
-  void unreadableSettingsAreReportedAndTheFormValuesStay() {
-    fs::create_directory(merovac::settingsFileName);
+  // A settings file that cannot be read: the error is shown, the controls measure with the
+  // defaults (their minimums would fail), and the closing write leaves the file as it was.
+  void unreadableSettingsLeaveTheDefaultsAndTheFile() {
+    const std::string name = merovac::settingsFileName;
+    const std::string quotedName = "\"" + name + "\"";
+    const std::string utf16("\xFF\xFE[\0H\0]\0\r\0\n\0", 12);
+    const struct {
+      const char* what;
+      std::function<void()> make;
+      std::string error;
+    } cases[] = {
+        {"folder", [&] { fs::create_directory(name); }, "Unable to open file " + quotedName},
+        {"UTF-16", [&] { storeSettings(utf16); },
+         "Settings file " + quotedName + " is in UTF-16; settings are read as UTF-8 only"},
+        {"over 1 MiB",
+         [&] {
+           storeSettings("[HODNOTY]\r\nprah=7\r\n");
+           fs::resize_file(name, (std::uintmax_t(1) << 20) + 1);
+         },
+         "Settings file " + quotedName + " is larger than 1 MiB"},
+#ifndef _WIN32
+        {"FIFO", [&] { QCOMPARE(mkfifo(name.c_str(), 0644), 0); }, "Unable to open file " + quotedName},
+#endif
+    };
+    for (const auto& c : cases) {
+      init();
+      c.make();
+      const std::string before = fs::is_regular_file(name) ? bytesOf(name) : "";
+      const fs::file_type type = fs::symlink_status(name).type();
+      TMerovac& w = openWindow();
+      QCOMPARE(w.reportedErrors(), std::vector<std::string>{c.error});
+      QVERIFY2(w.FSpEd_LPF1->value() == 1.0 && w.FSpEd_LPF2->value() == 1.0 &&
+                   w.SpEd_Prah->value() == 42,
+               c.what);
+      QCOMPARE(closingError(w), "Settings are not saved: " + quotedName +
+                            " could not be read at start and is left as it was");
+      window_.reset();
+      QVERIFY2(fs::symlink_status(name).type() == type, c.what);
+      if (type == fs::file_type::regular) QVERIFY2(bytesOf(name) == before, c.what);
+    }
+    init();
+  }
+
+  // The closing write that would carry the file past the size it is read at is refused.
+  void aRewritePastTheSizeLimitIsRefusedAtTheEnd() {
+    const std::string head = "[HODNOTY]\r\n;";
+    const std::string stored = head + std::string(1048566 - head.size() - 2, 'x') + "\r\n";
+    storeSettings(stored);
     TMerovac& w = openWindow();
-    QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Unable to open file \"" +
-                                                          std::string(merovac::settingsFileName) + "\""});
-    QCOMPARE(w.FSpEd_LPF1->value(), 0.01);
-    QCOMPARE(w.SpEd_Prah->value(), 0);
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(closingError(w), std::string("Settings file \"MEMO.ini\" would grow larger than 1 MiB; it is "
+                                  "left as it was"));
     window_.reset();
-    fs::remove_all(merovac::settingsFileName);
+    QCOMPARE(bytesOf(merovac::settingsFileName), stored);
   }
 
   void storedValuesAreLimitedByTheControls() {

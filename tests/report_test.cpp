@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "caption_strip.hpp"
-#include "html_report.hpp"
+#include "kernels/render.hpp"
 #include "merovac_version.hpp"
-#include "png_test_reader.hpp"
-#include "render.hpp"
-#include "test_support.hpp"
-#include "thumbnail.hpp"
+#include "report/caption_strip.hpp"
+#include "report/html_report.hpp"
+#include "report/thumbnail.hpp"
+#include "tests/png_test_reader.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

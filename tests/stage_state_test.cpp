@@ -1,4 +1,4 @@
-#include "stage_state.hpp"
+#include "chain/stage_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "bmp_writer.hpp"
-#include "error.hpp"
-#include "filters.hpp"
-#include "headless_front_end.hpp"
-#include "pipeline.hpp"
+#include "chain/headless_front_end.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/bmp_writer.hpp"
+#include "kernels/filters.hpp"
+#include "platform/error.hpp"
 #include "platform/temporary_name.hpp"
 #include "platform/utf8_path.hpp"
 

@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "reference_render.hpp"
-#include "render.hpp"
-#include "test_support.hpp"
+#include "kernels/render.hpp"
+#include "tests/reference_render.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

@@ -1,6 +1,6 @@
 // The accuracy study's fibres and their measurement through the whole chain.
 
-#include "accuracy_study.hpp"
+#include "tools/accuracy_study.hpp"
 
 #include <atomic>
 #include <cmath>
@@ -10,10 +10,10 @@
 #include <sstream>
 #include <thread>
 
-#include "bmp_writer.hpp"
-#include "filters.hpp"
-#include "headless_front_end.hpp"
-#include "pipeline.hpp"
+#include "chain/headless_front_end.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/bmp_writer.hpp"
+#include "kernels/filters.hpp"
 #include "platform/safe_write.hpp"
 
 namespace merovac::study {
