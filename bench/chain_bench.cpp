@@ -59,7 +59,7 @@ struct Rig {
                                      .axisY = 800.0};
     writeBmp24File((folder / "fibre.bmp").string(), Side, Side, samples::drawFibre(fibre).data());
     ui.folder = folder.string();
-    ui.selectAll({"fibre.bmp"});
+    ui.setSelectedFiles({"fibre.bmp"});
     ui.attach(pipeline);
     setFilterThreads(1);
     runChain();

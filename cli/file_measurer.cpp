@@ -68,7 +68,7 @@ std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& erro
 FileReport FileMeasurer::measure(const std::string& path) {
   const std::filesystem::path file = pathFromUtf8(path);
   rig_->ui.folder = utf8FromPath(file.parent_path());
-  rig_->ui.selectAll({utf8FromPath(file.filename())});
+  rig_->ui.setSelectedFiles({utf8FromPath(file.filename())});
 
   std::optional<std::string> error;
   std::vector<std::string> lines = log_ == LogMode::Batch ? runBatch(error) : runSteps(error);

@@ -55,7 +55,7 @@ class Batch : public ::testing::Test {
     writeBmp24File(dir.file(name), fibre.width, fibre.height, samples::drawFibre(fibre).data());
   }
   void batch(const std::vector<std::string>& names) {
-    ui.selectAll(names);
+    ui.setSelectedFiles(names);
     pipeline.batch();
   }
   std::string widthLine() const {

@@ -154,7 +154,7 @@ struct HeadlessRig {
     ui.folder = folder;
     ui.attach(pipeline);
   }
-  void selectOnly(const std::vector<std::string>& names) { ui.selectAll(names); }
+  void selectOnly(const std::vector<std::string>& names) { ui.setSelectedFiles(names); }
 };
 
 // A pipeline whose state the test sets directly, with no folder behind its file list.

@@ -79,7 +79,7 @@ Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<P
         const std::string name = "fibre-" + std::to_string(i) + ".bmp";
         const fs::path file = workFolder / name;
         writeBmp24File(file.string(), fibre.width, fibre.height, samples::drawFibre(fibre).data());
-        ui.selectAll({name});
+        ui.setSelectedFiles({name});
         for (std::size_t p = 0; p < sets.size(); ++p) {
           ui.lpf1 = sets[p].lpf1;
           ui.lpf2 = sets[p].lpf2;

@@ -25,7 +25,7 @@ std::string withoutExtension(const std::string& text) {
 }  // namespace
 
 void Pipeline::batch() {
-  const int total = frontEnd_.selectedCount();
+  const int total = frontEnd_.selectedFileCount();
   if (total == 0) return;
 
   state_.BatchMode = true;
@@ -44,12 +44,13 @@ void Pipeline::batch() {
     state_.StepFailed = true;
     frontEnd_.batchError(index, message);
   };
-  const int count = frontEnd_.itemCount();
+  const int count = frontEnd_.fileCount();
   int done = 0;
   for (int i = 0; i < count; ++i) {
-    if (!frontEnd_.isSelected(i)) continue;
+    if (!frontEnd_.isFileSelected(i)) continue;
+    if (frontEnd_.batchStopRequested()) break;
     frontEnd_.batchProgress(done++, total);
-    const std::string text = frontEnd_.itemText(i);
+    const std::string text = frontEnd_.fileText(i);
     state_.CurrentFile = pathInDirectory(text);
     log(withoutExtension(text));
     // An error in one file's steps becomes a line of its block; the run goes on.

@@ -2,15 +2,15 @@
 
 namespace merovac {
 
-int FrontEnd::selectedCount() const {
+int FrontEnd::selectedFileCount() const {
   int count = 0;
-  for (int i = 0; i < itemCount(); ++i) count += isSelected(i) ? 1 : 0;
+  for (int i = 0; i < fileCount(); ++i) count += isFileSelected(i) ? 1 : 0;
   return count;
 }
 
-std::string FrontEnd::firstSelectedText() const {
-  for (int i = 0; i < itemCount(); ++i)
-    if (isSelected(i)) return itemText(i);
+std::string FrontEnd::firstSelectedFileText() const {
+  for (int i = 0; i < fileCount(); ++i)
+    if (isFileSelected(i)) return fileText(i);
   return {};
 }
 

@@ -14,9 +14,9 @@ class FrontEnd {
   // The file list: its folder, its entries (bare file names, in list order) and which of
   // them are selected.
   virtual std::string directory() const = 0;
-  virtual int itemCount() const = 0;
-  virtual std::string itemText(int index) const = 0;
-  virtual bool isSelected(int index) const = 0;
+  virtual int fileCount() const = 0;
+  virtual std::string fileText(int index) const = 0;
+  virtual bool isFileSelected(int index) const = 0;
 
   // The parameters of the two low-pass filters (0.01..999) and the threshold (0..255).
   virtual double lpf1Value() const = 0;
@@ -53,13 +53,17 @@ class FrontEnd {
     (void)message;
   }
 
+  // Asked before each entry of a batch run: true ends the run there, after the entry whose
+  // steps ran last, as if no further entry were selected.
+  virtual bool batchStopRequested() const { return false; }
+
   // The steps of entry `index` in a batch run are over: measured, refused or ended by an
   // Error. The pipeline still holds that file's results.
   virtual void batchFileDone(int index) { (void)index; }
 
-  int selectedCount() const;
+  int selectedFileCount() const;
   // The text of the first selected entry; empty when none is selected.
-  std::string firstSelectedText() const;
+  std::string firstSelectedFileText() const;
 };
 
 }  // namespace merovac

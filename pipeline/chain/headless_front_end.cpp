@@ -17,7 +17,7 @@ void HeadlessFrontEnd::setItemIndex(int index) {
   if (pipeline_ != nullptr) pipeline_->displayStage();
 }
 
-void HeadlessFrontEnd::selectAll(const std::vector<std::string>& names) {
+void HeadlessFrontEnd::setSelectedFiles(const std::vector<std::string>& names) {
   entries.clear();
   for (const std::string& name : names) entries.push_back({name, true});
 }

@@ -33,9 +33,9 @@ class HeadlessFrontEnd : public FrontEnd {
   int renders = 0;
 
   std::string directory() const override { return folder; }
-  int itemCount() const override { return int(entries.size()); }
-  std::string itemText(int index) const override { return entries[std::size_t(index)].name; }
-  bool isSelected(int index) const override { return entries[std::size_t(index)].selected; }
+  int fileCount() const override { return int(entries.size()); }
+  std::string fileText(int index) const override { return entries[std::size_t(index)].name; }
+  bool isFileSelected(int index) const override { return entries[std::size_t(index)].selected; }
   double lpf1Value() const override { return lpf1; }
   double lpf2Value() const override { return lpf2; }
   int prahValue() const override { return prah; }
@@ -47,8 +47,8 @@ class HeadlessFrontEnd : public FrontEnd {
   void setLabelCaption(const std::string& text) override { label = text; }
   void pictureRendered() override { ++renders; }
 
-  // Lists one folder entry per name, all selected.
-  void selectAll(const std::vector<std::string>& names);
+  // Replaces the file list by one entry per name, all selected.
+  void setSelectedFiles(const std::vector<std::string>& names);
 
  private:
   Pipeline* pipeline_ = nullptr;

@@ -15,11 +15,11 @@ namespace merovac {
 void Pipeline::lowPassFilter1() {
   const TimedPass step("low_pass_1");
   if (!state_.BatchMode) {
-    if (frontEnd_.selectedCount() != 1) {
+    if (frontEnd_.selectedFileCount() != 1) {
       log("Není vybrán přesně 1 soubor.");
       return;
     }
-    state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedText());
+    state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedFileText());
   }
 
   std::optional<TimedPass> load(std::in_place, "load");
