@@ -116,6 +116,23 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
       {"an overlay the settings file",
        {"--settings", dir.file("out/a.png"), "--overlay", dir.file("out"), picture},
        "--overlay: " + dir.file("out/a.png") + " would overwrite the settings file"},
+      // Below folders that do not exist yet, "." and ".." mean what they will mean.
+      {"an overlay in a new folder's . the table",
+       {"--overlay", dir.file("new/."), "--csv", dir.file("new/a.png"), picture},
+       "--overlay: " + dir.file("new/./a.png") + " would overwrite the table of --csv"},
+      {"an overlay in a new folder's . the report",
+       {"--overlay", dir.file("new/."), "--report", dir.file("new/a.png"), picture},
+       "--overlay: " + dir.file("new/./a.png") + " would overwrite the report of --report"},
+      {"the table by way of a new folder's . an overlay",
+       {"--csv", dir.file("new/./a.png"), "--overlay", dir.file("new"), picture},
+       "--overlay: " + dir.file("new/a.png") + " would overwrite the table of --csv"},
+      {"the table by way of a new folder's .. the report",
+       {"--csv", dir.file("new/sub/../a.png"), "--report", dir.file("new/a.png"), "--overlay",
+        dir.file("new/sub"), picture},
+       "--report: " + dir.file("new/a.png") + " would overwrite the table of --csv"},
+      {"an overlay by way of a new folder's .. the table",
+       {"--csv", dir.file("new/a.png"), "--overlay", dir.file("new/sub/.."), picture},
+       "--overlay: " + dir.file("new/sub/../a.png") + " would overwrite the table of --csv"},
   };
   putFile(dir.file("out/a.png"), "[HODNOTY]\r\n");
   fs::copy_file(picture, dir.file("sub/a.bmp"));
@@ -149,6 +166,62 @@ TEST(CliFiles, NeverReplacesAReadOnlyTableOrWritesIntoAReadOnlyFolder) {
   chmod(dir.file("locked").c_str(), 0755);
   EXPECT_EQ(contentOf(dir.file("readonly.csv")), "old");
   EXPECT_EQ(namesIn(dir.file("locked")), std::vector<std::string>{"old.csv"});
+}
+
+// A run refused before it starts leaves no trace: not even the overlay folder it would make,
+// whether the refusal comes from the checks or from a file that cannot be created.
+TEST(CliFiles, ARefusedRunMakesNoFolder) {
+  TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  fs::create_directory(dir.file("rodir"));
+  chmod(dir.file("rodir").c_str(), 0555);
+  putFile(dir.file("taken"), "a file");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--csv", dir.file("rodir/x.csv")}, "--csv: Unable to create file \"" + dir.file("rodir/x.csv") + "\""},
+      {{"--report", dir.file("rodir/r.html")},
+       "--report: Unable to create file \"" + dir.file("rodir/r.html") + "\""},
+      {{"--csv", dir.file("missing/x.csv")}, "--csv: Unable to create file \"" + dir.file("missing/x.csv") + "\""},
+      {{"--csv", dir.file("taken/x.csv")}, "--csv: Unable to create file \"" + dir.file("taken/x.csv") + "\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--overlay", dir.file("brandnew/a/b")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(picture);
+    const CliResult result = runWith(args);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "merovac-cli: " + c.message);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a.bmp", "rodir", "taken"})) << c.message;
+  }
+  chmod(dir.file("rodir").c_str(), 0755);
+}
+
+// Another user's link to a folder, in a shared sticky folder, is not followed by any output,
+// whichever part of the path it is.
+TEST(CliFiles, NoOutputFollowsAnotherUsersFolderLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a link of another user";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  fs::create_directory(dir.file("secret"));
+  fs::create_directory(dir.file("sticky"));
+  chmod(dir.file("sticky").c_str(), 01777);
+  const std::string link = dir.file("sticky/foreigndir");
+  fs::create_symlink("../secret", link);
+  ASSERT_EQ(lchown(link.c_str(), 4242, 0), 0);
+  for (const auto& [option, path, refused] :
+       {std::tuple{"--csv", link + "/target.csv", link + "/target.csv"},
+        {"--report", link + "/r.html", link + "/r.html"},
+        {"--overlay", link, link + "/a.png"},
+        {"--overlay", link + "/new/deeper", link + "/new/deeper/a.png"}}) {
+    const CliResult result = runWith({option, path, picture});
+    EXPECT_EQ(result.status, 2) << path;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              "merovac-cli: " + std::string(option) + ": Unable to create file \"" + refused + "\"");
+    EXPECT_EQ(namesIn(dir.file("secret")), std::vector<std::string>{}) << path;
+  }
 }
 
 // The table is written to a temporary file and put in place only at the end: a run stopped
@@ -290,13 +363,25 @@ TEST(CliFiles, MeasuresWhenNoFilterThreadCanStart) {
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
 }
 
-TEST(DefaultJobs, OnePerProcessorAsFarAsTheMemoryGoes) {
+TEST(DefaultJobs, OnePerProcessorAsFarAsTheMemoryAndTheAddressSpaceGo) {
   const std::uint64_t job = bytesPerJob;
-  EXPECT_EQ(defaultJobs(8, std::nullopt), 8);
-  EXPECT_EQ(defaultJobs(8, 100 * job), 8);
-  EXPECT_EQ(defaultJobs(8, 3 * job + job / 2), 3);
-  EXPECT_EQ(defaultJobs(8, job / 2), 1);
-  EXPECT_EQ(defaultJobs(1000, std::uint64_t(1) << 60), maxJobs);
+  const std::uint64_t space = addressSpacePerJob;
+  const std::uint64_t plenty = std::uint64_t(1) << 60;
+  const struct {
+    int processors;
+    std::optional<std::uint64_t> memory, addressSpace;
+    int jobs;
+  } cases[] = {
+      {8, std::nullopt, std::nullopt, 8},     {8, 100 * job, std::nullopt, 8},
+      {8, 3 * job + job / 2, std::nullopt, 3}, {8, job / 2, std::nullopt, 1},
+      {1000, plenty, std::nullopt, maxJobs},
+      // ulimit -v: the room left in the address space decides when it is the tighter.
+      {8, plenty, 2 * space + space / 2, 2},   {8, 3 * job, 5 * space, 3},
+      {8, std::nullopt, space / 2, 1},         {8, plenty, plenty, 8},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(defaultJobs(c.processors, c.memory, c.addressSpace), c.jobs)
+        << c.processors << " " << c.memory.value_or(0) << " " << c.addressSpace.value_or(0);
 }
 
 }  // namespace
