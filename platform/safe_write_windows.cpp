@@ -85,8 +85,10 @@ void checkReplaceable(const std::string& path) {
   // The nearest folder on the way that is there, where the missing ones will be made.
   fs::path folder = replacement::folderOf(target);
   std::error_code error;
-  while (!fs::exists(folder, error) && folder.has_relative_path() && folder.has_parent_path())
-    folder = folder.parent_path();
+  while (!fs::exists(folder, error) && folder.has_relative_path()) {
+    // A relative path's first folder is made in the current folder.
+    folder = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+  }
   if (!fs::is_directory(folder, error)) cannotCreate(path);
 }
 
