@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "chain/headless_front_end.hpp"
+#include "chain/stage_display.hpp"
 #include "formats/png_writer.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
@@ -23,7 +24,9 @@ struct FileMeasurer::Rig {
   Pipeline pipeline;
 
   // Only pictures the chain can take are decoded: larger ones are refused from their header.
+  // No one sees the view picture: what is saved is drawn on its own.
   explicit Rig(const std::string& decimalSeparator) : pipeline(ui, decimalSeparator) {
+    ui.pictureShown = false;
     ui.attach(pipeline);
     pipeline.picture().limitDecodedSide(PlaneSize - 1);
   }
@@ -84,7 +87,8 @@ FileReport FileMeasurer::measure(const std::string& path) {
 
 void FileMeasurer::writeResultView(const std::string& pngPath) const {
   const Measurement& measurement = rig_->pipeline.lastMeasurement();
-  const Picture& view = rig_->pipeline.picture();
+  Picture view;
+  renderStage(rig_->pipeline.state(), StageMNC, view);
   if (verdictOf(measurement.quality) == Verdict::Ok) {
     writePng24File(pngPath, view.width(), view.height(), view.buffer());
     return;

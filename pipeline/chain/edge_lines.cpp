@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -211,7 +212,7 @@ void Pipeline::edgeLinesAndWidth() {
 
   {
     const TimedPass pass("bands");
-    collectBands(state_.Data_Prah.data(), W, H, upperPoints_, lowerPoints_);
+    collectBands(std::as_const(state_.Data_Prah).data(), W, H, upperPoints_, lowerPoints_);
   }
   const int upperCount = upperPoints_.count();
   const int lowerCount = lowerPoints_.count();
@@ -227,7 +228,7 @@ void Pipeline::edgeLinesAndWidth() {
 
   {
     const TimedPass pass("marks");
-    state_.Data_Marks.zero();
+    state_.Data_Marks.zero(W, H);
   }
   logFit(lowerCount, *lower);
   const WidthGeometry g = measureWidth(*upper, *lower, W);

@@ -1,5 +1,6 @@
 #include "chain/flood_fill.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -41,10 +42,51 @@ class EightPixels {
 
 }  // namespace
 
-// Scanline fill by segments: a segment is a span of a row whose pixels touch a run just
-// painted in the row before it (in the direction dy). Each run found in a segment is painted
-// at once; the row beyond it becomes a segment, and so do the parts of the row behind it that
-// stick out past the segment: under the segment itself that row is painted already.
+// Scanline fill by segments over `lines` (rows of a picture, columns of a plane), each of
+// `lines.length` elements: a segment is a span of a line whose elements touch a run just
+// painted in the line before it (in the direction step). Each run found in a segment is
+// painted at once; the line beyond it becomes a segment, and so do the parts of the line
+// behind it that stick out past the segment: beside the segment itself that line is painted
+// already. Lines provides matches(line, i), leadingRun(line, i, n) (how many of the elements
+// i.. up to n match) and paint(line, i, n).
+template <typename Lines>
+void scanlineFill(Lines& lines, int count, int seedLine, int seedAt) {
+  const int length = lines.length;
+  // Paints the run of target elements from i on and, when asked, before it.
+  const auto paintRun = [&](int line, int i, bool reachBack) {
+    int first = i;
+    if (reachBack)
+      while (first > 0 && lines.matches(line, first - 1)) --first;
+    const int last = i + lines.leadingRun(line, i, length - i) - 1;
+    lines.paint(line, first, last - first + 1);
+    return std::pair{first, last};
+  };
+
+  struct Segment {
+    int line, first, last, step;
+  };
+  const auto [seedFirst, seedLast] = paintRun(seedLine, seedAt, true);
+  std::vector<Segment> open{{seedLine - 1, seedFirst, seedLast, -1},
+                            {seedLine + 1, seedFirst, seedLast, 1}};
+  while (!open.empty()) {
+    const Segment s = open.back();
+    open.pop_back();
+    if (s.line < 0 || s.line >= count) continue;
+    for (int i = s.first; i <= s.last;) {
+      if (!lines.matches(s.line, i)) {
+        ++i;
+        continue;
+      }
+      // Only a run that starts at the segment's first element can reach further back.
+      const auto [first, last] = paintRun(s.line, i, i == s.first);
+      open.push_back({s.line + s.step, first, last, s.step});
+      if (first < s.first) open.push_back({s.line - s.step, first, s.first - 1, -s.step});
+      if (last > s.last) open.push_back({s.line - s.step, s.last + 1, last, -s.step});
+      i = last + 2;  // last + 1 does not match
+    }
+  }
+}
+
 void floodFill(Picture& picture, int seedX, int seedY, Bgr fill) {
   const int W = picture.width();
   const int H = picture.height();
@@ -52,44 +94,37 @@ void floodFill(Picture& picture, int seedX, int seedY, Bgr fill) {
   std::uint8_t* bgr = picture.buffer();
   const Bgr targetColour = pixelColour(bgr, W, seedX, seedY);
   if (targetColour == fill) return;
-  const EightPixels target(targetColour);
-  const EightPixels paint(fill);
-  const auto row = [&](int y) { return bgr + std::size_t(y) * std::size_t(W) * 3; };
+  struct Rows {
+    int length;
+    std::uint8_t* bgr;
+    EightPixels target, colour;
+    std::uint8_t* at(int y, int x) const { return bgr + (std::size_t(y) * length + x) * 3; }
+    bool matches(int y, int x) const { return target.matches(at(y, x)); }
+    int leadingRun(int y, int x, int n) const { return target.leadingRun(at(y, x), n); }
+    void paint(int y, int x, int n) const { colour.paint(at(y, x), n); }
+  } rows{W, bgr, EightPixels(targetColour), EightPixels(fill)};
+  scanlineFill(rows, H, seedY, seedX);
+}
 
-  // Paints the run of target pixels from x to the right and, when asked, to the left.
-  const auto paintRun = [&](std::uint8_t* pixels, int x, bool reachLeft) {
-    int left = x;
-    if (reachLeft)
-      while (left > 0 && target.matches(pixels + 3 * (left - 1))) --left;
-    const int right = x + target.leadingRun(pixels + 3 * x, W - x) - 1;
-    paint.paint(pixels + 3 * left, right - left + 1);
-    return std::pair{left, right};
-  };
-
-  struct Segment {
-    int y, left, right, dy;
-  };
-  const auto [seedLeft, seedRight] = paintRun(row(seedY), seedX, true);
-  std::vector<Segment> open{{seedY - 1, seedLeft, seedRight, -1},
-                            {seedY + 1, seedLeft, seedRight, 1}};
-  while (!open.empty()) {
-    const Segment s = open.back();
-    open.pop_back();
-    if (s.y < 0 || s.y >= H) continue;
-    std::uint8_t* pixels = row(s.y);
-    for (int x = s.left; x <= s.right;) {
-      if (!target.matches(pixels + 3 * x)) {
-        ++x;
-        continue;
-      }
-      // Only a run that starts at the segment's left end can reach further left.
-      const auto [left, right] = paintRun(pixels, x, x == s.left);
-      open.push_back({s.y + s.dy, left, right, s.dy});
-      if (left < s.left) open.push_back({s.y - s.dy, left, s.left - 1, -s.dy});
-      if (right > s.right) open.push_back({s.y - s.dy, s.right + 1, right, -s.dy});
-      x = right + 2;  // right + 1 is not of the target colour
+void floodFill(float* plane, int W, int H, int seedX, int seedY, float fill) {
+  if (seedX < 0 || seedX >= W || seedY < 0 || seedY >= H) return;
+  const float target = plane[TStagePlane::index(seedX, seedY)];
+  if (target == fill) return;
+  struct Columns {
+    int length;
+    float* plane;
+    float target, fill;
+    float* at(int x, int y) const { return plane + TStagePlane::index(x, y); }
+    bool matches(int x, int y) const { return *at(x, y) == target; }
+    int leadingRun(int x, int y, int n) const {
+      const float* cells = at(x, y);
+      int i = 0;
+      while (i < n && cells[i] == target) ++i;
+      return i;
     }
-  }
+    void paint(int x, int y, int n) const { std::fill_n(at(x, y), n, fill); }
+  } columns{H, plane, target, fill};
+  scanlineFill(columns, W, seedX, seedY);
 }
 
 }  // namespace merovac

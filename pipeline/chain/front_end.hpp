@@ -34,6 +34,11 @@ class FrontEnd {
   virtual int itemIndex() const = 0;
   virtual void setItemIndex(int index) = 0;
 
+  // Whether anyone sees the view picture the steps and the stage display draw (the window
+  // does; the command line draws what it saves on its own). When no one does, nothing is
+  // drawn into it, and the threshold step fills its plane instead of its drawing.
+  virtual bool showsPicture() const { return true; }
+
   // The text over the picture.
   virtual void setLabelCaption(const std::string& text) = 0;
 

@@ -31,6 +31,7 @@ class HeadlessFrontEnd : public FrontEnd {
   int scrolls = 0;
   std::string label;
   int renders = 0;
+  bool pictureShown = true;
 
   std::string directory() const override { return folder; }
   int fileCount() const override { return int(entries.size()); }
@@ -46,6 +47,7 @@ class HeadlessFrontEnd : public FrontEnd {
   void setItemIndex(int index) override;
   void setLabelCaption(const std::string& text) override { label = text; }
   void pictureRendered() override { ++renders; }
+  bool showsPicture() const override { return pictureShown; }
 
   // Replaces the file list by one entry per name, all selected.
   void setSelectedFiles(const std::vector<std::string>& names);

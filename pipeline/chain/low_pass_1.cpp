@@ -52,7 +52,7 @@ void Pipeline::lowPassFilter1() {
   state_.StageSize[StageLPF1] = {W, H};
   {
     const TimedPass pass("zero");
-    state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5);  // the convolution writes the rest
+    state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5, W, H);  // the convolution writes the rest
   }
   {
     const TimedPass pass("green");
@@ -61,7 +61,7 @@ void Pipeline::lowPassFilter1() {
   const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
   {
     const TimedPass pass("convolve");
-    convolve9x9(green_.data(), W, H, K, state_.Data_LPF1.data());
+    convolve9x9(green_.data(), W, H, K, state_.Data_LPF1.windowCells());
   }
 
   if (!state_.BatchMode) selectStage(StageLPF1);

@@ -1,5 +1,7 @@
 // The third step: a Gaussian low-pass filter of the gradient plane, rescaled to 0..255.
 
+#include <utility>
+
 #include "chain/pass_timer.hpp"
 #include "chain/pipeline.hpp"
 #include "kernels/filters.hpp"
@@ -15,12 +17,12 @@ void Pipeline::lowPassFilter2() {
   const int H = picture_.height();
   {
     const TimedPass pass("convolve");
-    convolve9x9(state_.Data_Grad.data(), W, H, K, state_.Data_LPF2.data());
+    convolve9x9(std::as_const(state_.Data_Grad).data(), W, H, K, state_.Data_LPF2.windowCells());
   }
   // Outside a batch run the stage is shown: drawn in the rescaling's pass.
-  const bool shown = !state_.BatchMode;
-  NormalizePlane(state_.Data_LPF2.data(), W, H, shown ? picture_.buffer() : nullptr);
-  if (shown) selectStage(StageLPF2, true);
+  const bool drawn = !state_.BatchMode && frontEnd_.showsPicture();
+  NormalizePlane(state_.Data_LPF2.windowCells(), W, H, drawn ? picture_.buffer() : nullptr);
+  if (!state_.BatchMode) selectStage(StageLPF2, drawn);
 }
 
 }  // namespace merovac

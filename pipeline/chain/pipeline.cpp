@@ -36,7 +36,8 @@ bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
   picture_.setHeight(state_.StageSize[stage].Height);
   if (plane != nullptr) {
     const TimedPass pass("zero");
-    plane->zeroOutside(4, picture_.width() - margin, 4, picture_.height() - margin);
+    plane->zeroOutside(4, picture_.width() - margin, 4, picture_.height() - margin,
+                       picture_.width(), picture_.height());
   }
   return true;
 }

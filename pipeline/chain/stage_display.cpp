@@ -35,11 +35,13 @@ std::string renderStage(const PipelineState& state, int stage, Picture& picture)
 void Pipeline::displayStage() {
   const TimedPass pass("display");
   const int stage = frontEnd_.itemIndex();
-  // A stage that its step has just drawn is not drawn again.
+  // A stage that its step has just drawn is not drawn again, nor one that no one would see.
+  const bool draw = frontEnd_.showsPicture();
   if (stage >= 0 && stage < StageCount)
-    frontEnd_.setLabelCaption(stage == drawnStage_ ? state_.stagePath(stage)
-                                                   : renderStage(state_, stage, picture_));
-  frontEnd_.pictureRendered();
+    frontEnd_.setLabelCaption(stage == drawnStage_ || !draw
+                                  ? state_.stagePath(stage)
+                                  : renderStage(state_, stage, picture_));
+  if (draw) frontEnd_.pictureRendered();
 }
 
 }  // namespace merovac

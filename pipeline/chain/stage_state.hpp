@@ -4,7 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
 
 namespace merovac {
@@ -16,33 +19,85 @@ inline constexpr std::size_t PlaneCells = std::size_t{PlaneSize} * PlaneSize;
 
 // PlaneSize x PlaneSize cells indexed [x][y] (x the column from the left, y the row from
 // the top), stored column by column: cell (x, y) is element x * PlaneSize + y, so the
-// cells of one column are adjacent. Allocated once, zero from the start.
+// cells of one column are adjacent. Allocated once, zero from the start; memory the system
+// hands out as zero pages, so a plane costs nothing until it is written.
+//
+// The plane keeps the extent its cells may have been written in (columns 0..x-1, rows
+// 0..y-1, every cell beyond it 0), so that zeroing touches only the cells a later reader
+// could find non-zero. Writers through data() or operator() widen it as they must;
+// windowCells() is for a step that writes only inside the picture it last zeroed for.
 template <typename Cell>
 class Plane {
  public:
-  Plane() : cells_(std::make_unique<Cell[]>(PlaneCells)) {}
+  Plane() : cells_(static_cast<Cell*>(std::calloc(PlaneCells, sizeof(Cell)))) {
+    static_assert(std::is_trivial_v<Cell>, "all bytes 0 must be the cell's 0");
+    if (!cells_) throw std::bad_alloc();
+  }
 
-  Cell& operator()(int x, int y) { return cells_[index(x, y)]; }
+  Cell& operator()(int x, int y) {
+    extentColumns_ = std::max(extentColumns_, x + 1);
+    extentRows_ = std::max(extentRows_, y + 1);
+    return cells_[index(x, y)];
+  }
   Cell operator()(int x, int y) const { return cells_[index(x, y)]; }
-  Cell* data() { return cells_.get(); }
+  // For a writer that may write any cell.
+  Cell* data() {
+    extentColumns_ = extentRows_ = PlaneSize;
+    return cells_.get();
+  }
   const Cell* data() const { return cells_.get(); }
-  void zero() { std::fill_n(cells_.get(), PlaneCells, Cell{}); }
+  // For a step that writes only inside the W x H picture of its last zero() or zeroOutside().
+  Cell* windowCells() { return cells_.get(); }
+
+  // Every cell 0; then the plane may be written inside a W x H picture through windowCells().
+  void zero(int W = PlaneSize, int H = PlaneSize) {
+    zeroColumns(0, extentColumns_, 0, extentRows_);
+    setExtent(W, H);
+  }
   // Zeroes every cell outside columns xFirst..xLast, rows yFirst..yLast, for a caller that
-  // then writes that whole window: zero() without the window's memory traffic.
-  void zeroOutside(int xFirst, int xLast, int yFirst, int yLast) {
-    if (xFirst > xLast || yFirst > yLast) return zero();
-    // The cells below the window in one column and above it in the next are adjacent.
-    Cell* cells = cells_.get();
-    std::fill(cells, cells + index(xFirst, yFirst), Cell{});
-    for (int x = xFirst; x < xLast; ++x)
-      std::fill(cells + index(x, yLast + 1), cells + index(x + 1, yFirst), Cell{});
-    std::fill(cells + index(xLast, yLast + 1), cells + PlaneCells, Cell{});
+  // then writes that whole window, which lies inside a W x H picture, through windowCells():
+  // zero() without the window's memory traffic.
+  void zeroOutside(int xFirst, int xLast, int yFirst, int yLast, int W, int H) {
+    if (xFirst > xLast || yFirst > yLast) return zero(W, H);
+    const int columns = std::max(extentColumns_, std::min(W, PlaneSize));
+    const int rows = std::max(extentRows_, std::min(H, PlaneSize));
+    if (rows == PlaneSize) {
+      // The cells below the window in one column and above it in the next are adjacent.
+      Cell* cells = cells_.get();
+      std::fill(cells, cells + index(xFirst, yFirst), Cell{});
+      for (int x = xFirst; x < xLast; ++x)
+        std::fill(cells + index(x, yLast + 1), cells + index(x + 1, yFirst), Cell{});
+      std::fill(cells + index(xLast, yLast + 1), cells + index(columns, 0), Cell{});
+    } else {
+      zeroColumns(0, xFirst, 0, rows);
+      zeroColumns(xFirst, xLast + 1, 0, yFirst);
+      zeroColumns(xFirst, xLast + 1, yLast + 1, rows);
+      zeroColumns(xLast + 1, columns, 0, rows);
+    }
+    setExtent(W, H);
   }
 
   static std::size_t index(int x, int y) { return std::size_t(x) * PlaneSize + std::size_t(y); }
 
  private:
-  std::unique_ptr<Cell[]> cells_;
+  struct Free {
+    void operator()(Cell* cells) const { std::free(cells); }
+  };
+
+  // Rows yBegin..yEnd-1 of columns xBegin..xEnd-1.
+  void zeroColumns(int xBegin, int xEnd, int yBegin, int yEnd) {
+    if (yBegin >= yEnd) return;
+    for (int x = xBegin; x < xEnd; ++x)
+      std::fill(cells_.get() + index(x, yBegin), cells_.get() + index(x, yEnd), Cell{});
+  }
+  void setExtent(int W, int H) {
+    extentColumns_ = std::clamp(W, 0, PlaneSize);
+    extentRows_ = std::clamp(H, 0, PlaneSize);
+  }
+
+  std::unique_ptr<Cell[], Free> cells_;
+  int extentColumns_ = 0;
+  int extentRows_ = 0;
 };
 
 using TStagePlane = Plane<float>;
