@@ -498,6 +498,24 @@ TEST(CliOutputs, RefusesADeviceBeforeMeasuring) {
   EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"a.bmp"});
 }
 
+// Standard output that takes nothing (a full disk behind > file): the run says so and ends
+// with status 3, as for any output that could not be written.
+TEST(CliOutputs, AFailingStandardOutputEndsWithStatusThree) {
+  struct Refusing : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+  } refusing;
+  std::ostream out(&refusing);
+  std::ostringstream err;
+  test::TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{picture}, {"--csv", "-", picture}}) {
+    out.clear();
+    err.str("");
+    EXPECT_EQ(runCli(args, point, out, err), 3) << args.size();
+    EXPECT_EQ(err.str(), "merovac-cli: Unable to write to standard output\n");
+  }
+}
+
 TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
   test::TempDir dir;
   const std::string a = writeFibre(dir, "a.bmp", 1);
