@@ -4,9 +4,10 @@
 #include <map>
 #include <set>
 
-#include "cli/picture_folder.hpp"
+#include "formats/picture_folder.hpp"
 #include "platform/error.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/folders.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -20,8 +21,7 @@ namespace fs = std::filesystem;
 Plan planFiles(const Options& options) {
   Plan plan;
   for (const std::string& input : options.inputs) {
-    std::error_code error;
-    if (!fs::is_directory(pathFromUtf8(input), error)) {
+    if (!isFolder(input)) {
       plan.files.push_back(input);
       continue;
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/folders.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/safe_write_shared.hpp"
 #include "platform/temporary_files.hpp"
@@ -53,7 +54,7 @@ void refuseDeviceNames(const std::string& path) {
 // Refuses what is there at `target` and cannot be replaced: a folder, a device, a read-only
 // file. A folder's read-only flag means nothing on Windows, its permissions decide at creation.
 void checkTarget(const std::string& path, const fs::path& target) {
-  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const DWORD attributes = GetFileAttributesW(windows::systemPath(target.native()).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
     cannotCreate(path);
@@ -83,13 +84,15 @@ void checkReplaceable(const std::string& path) {
   if (target.empty() || !target.has_filename()) cannotCreate(path);
   checkTarget(path, target);
   // The nearest folder on the way that is there, where the missing ones will be made.
+  const auto exists = [](const fs::path& file) {
+    return GetFileAttributesW(windows::systemPath(file.native()).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
   fs::path folder = replacement::folderOf(target);
-  std::error_code error;
-  while (!fs::exists(folder, error) && folder.has_relative_path()) {
+  while (!exists(folder) && folder.has_relative_path()) {
     // A relative path's first folder is made in the current folder.
     folder = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
   }
-  if (!fs::is_directory(folder, error)) cannotCreate(path);
+  if (!isFolder(utf8FromPath(folder))) cannotCreate(path);
 }
 
 struct FileReplacement::Temporary {
@@ -119,9 +122,10 @@ FileReplacement::FileReplacement(const std::string& path)
 
   // Opened exclusively; it takes the folder's inherited permissions, which the new file keeps.
   // Only deleting is shared: a Ctrl+C handler removes the file while it is still open.
+  // Kept in the system's form: the Ctrl+C handler and the clean-up remove it by that name.
   const fs::path folder = replacement::folderOf(t.target);
-  t.file = folder / replacement::createTemporaryFor(t.target, path, [&](const fs::path& name) {
-    const fs::path file = folder / name;
+  const fs::path name = replacement::createTemporaryFor(t.target, path, [&](const fs::path& name) {
+    const std::wstring file = windows::systemPath((folder / name).native());
     DWORD error = 0;
     t.keptAt = keepTemporaryFile({-1, file.c_str()}, [&] {
       t.handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -132,6 +136,7 @@ FileReplacement::FileReplacement(const std::string& path)
     if (t.handle != INVALID_HANDLE_VALUE) return Creation::Created;
     return error == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;
   });
+  t.file = windows::systemPath((folder / name).native());
 }
 
 FileReplacement::~FileReplacement() = default;
@@ -157,7 +162,7 @@ void FileReplacement::commit() {
   if (!CloseHandle(t.handle) && error == 0) error = GetLastError();
   t.handle = INVALID_HANDLE_VALUE;
   // Write-through: the rename is on disk when the call returns.
-  if (error == 0 && !MoveFileExW(t.file.c_str(), t.target.c_str(),
+  if (error == 0 && !MoveFileExW(t.file.c_str(), windows::systemPath(t.target.native()).c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     error = GetLastError();
   if (error != 0) cannotWrite(t.path, error);
