@@ -12,11 +12,6 @@
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
-namespace {
-
-namespace fs = std::filesystem;
-
-}  // namespace
 
 Plan planFiles(const Options& options) {
   Plan plan;
@@ -39,6 +34,7 @@ Plan planFiles(const Options& options) {
   std::vector<Output> outputs;
   if (options.csv && *options.csv != "-") outputs.push_back({"--csv", *options.csv, "the table of --csv"});
   if (options.report) outputs.push_back({"--report", *options.report, "the report of --report"});
+  if (options.xlsx) outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
   if (options.overlayFolder) {
     // Each overlay belongs to one input; a file given twice saves its overlay once.
     std::set<FileIdentity> withOverlay;
