@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <cmath>
 
@@ -119,8 +119,8 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
   setWidget(content);
 
   connect(copy, &QPushButton::clicked, this, &ResultsWindow::copyToClipboard);
-  auto* copyKeys = new QShortcut(QKeySequence::Copy, table, nullptr, nullptr, Qt::WidgetShortcut);
-  connect(copyKeys, &QShortcut::activated, this, &ResultsWindow::copyToClipboard);
+  // Ctrl+C copies the rows, not the view's current cell alone.
+  table->installEventFilter(this);
   // The user's choice of a row: a row that only takes the focus (Tab into the table) or the
   // rows' own changes choose nothing.
   connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -135,6 +135,15 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
     setScale(value > 0.0 ? std::optional<double>(value) : std::nullopt);
     emit scaleChanged();
   });
+}
+
+bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    copyToClipboard();
+    return true;
+  }
+  return QDockWidget::eventFilter(watched, event);
 }
 
 QString ResultsWindow::number(double value) const {
