@@ -1,9 +1,10 @@
 # shellcheck shell=bash disable=SC2154  # out, qt_dir and the others come from windows.sh
 # The window part of scripts/windows.sh (sourced by it; uses its out, source_dir, jobs,
 # toolchain, wine and step): builds merovac.exe and the window's tests against a Qt 6 for
-# MinGW-w64, packs merovac-windows-x86_64.zip, runs the window's tests under wine on the
-# offscreen platform, and the start checks of the unpacked zip in a fresh wine prefix on Xvfb
-# with the windows platform. The screenshot goes to artefacts/.
+# MinGW-w64, packs merovac-<version>-windows-x86_64.zip, runs the window's tests under wine on
+# the offscreen platform, and the start checks of the unpacked zip in a fresh wine prefix on
+# Xvfb with the windows platform; then the installer (scripts/windows_installer.sh). The zip
+# and the screenshot go to artefacts/.
 #
 # Seen under wine 8.0 with this Qt 6.4.2:
 # - wine passes no QT_* variable to the program: the platform is chosen with -platform;
@@ -19,8 +20,8 @@
 #   Qt's FreeType engine.
 
 # shellcheck disable=SC2034  # installed by windows.sh
-window_packages=(qt6-base-dev-tools qt6-translations-l10n xvfb xdotool fonts-dejavu-core xz-utils)
-window_zip="merovac-windows-x86_64"
+window_packages=(qt6-base-dev-tools qt6-translations-l10n xvfb xdotool fonts-dejavu-core xz-utils
+                 "${installer_packages[@]}")
 
 # The Qt prefix: the folder given or the one folder in it; an archive is unpacked once under $out/qt.
 qt_prefix() {
@@ -83,8 +84,8 @@ dll_sources() { echo "$qt/bin" "$qt/runtime" /usr/x86_64-w64-mingw32/bin; }
 # The folder a Windows user unpacks, and its zip.
 pack_window() {
   local folder=$out/$window_zip
-  rm -rf "$folder" "$out/$window_zip.zip"
-  cmake --install "$out/window" --prefix "$folder"
+  rm -rf "$folder" "$artefacts"/merovac-[0-9]*-windows-x86_64.zip
+  cmake --install "$out/window" --prefix "$folder" --strip
   mkdir -p "$folder/platforms" "$folder/styles" "$folder/imageformats" "$folder/translations" \
     "$folder/LICENSES/Qt" "$folder/LICENSES/MinGW-w64"
   cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/"
@@ -94,6 +95,8 @@ pack_window() {
   cp /usr/share/qt6/translations/qtbase_cs.qm "$folder/translations/"
   # shellcheck disable=SC2046
   copy_imported_dlls "$folder" $(dll_sources)
+  # Without their debugging symbols the DLLs are a tenth of the size (libstdc++ 24 MB to 2 MB).
+  find "$folder" -iname '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
   # For Notepad of every Windows 10: a byte order mark and CR LF.
   { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$source_dir/docs/windows-window-readme.txt"; } \
     >"$folder/README.txt"
@@ -101,8 +104,13 @@ pack_window() {
   # The runtime DLLs' terms: GCC's runtime library exception, winpthreads' notices.
   cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$folder/LICENSES/MinGW-w64/gcc-runtime.txt"
   cp /usr/share/doc/mingw-w64-common/copyright "$folder/LICENSES/MinGW-w64/mingw-w64.txt"
-  (cd "$out" && cmake -E tar cf "$window_zip.zip" --format=zip "$window_zip")
-  echo "zip: $out/$window_zip.zip"
+  # Says what the two folders hold; a folder with a file of its own is also one the installer
+  # removes again (wine's leaves a folder behind that holds only folders).
+  printf '%s\r\n' "Qt: the licences of Qt 6, whose DLLs and plugins lie beside the programs (LGPL 3)." \
+    "MinGW-w64: the terms of the compiler's runtime DLLs libgcc_s_seh-1, libstdc++-6 and libwinpthread-1." \
+    >"$folder/LICENSES/README.txt"
+  (cd "$out" && cmake -E tar cf "$artefacts/$window_zip.zip" --format=zip "$window_zip")
+  echo "zip: $artefacts/$window_zip.zip"
   (cd "$folder" && find . -type f | sort | sed 's|^\./|  |')
 }
 
@@ -135,8 +143,8 @@ has_crlf_lines() {
 start_checks() (
   local check=$out/start-check unpacked display_file=$out/start-check/display
   rm -rf "$check"
-  mkdir -p "$check/merovac" "$check/measure" "$out/artefacts"
-  cmake -E chdir "$check" cmake -E tar xf "$out/$window_zip.zip"
+  mkdir -p "$check/merovac" "$check/measure"
+  cmake -E chdir "$check" cmake -E tar xf "$artefacts/$window_zip.zip"
   unpacked=$check/$window_zip
   cp "$out/window/tests/start_check.exe" "$unpacked/"
   # shellcheck disable=SC2046
@@ -171,8 +179,8 @@ start_checks() (
   timeout 180 "$wine" "$unpacked/start_check.exe" start-check.png \
     -platform windows:fontengine=freetype || status=$?
   if [ -f start-check.png ]; then
-    cp start-check.png "$out/artefacts/"
-    echo "screenshot: $out/artefacts/start-check.png"
+    cp start-check.png "$artefacts/"
+    echo "screenshot: $artefacts/start-check.png"
   fi
   [ $status -eq 0 ] || echo "start_check.exe: status $status" >&2
   return $status
@@ -180,6 +188,7 @@ start_checks() (
 
 build_window() {
   local qt
+  window_zip=merovac-$version-windows-x86_64
   qt=$(qt_prefix)
   echo "Qt: $qt"
   build_window_programs
@@ -189,4 +198,8 @@ build_window() {
   test_window
   step "Start checks of the unpacked zip (Xvfb, windows platform)"
   start_checks
+  step "Installer"
+  build_msi
+  step "Installer under wine: install, start, measure, upgrade, uninstall"
+  installer_checks
 }
