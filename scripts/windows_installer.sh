@@ -50,19 +50,10 @@ installed_products() {
 
 installer_checks() (
   local check=$out/installer-check
-  local msi=merovac-$version-x86_64.msi display_file=$check/display status=0
+  local msi=merovac-$version-x86_64.msi
   rm -rf "$check"
   mkdir -p "$check"
-  Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -fbdir "$check" 3>"$display_file" \
-    2>"$check/xvfb.log" &
-  local xvfb=$!
-  export WINEPREFIX=$check/wine-prefix
-  trap '/usr/lib/wine/wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-  [ -s "$display_file" ] || { echo "Xvfb did not start:" >&2; cat "$check/xvfb.log" >&2; return 1; }
-  DISPLAY=:$(cat "$display_file")
-  export DISPLAY
-  "$wine" wineboot --init >/dev/null 2>&1 || true
+  own_display_and_prefix "$check" -fbdir "$check"
 
   (cd "$artefacts" && "$wine" msiexec /i "$msi" /qn) || { echo "msiexec /i: status $?" >&2; return 1; }
   local program=$WINEPREFIX/drive_c/Program\ Files/Merovac f
@@ -85,22 +76,9 @@ installer_checks() (
   folder=$("$wine" winepath -u "$("$wine" cmd /c echo %USERPROFILE% | tr -d '\r')")
   cd "$folder" || return
   rm -f MEMO.ini
-  timeout 120 "$wine" 'C:\Program Files\Merovac\merovac.exe' &
-  local merovac=$!
-  if ! timeout 60 xdotool search --sync --onlyvisible --name '^Merovac$' >/dev/null; then
-    echo "installed merovac.exe: no window titled \"Merovac\" within a minute" >&2
-    return 1
-  fi
-  # Time to paint the window before its screen is kept.
-  sleep 2
-  xwdtopnm "$check/Xvfb_screen0" 2>/dev/null | pnmtopng >"$artefacts/msi-window.png"
-  "$wine" taskkill /im merovac.exe >/dev/null
-  wait $merovac || status=$?
-  [ $status -eq 0 ] || { echo "installed merovac.exe: status $status after closing" >&2; return 1; }
-  has_crlf_lines MEMO.ini || { echo "installed merovac.exe: no MEMO.ini in $folder" >&2; return 1; }
-  echo "installed merovac.exe: window \"Merovac\" shown, closed with status 0, MEMO.ini written" \
-       "in the shortcut's working folder %USERPROFILE%"
-  echo "screenshot: $artefacts/msi-window.png"
+  window_opens_and_closes 'C:\Program Files\Merovac\merovac.exe' "$check/Xvfb_screen0" \
+    "$artefacts/msi-window.png" || return
+  echo "  the shortcut's working folder %USERPROFILE% is $folder"
 
   (cd "$program" && "$wine" merovac-cli.exe --csv - samples >"$check/samples.csv") || [ $? -eq 1 ]
   cmp <(comparable_csv "$check/samples.csv") <(comparable_csv "$out/samples-linux.csv") ||

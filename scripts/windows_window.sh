@@ -137,11 +137,54 @@ has_crlf_lines() {
   [ -s "$1" ] && [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ] && ! grep -q $'[^\r]$' "$1"
 }
 
+# For a check in a subshell: its own Xvfb (further arguments go to it) and its own wine prefix
+# $1/wine-prefix, whose server serves that display; both end with the subshell.
+own_display_and_prefix() {
+  local check=$1 display_file=$1/display
+  shift
+  Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp "$@" 3>"$display_file" 2>"$check/xvfb.log" &
+  own_xvfb=$!
+  export WINEPREFIX=$check/wine-prefix
+  trap '/usr/lib/wine/wineserver -k 2>/dev/null; kill $own_xvfb 2>/dev/null' EXIT
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  [ -s "$display_file" ] || { echo "Xvfb did not start:" >&2; cat "$check/xvfb.log" >&2; return 1; }
+  DISPLAY=:$(cat "$display_file")
+  export DISPLAY
+  "$wine" wineboot --init >/dev/null 2>&1 || true
+}
+
+# The window of the program $1 (a Windows or a Unix path) started in the current folder opens
+# as "Merovac" and, closed like a user closes it, writes MEMO.ini there and ends with status 0.
+# With $2, the Xvfb screen file, the screen is kept as the PNG $3 before closing.
+window_opens_and_closes() {
+  local name status=0
+  name=$(basename "${1//\\//}")
+  timeout 120 "$wine" "$1" &
+  local program=$!
+  if ! timeout 60 xdotool search --sync --onlyvisible --name '^Merovac$' >/dev/null; then
+    echo "$name: no window titled \"Merovac\" within a minute" >&2
+    return 1
+  fi
+  echo "$name: window \"Merovac\" shown"
+  if [ $# -eq 3 ]; then
+    # Time to paint the window first.
+    sleep 2
+    xwdtopnm "$2" 2>/dev/null | pnmtopng >"$3"
+    echo "screenshot: $3"
+  fi
+  # Like the window's close button: WM_CLOSE to the program's windows.
+  "$wine" taskkill /im "$name" >/dev/null
+  wait $program || status=$?
+  [ $status -eq 0 ] || { echo "$name: status $status after closing" >&2; return 1; }
+  has_crlf_lines MEMO.ini || { echo "$name: no MEMO.ini with CR LF line ends in $PWD" >&2; return 1; }
+  echo "$name: closed with status 0, MEMO.ini written with CR LF line ends in $PWD"
+}
+
 # The unpacked zip in a fresh prefix on its own X display: merovac.exe opens "Merovac" and,
 # closed like a user closes it, writes MEMO.ini and ends with status 0; then start_check.exe,
 # beside it, measures a sample in the window, saves a PNG and takes the screenshot.
 start_checks() (
-  local check=$out/start-check unpacked display_file=$out/start-check/display
+  local check=$out/start-check unpacked status=0
   rm -rf "$check"
   mkdir -p "$check/merovac" "$check/measure"
   cmake -E chdir "$check" cmake -E tar xf "$artefacts/$window_zip.zip"
@@ -150,30 +193,9 @@ start_checks() (
   # shellcheck disable=SC2046
   copy_imported_dlls "$unpacked" $(dll_sources)
 
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>"$check/xvfb.log" &
-  local xvfb=$!
-  export WINEPREFIX=$check/wine-prefix
-  trap '/usr/lib/wine/wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-  [ -s "$display_file" ] || { echo "Xvfb did not start:" >&2; cat "$check/xvfb.log" >&2; return 1; }
-  DISPLAY=:$(cat "$display_file")
-  export DISPLAY
-  "$wine" wineboot --init >/dev/null 2>&1 || true
-
+  own_display_and_prefix "$check"
   cd "$check/merovac" || return
-  timeout 120 "$wine" "$unpacked/merovac.exe" &
-  local merovac=$! status=0
-  if ! timeout 60 xdotool search --sync --onlyvisible --name '^Merovac$' >/dev/null; then
-    echo "merovac.exe: no window titled \"Merovac\" within a minute" >&2
-    return 1
-  fi
-  echo "merovac.exe: window \"Merovac\" shown"
-  # Like the window's close button: WM_CLOSE to the program's windows.
-  "$wine" taskkill /im merovac.exe >/dev/null
-  wait $merovac || status=$?
-  [ $status -eq 0 ] || { echo "merovac.exe: status $status after closing" >&2; return 1; }
-  has_crlf_lines MEMO.ini || { echo "merovac.exe: no MEMO.ini with CR LF line ends" >&2; return 1; }
-  echo "merovac.exe: closed with status 0, MEMO.ini written with CR LF line ends"
+  window_opens_and_closes "$unpacked/merovac.exe" || return
 
   cd "$check/measure" || return
   timeout 180 "$wine" "$unpacked/start_check.exe" start-check.png \
