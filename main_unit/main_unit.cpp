@@ -1,10 +1,12 @@
-#include "main_unit.hpp"
+#include "main_unit/main_unit.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -15,8 +17,11 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QUrl>
@@ -26,16 +31,21 @@
 #include <memory>
 #include <optional>
 
-#include "csv_table.hpp"
-#include "error.hpp"
-#include "file_list_box.hpp"
-#include "form_controls.hpp"
-#include "html_report.hpp"
-#include "konv_unit.hpp"
-#include "picture_saving.hpp"
-#include "radio_group.hpp"
-#include "settings.hpp"
+#include "formats/settings.hpp"
+#include "konv_unit/form_controls.hpp"
+#include "konv_unit/konv_unit.hpp"
+#include "main_unit/file_list_box.hpp"
+#include "main_unit/keyboard.hpp"
+#include "main_unit/picture_saving.hpp"
+#include "main_unit/picture_zoom.hpp"
+#include "main_unit/radio_group.hpp"
+#include "main_unit/results_window.hpp"
+#include "merovac_version.hpp"
+#include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/csv_table.hpp"
+#include "report/html_report.hpp"
+#include "report/summary.hpp"
 
 namespace {
 
@@ -74,10 +84,24 @@ std::string programPath(const QString& qtPath) {
   return QDir::toNativeSeparators(qtPath).toStdString();
 }
 
+// The file name of a path, in either separator.
+std::string fileNameOf(const std::string& path) {
+  return merovac::utf8FromPath(merovac::pathFromUtf8(path).filename());
+}
+
+// The extension of the name filter's first pattern ("Bitmaps (*.bmp)" gives "bmp").
+QString firstExtensionOf(const QString& filter) {
+  const int star = filter.indexOf("*.");
+  if (star < 0) return {};
+  QString extension = filter.mid(star + 2);
+  extension.truncate(extension.indexOf(QRegularExpression("[ );]")));
+  return extension;
+}
+
 class BusyCursor {
  public:
-  explicit BusyCursor(bool busy) : busy_(busy) {
-    if (busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  BusyCursor(bool busy, Qt::CursorShape shape) : busy_(busy) {
+    if (busy_) QApplication::setOverrideCursor(shape);
   }
   ~BusyCursor() {
     if (busy_) QApplication::restoreOverrideCursor();
@@ -132,10 +156,16 @@ void TMerovac::buildForm() {
   layout->setSpacing(0);
   setCentralWidget(client);
 
-  Panel1 = new QWidget(client);
+  panelScroll = new QScrollArea(client);
+  panelScroll->setObjectName("panelScroll");
+  panelScroll->setFrameShape(QFrame::NoFrame);
+  panelScroll->setFocusPolicy(Qt::NoFocus);
+  panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  panelScroll->setWidgetResizable(true);
+  layout->addWidget(panelScroll);
+  Panel1 = new QWidget;
   Panel1->setObjectName("Panel1");
   Panel1->setFixedWidth(264);
-  layout->addWidget(Panel1);
 
   // Created in tab order.
   FileListBox1 = placed(new FileListBox(Panel1, {"*.png", "*.bmp", "*.jpg"}), "FileListBox1", 8,
@@ -167,6 +197,13 @@ void TMerovac::buildForm() {
   Button1 = button(Panel1, "Button1", "SavePic", 85, 696, 75);
   Button1->setVisible(false);
   makeRoomForParameters();
+  labelTheForm();
+  // The log takes the height left below the buttons, at least its own; a lower screen
+  // scrolls the panel.
+  Panel1->setMinimumHeight(Memo1->geometry().bottom() + 1 + 8);
+  Panel1->installEventFilter(this);
+  panelScroll->setWidget(Panel1);
+  panelScroll->setFixedWidth(Panel1->width() + panelScroll->verticalScrollBar()->sizeHint().width());
 
   ScrollBox1 = new QScrollArea(client);
   ScrollBox1->setObjectName("ScrollBox1");
@@ -188,6 +225,22 @@ void TMerovac::buildForm() {
   verdict_ = new QLabel(statusBar());
   verdict_->setObjectName("verdict");
   statusBar()->addWidget(verdict_, 1);
+  auto* zoomLevel = new QLabel(statusBar());
+  zoomLevel->setObjectName("zoomLevel");
+  zoomLevel->setToolTip("Zvětšení obrázku: kolečko myši, Ctrl + a Ctrl −, Ctrl 0 celý obrázek; tažením posun");
+  statusBar()->addPermanentWidget(zoomLevel);
+  zoom_ = new PictureZoom(ScrollBox1, Image1, zoomLevel);
+  stopButton = new QPushButton("Přerušit", statusBar());
+  stopButton->setObjectName("stopButton");
+  stopButton->setToolTip("Ukončí dávku po právě měřeném obrázku (Esc)");
+  statusBar()->addPermanentWidget(stopButton);
+  stopButton->hide();
+  resultsWindow = new ResultsWindow(this, separators_.decimal);
+  addDockWidget(Qt::RightDockWidgetArea, resultsWindow);
+  updateResultActions();
+  focusFrame_ = new FocusFrame(this);
+  enterKeys_ = new EnterPressesButtons(this);
+  enterKeys_->install(this);
   FileListBox1->setDirectory(initialFolder());
 }
 
@@ -211,6 +264,21 @@ void TMerovac::makeRoomForParameters() {
   Panel1->setFixedWidth(Panel1->minimumWidth() + extra);
 }
 
+// Tooltips where the form has no caption: the number boxes with their ranges, the stage
+// selector's entries, the kernel button.
+void TMerovac::labelTheForm() {
+  const QString d = QString::fromStdString(separators_.decimal);
+  FSpEd_LPF1->setToolTip("Parametr low-pass filtru 1 (0" + d + "01 až 999)");
+  FSpEd_LPF2->setToolTip("Parametr low-pass filtru 2 (0" + d + "01 až 999)");
+  SpEd_Prah->setToolTip("Práh pro prahování a identifikaci (0 až 255)");
+  const char* stages[] = {"Low-pass filter 1", "Gradient", "Low-pass filter 2",
+                          "Prahování a identifikace", "Výsledek"};
+  const QList<QRadioButton*> entries = RadioGroup1->findChildren<QRadioButton*>();
+  for (int stage = 0; stage < int(entries.size()); ++stage)
+    entries[stage]->setToolTip(QString::fromUtf8(stages[stage]));
+  Btn_ViewKonv->setToolTip("Konvoluční jádra obou low-pass filtrů a jejich parametry");
+}
+
 void TMerovac::wireEvents() {
   onClick(Btn_DirSelect, &TMerovac::Btn_DirSelectClick, Cursor::Normal);
   connect(FileListBox1, &FileListBox::mouseClicked, this, [this] {
@@ -229,11 +297,34 @@ void TMerovac::wireEvents() {
   onClick(Btn_LPfilter2, &TMerovac::Btn_LPfilter2Click, Cursor::Busy);
   onClick(Btn_Prahovani, &TMerovac::Btn_PrahovaniClick, Cursor::Busy);
   onClick(Btn_Analyze, &TMerovac::Btn_AnalyzeClick, Cursor::Busy);
-  onClick(Btn_Davka, &TMerovac::Btn_DavkaClick, Cursor::Busy);
+  onClick(Btn_Davka, &TMerovac::Btn_DavkaClick, Cursor::Responsive);
   connect(RadioGroup1, &RadioGroup::itemClicked, this, [this] { handle([this] { RadioGroup1Click(); }); });
   onClick(Btn_ViewKonv, &TMerovac::Btn_ViewKonvClick, Cursor::Normal);
   onClick(Button1, &TMerovac::Button1Click, Cursor::Normal);
   connect(SpEd_Prah, &QSpinBox::valueChanged, this, &TMerovac::SpEd_PrahChange);
+  connect(stopButton, &QPushButton::clicked, this, &TMerovac::stopBatch);
+  const auto onResults = [this](QPushButton* button, void (TMerovac::*action)()) {
+    connect(button, &QPushButton::clicked, this, [this, action] { handle([this, action] { (this->*action)(); }); });
+  };
+  onResults(resultsWindow->saveCsv, &TMerovac::saveBatchCsv);
+  onResults(resultsWindow->saveReport, &TMerovac::saveBatchReport);
+  onResults(resultsWindow->openReport, &TMerovac::openBatchReport);
+  onResults(resultsWindow->savePicture, &TMerovac::Button1Click);
+  connect(resultsWindow, &ResultsWindow::reportChosen, this,
+          [this](int row) { handle([this, row] { showResult(row); }); });
+  connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &TMerovac::stopBatch);
+  const auto shortcut = [this](std::initializer_list<QKeySequence> keys, void (PictureZoom::*action)()) {
+    for (const QKeySequence& key : keys)
+      connect(new QShortcut(key, this), &QShortcut::activated, zoom_, action);
+  };
+  shortcut({Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal,
+            QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)},
+           &PictureZoom::zoomIn);
+  shortcut({Qt::CTRL | Qt::Key_Minus, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)},
+           &PictureZoom::zoomOut);
+  shortcut({Qt::CTRL | Qt::Key_0, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_0)}, &PictureZoom::fit);
+  connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, this,
+          [this] { handle([this] { rereadFolder(); }); });
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Memo1, &QPlainTextEdit::customContextMenuRequested, this, [this](const QPoint& at) {
     const std::unique_ptr<QMenu> menu(logContextMenu());
@@ -249,7 +340,8 @@ void TMerovac::onClick(QPushButton* button, void (TMerovac::*handler)(), Cursor 
 void TMerovac::handle(const std::function<void()>& handler, Cursor cursor) {
   std::optional<std::string> failure;
   {
-    const BusyCursor busy(cursor == Cursor::Busy);
+    // A batch run can be stopped: its cursor says the window still responds.
+    const BusyCursor busy(cursor != Cursor::Normal, cursor == Cursor::Busy ? Qt::WaitCursor : Qt::BusyCursor);
     try {
       handler();
     } catch (const std::exception& e) {
@@ -258,7 +350,10 @@ void TMerovac::handle(const std::function<void()>& handler, Cursor cursor) {
   }
   statusBar()->clearMessage();
   showPicture();
-  if (failure) reportError(*failure);
+  if (failure) {
+    showVerdict({});
+    reportError(*failure);
+  }
 }
 
 void TMerovac::reportError(const std::string& message) {
@@ -269,15 +364,15 @@ void TMerovac::reportError(const std::string& message) {
 
 void TMerovac::showPicture() {
   const merovac::Picture& picture = pipeline_.picture();
-  QPixmap pixmap;
-  if (!picture.empty()) {
-    // Wraps the buffer without copying; the pixmap takes one copy.
-    pixmap = QPixmap::fromImage(QImage(picture.buffer(), picture.width(), picture.height(),
-                                       3 * picture.width(), QImage::Format_BGR888));
-  }
-  Image1->setPixmap(pixmap);
-  Image1->resize(pixmap.size());
-  ScrollBox1->widget()->setMinimumSize(pixmap.size());
+  QImage image;
+  // Wraps the buffer without copying; the view takes one copy.
+  if (!picture.empty())
+    image = QImage(picture.buffer(), picture.width(), picture.height(), 3 * picture.width(),
+                   QImage::Format_BGR888);
+  // Another picture file opens at 100 %; the stages of the same picture keep the zoom.
+  const bool newPicture = picture.loadedPath() != shownPath_;
+  shownPath_ = picture.loadedPath();
+  zoom_->show(image, newPicture);
 }
 
 void TMerovac::setListDirectory(const std::string& folder) {
@@ -285,7 +380,7 @@ void TMerovac::setListDirectory(const std::string& folder) {
 }
 
 std::string TMerovac::chooseFolder() {
-  return programPath(QFileDialog::getExistingDirectory(this));
+  return programPath(QFileDialog::getExistingDirectory(this, {}, QString::fromStdString(directory())));
 }
 
 std::string TMerovac::chooseSaveName() {
@@ -297,7 +392,10 @@ std::string TMerovac::chooseSaveName() {
   dialog.setDirectory(QString::fromStdString(FileListBox1->directory()));
   dialog.selectFile("vlakno");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return programPath(dialog.selectedFiles().first());
+  // A name typed without an extension gets that of the chosen file type.
+  QString name = dialog.selectedFiles().first();
+  if (!QFileInfo(name).fileName().contains('.')) name += "." + firstExtensionOf(dialog.selectedNameFilter());
+  return programPath(name);
 }
 
 // Handlers
@@ -305,26 +403,39 @@ std::string TMerovac::chooseSaveName() {
 void TMerovac::FormCreate() {
   clearLog();
   Label1->clear();
-  const merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
+  // A file that cannot be read leaves the defaults, not the controls' minimums, to measure
+  // with; its error is shown once the window is set up.
+  merovac::IniFile settingsFile;
+  try {
+    settingsFile = merovac::IniFile::load(merovac::settingsFileName);
+  } catch (const std::exception& e) {
+    settingsUnreadable_ = e.what();
+  }
   pipeline_.reset();
   const merovac::Settings stored = merovac::readSettings(settingsFile, separators_);
   // The controls' setters hold the values within their limits.
   FSpEd_LPF1->setValue(stored.lpf1);
   FSpEd_LPF2->setValue(stored.lpf2);
   SpEd_Prah->setValue(stored.prah);
+  resultsWindow->setScale(stored.scale);
   std::error_code ignored;
   if (!stored.dir.empty() && std::filesystem::is_directory(merovac::pathFromUtf8(stored.dir), ignored)) {
     setWindowTitle(QString::fromStdString(stored.dir));
     Edit_Dir->setText(QString::fromStdString(stored.dir));
     setListDirectory(stored.dir);
   }
+  if (settingsUnreadable_) throw merovac::Error(*settingsUnreadable_);
 }
 
 void TMerovac::FormDestroy() {
+  // Rewritten from the defaults, a file that could not be read would lose what it holds.
+  if (settingsUnreadable_)
+    throw merovac::Error("Settings are not saved: \"" + std::string(merovac::settingsFileName) +
+                         "\" could not be read at start and is left as it was");
   merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
   merovac::writeSettings(settingsFile,
                          {FSpEd_LPF1->value(), FSpEd_LPF2->value(), SpEd_Prah->value(),
-                          FileListBox1->directory()},
+                          FileListBox1->directory(), resultsWindow->scale()},
                          separators_);
   settingsFile.save(merovac::settingsFileName);
 }
@@ -332,16 +443,18 @@ void TMerovac::FormDestroy() {
 void TMerovac::Btn_DirSelectClick() {
   const std::string folder = SelectDirectoryDialog1();
   if (folder.empty()) return;
+  if (folder != directory()) showVerdict({});
   setWindowTitle(QString::fromStdString(folder));
   Edit_Dir->setText(QString::fromStdString(folder));
   setListDirectory(folder);
 }
 
 void TMerovac::FileListBox1Change() {
+  showVerdict({});
   merovac::PipelineState& state = pipeline_.state();
-  const int n = selectedCount();
+  const int n = selectedFileCount();
   if (n == 1) {
-    const std::string path = pipeline_.pathInDirectory(firstSelectedText());
+    const std::string path = pipeline_.pathInDirectory(firstSelectedFileText());
     setWindowTitle(QString::fromStdString(path));
     setLabelCaption(path);
     state.CurrentFile = path;
@@ -350,32 +463,110 @@ void TMerovac::FileListBox1Change() {
     setWindowTitle(QString::fromStdString(directory()));
     setLabelCaption("Vybráno " + std::to_string(n) + " souborů");
     state.CurrentFile.clear();
-    // With several entries selected this shows the one holding the focus.
-    pipeline_.picture().loadFromFile(FileListBox1->currentFileName());
+    // With several entries selected this shows the one holding the focus. Where no entry of
+    // a list of pictures holds it (after a refill), there is nothing to show; an empty list
+    // has no picture to load.
+    const std::string focused = FileListBox1->currentFileName();
+    if (focused.empty() && fileCount() > 0)
+      pipeline_.picture().clear();
+    else
+      pipeline_.picture().loadFromFile(focused);
   }
   setItemIndex(-1);
 }
 
 void TMerovac::FileListBox1Click() { FileListBox1Change(); }
 
-void TMerovac::Btn_LPFilterClick() {
+// Each step clears the status line: a verdict is shown only by the step that measured it.
+void TMerovac::runStep(void (merovac::Pipeline::*step)()) {
   showVerdict({});
-  pipeline_.lowPassFilter1();
+  (pipeline_.*step)();
 }
-void TMerovac::Btn_GradClick() { pipeline_.gradient(); }
-void TMerovac::Btn_LPfilter2Click() { pipeline_.lowPassFilter2(); }
-void TMerovac::Btn_PrahovaniClick() { pipeline_.thresholdAndIdentify(); }
+void TMerovac::Btn_LPFilterClick() { runStep(&merovac::Pipeline::lowPassFilter1); }
+void TMerovac::Btn_GradClick() { runStep(&merovac::Pipeline::gradient); }
+void TMerovac::Btn_LPfilter2Click() { runStep(&merovac::Pipeline::lowPassFilter2); }
+void TMerovac::Btn_PrahovaniClick() { runStep(&merovac::Pipeline::thresholdAndIdentify); }
 void TMerovac::Btn_AnalyzeClick() {
-  showVerdict({});
-  const bool hasThreshold = !pipeline_.state().File_Prah.empty();
-  pipeline_.edgeLinesAndWidth();
-  if (hasThreshold && !pipeline_.state().StepFailed)
-    showVerdict(merovac::qualityExplanation(pipeline_.lastMeasurement(), separators_.decimal));
+  const merovac::PipelineState& state = pipeline_.state();
+  const std::string measured = state.File_Prah;
+  stepLines_.clear();
+  runStep(&merovac::Pipeline::edgeLinesAndWidth);
+  if (measured.empty()) return;  // no threshold stage: nothing was measured
+  // A refusal's reasons are its lines after the path, as a batch block has them after the name.
+  std::vector<std::string> block{measured};
+  for (const std::string& line : stepLines_)
+    if (line.rfind("Málo bodů", 0) == 0) block.push_back(line);
+  addResult(merovac::reportOfFile(measured, pipeline_, block, std::nullopt, true));
+  if (!state.StepFailed) showVerdict(measurementStatus(pipeline_.lastMeasurement(), measured));
+}
+
+std::string TMerovac::measurementStatus(const merovac::Measurement& measurement,
+                                        const std::string& path) const {
+  std::string text = merovac::qualityExplanation(measurement, separators_.decimal);
+  // The chain lets a step run on an earlier picture's stage: say whose result it is.
+  if (path != pipeline_.state().CurrentFile)
+    text = "Výsledek patří k obrázku " + fileNameOf(path) + " – " + text;
+  return text;
 }
 
 void TMerovac::Btn_DavkaClick() {
+  if (batchRunning()) return;  // the controls are off during a run; nothing starts a second one
   showVerdict({});
+  stopRequested_ = false;
+  batchStarted_ = false;
+  setWorkEnabled(false);
+  struct Restore {
+    TMerovac& window;
+    ~Restore() { window.setWorkEnabled(true); }
+  } restore{*this};
   pipeline_.batch();
+  // Nothing selected: no run, and the last run's results stay.
+  if (batchStarted_) showVerdict(batchSummary());
+  updateResultActions();
+}
+
+std::string TMerovac::batchSummary() const {
+  merovac::RunSummary summary;
+  for (std::size_t row = batch_.firstRow; row < results_.reports.size(); ++row)
+    summary.add(results_.reports[row]);
+  std::string text = "změřeno: " + std::to_string(summary.measured()) +
+                     " (podezřelé: " + std::to_string(summary.suspect()) +
+                     "), odmítnuto: " + std::to_string(summary.refused()) +
+                     ", chyba: " + std::to_string(summary.failed());
+  if (int(summary.pictures()) < batch_.selected)
+    text = "Přerušeno po " + std::to_string(summary.pictures()) + " z " +
+           std::to_string(batch_.selected) + " – " + text;
+  return text;
+}
+
+void TMerovac::stopBatch() {
+  if (!batchRunning()) return;
+  stopRequested_ = true;
+  statusBar()->showMessage("Dávka skončí po tomto obrázku…");
+}
+
+void TMerovac::setWorkEnabled(bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           Btn_DirSelect, FileListBox1, Btn_LPFilter, Btn_Grad, Btn_LPfilter2, Btn_Prahovani,
+           Btn_Analyze, RadioGroup1, Btn_Davka, SpEd_Prah, FSpEd_LPF1, FSpEd_LPF2, Btn_ViewKonv})
+    control->setEnabled(enabled);
+  stopButton->setVisible(!enabled);
+}
+
+void TMerovac::rereadFolder() {
+  if (batchRunning()) return;
+  if (FileListBox1->reread()) FileListBox1Change();
+}
+
+void TMerovac::closeEvent(QCloseEvent* event) {
+  stopBatch();
+  QMainWindow::closeEvent(event);
+}
+
+bool TMerovac::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel1 && event->type() == QEvent::Resize)
+    Memo1->resize(Memo1->width(), Panel1->height() - Memo1->y() - 8);
+  return QMainWindow::eventFilter(watched, event);
 }
 void TMerovac::RadioGroup1Click() { pipeline_.displayStage(); }
 
@@ -406,7 +597,7 @@ void TMerovac::SpEd_PrahChange() {}
 QMenu* TMerovac::logContextMenu() {
   QMenu* menu = Memo1->createStandardContextMenu();
   menu->addSeparator();
-  const bool hasRun = batchResults_.has_value();
+  const bool hasRun = !results_.reports.empty() && !batchRunning();
   const auto add = [&](const char* text, void (TMerovac::*action)(), bool enabled) {
     QAction* item = menu->addAction(QString::fromUtf8(text));
     item->setEnabled(enabled);
@@ -415,31 +606,90 @@ QMenu* TMerovac::logContextMenu() {
   add("Uložit výsledky (CSV)…", &TMerovac::saveBatchCsv, hasRun);
   add("Uložit zprávu (HTML)…", &TMerovac::saveBatchReport, hasRun);
   add("Otevřít zprávu v prohlížeči", &TMerovac::openBatchReport,
-      hasRun && !batchResults_->reportPath.empty());
+      hasRun && !results_.reportPath.empty());
+  menu->addSeparator();
+  add("O programu…", &TMerovac::showAbout, true);
   return menu;
 }
 
 void TMerovac::saveBatchCsv() {
-  if (!batchResults_) return;
+  if (results_.reports.empty()) return;
   const std::string path = SaveResultsDialog("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
   if (path.empty()) return;
-  merovac::refuseAPictureAsOutput(path, batchResults_->reports);
-  merovac::writeCsvFile(path, batchResults_->reports, std::nullopt);
+  merovac::refuseAPictureAsOutput(path, results_.reports);
+  merovac::writeCsvFile(path, results_.reports, resultsWindow->scale());
 }
 
 void TMerovac::saveBatchReport() {
-  if (!batchResults_) return;
+  if (results_.reports.empty()) return;
   const std::string path =
       SaveResultsDialog("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
   if (path.empty()) return;
-  merovac::refuseAPictureAsOutput(path, batchResults_->reports);
-  merovac::writeReportFile(path, {batchResults_->parameters, std::nullopt, separators_.decimal},
-                           batchResults_->reports);
-  batchResults_->reportPath = path;
+  merovac::refuseAPictureAsOutput(path, results_.reports);
+  merovac::writeReportFile(path, {results_.parameters, resultsWindow->scale(), separators_.decimal},
+                           results_.reports);
+  results_.reportPath = path;
+  updateResultActions();
 }
 
 void TMerovac::openBatchReport() {
-  if (batchResults_ && !batchResults_->reportPath.empty()) OpenInBrowser(batchResults_->reportPath);
+  if (!results_.reportPath.empty()) OpenInBrowser(results_.reportPath);
+}
+
+void TMerovac::showAbout() {
+  QMessageBox::about(this, "O programu",
+                     QString("Merovac %1\nMěří šířku vlákna na snímku.")
+                         .arg(QString::fromUtf8(merovac::versionText().data(), qsizetype(merovac::versionText().size()))));
+}
+
+void TMerovac::updateResultActions() {
+  const bool hasRows = !results_.reports.empty() && !batchRunning();
+  for (QPushButton* button : {resultsWindow->saveCsv, resultsWindow->saveXlsx, resultsWindow->saveReport})
+    button->setEnabled(hasRows);
+  resultsWindow->openReport->setEnabled(hasRows && !results_.reportPath.empty());
+  resultsWindow->savePicture->setEnabled(!batchRunning());
+}
+
+void TMerovac::addResult(merovac::FileReport report) {
+  if (results_.reports.empty()) results_.parameters = {lpf1Value(), lpf2Value(), prahValue()};
+  std::vector<std::uint32_t> marks;
+  if (report.status == merovac::FileStatus::Measured) {
+    const merovac::PipelineState& state = pipeline_.state();
+    const auto [W, H] = state.StageSize[merovac::StageMNC];
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (state.Data_Marks(x, y) != 0) marks.push_back(std::uint32_t(y) * std::uint32_t(W) + std::uint32_t(x));
+  }
+  results_.reports.push_back(std::move(report));
+  results_.marks.push_back(std::move(marks));
+  resultsWindow->addRow(results_.reports.back(), int(results_.reports.size() - 1));
+  updateResultActions();
+}
+
+void TMerovac::showResult(int row) {
+  if (batchRunning() || row < 0 || std::size_t(row) >= results_.reports.size()) return;
+  const merovac::FileReport& report = results_.reports[std::size_t(row)];
+  showVerdict({});
+  merovac::Picture& picture = pipeline_.picture();
+  // A file the chain could not read shows nothing; the others show as they are now.
+  if (report.status == merovac::FileStatus::Failed)
+    picture.clear();
+  else
+    picture.loadFromFile(report.path);
+  // A picture changed since its measurement shows the marks that still fall on it.
+  const std::size_t pixels = std::size_t(picture.width()) * std::size_t(picture.height());
+  for (std::uint32_t cell : results_.marks[std::size_t(row)]) {
+    if (cell >= pixels) continue;
+    std::uint8_t* bgr = picture.buffer() + 3 * std::size_t(cell);
+    bgr[0] = 0;
+    bgr[1] = 0;
+    bgr[2] = 255;
+  }
+  setLabelCaption(report.path);
+  setItemIndex(-1);
+  showVerdict(report.status == merovac::FileStatus::Measured
+                  ? measurementStatus(report.measurement, report.path)
+                  : "Výsledek patří k obrázku " + fileNameOf(report.path) + " – " + merovac::reasonsText(report));
 }
 
 QString TMerovac::verdictText() const { return verdict_->text(); }
@@ -449,17 +699,22 @@ void TMerovac::showVerdict(const std::string& text) { verdict_->setText(QString:
 // merovac::FrontEnd
 
 std::string TMerovac::directory() const { return FileListBox1->directory(); }
-int TMerovac::itemCount() const { return FileListBox1->count(); }
-std::string TMerovac::itemText(int index) const {
+int TMerovac::fileCount() const { return FileListBox1->count(); }
+std::string TMerovac::fileText(int index) const {
   return FileListBox1->item(index)->text().toStdString();
 }
-bool TMerovac::isSelected(int index) const { return FileListBox1->item(index)->isSelected(); }
+bool TMerovac::isFileSelected(int index) const {
+  return FileListBox1->item(index)->isSelected();
+}
 double TMerovac::lpf1Value() const { return FSpEd_LPF1->value(); }
 double TMerovac::lpf2Value() const { return FSpEd_LPF2->value(); }
 int TMerovac::prahValue() const { return SpEd_Prah->value(); }
 
 void TMerovac::appendLog(const std::string& text) {
-  if (batchResults_ && pipeline_.state().BatchMode) batchResults_->block.push_back(text);
+  if (pipeline_.state().BatchMode)
+    batch_.block.push_back(text);
+  else
+    stepLines_.push_back(text);
   Memo1->appendPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
 }
 
@@ -486,18 +741,23 @@ void TMerovac::pictureRendered() { showPicture(); }
 
 void TMerovac::batchProgress(int done, int total) {
   // A run's results replace the last run's once it measures its first file.
-  if (done == 0) batchResults_ = BatchResults{{lpf1Value(), lpf2Value(), prahValue()}, {}, {}, {}, {}};
-  statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
-  // Paints the window and nothing else: user input waits until the run has ended.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (done == 0) {
+    batchStarted_ = true;
+    batch_ = BatchRun{{}, {}, total, 0};
+    results_ = Results{};
+    resultsWindow->clearRows();
+    updateResultActions();
+  }
+  if (!stopRequested_) statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
+  // Paints the window and takes the user's input: the controls that start work are off, so
+  // only Esc, "Přerušit", the log and the view respond.
+  QCoreApplication::processEvents();
 }
 
-void TMerovac::batchError(int, const std::string& message) { batchResults_->error = message; }
+void TMerovac::batchError(int, const std::string& message) { batch_.error = message; }
 
 void TMerovac::batchFileDone(int) {
-  BatchResults& run = *batchResults_;
-  run.reports.push_back(
-      merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, run.block, run.error, true));
-  run.block.clear();
-  run.error.reset();
+  addResult(merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, batch_.block, batch_.error, true));
+  batch_.block.clear();
+  batch_.error.reset();
 }

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "file_report.hpp"
-#include "front_end.hpp"
-#include "locale_numbers.hpp"
-#include "pipeline.hpp"
+#include "chain/front_end.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/locale_numbers.hpp"
+#include "report/file_report.hpp"
 
+class EnterPressesButtons;
 class FileListBox;
+class FocusFrame;
+class PictureZoom;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class RadioGroup;
+class ResultsWindow;
 
 // The main window: the folder and file choice, one button per step with its parameter, the
 // stage selector, the log and the picture. It is the pipeline's front end; the handlers
@@ -63,6 +67,15 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   QScrollArea* ScrollBox1;
   QLabel* Image1;
   QLabel* Label1;
+  // Panel1 lies in it: on a screen too low for the panel, the panel scrolls.
+  QScrollArea* panelScroll;
+  // Shown in the status bar while a batch runs: ends the run after the current picture,
+  // as Esc does.
+  QPushButton* stopButton;
+  // "Výsledky", docked beside the picture.
+  ResultsWindow* resultsWindow;
+
+  PictureZoom& zoom() { return *zoom_; }
 
   // The folder and save dialogs: modal, giving the confirmed full path or "" when
   // cancelled. Tests put their own in place.
@@ -96,13 +109,20 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // results, which stay disabled until a batch run has measured something. The caller
   // owns the menu.
   QMenu* logContextMenu();
-  // The last batch run's results: the same table and page as the command line writes for
-  // the same files and parameters; the page can then be opened in the browser.
+  // The results window's rows: after a batch run, the same table and page as the command
+  // line writes for the same files and parameters; the page can then be opened in the
+  // browser.
   void saveBatchCsv();
   void saveBatchReport();
   void openBatchReport();
-  // The verdict of the last single-picture measurement, shown in the status line.
+  // The status line: the verdict of the last single-picture measurement, naming its
+  // picture where that is not the selected one, or the summary of the last batch run.
   QString verdictText() const;
+  // Ends a running batch after its current picture; nothing otherwise.
+  void stopBatch();
+  // Lists the folder again (F5), keeping the selection where its files are still there.
+  void rereadFolder();
+  bool batchRunning() const { return pipeline_.state().BatchMode; }
 
   merovac::Pipeline& pipeline() { return pipeline_; }
   // Every message the error report has shown, oldest first.
@@ -110,9 +130,9 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
 
   // merovac::FrontEnd
   std::string directory() const override;
-  int itemCount() const override;
-  std::string itemText(int index) const override;
-  bool isSelected(int index) const override;
+  int fileCount() const override;
+  std::string fileText(int index) const override;
+  bool isFileSelected(int index) const override;
   double lpf1Value() const override;
   double lpf2Value() const override;
   int prahValue() const override;
@@ -126,12 +146,18 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void batchProgress(int done, int total) override;
   void batchError(int index, const std::string& message) override;
   void batchFileDone(int index) override;
+  bool batchStopRequested() const override { return stopRequested_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Cursor { Normal, Busy };
+  enum class Cursor { Normal, Busy, Responsive };
 
   void buildForm();
   void makeRoomForParameters();
+  void labelTheForm();
   void wireEvents();
   void onClick(QPushButton* button, void (TMerovac::*handler)(), Cursor cursor);
   // Runs a handler for an event: errors go to the error report, then the view shows the
@@ -144,20 +170,53 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   std::string chooseSaveName();
 
   void showVerdict(const std::string& text);
+  void runStep(void (merovac::Pipeline::*step)());
+  // The status line's text for the measurement of the picture at `path`.
+  std::string measurementStatus(const merovac::Measurement& measurement, const std::string& path) const;
+  std::string batchSummary() const;
+  // The controls that start work or change what it works on: off while a batch runs, so
+  // that a click then is dropped rather than run after it.
+  void setWorkEnabled(bool enabled);
 
-  // What the last batch run found, gathered file by file while it runs.
-  struct BatchResults {
-    merovac::Parameters parameters;
+  // Adds a row to the results: the report of a picture whose steps have just run.
+  void addResult(merovac::FileReport report);
+  // Shows a row's picture with its marks, and its verdict in the status line.
+  void showResult(int row);
+  void updateResultActions();
+  void showAbout();
+
+  // The rows of the results window: those of the last batch run, then the single
+  // measurements since. The tables and the page are written from them.
+  struct Results {
+    merovac::Parameters parameters;  // of the run or measurement that began the rows
     std::vector<merovac::FileReport> reports;
-    std::vector<std::string> block;  // the current file's log lines
+    // Per report: the pixels its result marks red, as y * width + x of its picture.
+    std::vector<std::vector<std::uint32_t>> marks;
+    std::string reportPath;  // where the page was last saved
+  };
+  // What the running batch has gathered of its current file.
+  struct BatchRun {
+    std::vector<std::string> block;  // the file's log lines
     std::optional<std::string> error;
-    std::string reportPath;  // where its page was last saved
+    int selected = 0;  // the files the run was to measure
+    std::size_t firstRow = 0;
   };
 
   const ErrorReport errorReport_;
   const merovac::NumberSeparators separators_;
   merovac::Pipeline pipeline_;
   std::vector<std::string> reportedErrors_;
-  std::optional<BatchResults> batchResults_;
+  // Why the settings file could not be read at start, if it could not.
+  std::optional<std::string> settingsUnreadable_;
+  Results results_;
+  BatchRun batch_;
+  // The lines the current single step writes to the log.
+  std::vector<std::string> stepLines_;
   QLabel* verdict_ = nullptr;
+  bool stopRequested_ = false;
+  bool batchStarted_ = false;  // the current run has begun its first file
+  FocusFrame* focusFrame_ = nullptr;
+  PictureZoom* zoom_ = nullptr;
+  std::string shownPath_;  // the file of the picture the view shows
+  EnterPressesButtons* enterKeys_ = nullptr;
 };

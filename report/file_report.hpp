@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline.hpp"
+#include "chain/pipeline.hpp"
 
 namespace merovac {
 

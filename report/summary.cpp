@@ -1,9 +1,9 @@
-#include "summary.hpp"
+#include "report/summary.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "locale_numbers.hpp"
+#include "formats/locale_numbers.hpp"
 #include "merovac_version.hpp"
 
 namespace merovac {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "file_report.hpp"
+#include "report/file_report.hpp"
 
 namespace merovac {
 

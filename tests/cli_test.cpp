@@ -4,16 +4,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli_run.hpp"
-#include "cli_support.hpp"
-#include "csv_table.hpp"
-#include "fibre_picture.hpp"
-#include "file_measurer.hpp"
+#include "cli/cli_run.hpp"
+#include "cli/file_measurer.hpp"
+#include "cli/options.hpp"
 #include "merovac_version.hpp"
-#include "options.hpp"
-#include "png_test_reader.hpp"
-#include "summary.hpp"
-#include "test_support.hpp"
+#include "report/csv_table.hpp"
+#include "report/summary.hpp"
+#include "tests/cli_support.hpp"
+#include "tests/png_test_reader.hpp"
+#include "tests/test_support.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac::cli {
 namespace {
@@ -153,6 +153,16 @@ TEST(ResolveParameters, TakesDefaultsThenTheSettingsFileThenTheOptions) {
   const CliResult prah = runWith({"--settings", ini, "--lpf1", "1", "a.bmp"}, comma);
   EXPECT_EQ(prah.err.substr(0, prah.err.find('\n')),
             "merovac-cli: " + ini + ": prah 300 is out of range 0..255");
+  // A point under a comma locale is read; a text that is no number is named, not ignored.
+  std::ofstream(ini) << "[HODNOTY]\nLPF1_const=2.5\nLPF2_const=1.000,5\nprah=4.2\n";
+  EXPECT_EQ(resolve({"--settings", ini, "--lpf2", "1", "--prah", "1", "a"}).lpf1, 2.5);
+  const CliResult both = runWith({"--settings", ini, "--prah", "1", "a.bmp"}, comma);
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err.substr(0, both.err.find('\n')),
+            "merovac-cli: " + ini + ": LPF2_const '1.000,5' is not a number");
+  const CliResult fraction = runWith({"--settings", ini, "--lpf2", "1", "a.bmp"}, comma);
+  EXPECT_EQ(fraction.err.substr(0, fraction.err.find('\n')),
+            "merovac-cli: " + ini + ": prah '4.2' is not an integer");
   const CliResult missing = runWith({"--settings", dir.file("none.ini"), "a.bmp"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')),
@@ -304,8 +314,25 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
     const char* field;
   } cases[] = {{"plain.bmp", "plain.bmp"},      {"a,b.bmp", "\"a,b.bmp\""},
                {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
-               {"cr\r", "\"cr\r\""},              {"", ""}};
+               {"cr\r", "\"cr\r\""},              {"", ""},
+               // A spreadsheet would evaluate these as formulas; the apostrophe makes them text.
+               {"=1+1.bmp", "'=1+1.bmp"},         {"+1.bmp", "'+1.bmp"},
+               {"-5.bmp", "'-5.bmp"},             {"@SUM(A1).bmp", "'@SUM(A1).bmp"},
+               {"\tx.bmp", "'\tx.bmp"},           {"\rx.bmp", "\"'\rx.bmp\""},
+               {"=HYPERLINK(\"http://x\",\"klik\")",
+                "\"'=HYPERLINK(\"\"http://x\"\",\"\"klik\"\")\""},
+               {"a=1+1.bmp", "a=1+1.bmp"},        {"/data/-5.bmp", "/data/-5.bmp"}};
   for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;
+
+  // Only text cells: a negative number stays a number.
+  FileReport formula;
+  formula.path = "=1+1.bmp";
+  formula.status = FileStatus::Measured;
+  formula.measurement.width = 40.5f;
+  formula.measurement.upperSlope = -0.25f;
+  std::ostringstream row;
+  writeCsvRow(row, formula, std::nullopt);
+  EXPECT_TRUE(row.str().starts_with("'=1+1.bmp,measured,,40.5,,0,0,-0.25,")) << row.str();
 
   test::TempDir dir;
   const std::string stem = test::namesMayHoldQuotesAndLineBreaks ? "x, \"y\"\nz" : "x, y z";

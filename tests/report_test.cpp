@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "caption_strip.hpp"
-#include "html_report.hpp"
+#include "kernels/render.hpp"
 #include "merovac_version.hpp"
-#include "png_test_reader.hpp"
-#include "render.hpp"
-#include "test_support.hpp"
-#include "thumbnail.hpp"
+#include "report/caption_strip.hpp"
+#include "report/html_report.hpp"
+#include "report/thumbnail.hpp"
+#include "tests/png_test_reader.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {
@@ -55,6 +55,10 @@ TEST(HtmlEscaped, MakesMarkupAndBrokenBytesText) {
       {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong slash
       {std::string("nul\0bell\a", 9), "nul\xEF\xBF\xBD" "bell\xEF\xBF\xBD"},
       {"tab\tline\n", "tab\tline\n"},
+      // The right-to-left override would show "bidi\u202Egnp.exe.bmp" as "bidipmb.exe.png".
+      {"bidi\u202Egnp.exe.bmp", "bidi\xEF\xBF\xBDgnp.exe.bmp"},
+      {"\u2066a\u2069\u200F\u061C", "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"csi\u009B2J", "csi\xEF\xBF\xBD" "2J"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(htmlEscaped(c.text), c.escaped) << c.text;

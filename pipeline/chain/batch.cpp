@@ -1,0 +1,75 @@
+// The batch run: the whole chain over every selected entry of the file list, one short log
+// block per file.
+
+#include <new>
+#include <string>
+
+#include "chain/pipeline.hpp"
+#include "platform/error.hpp"
+
+namespace merovac {
+namespace {
+
+// The entry's text without its last four characters (its dot and three-letter extension);
+// characters are UTF-8 code points.
+std::string withoutExtension(const std::string& text) {
+  std::size_t end = text.size();
+  for (int dropped = 0; dropped < 4; ++dropped) {
+    if (end == 0) return {};
+    --end;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+void Pipeline::batch() {
+  const int total = frontEnd_.selectedFileCount();
+  if (total == 0) return;
+
+  state_.BatchMode = true;
+  // The run leaves no trace in the flag and the current file, even when an error ends it.
+  struct EndOfRun {
+    PipelineState& state;
+    ~EndOfRun() {
+      state.BatchMode = false;
+      state.CurrentFile.clear();
+    }
+  } endOfRun{state_};
+  frontEnd_.clearLog();
+
+  const auto fileFailed = [this](int index, const std::string& message) {
+    log(message);
+    state_.StepFailed = true;
+    frontEnd_.batchError(index, message);
+  };
+  const int count = frontEnd_.fileCount();
+  int done = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!frontEnd_.isFileSelected(i)) continue;
+    if (frontEnd_.batchStopRequested()) break;
+    frontEnd_.batchProgress(done++, total);
+    const std::string text = frontEnd_.fileText(i);
+    state_.CurrentFile = pathInDirectory(text);
+    log(withoutExtension(text));
+    // An error in one file's steps becomes a line of its block; the run goes on.
+    try {
+      lowPassFilter1();
+      if (!state_.StepFailed) {
+        gradient();
+        lowPassFilter2();
+        thresholdAndIdentify();
+        edgeLinesAndWidth();
+      }
+    } catch (const Error& e) {
+      fileFailed(i, e.what());
+    } catch (const std::bad_alloc&) {
+      fileFailed(i, OutOfMemoryMessage);
+    }
+    frontEnd_.batchFileDone(i);
+  }
+  if (!state_.StepFailed) selectStage(StageMNC);
+}
+
+}  // namespace merovac

@@ -1,0 +1,72 @@
+#include "chain/picture.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/bounded_read.hpp"
+
+namespace merovac {
+
+void Picture::setWidth(int width) { resize(width, height_); }
+void Picture::setHeight(int height) { resize(width_, height); }
+
+void Picture::clear() {
+  width_ = 0;
+  height_ = 0;
+  pixels_.clear();
+}
+
+void Picture::resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  std::vector<std::uint8_t> resized(std::size_t(width) * std::size_t(height) * 3);
+  const std::size_t keptRowBytes = std::size_t(std::min(width, width_)) * 3;
+  const int keptRows = std::min(height, height_);
+  for (int y = 0; y < keptRows; ++y) {
+    std::memcpy(resized.data() + std::size_t(y) * width * 3,
+                pixels_.data() + std::size_t(y) * width_ * 3, keptRowBytes);
+  }
+  pixels_ = std::move(resized);
+  width_ = width;
+  height_ = height;
+}
+
+void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
+  pixels_ = std::move(pixels);
+  width_ = width;
+  height_ = height;
+}
+
+namespace {
+
+class FileSource : public BmpSource {
+ public:
+  explicit FileSource(const std::string& path) : file_(path) {}
+  std::uint64_t size() const override { return file_.size(); }
+  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
+    return file_.read(bytes, count);
+  }
+  void skip(std::uint64_t count) override { file_.skip(count); }
+
+ private:
+  InputFile file_;
+};
+
+}  // namespace
+
+BmpSize Picture::loadFromFile(const std::string& path) {
+  FileSource source(path);
+  // The storage of the pixels and of the file's bytes is reused: fresh memory for every
+  // picture would cost more than the decoding.
+  DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
+  clear();
+  loadedPath_.clear();
+  const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded);
+  loadedPath_ = path;
+  assign(decoded.width, decoded.height, std::move(decoded.pixels));
+  return declared;
+}
+
+}  // namespace merovac
