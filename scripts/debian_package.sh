@@ -18,11 +18,11 @@ install=1
 build=build
 artefacts=$build/artefacts
 jobs=$(nproc 2>/dev/null || echo 2)
-step() { printf '\n== %s\n' "$*"; }
+step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 if [ $install -eq 1 ]; then
   missing=()
-  for p in dpkg-dev help2man lintian appstream mmdebstrap netpbm; do
+  for p in dpkg-dev file help2man lintian appstream mmdebstrap netpbm; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then

@@ -31,7 +31,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 toolchain=$source_dir/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$out"
 
-step() { printf '\n== %s\n' "$*"; }
+step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 # --- Packages ---------------------------------------------------------------------------------
 install_packages() {
