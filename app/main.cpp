@@ -24,5 +24,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(MEROVAC_APP_ID);
   TMerovac Merovac;
   Merovac.show();
+  // "merovac PICTURE|FOLDER", as a desktop's "Open with" starts it.
+  Merovac.openArguments(QApplication::arguments().mid(1));
   return QApplication::exec();
 }

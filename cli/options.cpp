@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/file_name_order.hpp"
 #include "formats/ini_file.hpp"
 #include "formats/settings.hpp"
+#include "platform/console.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
@@ -20,7 +22,8 @@ const char helpText[] =
     "and prints the log of a batch run: per picture its name without the extension, then\n"
     "\"prumer vlakna: \" and the width in pixels, or the reason why it was not measured.\n"
     "A folder stands for its *.png, *.bmp and *.jpg files (any letter case, no hidden\n"
-    "files) in name order. Only BMP content can be measured.\n"
+    "files) in name order. Only BMP content can be measured. On Windows the program\n"
+    "expands the wildcards * and ? in FILE itself.\n"
     "\n"
     "Parameters (defaults 1, 1 and 42; a settings file replaces the defaults, an option\n"
     "replaces both):\n"
@@ -150,6 +153,20 @@ int parseJobs(const std::string& option, const std::string& text) {
   return *value;
 }
 
+// A picture or folder as given; on Windows a wildcard pattern stands for what it matches in
+// the file list's order, or for itself when nothing matches (and then fails as a file).
+void addInput(std::vector<std::string>& inputs, const std::string& arg) {
+  const std::string path = withSystemSeparators(arg);
+  std::optional<std::vector<std::string>> matches = wildcardMatches(path);
+  if (!matches || matches->empty()) {
+    inputs.push_back(path);
+    return;
+  }
+  std::sort(matches->begin(), matches->end(),
+            [](const std::string& a, const std::string& b) { return fileNameLess(a, b); });
+  inputs.insert(inputs.end(), matches->begin(), matches->end());
+}
+
 LogMode parseLogMode(const std::string& text) {
   if (text == "batch") return LogMode::Batch;
   if (text == "full") return LogMode::Full;
@@ -163,11 +180,11 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      options.inputs.insert(options.inputs.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
+      for (std::size_t k = i + 1; k < args.size(); ++k) addInput(options.inputs, args[k]);
       break;
     }
     if (arg.size() < 2 || arg[0] != '-') {
-      options.inputs.push_back(arg);
+      addInput(options.inputs, arg);
       continue;
     }
     const std::size_t equals = arg.find('=');
@@ -188,7 +205,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--prah") {
       options.prah = parseThreshold(name, value());
     } else if (name == "--settings") {
-      options.settingsFile = value();
+      options.settingsFile = withSystemSeparators(value());
     } else if (name == "--decimal-point") {
       const std::string character = value();
       if (!isSingleCharacter(character))
@@ -197,14 +214,14 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--log") {
       options.log = parseLogMode(value());
     } else if (name == "--csv") {
-      options.csv = value();
+      options.csv = withSystemSeparators(value());
     } else if (name == "--scale") {
       options.scale = parseScale(name, value(), locale);
     } else if (name == "--overlay") {
-      options.overlayFolder = value();
+      options.overlayFolder = withSystemSeparators(value());
       if (options.overlayFolder->empty()) throw UsageError("--overlay needs a folder");
     } else if (name == "--report") {
-      options.report = value();
+      options.report = withSystemSeparators(value());
       if (options.report->empty()) throw UsageError("--report needs a file");
     } else if (name == "--summary") {
       options.summary = flag();

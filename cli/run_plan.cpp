@@ -4,9 +4,10 @@
 #include <map>
 #include <set>
 
-#include "cli/picture_folder.hpp"
+#include "formats/picture_folder.hpp"
 #include "platform/error.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
@@ -36,8 +37,7 @@ class FileRoles {
 Plan planFiles(const Options& options) {
   Plan plan;
   for (const std::string& input : options.inputs) {
-    std::error_code error;
-    if (!fs::is_directory(pathFromUtf8(input), error)) {
+    if (!isFolder(input)) {
       plan.files.push_back(input);
       continue;
     }

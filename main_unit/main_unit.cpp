@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -42,6 +45,7 @@
 #include "main_unit/results_window.hpp"
 #include "merovac_version.hpp"
 #include "platform/error.hpp"
+#include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
@@ -60,7 +64,7 @@ std::string initialFolder() {
   std::error_code ignored;
   if (std::filesystem::is_directory(installed, ignored))
     return merovac::utf8FromPath(installed.lexically_normal());
-  return MEROVAC_SOURCE_SAMPLES_DIR;
+  return merovac::withSystemSeparators(MEROVAC_SOURCE_SAMPLES_DIR);
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top,
@@ -148,6 +152,7 @@ void TMerovac::buildForm() {
   setObjectName(formCaption);
   setWindowTitle(formCaption);
   setGeometry(347, 134, 1000, 725);
+  setAcceptDrops(true);
   setWindowState(Qt::WindowMaximized);
 
   auto* client = new QWidget(this);
@@ -168,8 +173,7 @@ void TMerovac::buildForm() {
   Panel1->setFixedWidth(264);
 
   // Created in tab order.
-  FileListBox1 = placed(new FileListBox(Panel1, {"*.png", "*.bmp", "*.jpg"}), "FileListBox1", 8,
-                        72, 248, 248);
+  FileListBox1 = placed(new FileListBox(Panel1), "FileListBox1", 8, 72, 248, 248);
   Memo1 = placed(new QPlainTextEdit(Panel1), "Memo1", 8, 488, 248, 208);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Tab moves on to the next control, as everywhere else in the window.
@@ -198,6 +202,11 @@ void TMerovac::buildForm() {
   Button1->setVisible(false);
   makeRoomForParameters();
   labelTheForm();
+  // A file dropped anywhere on the window opens it, the text fields included.
+  for (QWidget* field : std::initializer_list<QWidget*>{Memo1, Edit_Dir, FSpEd_LPF1, FSpEd_LPF2, SpEd_Prah}) {
+    field->setAcceptDrops(false);
+    for (QWidget* part : field->findChildren<QWidget*>()) part->setAcceptDrops(false);
+  }
   // The log takes the height left below the buttons, at least its own; a lower screen
   // scrolls the panel.
   Panel1->setMinimumHeight(Memo1->geometry().bottom() + 1 + 8);
@@ -412,14 +421,14 @@ void TMerovac::FormCreate() {
     settingsUnreadable_ = e.what();
   }
   pipeline_.reset();
-  const merovac::Settings stored = merovac::readSettings(settingsFile, separators_);
+  merovac::Settings stored = merovac::readSettings(settingsFile, separators_);
+  stored.dir = merovac::withSystemSeparators(stored.dir);
   // The controls' setters hold the values within their limits.
   FSpEd_LPF1->setValue(stored.lpf1);
   FSpEd_LPF2->setValue(stored.lpf2);
   SpEd_Prah->setValue(stored.prah);
   resultsWindow->setScale(stored.scale);
-  std::error_code ignored;
-  if (!stored.dir.empty() && std::filesystem::is_directory(merovac::pathFromUtf8(stored.dir), ignored)) {
+  if (!stored.dir.empty() && merovac::isFolder(stored.dir)) {
     setWindowTitle(QString::fromStdString(stored.dir));
     Edit_Dir->setText(QString::fromStdString(stored.dir));
     setListDirectory(stored.dir);
@@ -442,11 +451,56 @@ void TMerovac::FormDestroy() {
 
 void TMerovac::Btn_DirSelectClick() {
   const std::string folder = SelectDirectoryDialog1();
-  if (folder.empty()) return;
+  if (!folder.empty()) openFolder(folder);
+}
+
+void TMerovac::openFolder(const std::string& folder) {
   if (folder != directory()) showVerdict({});
   setWindowTitle(QString::fromStdString(folder));
   Edit_Dir->setText(QString::fromStdString(folder));
   setListDirectory(folder);
+}
+
+void TMerovac::openPath(const std::string& path) {
+  if (batchRunning()) return;
+  const QFileInfo info(QString::fromStdString(path));
+  if (info.isDir()) {
+    openFolder(programPath(info.absoluteFilePath()));
+    return;
+  }
+  if (!info.isFile()) throw merovac::Error("Unable to open file \"" + path + "\"");
+  openFolder(programPath(info.absolutePath()));
+  const QList<QListWidgetItem*> entries = FileListBox1->findItems(info.fileName(), Qt::MatchExactly);
+  if (entries.isEmpty())
+    throw merovac::Error("\"" + path + "\" is not a picture the list shows (*.png, *.bmp, *.jpg)");
+  // As the user's click on the entry picks it.
+  FileListBox1->setCurrentItem(entries.first(), QItemSelectionModel::ClearAndSelect);
+  FileListBox1->scrollToItem(entries.first());
+  if (FileListBox1->reevaluate()) FileListBox1Change();
+  FileListBox1Click();
+}
+
+void TMerovac::openArguments(const QStringList& arguments) {
+  if (arguments.isEmpty()) return;
+  handle([&] {
+    if (arguments.size() > 1)
+      throw merovac::Error("merovac takes one picture or folder to open, not " +
+                           std::to_string(arguments.size()) + " arguments");
+    openPath(arguments.first().toStdString());
+  });
+}
+
+void TMerovac::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!batchRunning() && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void TMerovac::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (batchRunning() || urls.size() != 1 || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  const std::string path = programPath(urls.first().toLocalFile());
+  handle([this, path] { openPath(path); });
 }
 
 void TMerovac::FileListBox1Change() {

@@ -118,6 +118,11 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // The status line: the verdict of the last single-picture measurement, naming its
   // picture where that is not the selected one, or the summary of the last batch run.
   QString verdictText() const;
+  // Opens a folder as the folder dialog does, or a picture's folder with that picture
+  // chosen as a click on it chooses it: a dropped file, or the program's argument.
+  void openPath(const std::string& path);
+  // The program's arguments after its name: none, or the one picture or folder to open.
+  void openArguments(const QStringList& arguments);
   // Ends a running batch after its current picture; nothing otherwise.
   void stopBatch();
   // Lists the folder again (F5), keeping the selection where its files are still there.
@@ -150,6 +155,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -165,6 +172,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void handle(const std::function<void()>& handler, Cursor cursor = Cursor::Normal);
   void reportError(const std::string& message);
   void setListDirectory(const std::string& folder);
+  // The folder confirmed in the folder dialog, dropped or named on the command line.
+  void openFolder(const std::string& folder);
   void showPicture();
   std::string chooseFolder();
   std::string chooseSaveName();

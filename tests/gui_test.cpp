@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,6 +31,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -56,6 +59,7 @@
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
 #include "platform/error.hpp"
+#include "platform/utf8_path.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tools/fibre_picture.hpp"
 
@@ -139,11 +143,7 @@ std::vector<std::string> headlessAnalysis(const std::string& folder, const std::
   ui.attach(pipeline);
   ui.folder = folder;
   ui.setSelectedFiles({name});
-  pipeline.lowPassFilter1();
-  pipeline.gradient();
-  pipeline.lowPassFilter2();
-  pipeline.thresholdAndIdentify();
-  pipeline.edgeLinesAndWidth();
+  pipeline.runChain();
   return ui.lines;
 }
 
@@ -397,6 +397,32 @@ class GuiTest : public QObject {
     QCOMPARE(written.prah, 255);
     QCOMPARE(written.dir, pictures);
   }
+
+#ifdef _WIN32
+  // A stored folder written with "/" and past the classic limit of 260 characters: shown,
+  // listed, joined and written back with "\" only, its picture loaded.
+  void aStoredFolderWithSlashesPastThePathLimitIsShownWithBackslashes() {
+    std::string deep = folder("dlouh\xC3\xA1");  // dlouhá
+    for (const char letter : {'a', 'b', 'c'}) deep += "\\" + std::string(100, letter);
+    QVERIFY(QDir().mkpath(QString::fromStdString(deep)));
+    writeFlat(path(deep, "a.bmp"), 120, 100, qRgb(0, 90, 0));
+    std::string slashed = deep;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    storeSettings("[HODNOTY]\r\nDir=" + slashed + "\r\n");
+    TMerovac& w = openWindow();
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(w.windowTitle().toStdString(), deep);
+    QCOMPARE(w.Edit_Dir->text().toStdString(), deep);
+    QCOMPARE(w.fileCount(), 1);
+    clickEntry(w, 0);
+    QCOMPARE(w.Label1->text().toStdString(), deep + "\\a.bmp");
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(shown(w).size(), QSize(120, 100));
+    window_.reset();
+    QCOMPARE(writtenSettings().dir, deep);
+    QVERIFY(QDir(QString::fromStdString(deep.substr(0, deep.size() - 303))).removeRecursively());
+  }
+#endif
 
   // A settings file that cannot be read: the error is shown, the controls measure with the
   // defaults (their minimums would fail), and the closing write leaves the file as it was.
@@ -815,6 +841,31 @@ class GuiTest : public QObject {
     TMerovac& again = openWindow();
     QCOMPARE(again.Edit_Dir->text().toStdString(), pictures);
     QCOMPARE(again.fileCount(), 1);
+  }
+
+  // The window's list and the command line's folder give the same pictures in the same
+  // Czech order (č after c, ch after h), whatever the letter case.
+  void theListAndTheCommandLineOrderAFolderAlike() {
+    const std::string pictures = folder("pořadí");
+    const std::vector<std::string> expected = {"cz.bmp", "ča.bmp", "Čb.bmp", "hrad.bmp",
+                                               "Chata.bmp", "chyba.BMP", "žába.png"};
+    for (auto name = expected.rbegin(); name != expected.rend(); ++name)
+      std::ofstream(merovac::pathFromUtf8(path(pictures, name->c_str()))) << "x";
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    std::vector<std::string> listed;
+    for (int i = 0; i < w.fileCount(); ++i) listed.push_back(w.fileText(i));
+    QCOMPARE(listed, expected);
+
+    std::ostringstream out, err;
+    merovac::cli::runCli({"--csv", "-", pictures}, merovac::detectNumberSeparators(), out, err);
+    std::vector<std::string> measured, paths;
+    std::istringstream rows(out.str());
+    std::string row;
+    std::getline(rows, row);  // the header
+    while (std::getline(rows, row)) measured.push_back(row.substr(0, row.find(',')));
+    for (const std::string& name : expected) paths.push_back(path(pictures, name.c_str()));
+    QCOMPARE(measured, paths);
   }
 
   // The folder dialog gives a drive root with its separator ("C:\"), and names are joined
@@ -1365,6 +1416,60 @@ class GuiTest : public QObject {
     clickEntry(w, 1);
     QCOMPARE(level->text(), QString("100 %"));
     QCOMPARE(w.Image1->size(), QSize(200, 100));
+  }
+
+  // A dropped picture or folder, or the program's argument, opens its folder with the
+  // picture chosen, as the folder dialog and a click do.
+  void aDroppedOrNamedPictureOpensWithItsFolder() {
+    const std::string pictures = folder("opened");
+    writeFlat(path(pictures, "a.bmp"), 120, 100, qRgb(10, 20, 30));
+    writeFlat(path(pictures, "b.bmp"), 130, 110, qRgb(40, 50, 60));
+    std::ofstream(path(pictures, "notes.txt")) << "x";
+    const std::string elsewhere = folder("opened_elsewhere");
+    writeFlat(path(elsewhere, "z.bmp"), 120, 100, 0);
+    TMerovac& w = openWindow();
+    const auto drop = [&w](QWidget* target, const std::string& file) {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+      QApplication::sendEvent(target, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+      QApplication::sendEvent(target, &dropped);
+    };
+    const std::function<void(const std::string&)> openers[] = {
+        [&](const std::string& file) { w.openArguments({QString::fromStdString(file)}); },
+        [&](const std::string& file) { drop(&w, file); },
+        [&](const std::string& file) { drop(w.Memo1->viewport(), file); },
+    };
+    for (const auto& open : openers) {
+      chooseFolder(w, elsewhere);
+      open(path(pictures, "b.bmp"));
+      QCOMPARE(w.directory(), pictures);
+      QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
+      QCOMPARE(w.selectedFileCount(), 1);
+      QCOMPARE(w.pipeline().state().CurrentFile, path(pictures, "b.bmp"));
+      QCOMPARE(w.windowTitle().toStdString(), path(pictures, "b.bmp"));
+      QCOMPARE(shown(w), fileImage(path(pictures, "b.bmp")));
+      chooseFolder(w, elsewhere);
+      open(pictures);
+      QCOMPARE(w.directory(), pictures);
+      QCOMPARE(w.selectedFileCount(), 0);
+    }
+    QVERIFY(w.reportedErrors().empty());
+    QVERIFY(w.Memo1->toPlainText().isEmpty());
+
+    w.openArguments({QString::fromStdString(path(pictures, "gone.bmp"))});
+    w.openArguments({QString::fromStdString(path(pictures, "notes.txt"))});
+    w.openArguments({"a", "b"});
+    QCOMPARE(toQt(w.reportedErrors()),
+             QStringList({QString::fromStdString("Unable to open file \"" + path(pictures, "gone.bmp") + "\""),
+                          QString::fromStdString("\"" + path(pictures, "notes.txt") +
+                                                 "\" is not a picture the list shows (*.png, *.bmp, *.jpg)"),
+                          "merovac takes one picture or folder to open, not 2 arguments"}));
+    // The settings file keeps the folder opened last.
+    window_.reset();
+    QCOMPARE(writtenSettings().dir, pictures);
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {

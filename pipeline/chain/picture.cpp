@@ -56,14 +56,14 @@ class FileSource : public BmpSource {
 
 }  // namespace
 
-BmpSize Picture::loadFromFile(const std::string& path) {
+BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded) {
   FileSource source(path);
   // The storage of the pixels and of the file's bytes is reused: fresh memory for every
   // picture would cost more than the decoding.
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
   loadedPath_.clear();
-  const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded);
+  const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded);
   loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;
