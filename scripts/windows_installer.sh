@@ -2,8 +2,8 @@
 # The installer part of scripts/windows.sh (sourced by it; run after the window's zip is packed):
 # builds merovac-<version>-x86_64.msi with wixl from the zip's folder and
 # packaging/windows/merovac.wxs; then, in a fresh wine prefix on Xvfb, installs it with
-# msiexec /i /qn, starts the installed window as its Start-menu shortcut says, measures the
-# samples with the installed command line, installs a newer build over it, uninstalls that with
+# msiexec /i /qn, starts the installed window as its Start-menu shortcut says and as "Open with"
+# starts it for a BMP picture, measures the samples with the installed command line, installs a newer build over it, uninstalls that with
 # msiexec /x /qn and checks that the program's folder and the shortcut are gone. The installer
 # and the screenshot of the installed window go to artefacts/.
 #
@@ -76,9 +76,23 @@ installer_checks() (
   folder=$("$wine" winepath -u "$("$wine" cmd /c echo %USERPROFILE% | tr -d '\r')")
   cd "$folder" || return
   rm -f MEMO.ini
-  window_opens_and_closes 'C:\Program Files\Merovac\merovac.exe' "$check/Xvfb_screen0" \
-    "$artefacts/msi-window.png" || return
+  window_opens_and_closes '^Merovac$' "$check/Xvfb_screen0" "$artefacts/msi-window.png" \
+    'C:\Program Files\Merovac\merovac.exe' || return
   echo "  the shortcut's working folder %USERPROFILE% is $folder"
+
+  # "Open with" Merovac for a BMP picture: the command the installer registered, which opens the
+  # picture, its path the window's title.
+  local command
+  command=$("$wine" reg query 'HKLM\Software\Classes\Merovac.bmp\shell\open\command' /ve |
+              tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')
+  [ "$command" = '"C:\Program Files\Merovac\merovac.exe" "%1"' ] ||
+    { echo "\"Open with\" for .bmp: the command is $command" >&2; return 1; }
+  "$wine" reg query 'HKLM\Software\Classes\.bmp\OpenWithProgids' /v Merovac.bmp >/dev/null ||
+    { echo "\"Open with\" for .bmp: Merovac is not among the programs offered" >&2; return 1; }
+  window_opens_and_closes 'samples\\fibre_3deg_w80\.bmp$' "" "" \
+    'C:\Program Files\Merovac\merovac.exe' 'C:\Program Files\Merovac\samples\fibre_3deg_w80.bmp' ||
+    return
+  echo "  \"Open with\" Merovac for a .bmp opens it"
 
   (cd "$program" && "$wine" merovac-cli.exe --csv - samples >"$check/samples.csv") || [ $? -eq 1 ]
   cmp <(comparable_csv "$check/samples.csv") <(comparable_csv "$out/samples-linux.csv") ||

@@ -153,24 +153,26 @@ own_display_and_prefix() {
   "$wine" wineboot --init >/dev/null 2>&1 || true
 }
 
-# The window of the program $1 (a Windows or a Unix path) started in the current folder opens
-# as "Merovac" and, closed like a user closes it, writes MEMO.ini there and ends with status 0.
-# With $2, the Xvfb screen file, the screen is kept as the PNG $3 before closing.
+# The window of the program $4 (a Windows or a Unix path; further arguments go to it), started
+# in the current folder, opens with a title that matches $1 and, closed like a user closes it,
+# writes MEMO.ini there and ends with status 0. Unless $2 is empty, the Xvfb screen file $2 is
+# kept as the PNG $3 before closing.
 window_opens_and_closes() {
-  local name status=0
+  local title=$1 screen=$2 png=$3 name status=0
+  shift 3
   name=$(basename "${1//\\//}")
-  timeout 120 "$wine" "$1" &
+  timeout 120 "$wine" "$@" &
   local program=$!
-  if ! timeout 60 xdotool search --sync --onlyvisible --name '^Merovac$' >/dev/null; then
-    echo "$name: no window titled \"Merovac\" within a minute" >&2
+  if ! timeout 60 xdotool search --sync --onlyvisible --name "$title" >/dev/null; then
+    echo "$name $*: no window titled $title within a minute" >&2
     return 1
   fi
-  echo "$name: window \"Merovac\" shown"
-  if [ $# -eq 3 ]; then
+  echo "$name: window $title shown"
+  if [ -n "$screen" ]; then
     # Time to paint the window first.
     sleep 2
-    xwdtopnm "$2" 2>/dev/null | pnmtopng >"$3"
-    echo "screenshot: $3"
+    xwdtopnm "$screen" 2>/dev/null | pnmtopng >"$png"
+    echo "screenshot: $png"
   fi
   # Like the window's close button: WM_CLOSE to the program's windows.
   "$wine" taskkill /im "$name" >/dev/null
@@ -195,7 +197,7 @@ start_checks() (
 
   own_display_and_prefix "$check"
   cd "$check/merovac" || return
-  window_opens_and_closes "$unpacked/merovac.exe" || return
+  window_opens_and_closes '^Merovac$' "" "" "$unpacked/merovac.exe" || return
 
   cd "$check/measure" || return
   timeout 180 "$wine" "$unpacked/start_check.exe" start-check.png \

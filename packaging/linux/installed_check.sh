@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Run inside a fresh Debian where the package has just been installed (scripts/debian_package.sh):
-# the command line's version, the installed samples' CSV in out/ and the window started on Xvfb
-# from its installed path, its screen in out/ as XWD. Usage: installed_check.sh VERSION OUT
+# the command line's version, the installed samples' CSV in out/, the window started on Xvfb
+# from its installed path (its screen in out/ as XWD) and as the desktop's "Open with" starts it
+# for a BMP picture. Usage: installed_check.sh VERSION OUT
 set -euo pipefail
 version=$1
 out=$2
@@ -25,15 +26,32 @@ export DISPLAY=:$(cat /tmp/display)
 cd /tmp/home
 export HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+# Waits for a window whose title matches $1.
+window_shown() {
+  if ! timeout 60 xdotool search --sync --onlyvisible --name "$1" >/dev/null; then
+    echo "merovac: no window titled $1 within a minute" >&2
+    cat "$out/merovac.log" >&2
+    exit 1
+  fi
+  echo "merovac: window $1 shown"
+}
+
 /usr/bin/merovac 2>"$out/merovac.log" &
 merovac=$!
-if ! timeout 60 xdotool search --sync --onlyvisible --name '^Merovac$' >/dev/null; then
-  echo "merovac: no window titled \"Merovac\" within a minute" >&2
-  cat "$out/merovac.log" >&2
-  exit 1
-fi
-echo "merovac: window \"Merovac\" shown"
+window_shown '^Merovac$'
 # Time to paint the window before its screen is kept.
 sleep 2
 cp /tmp/screen/Xvfb_screen0 "$out/window.xwd"
+kill $merovac
+wait $merovac 2>/dev/null || true
+
+# "Open with" Merovac for a BMP picture, as the desktop entry's command line says: the window
+# opens the picture, its path the window's title.
+picture=/usr/share/merovac/samples/fibre_3deg_w80.bmp
+command=$(sed -n 's/^Exec=//p' /usr/share/applications/cz.merovac.merovac.desktop)
+[ "$command" = "merovac %f" ] || { echo "the desktop entry starts $command" >&2; exit 1; }
+grep -qx 'MimeType=image/bmp;' /usr/share/applications/cz.merovac.merovac.desktop
+merovac "$picture" 2>>"$out/merovac.log" &
+merovac=$!
+window_shown "$picture\$"
 kill $merovac
