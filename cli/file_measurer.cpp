@@ -83,7 +83,7 @@ void FileMeasurer::writeResultView(const std::string& pngPath) const {
   const Measurement& measurement = rig_->pipeline.lastMeasurement();
   Picture view;
   renderStage(rig_->pipeline.state(), StageMNC, view);
-  if (verdictOf(measurement.quality) == Verdict::Ok) {
+  if (verdictOf(measurement) == Verdict::Ok) {
     writePng24File(pngPath, view.width(), view.height(), view.buffer());
     return;
   }

@@ -1,20 +1,21 @@
 #include "cli/options.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "formats/file_name_order.hpp"
 #include "formats/ini_file.hpp"
 #include "formats/settings.hpp"
 #include "platform/console.hpp"
+#include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace merovac::cli {
 
 const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--scale UM_PER_PX] "
-    "[--overlay DIR] [--report FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--overlay DIR] [--report FILE] [--xlsx FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
@@ -44,11 +45,15 @@ const char helpText[] =
     "                         failed), message, width in pixels and micrometres, point\n"
     "                         counts, slopes and offsets of both lines, the quality\n"
     "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
-    "                         quality (ok or suspect), count_ratio, upper_span and\n"
-    "                         lower_span; numbers with a point, as many digits as\n"
-    "                         read back to the same value; a text cell that begins\n"
-    "                         with =, +, -, @, a tab or CR gets a leading apostrophe\n"
-    "                         so that a spreadsheet does not take it for a formula.\n"
+    "                         quality (ok or suspect), count_ratio, upper_span,\n"
+    "                         lower_span, then the independent edge measurement's\n"
+    "                         figures and the width's 95 % uncertainty in pixels and\n"
+    "                         micrometres, the verdict's first reason and the advice\n"
+    "                         (see docs/accuracy.md); numbers with a point, as many\n"
+    "                         digits as read back to the same value; a text cell that\n"
+    "                         begins with =, +, -, @, a tab or CR gets a leading\n"
+    "                         apostrophe so that a spreadsheet does not take it for a\n"
+    "                         formula.\n"
     "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
@@ -60,6 +65,9 @@ const char helpText[] =
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
+    "  --xlsx FILE            the table of --csv as an Excel workbook, which a\n"
+    "                         spreadsheet of any locale opens right: numbers as\n"
+    "                         numbers, the verdict coloured, the header row frozen\n"
     "  --summary              after the run, on stderr: pictures measured (of them\n"
     "                         suspect), refused and failed; mean, median, standard\n"
     "                         deviation (n - 1), minimum and maximum of all measured\n"
@@ -223,6 +231,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--report") {
       options.report = withSystemSeparators(value());
       if (options.report->empty()) throw UsageError("--report needs a file");
+    } else if (name == "--xlsx") {
+      options.xlsx = value();
+      if (options.xlsx->empty()) throw UsageError("--xlsx needs a file");
+      if (!xlsxAvailable()) throw UsageError("--xlsx: this build writes no Excel workbooks");
     } else if (name == "--summary") {
       options.summary = flag();
     } else if (name == "--jobs") {
@@ -246,8 +258,7 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
   Parameters parameters;
   if (options.settingsFile) {
     const std::string& path = *options.settingsFile;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(pathFromUtf8(path), error))
+    if (!isFile(path))
       throw UsageError("--settings: no settings file " + quoted(path));
     const IniFile file = IniFile::load(path);
     std::vector<std::string> refused;

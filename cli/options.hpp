@@ -35,6 +35,7 @@ struct Options {
   std::optional<double> scale;     // micrometres per pixel, > 0
   std::optional<std::string> overlayFolder;
   std::optional<std::string> report;  // an HTML file
+  std::optional<std::string> xlsx;    // an Excel workbook
   bool summary = false;
   std::optional<int> jobs;  // 1..maxJobs
   bool quiet = false;

@@ -55,6 +55,7 @@ Plan planFiles(const Options& options) {
   if (options.settingsFile) roles.reads(*options.settingsFile, "the settings file");
   if (options.csv && *options.csv != "-") roles.writes("--csv", *options.csv, "the table of --csv");
   if (options.report) roles.writes("--report", *options.report, "the report of --report");
+  if (options.xlsx) roles.writes("--xlsx", *options.xlsx, "the workbook of --xlsx");
   if (!options.overlayFolder) return plan;
 
   // Each overlay belongs to one input; a file given twice saves its overlay once.

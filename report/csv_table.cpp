@@ -32,6 +32,15 @@ void writeQualityColumns(std::ostream& out, const FitQuality& quality, Column co
   for (std::size_t i = leading; i < figures.size(); ++i) out << ',' << column(&figures[i]);
 }
 
+// The advice's two columns and the row's end.
+void writeAdvice(std::ostream& out, const FileReport& report) {
+  if (report.advice)
+    out << ',' << adviceText(*report.advice) << ',' << roundTripText(report.advice->widthPx);
+  else
+    out << ",,";
+  out << '\n';
+}
+
 }  // namespace
 
 std::string csvField(std::string_view text) {
@@ -54,7 +63,8 @@ void writeCsvHeader(std::ostream& out) {
   writeQualityColumns(out, FitQuality{}, [](const QualityFigure* figure) {
     return std::string(figure ? figure->name : "quality");
   });
-  out << '\n';
+  for (const TrustFigure& figure : trustFigures(Measurement{})) out << ',' << figure.name;
+  out << ",width_uncertainty_um,suspect_reason,advice,advice_width_px\n";
 }
 
 void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale) {
@@ -63,7 +73,8 @@ void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<doub
   if (report.status != FileStatus::Measured) {
     out << ",,,,,,,,";
     writeQualityColumns(out, FitQuality{}, [](const QualityFigure*) { return ""; });
-    out << '\n';
+    out << std::string(trustFigures(Measurement{}).size() + 2, ',');
+    writeAdvice(out, report);
     return;
   }
   const Measurement& m = report.measurement;
@@ -73,9 +84,15 @@ void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<doub
       << roundTripText(m.upperOffset) << ',' << roundTripText(m.lowerSlope) << ','
       << roundTripText(m.lowerOffset);
   writeQualityColumns(out, m.quality, [&](const QualityFigure* figure) {
-    return figure ? roundTripText(figure->value) : std::string(verdictName(verdictOf(m.quality)));
+    return figure ? roundTripText(figure->value) : std::string(verdictName(verdictOf(m)));
   });
-  out << '\n';
+  for (const TrustFigure& figure : trustFigures(m))
+    out << ',' << (figure.value ? roundTripText(*figure.value) : std::string());
+  const std::optional<WidthUncertainty> u = uncertaintyOf(m);
+  out << ',' << (u && scale ? roundTripText(u->expandedPx * *scale) : std::string());
+  const std::vector<SuspectReason> reasons = suspectReasons(m);
+  out << ',' << (reasons.empty() ? "" : reasonName(reasons.front()));
+  writeAdvice(out, report);
 }
 
 void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,

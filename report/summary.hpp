@@ -40,7 +40,8 @@ class RunSummary {
   const std::vector<double>& okWidths() const { return okWidths_; }
 
   // The --summary report: the program's version, the counts, then the statistics of all measured widths and of the
-  // ok ones in pixels (and in micrometres with a scale), four decimals with the separator.
+  // ok ones in pixels (and in micrometres with a scale), each followed by the median and the
+  // largest of the pictures' uncertainties, four decimals with the separator.
   void write(std::ostream& out, std::optional<double> scale, const std::string& decimalSeparator) const;
 
  private:
@@ -48,6 +49,7 @@ class RunSummary {
   std::size_t failed_ = 0;
   std::vector<double> widths_;
   std::vector<double> okWidths_;
+  std::vector<double> uncertainties_;  // of the widths that have one, in pixels
 };
 
 // Widths in pixels times the scale, when there is one.

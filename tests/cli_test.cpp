@@ -10,9 +10,11 @@
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
 #include "report/summary.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/png_test_reader.hpp"
 #include "tests/test_support.hpp"
+#include "tests/zip_test_reader.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace merovac::cli {
@@ -254,7 +256,7 @@ TEST(CliSamples, MeasuresEverySampleCloseToItsTrueWidth) {
     const bool suspect = expected == "suspect";
     EXPECT_EQ(statusName(report.status), suspect ? "measured" : expected) << file;
     if (report.status != FileStatus::Measured) continue;
-    EXPECT_EQ(std::string(verdictName(verdictOf(report.measurement.quality))), suspect ? "suspect" : "ok")
+    EXPECT_EQ(std::string(verdictName(verdictOf(report.measurement))), suspect ? "suspect" : "ok")
         << file;
     if (suspect) {
       // The width is far off, and the quality figures say so.
@@ -363,9 +365,14 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
 
   // The quality columns follow the fit's; a further figure comes after the verdict.
   const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end());
-  EXPECT_EQ(qualityColumns, (std::vector<std::string>{"angle_deg", "upper_rms_px", "lower_rms_px",
-                                                      "quality", "count_ratio", "upper_span",
-                                                      "lower_span"}));
+  EXPECT_EQ(qualityColumns,
+            (std::vector<std::string>{
+                "angle_deg", "upper_rms_px", "lower_rms_px", "quality", "count_ratio", "upper_span",
+                "lower_span", "upper_scatter_px", "lower_scatter_px", "edge_width_px",
+                "edge_width_sd_px", "edge_found_share", "upper_line_offset_px",
+                "lower_line_offset_px", "plateau_min", "edge_rise_px", "edge_two_step",
+                "width_uncertainty_px", "width_uncertainty_um", "suspect_reason", "advice",
+                "advice_width_px"}));
   ASSERT_EQ(rows[1].size(), rows[0].size());
   const FitQuality& q = m.quality;
   const double figures[] = {q.angleDeg,   q.upperRmsPx, q.lowerRmsPx,
@@ -373,7 +380,13 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   const std::size_t columns[] = {11, 12, 13, 15, 16, 17};
   for (std::size_t i = 0; i < std::size(figures); ++i)
     EXPECT_EQ(std::strtod(rows[1][columns[i]].c_str(), nullptr), figures[i]) << rows[0][columns[i]];
-  EXPECT_EQ(rows[1][14], verdictName(verdictOf(q)));
+  EXPECT_EQ(rows[1][14], verdictName(verdictOf(m)));
+  const auto trust = trustFigures(m);
+  for (std::size_t i = 0; i < trust.size(); ++i) {
+    ASSERT_TRUE(trust[i].value) << trust[i].name;
+    EXPECT_EQ(std::strtod(rows[1][18 + i].c_str(), nullptr), *trust[i].value) << trust[i].name;
+  }
+  EXPECT_EQ(std::strtod(rows[1][18 + trust.size()].c_str(), nullptr), *trust.back().value * 0.25);
 }
 
 TEST(CliJobs, FourJobsGiveTheSameLogTableAndOverlaysAsOne) {
@@ -511,6 +524,30 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
   EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
 }
 
+// The workbook holds the run's table; an output it would overwrite is refused before measuring.
+TEST(CliXlsx, WritesTheTableAsAWorkbookOrRefusesBeforeMeasuring) {
+  if (!xlsxAvailable()) GTEST_SKIP() << "this build writes no workbooks";
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string book = dir.file("v.xlsx");
+  const CliResult result = runWith({"--xlsx", book, "--scale", "0.5", a, dir.file("missing.bmp")});
+  EXPECT_EQ(result.status, 1);
+  const std::string bytes = test::contentOf(book);
+  const std::map<std::string, std::string> members = test::unzipped({bytes.begin(), bytes.end()});
+  const std::string& strings = members.at("xl/sharedStrings.xml");
+  EXPECT_NE(strings.find(">" + a + "<"), std::string::npos);
+  EXPECT_NE(strings.find(">measured<"), std::string::npos);
+  EXPECT_NE(strings.find(">failed<"), std::string::npos);
+  EXPECT_NE(members.at("xl/worksheets/sheet1.xml").find("<v>"), std::string::npos);
+
+  for (const std::string& target : {a, book}) {
+    const CliResult refused = runWith({"--xlsx", target, "--csv", book, a});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("would overwrite"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
+}
+
 TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   const WidthStatistics s = statisticsOf({3.0, 1.0, 10.0, 2.0});
   EXPECT_EQ(s.mean, 4.0);
@@ -535,7 +572,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
     FileReport report;
     report.status = r.status;
     report.measurement.width = r.width;
-    report.measurement.quality = test::qualityWith(r.verdict);
+    test::giveVerdict(report.measurement, r.verdict);
     summary.add(report);
   }
   std::ostringstream text;
@@ -547,10 +584,12 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
             "minimum 99,5000, maximum 562,5000\n"
             "width in pixels, ok only: mean 100,0000, median 100,0000, standard deviation 0,7071, "
             "minimum 99,5000, maximum 100,5000\n"
+            "width uncertainty (95 %) in pixels: median 0,1828, largest 0,1828\n"
             "width in micrometres: mean 127,0833, median 50,2500, standard deviation 133,5125, "
             "minimum 49,7500, maximum 281,2500\n"
             "width in micrometres, ok only: mean 50,0000, median 50,0000, standard deviation "
-            "0,3536, minimum 49,7500, maximum 50,2500\n");
+            "0,3536, minimum 49,7500, maximum 50,2500\n"
+            "width uncertainty (95 %) in micrometres: median 0,0914, largest 0,0914\n");
 
   // Every width suspect: the ok line says there is none.
   RunSummary allSuspect;
@@ -558,7 +597,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   suspect.path = "a";
   suspect.status = FileStatus::Measured;
   suspect.measurement.width = 5.0f;
-  suspect.measurement.quality = test::qualityWith(Verdict::Suspect);
+  test::giveVerdict(suspect.measurement, Verdict::Suspect);
   allSuspect.add(suspect);
   std::ostringstream none;
   allSuspect.write(none, std::nullopt, ".");
@@ -566,7 +605,8 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
             version + "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
             "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "
             "maximum 5.0000\n"
-            "width in pixels, ok only: none\n");
+            "width in pixels, ok only: none\n"
+            "width uncertainty (95 %) in pixels: median 0.1828, largest 0.1828\n");
 }
 
 TEST(CliProgress, DrawsABarOnATerminalOnlyAndNotWithQuiet) {

@@ -56,14 +56,15 @@ class FileSource : public BmpSource {
 
 }  // namespace
 
-BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded) {
+BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded,
+                              bool pixelsWanted) {
   FileSource source(path);
   // The storage of the pixels and of the file's bytes is reused: fresh memory for every
   // picture would cost more than the decoding.
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
   loadedPath_.clear();
-  const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded);
+  const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
   loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;
