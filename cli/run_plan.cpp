@@ -8,31 +8,10 @@
 #include "platform/error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/folders.hpp"
+#include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
-namespace {
-
-namespace fs = std::filesystem;
-
-// What each file of a run is to it, by identity: a file that the run writes must be none of
-// those it reads, nor written twice.
-class FileRoles {
- public:
-  // The first role a file is given stays.
-  void reads(const std::string& path, const std::string& role) {
-    roles_.emplace(fileIdentity(path), role);
-  }
-  void writes(const std::string& option, const std::string& path, const std::string& role) {
-    const auto [held, isNew] = roles_.emplace(fileIdentity(path), role);
-    if (!isNew) throw UsageError(option + ": " + path + " would overwrite " + held->second);
-  }
-
- private:
-  std::map<FileIdentity, std::string> roles_;
-};
-
-}  // namespace
 
 Plan planFiles(const Options& options) {
   Plan plan;
@@ -49,28 +28,48 @@ Plan planFiles(const Options& options) {
     }
   }
 
-  // Refused before any work: outputs that are an input, the settings file, or each other.
-  FileRoles roles;
-  for (const std::string& file : plan.files) roles.reads(file, "the picture " + file);
-  if (options.settingsFile) roles.reads(*options.settingsFile, "the settings file");
-  if (options.csv && *options.csv != "-") roles.writes("--csv", *options.csv, "the table of --csv");
-  if (options.report) roles.writes("--report", *options.report, "the report of --report");
-  if (options.xlsx) roles.writes("--xlsx", *options.xlsx, "the workbook of --xlsx");
-  if (!options.overlayFolder) return plan;
-
-  // Each overlay belongs to one input; a file given twice saves its overlay once.
-  std::set<FileIdentity> withOverlay;
-  for (const std::string& file : plan.files) {
-    if (!withOverlay.insert(fileIdentity(file)).second) {
-      plan.overlays.emplace_back();
-      continue;
+  std::vector<Input> inputs;
+  for (const std::string& file : plan.files) inputs.push_back({file, "the picture " + file});
+  if (options.settingsFile) inputs.push_back({*options.settingsFile, "the settings file"});
+  std::vector<Output> outputs;
+  if (options.csv && *options.csv != "-") outputs.push_back({"--csv", *options.csv, "the table of --csv"});
+  if (options.report) outputs.push_back({"--report", *options.report, "the report of --report"});
+  if (options.xlsx) outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
+  if (options.overlayFolder) {
+    // Each overlay belongs to one input; a file given twice saves its overlay once.
+    std::set<FileIdentity> withOverlay;
+    for (const std::string& file : plan.files) {
+      if (!withOverlay.insert(fileIdentity(file)).second) {
+        plan.overlays.emplace_back();
+        continue;
+      }
+      const std::string overlay = utf8FromPath(pathFromUtf8(*options.overlayFolder) /
+                                               pathFromUtf8(file).stem() += ".png");
+      outputs.push_back({"--overlay", overlay, "the overlay of " + file});
+      plan.overlays.push_back(overlay);
     }
-    const std::string overlay = utf8FromPath(pathFromUtf8(*options.overlayFolder) /
-                                             pathFromUtf8(file).stem() += ".png");
-    roles.writes("--overlay", overlay, "the overlay of " + file);
-    plan.overlays.push_back(overlay);
   }
+  checkOutputs(inputs, outputs);
   return plan;
+}
+
+void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& outputs) {
+  // Each file's first role stays: a file that the run writes must be none of those it reads,
+  // nor written twice.
+  std::map<FileIdentity, std::string> roles;
+  for (const Input& input : inputs) roles.emplace(fileIdentity(input.path), input.role);
+  for (const Output& output : outputs) {
+    const auto [held, isNew] = roles.emplace(fileIdentity(output.path), output.role);
+    if (!isNew)
+      throw UsageError(output.option + ": " + output.path + " would overwrite " + held->second);
+  }
+  for (const Output& output : outputs) {
+    try {
+      checkReplaceable(output.path);
+    } catch (const Error& e) {
+      throw UsageError(output.option + ": " + e.what());
+    }
+  }
 }
 
 }  // namespace merovac::cli

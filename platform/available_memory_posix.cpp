@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,19 +31,38 @@ std::optional<std::uint64_t> numberIn(const std::string& file) {
   return std::nullopt;  // also "max": no limit
 }
 
-// What the process's control group (version 2) still grants, when it sets a limit.
+// What the process's control groups still grant, the least over its own and every group
+// above it that sets a limit: version 2 (memory.max), else version 1 (memory.limit_in_bytes).
 std::optional<std::uint64_t> controlGroupRoom() {
   std::ifstream groups("/proc/self/cgroup");
   std::string line;
+  std::optional<std::uint64_t> room;
   while (std::getline(groups, line)) {
-    if (!line.starts_with("0::")) continue;
-    const std::string folder = "/sys/fs/cgroup" + line.substr(3);
-    const auto limit = numberIn(folder + "/memory.max");
-    const auto used = numberIn(folder + "/memory.current");
-    if (!limit) return std::nullopt;
-    return *limit - std::min(*limit, used.value_or(0));
+    std::string root, limitFile, usageFile;
+    if (line.starts_with("0::")) {
+      root = "/sys/fs/cgroup";
+      limitFile = "/memory.max";
+      usageFile = "/memory.current";
+    } else if (const std::size_t at = line.find(":memory:"); at != std::string::npos) {
+      root = "/sys/fs/cgroup/memory";
+      limitFile = "/memory.limit_in_bytes";
+      usageFile = "/memory.usage_in_bytes";
+    } else {
+      continue;
+    }
+    std::string group = line.substr(line.find(':', line.find(':') + 1) + 1);
+    for (;;) {
+      const std::string folder = root + (group == "/" ? "" : group);
+      const auto limit = numberIn(folder + limitFile);
+      if (limit) {
+        const std::uint64_t left = *limit - std::min(*limit, numberIn(folder + usageFile).value_or(0));
+        room = room ? std::min(*room, left) : left;
+      }
+      if (group.empty() || group == "/") break;
+      group.resize(std::max<std::size_t>(group.rfind('/'), 1));
+    }
   }
-  return std::nullopt;
+  return room;
 }
 
 }  // namespace
@@ -61,6 +81,13 @@ std::optional<std::uint64_t> availableMemoryBytes() {
   if (const auto room = controlGroupRoom())
     available = available ? std::min(*available, *room) : *room;
   return available;
+}
+
+std::optional<std::uint64_t> addressSpaceRoom() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  const std::uint64_t mapped = valueAfter("/proc/self/status", "VmSize:").value_or(0) * 1024;
+  return std::uint64_t(limit.rlim_cur) - std::min<std::uint64_t>(limit.rlim_cur, mapped);
 }
 
 }  // namespace merovac

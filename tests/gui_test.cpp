@@ -199,6 +199,7 @@ class GuiTest : public QObject {
   // Taken before the tests change the current folder: under wine the source tree's path
   // names drive Z: only while the current folder is there.
   const QString sourceDir_ = QFileInfo(MEROVAC_SOURCE_DIR).absoluteFilePath();
+  const QString artefactsDir_ = QFileInfo(MEROVAC_ARTEFACTS_DIR).absoluteFilePath();
   std::unique_ptr<TMerovac> window_;
 
   TMerovac& openWindow(TMerovac::ErrorReport report = TMerovac::ErrorReport::RecordOnly) {
@@ -217,9 +218,9 @@ class GuiTest : public QObject {
   }
 
   // A picture of the window, kept with the build's test artefacts, one per platform.
-  static void saveArtefact(TMerovac& w, const char* name) {
-    QDir().mkpath(MEROVAC_ARTEFACTS_DIR);
-    const QString file = QString("%1/window_%2_%3.png").arg(MEROVAC_ARTEFACTS_DIR, name, QGuiApplication::platformName());
+  void saveArtefact(TMerovac& w, const char* name) {
+    QDir().mkpath(artefactsDir_);
+    const QString file = QString("%1/window_%2_%3.png").arg(artefactsDir_, name, QGuiApplication::platformName());
     QVERIFY(w.grab().save(file));
   }
 
@@ -1297,6 +1298,10 @@ class GuiTest : public QObject {
     QCOMPARE(copied[0], QString("Pořadí\tObrázek\tŠířka (px)\tŠířka (µm)\tVerdikt\tDůvod"));
     QVERIFY(copied.contains("3\tb_fibre.bmp\t" + px + "\t" + um + "\tok\t"));
     QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\tchyba\tDamaged BMP file: truncated header"));
+    QApplication::clipboard()->clear();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts), copied);
 
     // A single measurement adds its row to the run's.
     clickEntry(w, 2);

@@ -179,6 +179,67 @@ TEST(SafeWriter, FollowsLinksOnlyWhereTheProtectedSymlinksRuleWould) {
   }
 }
 
+// The same rule for every folder along the path: another user's link to a folder in a shared
+// sticky folder leads nowhere, whether the file, a folder below it or a folder still to be
+// made is written.
+TEST(SafeWriter, FollowsNoForeignFolderLinkAnywhereAlongThePath) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of another user";
+  constexpr uid_t otherUser = 4242;
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string sticky = dir.file("sticky");
+  fs::create_directory(sticky);
+  chmod(sticky.c_str(), 01777);
+  fs::create_directories(dir.file("secret/sub"));
+  fs::create_symlink("../secret", sticky + "/foreigndir");
+  ASSERT_EQ(lchown((sticky + "/foreigndir").c_str(), otherUser, 0), 0);
+  fs::create_symlink("../secret", sticky + "/owndir");
+  fs::create_symlink(sticky + "/foreigndir/sub", dir.file("indirect"));
+  const struct {
+    std::string path;
+    bool refused;
+  } cases[] = {
+      {sticky + "/foreigndir/target.csv", true},
+      {sticky + "/foreigndir/sub/r.html", true},
+      {sticky + "/foreigndir/new/x.png", true},  // a folder still to be made below the link
+      {sticky + "/foreigndir/../x.csv", true},
+      {dir.file("indirect/x.csv"), true},  // reached through a link of this user's own
+      {sticky + "/owndir/own.csv", false},
+      {sticky + "/owndir/sub/own.csv", false},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = "Unable to create file \"" + c.path + "\"";
+    EXPECT_EQ(errorOf([&] { checkReplaceable(c.path); }), c.refused ? refusal : "<no error>") << c.path;
+    if (c.path.find("/new/") != std::string::npos) continue;
+    EXPECT_EQ(errorOf([&] { writeFileBytes(c.path, bytesOf("x")); }), c.refused ? refusal : "<no error>")
+        << c.path;
+  }
+  EXPECT_EQ(namesIn(dir.file("secret")), (std::vector<std::string>{"own.csv", "sub"}));
+  EXPECT_EQ(namesIn(dir.file("secret/sub")), std::vector<std::string>{"own.csv"});
+}
+
+// The temporary file's whole path is longer than the target's; made by its name in the folder,
+// it is no limit: every target path the system takes can be replaced.
+TEST(SafeWriter, WritesTargetPathsUpToTheSystemsLimit) {
+  TempDir dir;
+  for (const std::size_t length : {4083u, 4084u, 4090u, 4095u}) {
+    // Folders of 200-byte names down to the length, then a file name for the rest.
+    std::string folder = dir.path().string();
+    while (length - folder.size() > 1 + 200 + 1 + 20) {
+      folder += "/" + std::string(200, 'd');
+      fs::create_directory(folder);
+    }
+    const std::string path = folder + "/" + std::string(length - folder.size() - 1, 'f');
+    ASSERT_EQ(path.size(), length);
+    EXPECT_EQ(errorOf([&] { writeFileBytes(path, bytesOf("new")); }), "<no error>") << length;
+    EXPECT_EQ(contentOf(path), "new") << length;
+    EXPECT_EQ(errorOf([&] { writeFileBytes(path, bytesOf("newer")); }), "<no error>") << length;
+    EXPECT_EQ(contentOf(path), "newer") << length;
+    EXPECT_EQ(namesIn(folder).size(), 1u) << length;  // no temporary file left beside it
+    fs::remove(path);
+  }
+}
+
 TEST(SafeWriter, GivesAReplacedFileBackToItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of another user";
   TempDir dir;
