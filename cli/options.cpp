@@ -237,7 +237,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.report = withSystemSeparators(value());
       if (options.report->empty()) throw UsageError("--report needs a file");
     } else if (name == "--xlsx") {
-      options.xlsx = value();
+      options.xlsx = withSystemSeparators(value());
       if (options.xlsx->empty()) throw UsageError("--xlsx needs a file");
       if (!xlsxAvailable()) throw UsageError("--xlsx: this build writes no Excel workbooks");
     } else if (name == "--summary") {
