@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace merovac {
 
@@ -13,5 +14,13 @@ std::optional<std::uint64_t> availableMemoryBytes();
 // The address space this process may still map under its limit (ulimit -v): the limit less
 // what it has mapped. Nothing when there is no such limit.
 std::optional<std::uint64_t> addressSpaceRoom();
+
+// What the control groups listed in `groupsFile` (as /proc/self/cgroup lists them) still
+// grant below their limits, the least over the process's own group and every group above it,
+// read from the groups' folders under `groupsRoot`: version 2 (memory.max, memory.current),
+// else version 1 (memory/memory.limit_in_bytes, memory.usage_in_bytes). Nothing when no group
+// sets a limit. POSIX systems only.
+std::optional<std::uint64_t> controlGroupRoom(const std::string& groupsFile = "/proc/self/cgroup",
+                                              const std::string& groupsRoot = "/sys/fs/cgroup");
 
 }  // namespace merovac

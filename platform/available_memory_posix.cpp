@@ -31,30 +31,31 @@ std::optional<std::uint64_t> numberIn(const std::string& file) {
   return std::nullopt;  // also "max": no limit
 }
 
-// What the process's control groups still grant, the least over its own and every group
-// above it that sets a limit: version 2 (memory.max), else version 1 (memory.limit_in_bytes).
-std::optional<std::uint64_t> controlGroupRoom() {
-  std::ifstream groups("/proc/self/cgroup");
+}  // namespace
+
+std::optional<std::uint64_t> controlGroupRoom(const std::string& groupsFile,
+                                              const std::string& groupsRoot) {
+  std::ifstream groups(groupsFile);
   std::string line;
   std::optional<std::uint64_t> room;
   while (std::getline(groups, line)) {
     std::string root, limitFile, usageFile;
     if (line.starts_with("0::")) {
-      root = "/sys/fs/cgroup";
+      root = groupsRoot;
       limitFile = "/memory.max";
       usageFile = "/memory.current";
-    } else if (const std::size_t at = line.find(":memory:"); at != std::string::npos) {
-      root = "/sys/fs/cgroup/memory";
+    } else if (line.find(":memory:") != std::string::npos) {
+      root = groupsRoot + "/memory";
       limitFile = "/memory.limit_in_bytes";
       usageFile = "/memory.usage_in_bytes";
     } else {
       continue;
     }
+    // The group's path after the second colon, then each group above it up to the root.
     std::string group = line.substr(line.find(':', line.find(':') + 1) + 1);
     for (;;) {
       const std::string folder = root + (group == "/" ? "" : group);
-      const auto limit = numberIn(folder + limitFile);
-      if (limit) {
+      if (const auto limit = numberIn(folder + limitFile)) {
         const std::uint64_t left = *limit - std::min(*limit, numberIn(folder + usageFile).value_or(0));
         room = room ? std::min(*room, left) : left;
       }
@@ -64,8 +65,6 @@ std::optional<std::uint64_t> controlGroupRoom() {
   }
   return room;
 }
-
-}  // namespace
 
 std::optional<std::uint64_t> availableMemoryBytes() {
   std::optional<std::uint64_t> available;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/available_memory.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/safe_write.hpp"
@@ -253,6 +254,39 @@ TEST(SafeWriter, GivesAReplacedFileBackToItsOwner) {
   EXPECT_EQ(status.st_uid, 4242u);
   EXPECT_EQ(status.st_gid, 4343u);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// A limit set on a group above the process's own counts too: a service's slice, a container.
+TEST(AvailableMemory, TheTightestControlGroupOnTheWayUpDecides) {
+  TempDir dir;
+  const auto group = [&](const std::string& folder, const std::string& limit, const std::string& used,
+                         const std::string& limitFile = "memory.max",
+                         const std::string& usedFile = "memory.current") {
+    fs::create_directories(dir.file(folder));
+    putFile(dir.file(folder + "/" + limitFile), limit + "\n");
+    putFile(dir.file(folder + "/" + usedFile), used + "\n");
+  };
+  group("root", "max", "9000000");
+  group("root/user.slice", "3000000000", "2900000000");  // 100 MB left, two levels up
+  group("root/user.slice/run.scope", "max", "50000000");
+  group("root/other", "max", "1");
+  group("root/memory/docker/abc", "500000000", "100000000", "memory.limit_in_bytes",
+        "memory.usage_in_bytes");
+  const struct {
+    std::string listing;
+    std::optional<std::uint64_t> room;
+  } cases[] = {
+      {"0::/user.slice/run.scope\n", 100000000},
+      {"0::/other\n", std::nullopt},
+      {"0::/\n", std::nullopt},
+      {"12:memory:/docker/abc\n3:cpu:/docker/abc\n", 400000000},
+      {"12:memory:/docker/abc\n0::/user.slice/run.scope\n", 100000000},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    putFile(dir.file("cgroup"), c.listing);
+    EXPECT_EQ(controlGroupRoom(dir.file("cgroup"), dir.file("root")), c.room) << c.listing;
+  }
 }
 
 TEST(InputFile, ReadsOnlyWhatIsAskedForAndRefusesWhatIsNoRegularFile) {
