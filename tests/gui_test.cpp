@@ -217,10 +217,12 @@ class GuiTest : public QObject {
     return w;
   }
 
-  // A picture of the window, kept with the build's test artefacts, one per platform.
+  // A picture of the window, kept with the build's test artefacts, one per platform and scale.
   void saveArtefact(TMerovac& w, const char* name) {
     QDir().mkpath(artefactsDir_);
-    const QString file = QString("%1/window_%2_%3.png").arg(artefactsDir_, name, QGuiApplication::platformName());
+    QString platform = QGuiApplication::platformName();
+    if (w.devicePixelRatio() != 1.0) platform += QString("_x%1").arg(w.devicePixelRatio());
+    const QString file = QString("%1/window_%2_%3.png").arg(artefactsDir_, name, platform);
     QVERIFY(w.grab().save(file));
   }
 
