@@ -20,6 +20,7 @@
 #include "html_report.hpp"
 #include "log_escape.hpp"
 #include "options.hpp"
+#include "picture_file.hpp"
 #include "picture_folder.hpp"
 #include "platform/available_memory.hpp"
 #include "platform/file_identity.hpp"
@@ -72,39 +73,54 @@ struct Plan {
   std::vector<std::string> listingErrors;
 };
 
+// The name of a picture's own output file: its file's stem, its page number when it has one
+// (`name.tif#2` gives `name#2`), then `extension`.
+std::string outputName(const std::string& picture, const std::string& extension) {
+  const PagedFile paged = pagedFile(picture);
+  std::string name = utf8FromPath(pathFromUtf8(paged.file).stem());
+  if (paged.file != picture) name += "#" + std::to_string(paged.page);
+  return name + extension;
+}
+
 Plan planFiles(const Options& options) {
   Plan plan;
   for (const std::string& input : options.inputs) {
     std::error_code error;
-    if (!fs::is_directory(pathFromUtf8(input), error)) {
-      plan.files.push_back(input);
-      continue;
+    std::vector<std::string> files = {input};
+    if (fs::is_directory(pathFromUtf8(input), error)) {
+      try {
+        files = picturesInFolder(input);
+      } catch (const Error& e) {
+        plan.listingErrors.push_back(e.what());
+        continue;
+      }
     }
-    try {
-      const std::vector<std::string> pictures = picturesInFolder(input);
-      plan.files.insert(plan.files.end(), pictures.begin(), pictures.end());
-    } catch (const Error& e) {
-      plan.listingErrors.push_back(e.what());
+    // Each page of a multi-page file is a picture of its own.
+    for (const std::string& file : files) {
+      const int pages = picturePages(file);
+      for (int page = 1; page <= pages; ++page) plan.files.push_back(pageName(file, page, pages));
     }
   }
 
   // Refused before any work: outputs that are an input, the settings file, or each other.
   FileRoles roles;
-  for (const std::string& file : plan.files) roles.reads(file, "the picture " + file);
+  for (const std::string& file : plan.files) roles.reads(pagedFile(file).file, "the picture " + file);
   if (options.settingsFile) roles.reads(*options.settingsFile, "the settings file");
   if (options.csv && *options.csv != "-") roles.writes("--csv", *options.csv, "the table of --csv");
   if (options.report) roles.writes("--report", *options.report, "the report of --report");
   if (!options.overlayFolder) return plan;
 
-  // Each overlay belongs to one input; a file given twice saves its overlay once.
-  std::set<FileIdentity> withOverlay;
+  // Each overlay belongs to one picture; a picture given twice saves its overlay once.
+  std::set<std::pair<FileIdentity, int>> withOverlay;
   for (const std::string& file : plan.files) {
-    if (!withOverlay.insert(fileIdentity(file)).second) {
+    const PagedFile paged = pagedFile(file);
+    if (!withOverlay.insert({fileIdentity(paged.file), paged.page}).second) {
       plan.overlays.emplace_back();
       continue;
     }
-    const std::string overlay = utf8FromPath(pathFromUtf8(*options.overlayFolder) /
-                                             pathFromUtf8(file).stem() += ".png");
+    const std::string overlay =
+        utf8FromPath(pathFromUtf8(*options.overlayFolder) /
+                     pathFromUtf8(outputName(file, ".png")));
     roles.writes("--overlay", overlay, "the overlay of " + file);
     plan.overlays.push_back(overlay);
   }

@@ -5,6 +5,7 @@
 #include "caption_strip.hpp"
 #include "error.hpp"
 #include "headless_front_end.hpp"
+#include "picture_file.hpp"
 #include "png_writer.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -20,12 +21,14 @@ struct FileMeasurer::Rig {
     void appendLog(const std::string& text) override { lines.push_back(text); }
   };
   FrontEnd ui;
+  PictureFileReader reader;
   Pipeline pipeline;
 
   // Only pictures the chain can take are decoded: larger ones are refused from their header.
   explicit Rig(const std::string& decimalSeparator) : pipeline(ui, decimalSeparator) {
     ui.attach(pipeline);
     pipeline.picture().limitDecodedSide(PlaneSize - 1);
+    pipeline.picture().useReader(&reader);
   }
 };
 

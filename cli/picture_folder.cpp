@@ -19,8 +19,9 @@ bool endsWithIgnoringCase(const std::string& name, const std::string& suffix) {
 
 bool isPictureName(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
-  return endsWithIgnoringCase(name, ".png") || endsWithIgnoringCase(name, ".bmp") ||
-         endsWithIgnoringCase(name, ".jpg");
+  for (const char* extension : {".png", ".bmp", ".jpg", ".jpeg", ".tif", ".tiff"})
+    if (endsWithIgnoringCase(name, extension)) return true;
+  return false;
 }
 
 bool nameOrder(const std::string& a, const std::string& b) {

@@ -47,6 +47,7 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
   // view the steps left stays as it is. A file gone since its steps ran just has no thumbnail.
   try {
     Picture view;
+    view.useReader(pipeline.picture().reader());
     renderStage(pipeline.state(), StageMNC, view);
     report.thumbnailPng = thumbnailPng(view, pipeline.state().Data_Marks);
   } catch (const Error&) {

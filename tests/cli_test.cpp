@@ -10,6 +10,7 @@
 #include "fibre_picture.hpp"
 #include "file_measurer.hpp"
 #include "options.hpp"
+#include "picture_file.hpp"
 #include "png_test_reader.hpp"
 #include "summary.hpp"
 #include "test_support.hpp"
@@ -240,6 +241,8 @@ TEST(CliSamples, MeasuresEverySampleCloseToItsTrueWidth) {
     std::getline(fields, angle, ',');
     std::getline(fields, expected, ',');
     const FileReport report = measurer.measure(folder + file);
+    // A build that reads BMP only (the Windows one) says so of the PNG sample.
+    if (!readsMicroscopeFormats() && file.ends_with(".png")) expected = "failed";
     const bool suspect = expected == "suspect";
     EXPECT_EQ(statusName(report.status), suspect ? "measured" : expected) << file;
     if (report.status != FileStatus::Measured) continue;
@@ -263,6 +266,7 @@ TEST(CliFolder, GivesOneRowPerListedPictureWithItsStatus) {
   writeFibre(dir, "B_good.bmp", 1);
   dir.writeBmp("a_small.BMP", test::TestPicture(100, 90));
   std::ofstream(dir.file("c.png")) << "\x89PNG\r\n\x1a\n";
+  std::ofstream(dir.file("c2.tif")) << "not a TIFF";
   std::ofstream(dir.file("d_damaged.bmp")) << "BM\x10\x00";
   std::ofstream(dir.file("e.JPG")) << "\xff\xd8\xff";
   writeFibre(dir, ".hidden.bmp", 2);
@@ -272,14 +276,14 @@ TEST(CliFolder, GivesOneRowPerListedPictureWithItsStatus) {
   const CliResult result = runWith({"--csv", "-", dir.path().string()});
   EXPECT_EQ(result.status, 1);
   const auto rows = parseCsv(result.out);
-  ASSERT_EQ(rows.size(), 6u) << result.out;
+  ASSERT_EQ(rows.size(), 7u) << result.out;
   EXPECT_EQ(rows[0][0], "path");
   const struct {
     const char* name;
     const char* status;
   } expected[] = {{"a_small.BMP", "refused"}, {"B_good.bmp", "measured"}, {"c.png", "failed"},
-                  {"d_damaged.bmp", "failed"}, {"e.JPG", "failed"}};
-  for (std::size_t i = 0; i < 5; ++i) {
+                  {"c2.tif", "failed"}, {"d_damaged.bmp", "failed"}, {"e.JPG", "failed"}};
+  for (std::size_t i = 0; i < 6; ++i) {
     const std::vector<std::string>& row = rows[i + 1];
     ASSERT_EQ(row.size(), rows[0].size()) << i;
     EXPECT_EQ(row[0], dir.file(expected[i].name));
@@ -288,8 +292,12 @@ TEST(CliFolder, GivesOneRowPerListedPictureWithItsStatus) {
     EXPECT_EQ(row[3].empty(), row[1] != "measured") << row[0];
   }
   EXPECT_EQ(rows[1][2], "Příliš malá výška!");
-  EXPECT_EQ(rows[3][2], "Wrong image format");
-  EXPECT_EQ(result.err.find(dir.file("c.png") + ": Wrong image format\n"), 0u) << result.err;
+  const std::string damagedPng = readsMicroscopeFormats()
+                                     ? "Damaged PNG file: the file ends early"
+                                     : "PNG pictures are not read by this build of the program, only BMP ones";
+  EXPECT_EQ(rows[3][2], damagedPng);
+  EXPECT_EQ(result.err.find(dir.file("c.png") + ": " + damagedPng + "\n"), 0u) << result.err;
+  EXPECT_EQ(rows[4][2], "Wrong image format");
 
   const CliResult empty = runWith({dir.file("folder.bmp")});
   EXPECT_EQ(empty.status, 1);

@@ -1,0 +1,87 @@
+// The pixel size a TIFF states: OME-XML, then ImageJ's description, then the resolution tags.
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "decoders.hpp"
+
+namespace merovac::formats {
+namespace {
+
+std::optional<double> positiveNumber(std::string_view text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || !(value > 0.0))
+    return std::nullopt;
+  return value;
+}
+
+// The value of attribute `name` in the first element that has it; none when absent.
+std::optional<std::string_view> attribute(std::string_view xml, std::string_view name) {
+  for (std::size_t at = xml.find(name); at != std::string_view::npos; at = xml.find(name, at + 1)) {
+    const bool starts = at > 0 && (xml[at - 1] == ' ' || xml[at - 1] == '\n' || xml[at - 1] == '\t' || xml[at - 1] == '\r');
+    std::size_t i = at + name.size();
+    if (!starts || i + 1 >= xml.size() || xml[i] != '=' || (xml[i + 1] != '"' && xml[i + 1] != '\'')) continue;
+    const char quote = xml[i + 1];
+    const std::size_t end = xml.find(quote, i + 2);
+    if (end == std::string_view::npos) return std::nullopt;
+    return xml.substr(i + 2, end - i - 2);
+  }
+  return std::nullopt;
+}
+
+std::optional<PixelScale> omeScale(std::string_view xml) {
+  const std::optional<std::string_view> size = attribute(xml, "PhysicalSizeX");
+  if (!size) return std::nullopt;
+  const std::optional<double> value = positiveNumber(*size);
+  // OME's unit defaults to the micrometre.
+  const std::optional<double> unit = micrometresPerUnit(attribute(xml, "PhysicalSizeXUnit").value_or("µm"));
+  if (!value || !unit) return std::nullopt;
+  return PixelScale{*value * *unit, ScaleSource::Ome};
+}
+
+// ImageJ keeps the unit in its description ("unit=micron") and the pixel width as the
+// inverse of the X resolution; "spacing" is the distance between slices, not a pixel's.
+std::optional<PixelScale> imageJScale(std::string_view description, double xResolution) {
+  std::optional<double> unit;
+  std::size_t at = 0;
+  while (at < description.size()) {
+    std::size_t end = description.find('\n', at);
+    if (end == std::string_view::npos) end = description.size();
+    const std::string_view line = description.substr(at, end - at);
+    if (line.substr(0, 5) == "unit=") unit = micrometresPerUnit(line.substr(5));
+    at = end + 1;
+  }
+  if (!unit || !(xResolution > 0.0)) return std::nullopt;
+  return PixelScale{*unit / xResolution, ScaleSource::ImageJ};
+}
+
+}  // namespace
+
+std::optional<double> micrometresPerUnit(std::string_view unit) {
+  while (!unit.empty() && (unit.back() == '\r' || unit.back() == ' ')) unit.remove_suffix(1);
+  if (unit == "micron" || unit == "microns" || unit == "um" || unit == "\u00B5m" || unit == "\u03BCm" ||
+      unit == "\\u00B5m" || unit == "\xB5m")
+    return 1.0;
+  if (unit == "nm") return 1e-3;
+  if (unit == "mm") return 1e3;
+  if (unit == "cm") return 1e4;
+  if (unit == "m") return 1e6;
+  return std::nullopt;
+}
+
+std::optional<PixelScale> tiffScale(std::string_view description, double xResolution, double yResolution,
+                                    int unit) {
+  if (description.find("<OME") != std::string_view::npos) return omeScale(description);
+  if (description.substr(0, 7) == "ImageJ=") return imageJScale(description, xResolution);
+  // Resolution tags: both directions agree, a real unit, and not a screen's 72 or 96 dots
+  // per inch, which writers store whatever the picture.
+  if (!(xResolution > 0.0) || !std::isfinite(xResolution) || (yResolution != 0.0 && yResolution != xResolution))
+    return std::nullopt;
+  if (unit == 2 && xResolution != 72.0 && xResolution != 96.0) return PixelScale{25400.0 / xResolution, ScaleSource::Tiff};
+  if (unit == 3) return PixelScale{10000.0 / xResolution, ScaleSource::Tiff};
+  return std::nullopt;
+}
+
+}  // namespace merovac::formats
