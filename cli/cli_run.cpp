@@ -136,8 +136,8 @@ struct Outcome {
 // outcomes to `emit` on the calling thread in the files' order as soon as each is ready.
 template <typename Emit>
 void measureInOrder(const Plan& plan, const Parameters& parameters,
-                    const std::string& decimalSeparator, LogMode log, bool thumbnails, int workers,
-                    Emit emit) {
+                    const std::string& decimalSeparator, LogMode log, bool thumbnails,
+                    const PictureIntake& intake, int workers, Emit emit) {
   const std::size_t count = plan.files.size();
   std::vector<std::optional<Outcome>> outcomes(count);
   std::mutex mutex;
@@ -150,7 +150,7 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
   for (int t = 0; t < workers; ++t) {
     try {
       measurers.push_back(
-          std::make_unique<FileMeasurer>(parameters, decimalSeparator, log, thumbnails));
+          std::make_unique<FileMeasurer>(parameters, decimalSeparator, log, thumbnails, intake));
     } catch (const std::bad_alloc&) {
       if (measurers.empty()) throw;
       break;
@@ -304,14 +304,15 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   RunSummary summary;
   std::vector<FileReport> reportRows;
   progress.show(0);
-  measureInOrder(plan, parameters, separator, options.log, options.report.has_value(), workers,
+  measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
+                 {options.scale, options.bin}, workers,
                  [&](std::size_t index, Outcome& outcome) {
                    const FileReport& report = outcome.report;
                    // The bar shares the terminal with stdout: nothing may land behind it.
                    progress.erase();
                    if (!csvToOut)
                      for (const std::string& line : report.lines) out << escapeControls(line) << '\n';
-                   if (csv) writeCsvRow(*csv, report, options.scale);
+                   if (csv) writeCsvRow(*csv, report);
                    if (progress.enabled()) out.flush();
                    const std::string name = escapeControls(report.path);
                    if (report.status == FileStatus::Failed)
@@ -336,14 +337,14 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   }
   if (options.report) {
     try {
-      reportFile->write(reportHtml({parameters, options.scale, separator}, reportRows));
+      reportFile->write(reportHtml({parameters, separator}, reportRows));
       reportFile->commit();
     } catch (const Error& e) {
       err << "merovac-cli: --report: " << escapeControls(e.what()) << '\n';
       allMeasured = false;
     }
   }
-  if (options.summary) summary.write(err, options.scale, separator);
+  if (options.summary) summary.write(err, separator);
   return allMeasured ? 0 : 1;
 }
 

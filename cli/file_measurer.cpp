@@ -25,7 +25,7 @@ struct FileMeasurer::Rig {
   Pipeline pipeline;
 
   // Only pictures the chain can take are decoded: larger ones are refused from their header.
-  explicit Rig(const std::string& decimalSeparator) : pipeline(ui, decimalSeparator) {
+  Rig(const std::string& decimalSeparator, int bin) : reader(bin), pipeline(ui, decimalSeparator) {
     ui.attach(pipeline);
     pipeline.picture().limitDecodedSide(PlaneSize - 1);
     pipeline.picture().useReader(&reader);
@@ -33,8 +33,11 @@ struct FileMeasurer::Rig {
 };
 
 FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& decimalSeparator,
-                           LogMode log, bool thumbnails)
-    : rig_(std::make_unique<Rig>(decimalSeparator)), log_(log), thumbnails_(thumbnails) {
+                           LogMode log, bool thumbnails, PictureIntake intake)
+    : rig_(std::make_unique<Rig>(decimalSeparator, intake.bin)),
+      log_(log),
+      thumbnails_(thumbnails),
+      scale_(intake.scale) {
   rig_->ui.lpf1 = parameters.lpf1;
   rig_->ui.lpf2 = parameters.lpf2;
   rig_->ui.prah = parameters.prah;
@@ -82,6 +85,11 @@ FileReport FileMeasurer::measure(const std::string& path) {
           ? reportOfFile(path, rig_->pipeline, runBatch(error), error, thumbnails_)
           : reportOfFile(path, rig_->pipeline, lines, error, thumbnails_);
   report.lines = std::move(lines);
+  report.bin = rig_->reader.bin();
+  if (scale_)
+    report.scale = PixelScale{*scale_, ScaleSource::Option};
+  else if (!error)
+    report.scale = rig_->reader.lastFacts().scale;
   return report;
 }
 

@@ -11,14 +11,22 @@
 
 namespace merovac::cli {
 
+// How the picture files are taken: the pixel size of --scale (else each file's own, when it
+// states one) and the bin factor of --bin.
+struct PictureIntake {
+  std::optional<double> scale;
+  int bin = 1;
+};
+
 // A pipeline of its own behind a headless front end; measures one file at a time, the
 // file's folder standing for the file list's folder. Measuring files one by one gives the
 // same blocks as one batch run over all of them. With `thumbnails` each measured file's
-// report carries the thumbnail of its result view.
+// report carries the thumbnail of its result view. Each report carries its picture's scale
+// and the bin factor.
 class FileMeasurer {
  public:
   FileMeasurer(const Parameters& parameters, const std::string& decimalSeparator, LogMode log,
-               bool thumbnails = false);
+               bool thumbnails = false, PictureIntake intake = {});
   ~FileMeasurer();
 
   FileReport measure(const std::string& path);
@@ -37,6 +45,7 @@ class FileMeasurer {
   std::unique_ptr<Rig> rig_;
   LogMode log_;
   bool thumbnails_;
+  std::optional<double> scale_;
 };
 
 }  // namespace merovac::cli

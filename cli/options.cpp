@@ -202,6 +202,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.csv = value();
     } else if (name == "--scale") {
       options.scale = parseScale(name, value(), locale);
+    } else if (name == "--bin") {
+      const std::string text = value();
+      if (text != "2" && text != "3" && text != "4") throw UsageError("--bin: " + quoted(text) + " is not 2, 3 or 4");
+      options.bin = text[0] - '0';
     } else if (name == "--overlay") {
       options.overlayFolder = value();
       if (options.overlayFolder->empty()) throw UsageError("--overlay needs a folder");

@@ -33,6 +33,7 @@ struct Options {
   LogMode log = LogMode::Batch;
   std::optional<std::string> csv;  // a file, or "-" for stdout
   std::optional<double> scale;     // micrometres per pixel, > 0
+  int bin = 1;                     // 1 (none), 2, 3 or 4
   std::optional<std::string> overlayFolder;
   std::optional<std::string> report;  // an HTML file
   bool summary = false;

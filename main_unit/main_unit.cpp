@@ -424,7 +424,7 @@ void TMerovac::saveBatchCsv() {
   const std::string path = SaveResultsDialog("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
   if (path.empty()) return;
   merovac::refuseAPictureAsOutput(path, batchResults_->reports);
-  merovac::writeCsvFile(path, batchResults_->reports, std::nullopt);
+  merovac::writeCsvFile(path, batchResults_->reports);
 }
 
 void TMerovac::saveBatchReport() {
@@ -433,7 +433,7 @@ void TMerovac::saveBatchReport() {
       SaveResultsDialog("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
   if (path.empty()) return;
   merovac::refuseAPictureAsOutput(path, batchResults_->reports);
-  merovac::writeReportFile(path, {batchResults_->parameters, std::nullopt, separators_.decimal},
+  merovac::writeReportFile(path, {batchResults_->parameters, separators_.decimal},
                            batchResults_->reports);
   batchResults_->reportPath = path;
 }

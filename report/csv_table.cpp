@@ -52,19 +52,29 @@ void writeCsvHeader(std::ostream& out) {
   writeQualityColumns(out, FitQuality{}, [](const QualityFigure* figure) {
     return std::string(figure ? figure->name : "quality");
   });
-  out << '\n';
+  out << ",scale_um_per_px,scale_source,bin\n";
 }
 
-void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale) {
+namespace {
+
+void writeScaleColumns(std::ostream& out, const FileReport& report) {
+  out << ',' << (report.scale ? roundTripText(report.scale->micrometresPerPixel) : std::string()) << ','
+      << scaleSourceName(report.scale ? report.scale->source : ScaleSource::None) << ',' << report.bin << '\n';
+}
+
+}  // namespace
+
+void writeCsvRow(std::ostream& out, const FileReport& report) {
   out << csvField(report.path) << ',' << statusName(report.status) << ','
       << csvField(reasonsText(report));
   if (report.status != FileStatus::Measured) {
     out << ",,,,,,,,";
     writeQualityColumns(out, FitQuality{}, [](const QualityFigure*) { return ""; });
-    out << '\n';
+    writeScaleColumns(out, report);
     return;
   }
   const Measurement& m = report.measurement;
+  const std::optional<double> scale = chainPixelScale(report);
   out << ',' << roundTripText(m.width) << ','
       << (scale ? roundTripText(double(m.width) * *scale) : std::string()) << ','
       << m.upperCount << ',' << m.lowerCount << ',' << roundTripText(m.upperSlope) << ','
@@ -73,14 +83,13 @@ void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<doub
   writeQualityColumns(out, m.quality, [&](const QualityFigure* figure) {
     return figure ? roundTripText(figure->value) : std::string(verdictName(verdictOf(m.quality)));
   });
-  out << '\n';
+  writeScaleColumns(out, report);
 }
 
-void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,
-                  std::optional<double> scale) {
+void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports) {
   std::ostringstream table;
   writeCsvHeader(table);
-  for (const FileReport& report : reports) writeCsvRow(table, report, scale);
+  for (const FileReport& report : reports) writeCsvRow(table, report);
   writeFileText(path, table.str());
 }
 

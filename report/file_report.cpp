@@ -19,6 +19,11 @@ const char* statusName(FileStatus status) {
   return "failed";
 }
 
+std::optional<double> chainPixelScale(const FileReport& report) {
+  if (!report.scale) return std::nullopt;
+  return double(report.bin) * report.scale->micrometresPerPixel;
+}
+
 std::string reasonsText(const FileReport& report) {
   std::string text;
   for (const std::string& reason : report.reasons) text += (text.empty() ? "" : "; ") + reason;

@@ -26,36 +26,6 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Reads CSV text by the standard quoting rules: rows of fields.
-std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    std::string& field = rows.back().back();
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      rows.back().emplace_back();
-    } else if (c == '\n') {
-      rows.emplace_back(1);
-    } else {
-      field += c;
-    }
-  }
-  if (rows.back() == std::vector<std::string>(1)) rows.pop_back();
-  return rows;
-}
-
 TEST(ParseOptions, ReadsValuesInEitherFormAndKeepsTheFilesInOrder) {
   const Options o = parseOptions({"--lpf1", "2.5", "a.bmp", "--lpf2=0,75", "--prah", "7",
                                   "--log=full", "--decimal-point", "٫", "--settings", "s.ini",
@@ -341,8 +311,13 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_TRUE(readsBack(rows[1][9], m.lowerSlope));
   EXPECT_TRUE(readsBack(rows[1][10], m.lowerOffset));
 
-  // The quality columns follow the fit's; a further figure comes after the verdict.
-  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end());
+  // The quality columns follow the fit's; a further figure comes after the verdict. The
+  // picture's scale and bin come last.
+  const std::vector<std::string> scaleColumns(rows[0].end() - 3, rows[0].end());
+  EXPECT_EQ(scaleColumns, (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
+  EXPECT_EQ(std::vector<std::string>(rows[1].end() - 3, rows[1].end()),
+            (std::vector<std::string>{"0.25", "option", "1"}));
+  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end() - 3);
   EXPECT_EQ(qualityColumns, (std::vector<std::string>{"angle_deg", "upper_rms_px", "lower_rms_px",
                                                       "quality", "count_ratio", "upper_span",
                                                       "lower_span"}));
@@ -515,10 +490,11 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
     report.status = r.status;
     report.measurement.width = r.width;
     report.measurement.quality = test::qualityWith(r.verdict);
+    report.scale = PixelScale{0.5, ScaleSource::Tiff};
     summary.add(report);
   }
   std::ostringstream text;
-  summary.write(text, 0.5, ",");
+  summary.write(text, ",");
   EXPECT_EQ(text.str(),
             "pictures: 5, measured 3 (suspect 1), refused 1, failed 1\n"
             "width in pixels: mean 254,1667, median 100,5000, standard deviation 267,0250, "
@@ -539,7 +515,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   suspect.measurement.quality = test::qualityWith(Verdict::Suspect);
   allSuspect.add(suspect);
   std::ostringstream none;
-  allSuspect.write(none, std::nullopt, ".");
+  allSuspect.write(none, ".");
   EXPECT_EQ(none.str(),
             "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
             "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "

@@ -187,5 +187,99 @@ TEST_F(PictureFormats, EachPageOfATiffIsAPictureNamedWithItsNumber) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("views/stack#1.png")));
 }
 
+// A BMP of the fibre with its pixels per metre set.
+std::string bmpWithDensity(const TempDir& dir, const std::string& name, std::int32_t x, std::int32_t y) {
+  const Bgr picture = fibre();
+  writeBmp24File(dir.file(name), picture.width, picture.height, picture.pixels.data());
+  std::fstream file(dir.file(name), std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(38);
+  for (const std::int32_t v : {x, y})
+    for (int b = 0; b < 4; ++b) file.put(char((std::uint32_t(v) >> (8 * b)) & 0xFF));
+  return dir.file(name);
+}
+
+std::string tiffWith(const TempDir& dir, const std::string& name, TiffLayout layout) {
+  writeTiff(dir.file(name), {fibre()}, layout);
+  return dir.file(name);
+}
+
+TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
+  const std::string ome =
+      "<?xml version=\"1.0\"?><OME xmlns=\"http://www.openmicroscopy.org/Schemas/OME/2016-06\">"
+      "<Image ID=\"Image:0\"><Pixels ID=\"Pixels:0\" DimensionOrder=\"XYCZT\" PhysicalSizeX=\"650\" "
+      "PhysicalSizeXUnit=\"nm\" PhysicalSizeY=\"650\" SizeX=\"220\"/></Image></OME>";
+  const struct {
+    std::string file;
+    std::vector<std::string> options;
+    const char* scale;
+    const char* source;
+  } cases[] = {
+      {tiffWith(dir, "cm.tif", {.xResolution = 20000, .yResolution = 20000, .resolutionUnit = RESUNIT_CENTIMETER}),
+       {}, "0.5", "tiff"},
+      {tiffWith(dir, "inch.tif", {.xResolution = 12700, .yResolution = 12700, .resolutionUnit = RESUNIT_INCH}),
+       {}, "2", "tiff"},
+      {tiffWith(dir, "screen.tif", {.xResolution = 72, .yResolution = 72, .resolutionUnit = RESUNIT_INCH}),
+       {}, "", "none"},
+      {tiffWith(dir, "unequal.tif", {.xResolution = 20000, .yResolution = 10000, .resolutionUnit = RESUNIT_CENTIMETER}),
+       {}, "", "none"},
+      {tiffWith(dir, "imagej.tif", {.description = "ImageJ=1.54f\nunit=micron\nspacing=2.0\n",
+                                    .xResolution = 4, .yResolution = 4}),
+       {}, "0.25", "imagej"},
+      {tiffWith(dir, "ome.tif", {.description = ome, .xResolution = 72, .yResolution = 72,
+                                 .resolutionUnit = RESUNIT_INCH}),
+       {}, "0.65", "ome"},
+      {tiffWith(dir, "plain.tif", {}), {}, "", "none"},
+      {bmpWithDensity(dir, "dense.bmp", 2000000, 2000000), {}, "0.5", "bmp"},
+      {bmpWithDensity(dir, "screen.bmp", 2835, 2835), {}, "", "none"},
+      {bmpWithDensity(dir, "unequal.bmp", 2000000, 1000000), {}, "", "none"},
+      {dir.file("cm.tif"), {"--scale", "0.125"}, "0.125", "option"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--csv", "-", c.file});
+    const cli::CliResult result = cli::runWith(args);
+    const auto rows = cli::parseCsv(result.out);
+    ASSERT_EQ(rows.size(), 2u) << c.file << result.err;
+    const std::vector<std::string>& row = rows[1];
+    EXPECT_EQ(row[1], "measured") << c.file;
+    EXPECT_EQ(row[row.size() - 3], c.scale) << c.file;
+    EXPECT_EQ(row[row.size() - 2], c.source) << c.file;
+    const std::string expectedMicrometres =
+        *c.scale ? roundTripText(double(std::stof(row[3])) * std::stod(c.scale)) : "";
+    EXPECT_EQ(row[4], expectedMicrometres) << c.file;
+  }
+}
+
+TEST_F(PictureFormats, ARunOfMixedScalesWarnsAndGivesNoMicrometreStatistics) {
+  const std::string half =
+      tiffWith(dir, "half.tif", {.xResolution = 20000, .yResolution = 20000, .resolutionUnit = RESUNIT_CENTIMETER});
+  const std::string quarter =
+      tiffWith(dir, "quarter.tif", {.description = "ImageJ=1.54f\nunit=micron\n", .xResolution = 4, .yResolution = 4});
+  const std::string none = tiffWith(dir, "none.tif", {});
+  const std::string alsoHalf = bmpWithDensity(dir, "half.bmp", 2000000, 2000000);
+
+  const cli::CliResult mixed = cli::runWith({"--summary", "--report", dir.file("mixed.html"), half, quarter, none});
+  EXPECT_NE(mixed.err.find("warning: the measured pictures' scales differ: 0.5 µm/px (tiff), 0.25 µm/px "
+                           "(imagej), none; no widths in micrometres\n"),
+            std::string::npos)
+      << mixed.err;
+  EXPECT_EQ(mixed.err.find("width in micrometres"), std::string::npos);
+  const std::string page = contentOf(dir.file("mixed.html"));
+  EXPECT_NE(page.find("měřítka snímků se liší: 0.5 µm/px (tiff), 0.25 µm/px (imagej), none"), std::string::npos);
+  EXPECT_EQ(page.find("[µm]"), std::string::npos);
+
+  // One value from two sources: the micrometres stand, the sources are named.
+  const cli::CliResult sources = cli::runWith({"--summary", half, alsoHalf});
+  EXPECT_NE(sources.err.find("width in micrometres: "), std::string::npos) << sources.err;
+  EXPECT_NE(sources.err.find("warning: the measured pictures' scales differ: 0.5 µm/px (tiff), 0.5 µm/px (bmp)\n"),
+            std::string::npos)
+      << sources.err;
+
+  // The option makes them one.
+  const cli::CliResult option = cli::runWith({"--summary", "--scale", "0.5", half, quarter, none});
+  EXPECT_EQ(option.err.find("warning"), std::string::npos) << option.err;
+  EXPECT_NE(option.err.find("width in micrometres: "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace merovac::test
