@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "main_unit.hpp"
+#include "main_unit/main_unit.hpp"
+#include "main_unit/qt_czech.hpp"
 #include "platform/graphical_session.hpp"
-#include "qt_czech.hpp"
 
 int main(int argc, char* argv[]) {
   // Qt aborts when it finds no display; a session without one gets a plain message instead.

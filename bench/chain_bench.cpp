@@ -1,13 +1,15 @@
-// The analysis chain on a 1600 x 1600 fibre picture: each step as a click runs it (its stage
-// display included) and as a batch run does it, each entry of the stage display, the whole
-// chain as clicked and as a batch run against the same work done by the plain loops, and the
-// loops between the planes and the picture, plain against tiled. The filters run on one
-// thread unless a name says otherwise.
+// The analysis chain on fibre pictures of the sizes cameras make (1600 x 1200, 1280 x 1024,
+// 800 x 600) and of the largest accepted size, 1600 x 1600: each step as a click runs it (its
+// stage display included) and as a batch run does it, each entry of the stage display, the
+// whole chain as clicked and as a batch run against the same work done by the plain loops,
+// and the loops between the planes and the picture, plain against tiled. The filters run on
+// one thread unless a name says otherwise.
 //
 // Then the profile: the chain as clicked and as a batch run, pass by pass, on one and two
 // threads, each pass with the bytes it moves and its floor (memory bandwidth or additions
-// measured in the same run), and the ratios that the chain's speed is judged by. With
-// --profile only the profile runs.
+// measured in the same run), on one size (--size WxH, 1600 x 1200 unless given); and on every
+// size the ratios that the chain's speed is judged by, the variants interleaved round by
+// round, with their medians and ranges. With --profile only the profile runs.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -16,50 +18,68 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "bmp_writer.hpp"
-#include "fibre_picture.hpp"
-#include "filters.hpp"
-#include "fit_line.hpp"
-#include "flood_fill.hpp"
-#include "gauss_kernel.hpp"
-#include "headless_front_end.hpp"
-#include "machine_floor.hpp"
-#include "pass_profile.hpp"
-#include "picture.hpp"
-#include "pipeline.hpp"
-#include "ratio_reporter.hpp"
-#include "reference_filters.hpp"
-#include "reference_render.hpp"
-#include "render.hpp"
+#include "bench/interleaved.hpp"
+#include "bench/machine_floor.hpp"
+#include "bench/pass_profile.hpp"
+#include "bench/ratio_reporter.hpp"
+#include "chain/fit_line.hpp"
+#include "chain/flood_fill.hpp"
+#include "chain/headless_front_end.hpp"
+#include "chain/picture.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/bmp_writer.hpp"
+#include "kernels/filters.hpp"
+#include "kernels/gauss_kernel.hpp"
+#include "kernels/render.hpp"
+#include "tests/reference_filters.hpp"
+#include "tests/reference_render.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac {
 namespace {
 
+// The side of the loops' pictures and of the steps' benchmarks.
 constexpr int Side = 1600;
+
+struct PictureSize {
+  int W;
+  int H;
+  std::string name() const { return std::to_string(W) + "x" + std::to_string(H); }
+  auto operator<=>(const PictureSize&) const = default;
+};
+
+// The sizes cameras make, then the largest accepted picture.
+constexpr PictureSize CameraSizes[] = {{1600, 1200}, {1280, 1024}, {800, 600}, {1600, 1600}};
 
 // A pipeline that has run the chain once on the picture, so that every step has its input.
 struct Rig {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("merovac-chain-bench-" + std::to_string(::getpid()));
+  const int W;
+  const int H;
+  std::filesystem::path folder;
   HeadlessFrontEnd ui;
   Pipeline pipeline{ui};
   PipelineState& state = pipeline.state();
   double fileBytes = 0;
 
-  Rig() {
+  explicit Rig(PictureSize size)
+      : W(size.W),
+        H(size.H),
+        folder(std::filesystem::temp_directory_path() /
+               ("merovac-chain-bench-" + std::to_string(::getpid()) + "-" + size.name())) {
     std::filesystem::create_directories(folder);
-    const samples::FibreLayout fibre{.width = Side,
-                                     .height = Side,
+    const samples::FibreLayout fibre{.width = W,
+                                     .height = H,
                                      .angleDegrees = 3.0,
-                                     .fibreWidth = 400.0,
-                                     .axisX = 800.0,
-                                     .axisY = 800.0};
-    writeBmp24File((folder / "fibre.bmp").string(), Side, Side, samples::drawFibre(fibre).data());
+                                     .fibreWidth = H / 4.0,
+                                     .axisX = W / 2.0,
+                                     .axisY = H / 2.0};
+    writeBmp24File((folder / "fibre.bmp").string(), W, H, samples::drawFibre(fibre).data());
     ui.folder = folder.string();
-    ui.selectAll({"fibre.bmp"});
+    ui.setSelectedFiles({"fibre.bmp"});
     ui.attach(pipeline);
     setFilterThreads(1);
     runChain();
@@ -71,13 +91,16 @@ struct Rig {
   }
   ~Rig() { std::filesystem::remove_all(folder); }
 
-  // The whole chain as clicked (each step shows its stage) or as a batch run does it.
-  void runChain(bool batch, int threads) {
+  // The whole chain as clicked (each step shows its stage) or as a batch run does it; with
+  // `seen` false as the command line runs it, the view picture seen by no one.
+  void runChain(bool batch, int threads, bool seen = true) {
     setFilterThreads(threads);
+    ui.pictureShown = seen;
     state.BatchMode = batch;
     state.CurrentFile = (folder / "fibre.bmp").string();
     runChain();
     state.BatchMode = false;
+    ui.pictureShown = true;
   }
 
   void runChain() {
@@ -90,9 +113,11 @@ struct Rig {
   }
 };
 
-Rig& rig() {
-  static Rig instance;
-  return instance;
+Rig& rig(PictureSize size = {Side, Side}) {
+  static std::map<PictureSize, std::unique_ptr<Rig>> rigs;
+  std::unique_ptr<Rig>& made = rigs[size];
+  if (!made) made = std::make_unique<Rig>(size);
+  return *made;
 }
 
 // Output of the loops, and the threshold stage's picture with its codes in colour.
@@ -169,10 +194,10 @@ struct PlainChain {
 };
 
 template <typename Body>
-void add(const std::string& name, Body body) {
+void add(const std::string& name, Body body, PictureSize size = {Side, Side}) {
   benchmark::RegisterBenchmark(name.c_str(),
-                               [body](benchmark::State& s) {
-                                 Rig& r = rig();
+                               [body, size](benchmark::State& s) {
+                                 Rig& r = rig(size);
                                  setFilterThreads(1);
                                  for (auto _ : s) body(r);
                                })
@@ -207,18 +232,22 @@ void registerAll() {
       r.ui.setItemIndex(-1);
       r.ui.setItemIndex(entry);
     });
-  // The whole chain as clicked (each step shows its stage) and as a batch run does it.
-  for (const bool batch : {false, true})
-    for (const int threads : {1, 2})
-      add(std::string("chain/") + (batch ? "batch" : "window") +
-              "/threads:" + std::to_string(threads),
-          [batch, threads](Rig& r) { r.runChain(batch, threads); });
-  add("chain/plain", [](Rig& r) {
-    static PlainChain plain;
-    static const bool checked = (plain.requireSameResult(r), true);
-    benchmark::DoNotOptimize(checked);
-    plain.run(r);
-  });
+  // The whole chain as clicked (each step shows its stage) and as a batch run does it, on
+  // each size.
+  for (const PictureSize size : CameraSizes) {
+    const std::string chain = "chain_" + size.name();
+    for (const bool batch : {false, true})
+      for (const int threads : {1, 2})
+        add(chain + (batch ? "/batch" : "/window") + "/threads:" + std::to_string(threads),
+            [batch, threads](Rig& r) { r.runChain(batch, threads); }, size);
+    add(chain + "/plain", [](Rig& r) {
+      static std::map<const Rig*, PlainChain> plains;
+      const bool fresh = !plains.contains(&r);
+      PlainChain& plain = plains[&r];
+      if (fresh) plain.requireSameResult(r);
+      plain.run(r);
+    }, size);
+  }
 
   // The loops between the planes and the picture, on the chain's own planes and pixels.
   struct Loop {
@@ -300,8 +329,8 @@ struct Traffic {
 };
 
 Traffic trafficOf(const std::string& path, const Rig& r) {
-  constexpr double cells = double(Side) * Side;             // the picture's pixels and cells
-  constexpr double window = double(Side - 8) * (Side - 8);  // the cells a filter writes
+  const double cells = double(r.W) * r.H;               // the picture's pixels and cells
+  const double window = double(r.W - 8) * (r.H - 8);  // the cells a filter writes
   constexpr double floatBytes = sizeof(float);
   const Measurement& m = r.pipeline.lastMeasurement();
   const double bandCells = double(m.upperCount) + double(m.lowerCount);
@@ -310,7 +339,7 @@ Traffic trafficOf(const std::string& path, const Rig& r) {
   // The file's bytes come from the system's cache into the file buffer, then its rows into
   // the picture.
   if (leaf == "load") return {2 * r.fileBytes, 2 * r.fileBytes};
-  if (leaf == "zero") return {0, (double(PlaneCells) - window) * floatBytes};
+  if (leaf == "zero") return {0, (cells - window) * floatBytes};
   if (leaf == "green") return {3 * cells, cells};
   if (leaf == "convolve")
     return {path.starts_with("low_pass_1") ? cells : cells * floatBytes, window * floatBytes,
@@ -322,7 +351,7 @@ Traffic trafficOf(const std::string& path, const Rig& r) {
   if (leaf == "fills") return {3 * bandCells, 3 * bandCells};
   if (leaf == "read_back") return {3 * cells, bandCells * floatBytes};
   if (leaf == "bands") return {cells * floatBytes, 0};
-  if (leaf == "marks") return {0, double(PlaneCells)};
+  if (leaf == "marks") return {0, cells};
   if (leaf == "render") return {cells * floatBytes, 3 * cells};
   if (leaf == "paint_marks") return {cells, 0};
   return {};
@@ -341,11 +370,11 @@ struct ChainProfile {
   }
 };
 
-void profileChain(Rig& r, bool batch, int threads, ChainProfile& profile) {
+void profileChain(Rig& r, bool batch, bool seen, int threads, ChainProfile& profile) {
   profile.floor = bench::measureMachineFloor(threads);
   setPassRecorder(&profile.passes);
   profile.chainSeconds = bench::sortedSeconds(ProfileRuns, [&](int) {
-    r.runChain(batch, threads);
+    r.runChain(batch, threads, seen);
     profile.passes.endRun();
   });
   setPassRecorder(nullptr);
@@ -392,23 +421,19 @@ void printProfile(const Rig& r, const char* title, const ChainProfile (&byThread
   row("whole chain", "chain", chainMs);
 }
 
-void printGoal(const char* what, double ratio, const char* goal, bool met) {
-  std::printf("  %-46s %6.2fx  goal %-8s %s\n", what, ratio, goal, met ? "met" : "MISSED");
-}
-
-void runProfile() {
-  Rig& r = rig();
-  ChainProfile window[2], batch[2];
+void runProfile(PictureSize size) {
+  Rig& r = rig(size);
+  ChainProfile window[2], batch[2], commandLine[2];
   for (int i = 0; i < 2; ++i) {
-    profileChain(r, false, i + 1, window[i]);
-    profileChain(r, true, i + 1, batch[i]);
+    profileChain(r, false, true, i + 1, window[i]);
+    profileChain(r, true, true, i + 1, batch[i]);
+    profileChain(r, true, false, i + 1, commandLine[i]);
   }
   setFilterThreads(1);
-  static PlainChain plain;
-  plain.requireSameResult(r);
-  const std::vector<double> plainSeconds = bench::sortedSeconds(5, [&](int) { plain.run(r); });
 
-  std::printf("\nMachine, measured in this run (GB/s of a plane-sized stream, still in the cache"
+  std::printf("\nThe passes on a %s picture, filters on %s.\n", size.name().c_str(),
+              filterIsaName(filterIsa()));
+  std::printf("Machine, measured in this run (GB/s of a plane-sized stream, still in the cache"
               " / from memory; the floors take the second):\n");
   for (int i = 0; i < 2; ++i) {
     const bench::MachineFloor& f = batch[i].floor;
@@ -418,29 +443,49 @@ void runProfile() {
   }
   printProfile(r, "The chain as clicked (each step shows its stage)", window);
   printProfile(r, "The chain as a batch run does it", batch);
+  printProfile(r, "The chain as the command line's batch run does it (no view picture)",
+               commandLine);
+}
 
-  // The medians, and the best runs: on a machine that others share, a run that nobody
-  // interrupted is the closest to what the chain needs.
-  for (const bool best : {false, true}) {
-    const auto pick = [best](const std::vector<double>& sorted) {
-      return best ? sorted.front() : bench::median(sorted);
-    };
-    std::printf("\nRatios of this run's %s (plain chain %.1f ms, batch chain %.1f / %.1f ms,"
-                " as clicked %.1f / %.1f ms on 1 / 2 threads):\n",
-                best ? "best runs" : "medians", pick(plainSeconds) * 1e3,
-                pick(batch[0].chainSeconds) * 1e3, pick(batch[1].chainSeconds) * 1e3,
-                pick(window[0].chainSeconds) * 1e3, pick(window[1].chainSeconds) * 1e3);
-    const double twoThreads = pick(batch[0].chainSeconds) / pick(batch[1].chainSeconds);
-    const double plainRatio = pick(plainSeconds) / pick(batch[0].chainSeconds);
-    printGoal("batch chain, 2 threads against 1", twoThreads, ">= 1.6", twoThreads >= 1.6);
-    printGoal("plain chain against the batch chain, 1 thread", plainRatio, ">= 25",
-              plainRatio >= 25);
+// The goals on every size: the plain chain, the batch chain on one and two threads and the
+// chain as clicked on one and two threads, interleaved round by round, each as often.
+void runGoals() {
+  constexpr int Rounds = 11;
+  std::printf("\nGoals, filters on %s: median of %d interleaved rounds, the range in brackets\n",
+              filterIsaName(filterIsa()), Rounds);
+  for (const PictureSize size : CameraSizes) {
+    Rig& r = rig(size);
+    PlainChain plain;
+    plain.requireSameResult(r);
+    bench::Interleaved chains;
+    const int plainRun = chains.add("plain", [&] {
+      setFilterThreads(1);
+      plain.run(r);
+    });
+    int batchRun[2], clickedRun[2], cliRun[2];
     for (int i = 0; i < 2; ++i) {
-      const double clicked = pick(window[i].chainSeconds) / pick(batch[i].chainSeconds);
-      printGoal(i == 0 ? "as clicked against the batch chain, 1 thread"
-                       : "as clicked against the batch chain, 2 threads",
-                clicked, "<= 1.3", clicked <= 1.3);
+      batchRun[i] = chains.add("batch", [&r, i] { r.runChain(true, i + 1); });
+      clickedRun[i] = chains.add("clicked", [&r, i] { r.runChain(false, i + 1); });
+      cliRun[i] = chains.add("command line", [&r, i] { r.runChain(true, i + 1, false); });
     }
+    chains.run(Rounds);
+    const auto ms = [&](int variant) { return chains.seconds(variant).median * 1e3; };
+    std::printf("%s: plain %.1f ms, batch %.2f / %.2f ms, as clicked %.2f / %.2f ms, the"
+                " command line's batch %.2f / %.2f ms on 1 / 2 threads\n",
+                size.name().c_str(), ms(plainRun), ms(batchRun[0]), ms(batchRun[1]),
+                ms(clickedRun[0]), ms(clickedRun[1]), ms(cliRun[0]), ms(cliRun[1]));
+    bench::printGoal("plain chain against the batch chain, 1 thread",
+                     chains.ratio(plainRun, batchRun[0]), 25, true);
+    bench::printGoal("batch chain, 2 threads against 1", chains.ratio(batchRun[0], batchRun[1]),
+                     1.6, true);
+    bench::printGoal("as clicked against the batch chain, 1 thread",
+                     chains.ratio(clickedRun[0], batchRun[0]), 1.2, false);
+    bench::printGoal("as clicked against the batch chain, 2 threads",
+                     chains.ratio(clickedRun[1], batchRun[1]), 1.2, false);
+    bench::printGoal("plain chain against the command line's batch, 1 thread",
+                     chains.ratio(plainRun, cliRun[0]), 25, true);
+    bench::printGoal("the command line's batch, 2 threads against 1",
+                     chains.ratio(cliRun[0], cliRun[1]), 1.6, true);
   }
 }
 
@@ -448,11 +493,27 @@ void runProfile() {
 }  // namespace merovac
 
 int main(int argc, char** argv) {
-  const bool profileOnly = argc > 1 && std::string(argv[1]) == "--profile";
+  std::vector<char*> args(argv, argv + argc);
+  merovac::PictureSize profiled{1600, 1200};
+  bool profileOnly = false;
+  for (auto arg = args.begin() + 1; arg != args.end();) {
+    const std::string text = *arg;
+    if (text == "--profile") {
+      profileOnly = true;
+    } else if (text.starts_with("--size=") &&
+               std::sscanf(text.c_str(), "--size=%dx%d", &profiled.W, &profiled.H) == 2) {
+    } else {
+      ++arg;
+      continue;
+    }
+    arg = args.erase(arg);
+  }
   if (!profileOnly) {
     merovac::registerAll();
-    if (const int failed = merovac::bench::runWithRatios(argc, argv)) return failed;
+    if (const int failed = merovac::bench::runWithRatios(int(args.size()), args.data()))
+      return failed;
   }
-  merovac::runProfile();
+  merovac::runProfile(profiled);
+  merovac::runGoals();
   return 0;
 }

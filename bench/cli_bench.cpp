@@ -1,94 +1,165 @@
-// Throughput of the command line: 64 pictures of 1600 x 1600 measured with --jobs 1 and
-// --jobs 2, in pictures per second (items_per_second). The process is held to two
-// processors, so that the two runs compare one worker with two on the same two processors.
-// "filter_threads:1" is the single-job run with the filters on one thread as well: one
-// picture at a time on one processor.
+// Throughput of the command line over a generated folder of 120 fibre pictures of 1600 x 1200,
+// the size cameras make, in pictures per second: one job held to one processor (its filters
+// on one thread too), against --jobs N for N = 1, 2, 4, 8 and every processor the process
+// may use (pin it with taskset). First each as a Google Benchmark (items_per_second), then
+// the goal: the variants interleaved round by round, pictures per second at --jobs N against
+// N times the one job on one processor, medians and ranges. With --goals only the goal runs.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
-#include "bmp_writer.hpp"
-#include "cli_run.hpp"
-#include "fibre_picture.hpp"
-#include "filters.hpp"
+#include "bench/interleaved.hpp"
+#include "cli/cli_run.hpp"
+#include "formats/bmp_writer.hpp"
+#include "kernels/filters.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac {
 namespace {
 
-constexpr int Pictures = 64;
-constexpr int Side = 1600;
+constexpr int Pictures = 120;
+constexpr int Width = 1600;
+constexpr int Height = 1200;
 
-// A folder of fibre pictures at different angles and widths, written once per process.
-const std::string& pictureFolder() {
-  static const std::string folder = [] {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "merovac-cli-bench";
+// A folder of fibre pictures at different angles and widths, written once per process and
+// removed at its end.
+struct PictureFolder {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("merovac-cli-bench-" + std::to_string(::getpid()));
+  PictureFolder() {
     std::filesystem::create_directories(path);
     for (int i = 0; i < Pictures; ++i) {
-      const std::filesystem::path file = path / ("fibre_" + std::to_string(100 + i) + ".bmp");
-      if (std::filesystem::exists(file)) continue;
-      samples::FibreLayout layout{.width = Side, .height = Side, .angleDegrees = (i % 17) - 8.0,
-                              .fibreWidth = 60.0 + 5.0 * i, .axisX = Side / 2.0,
-                              .axisY = Side / 2.0 + (i % 5), .edgeBlur = 5, .noise = 6,
-                              .seed = std::uint64_t(i + 1)};
-      writeBmp24File(file.string(), Side, Side, samples::drawFibre(layout).data());
+      const samples::FibreLayout layout{.width = Width, .height = Height,
+                                        .angleDegrees = (i % 17) - 8.0,
+                                        .fibreWidth = 60.0 + 4.0 * i, .axisX = Width / 2.0,
+                                        .axisY = Height / 2.0 + (i % 5), .edgeBlur = 5,
+                                        .noise = 6, .seed = std::uint64_t(i + 1)};
+      writeBmp24File((path / ("fibre_" + std::to_string(100 + i) + ".bmp")).string(), Width,
+                     Height, samples::drawFibre(layout).data());
     }
-    return path.string();
-  }();
-  return folder;
+  }
+  ~PictureFolder() { std::filesystem::remove_all(path); }
+};
+
+const std::string& pictureFolder() {
+  static const PictureFolder folder;
+  static const std::string path = folder.path.string();
+  return path;
 }
 
 struct NullBuffer : std::streambuf {
   int overflow(int c) override { return c; }
 };
 
-void measureFolder(benchmark::State& state, int jobs, int filterThreads) {
-  const std::string& folder = pictureFolder();
-  NullBuffer sink;
-  std::ostream out(&sink);
-  setFilterThreads(filterThreads);
-  for (auto _ : state) {
-    const int status = cli::runCli({"--jobs", std::to_string(jobs), folder}, NumberSeparators{},
-                                   out, out);
-    if (status != 0) state.SkipWithError("a picture was not measured");
-  }
-  setFilterThreads(0);
-  state.SetItemsProcessed(state.iterations() * Pictures);
+cpu_set_t allowedProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  return allowed;
 }
 
-BENCHMARK_CAPTURE(measureFolder, jobs:1, 1, 0)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK_CAPTURE(measureFolder, jobs:1/filter_threads:1, 1, 1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK_CAPTURE(measureFolder, jobs:2, 2, 0)->Unit(benchmark::kSecond)->UseRealTime();
+// The whole folder through the command line; false when a picture was not measured. With
+// `oneProcessor` the run (its workers inherit it) is held to the first allowed processor.
+bool measureFolder(int jobs, bool oneProcessor) {
+  static const cpu_set_t allowed = allowedProcessors();
+  if (oneProcessor) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  NullBuffer sink;
+  std::ostream out(&sink);
+  const int status =
+      cli::runCli({"--jobs", std::to_string(jobs), pictureFolder()}, NumberSeparators{}, out, out);
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  return status == 0;
+}
 
-// Keeps the process on the first two processors it may use.
-void holdToTwoProcessors() {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  cpu_set_t two;
-  CPU_ZERO(&two);
-  int kept = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &two);
-      ++kept;
-    }
-  if (kept < 2) std::fprintf(stderr, "only one processor: jobs 2 cannot run in parallel\n");
-  sched_setaffinity(0, sizeof two, &two);
+std::vector<int> jobCounts() {
+  const cpu_set_t allowed = allowedProcessors();
+  const int processors = CPU_COUNT(&allowed);
+  std::vector<int> counts;
+  for (const int n : {1, 2, 4, 8})
+    if (n < processors) counts.push_back(n);
+  counts.push_back(processors);
+  return counts;
+}
+
+void registerAll() {
+  const auto add = [](const std::string& name, int jobs, bool oneProcessor) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [jobs, oneProcessor](benchmark::State& state) {
+                                   for (auto _ : state)
+                                     if (!measureFolder(jobs, oneProcessor))
+                                       state.SkipWithError("a picture was not measured");
+                                   state.SetItemsProcessed(state.iterations() * Pictures);
+                                 })
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+  };
+  add("folder/one_processor", 1, true);
+  for (const int jobs : jobCounts()) add("folder/jobs:" + std::to_string(jobs), jobs, false);
+}
+
+void runGoals() {
+  constexpr int Rounds = 5;
+  bench::Interleaved runs;
+  const int one = runs.add("one job on one processor", [] { measureFolder(1, true); });
+  std::vector<std::pair<int, int>> byJobs;
+  for (const int jobs : jobCounts())
+    byJobs.push_back({jobs, runs.add("jobs", [jobs] { measureFolder(jobs, false); })});
+  runs.run(Rounds);
+
+  const auto perSecond = [](const bench::Spread& seconds) {
+    return bench::Spread{Pictures / seconds.median, Pictures / seconds.high,
+                         Pictures / seconds.low};
+  };
+  const bench::Spread single = perSecond(runs.seconds(one));
+  std::printf("\nFolder of %d pictures of %d x %d, filters on %s: median of %d interleaved"
+              " rounds, the range in brackets\n",
+              Pictures, Width, Height, filterIsaName(filterIsa()), Rounds);
+  std::printf("  one job on one processor: %.1f pictures/s (%.1f-%.1f)\n", single.median,
+              single.low, single.high);
+  for (const auto& [jobs, variant] : byJobs) {
+    const bench::Spread rate = perSecond(runs.seconds(variant));
+    std::printf("  --jobs %-2d: %.1f pictures/s (%.1f-%.1f)\n", jobs, rate.median, rate.low,
+                rate.high);
+  }
+  for (const auto& [jobs, variant] : byJobs) {
+    // pictures/s at N jobs over N times one job's: the one job's time over N times N jobs'.
+    bench::Spread ratio = runs.ratio(one, variant);
+    ratio = {ratio.median / jobs, ratio.low / jobs, ratio.high / jobs};
+    bench::printGoal("--jobs " + std::to_string(jobs) + " against " + std::to_string(jobs) +
+                         " x one job on one processor",
+                     ratio, 0.75, true);
+  }
 }
 
 }  // namespace
 }  // namespace merovac
 
 int main(int argc, char** argv) {
-  merovac::holdToTwoProcessors();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const bool goalsOnly = argc > 1 && std::string(argv[1]) == "--goals";
+  if (!goalsOnly) {
+    merovac::registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  merovac::runGoals();
   return 0;
 }

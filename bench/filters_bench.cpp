@@ -10,11 +10,11 @@
 #include <random>
 #include <string>
 
-#include "filters.hpp"
-#include "gauss_kernel.hpp"
-#include "ratio_reporter.hpp"
-#include "reference_filters.hpp"
-#include "stage_state.hpp"
+#include "bench/ratio_reporter.hpp"
+#include "chain/stage_state.hpp"
+#include "kernels/filters.hpp"
+#include "kernels/gauss_kernel.hpp"
+#include "tests/reference_filters.hpp"
 
 #if defined(MEROVAC_HAVE_OPENCV)
 #include <opencv2/core.hpp>

@@ -15,8 +15,8 @@
 #include <immintrin.h>
 #endif
 
-#include "filters.hpp"
-#include "stage_state.hpp"
+#include "chain/stage_state.hpp"
+#include "kernels/filters.hpp"
 
 namespace merovac::bench {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pass_timer.hpp"
+#include "chain/pass_timer.hpp"
 
 namespace merovac::bench {
 

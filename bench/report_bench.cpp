@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bmp_writer.hpp"
-#include "fibre_picture.hpp"
-#include "file_measurer.hpp"
-#include "html_report.hpp"
-#include "thumbnail.hpp"
+#include "cli/file_measurer.hpp"
+#include "formats/bmp_writer.hpp"
+#include "report/html_report.hpp"
+#include "report/thumbnail.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac {
 namespace {

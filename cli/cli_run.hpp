@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "locale_numbers.hpp"
+#include "formats/locale_numbers.hpp"
 
 namespace merovac::cli {
 

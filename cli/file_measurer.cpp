@@ -1,13 +1,14 @@
-#include "file_measurer.hpp"
+#include "cli/file_measurer.hpp"
 
 #include <filesystem>
 
-#include "caption_strip.hpp"
-#include "error.hpp"
-#include "headless_front_end.hpp"
-#include "picture_file.hpp"
-#include "png_writer.hpp"
+#include "chain/headless_front_end.hpp"
+#include "chain/stage_display.hpp"
+#include "formats/png_writer.hpp"
+#include "picture_formats/picture_file.hpp"
+#include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/caption_strip.hpp"
 
 namespace merovac::cli {
 
@@ -25,7 +26,9 @@ struct FileMeasurer::Rig {
   Pipeline pipeline;
 
   // Only pictures the chain can take are decoded: larger ones are refused from their header.
+  // No one sees the view picture: what is saved is drawn on its own.
   Rig(const std::string& decimalSeparator, int bin) : reader(bin), pipeline(ui, decimalSeparator) {
+    ui.pictureShown = false;
     ui.attach(pipeline);
     pipeline.picture().limitDecodedSide(PlaneSize - 1);
     pipeline.picture().useReader(&reader);
@@ -74,7 +77,7 @@ std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& erro
 FileReport FileMeasurer::measure(const std::string& path) {
   const std::filesystem::path file = pathFromUtf8(path);
   rig_->ui.folder = utf8FromPath(file.parent_path());
-  rig_->ui.selectAll({utf8FromPath(file.filename())});
+  rig_->ui.setSelectedFiles({utf8FromPath(file.filename())});
 
   std::optional<std::string> error;
   std::vector<std::string> lines = log_ == LogMode::Batch ? runBatch(error) : runSteps(error);
@@ -95,7 +98,9 @@ FileReport FileMeasurer::measure(const std::string& path) {
 
 void FileMeasurer::writeResultView(const std::string& pngPath) const {
   const Measurement& measurement = rig_->pipeline.lastMeasurement();
-  const Picture& view = rig_->pipeline.picture();
+  Picture view;
+  view.useReader(&rig_->reader);
+  renderStage(rig_->pipeline.state(), StageMNC, view);
   if (verdictOf(measurement.quality) == Verdict::Ok) {
     writePng24File(pngPath, view.width(), view.height(), view.buffer());
     return;

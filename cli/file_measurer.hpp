@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "file_report.hpp"
-#include "options.hpp"
-#include "pipeline.hpp"
+#include "chain/pipeline.hpp"
+#include "cli/options.hpp"
+#include "report/file_report.hpp"
 
 namespace merovac::cli {
 

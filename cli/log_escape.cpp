@@ -1,32 +1,36 @@
-#include "log_escape.hpp"
+#include "cli/log_escape.hpp"
 
 #include <array>
 #include <cstdio>
+
+#include "report/unicode_text.hpp"
 
 namespace merovac::cli {
 
 std::string escapeControls(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::array<char, 8> code{};
-    if (c == '\n') {
+  while (!text.empty()) {
+    const auto [length, code] = firstUtf8Character(text);
+    std::array<char, 12> escape{};
+    if (length == 0) {
+      // A stray byte: 0x9B alone is a terminal's control sequence introducer.
+      std::snprintf(escape.data(), escape.size(), "\\x%02x", static_cast<unsigned char>(text[0]));
+    } else if (code == '\n') {
       escaped += "\\n";
-    } else if (c == '\r') {
+    } else if (code == '\r') {
       escaped += "\\r";
-    } else if (c == '\t') {
+    } else if (code == '\t') {
       escaped += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      std::snprintf(code.data(), code.size(), "\\x%02x", c);
-      escaped += code.data();
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      std::snprintf(code.data(), code.size(), "\\u%04x", static_cast<unsigned char>(text[++i]));
-      escaped += code.data();
+    } else if (code < 0x20 || code == 0x7F) {
+      std::snprintf(escape.data(), escape.size(), "\\x%02x", unsigned(code));
+    } else if (isC1Control(code) || isBidiControl(code)) {
+      std::snprintf(escape.data(), escape.size(), "\\u%04x", unsigned(code));
     } else {
-      escaped += char(c);
+      escaped.append(text.substr(0, length));
     }
+    escaped += escape.data();
+    text.remove_prefix(length == 0 ? 1 : length);
   }
   return escaped;
 }

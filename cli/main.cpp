@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "cli_run.hpp"
+#include "cli/cli_run.hpp"
 #include "platform/console.hpp"
 #include "platform/safe_write.hpp"
 

@@ -1,10 +1,10 @@
-#include "options.hpp"
+#include "cli/options.hpp"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "ini_file.hpp"
-#include "settings.hpp"
+#include "formats/ini_file.hpp"
+#include "formats/settings.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
@@ -32,7 +32,8 @@ const char helpText[] =
     "  --lpf2 C               parameter of low-pass filter 2, 0.01..999\n"
     "  --prah N               threshold, 0..255\n"
     "  --settings FILE        read LPF1_const, LPF2_const and prah from section HODNOTY\n"
-    "                         of a settings file such as MEMO.ini\n"
+    "                         of a settings file such as MEMO.ini (fractions with \".\"\n"
+    "                         or \",\"; a value that is not a number is refused)\n"
     "\n"
     "Output:\n"
     "  --log batch|full       batch (default): the batch run's log; full: the lines the\n"
@@ -46,7 +47,9 @@ const char helpText[] =
     "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
     "                         quality (ok or suspect), count_ratio, upper_span and\n"
     "                         lower_span; numbers with a point, as many digits as\n"
-    "                         read back to the same value.\n"
+    "                         read back to the same value; a text cell that begins\n"
+    "                         with =, +, -, @, a tab or CR gets a leading apostrophe\n"
+    "                         so that a spreadsheet does not take it for a formula.\n"
     "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
@@ -70,8 +73,8 @@ const char helpText[] =
     "  --version              the program's version\n"
     "\n"
     "A run whose outputs would overwrite one of its pictures, the settings file or one\n"
-    "another is refused before it starts. Control characters in names are escaped in\n"
-    "the log.\n"
+    "another is refused before it starts. Control characters, stray bytes and\n"
+    "bidirectional controls in names are escaped on stdout (the log, --csv -).\n"
     "Errors of one picture (unreadable, not BMP, damaged, arithmetic) go into its block\n"
     "and to stderr; the run goes on.\n"
     "Exit status: 0 when every picture got a width, 1 when some did not, 2 for a usage\n"
@@ -95,9 +98,8 @@ void checkThreshold(const std::string& what, int value, const std::string& text)
 
 double parseNumber(const std::string& option, const std::string& text,
                    const NumberSeparators& locale) {
-  // A point always works, so that scripts run the same under every locale.
-  std::optional<double> value = parseLocaleFloat(text, NumberSeparators{});
-  if (!value) value = parseLocaleFloat(text, locale);
+  // A point works under every locale too, so that scripts run the same everywhere.
+  const std::optional<double> value = parseLocaleFloat(text, locale);
   if (!value) throw UsageError(option + ": " + quoted(text) + " is not a number");
   return *value;
 }
@@ -238,7 +240,22 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
     std::error_code error;
     if (!std::filesystem::is_regular_file(pathFromUtf8(path), error))
       throw UsageError("--settings: no settings file " + quoted(path));
-    const Settings stored = readSettings(IniFile::load(path), locale);
+    const IniFile file = IniFile::load(path);
+    std::vector<std::string> refused;
+    const Settings stored = readSettings(file, locale, &refused);
+    // A value that cannot be read would silently become its default.
+    const struct {
+      const char* key;
+      bool replaced;
+      const char* kind;
+    } keys[] = {{"LPF1_const", bool(options.lpf1), "a number"},
+                {"LPF2_const", bool(options.lpf2), "a number"},
+                {"prah", bool(options.prah), "an integer"}};
+    for (const auto& [key, replaced, kind] : keys)
+      if (!replaced && std::find(refused.begin(), refused.end(), key) != refused.end())
+        throw UsageError(path + ": " + key + " " +
+                         quoted(file.readString(settingsSection, key).value_or("")) +
+                         " is not " + kind);
     if (!options.lpf1)
       checkParameter(path + ": LPF1_const", stored.lpf1, formatGeneral15(stored.lpf1, locale));
     if (!options.lpf2)

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "file_report.hpp"
-#include "locale_numbers.hpp"
+#include "formats/locale_numbers.hpp"
+#include "report/file_report.hpp"
 
 namespace merovac::cli {
 

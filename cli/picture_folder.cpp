@@ -1,9 +1,9 @@
-#include "picture_folder.hpp"
+#include "cli/picture_folder.hpp"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "error.hpp"
+#include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {

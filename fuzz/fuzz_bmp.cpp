@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "bmp_loader.hpp"
-#include "error.hpp"
+#include "formats/bmp_loader.hpp"
+#include "platform/error.hpp"
 
 namespace {
 

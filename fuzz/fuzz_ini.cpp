@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ini_file.hpp"
-#include "locale_numbers.hpp"
-#include "settings.hpp"
+#include "formats/ini_file.hpp"
+#include "formats/locale_numbers.hpp"
+#include "formats/settings.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "error.hpp"
-#include "picture_file.hpp"
+#include "platform/error.hpp"
+#include "picture_formats/picture_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (const int page : {1, 2})

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bmp_variants.hpp"
-#include "bmp_writer.hpp"
-#include "chain_input.hpp"
-#include "ini_file.hpp"
-#include "settings.hpp"
+#include "formats/bmp_writer.hpp"
+#include "formats/ini_file.hpp"
+#include "formats/settings.hpp"
+#include "fuzz/chain_input.hpp"
+#include "tests/bmp_variants.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "form_controls.hpp"
+#include "konv_unit/form_controls.hpp"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "konv_unit.hpp"
+#include "konv_unit/konv_unit.hpp"
 
 #include <QDoubleSpinBox>
 #include <QHeaderView>
@@ -7,8 +7,8 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "form_controls.hpp"
-#include "gauss_kernel.hpp"
+#include "kernels/gauss_kernel.hpp"
+#include "konv_unit/form_controls.hpp"
 
 namespace {
 

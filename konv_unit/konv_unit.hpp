@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "locale_numbers.hpp"
+#include "formats/locale_numbers.hpp"
 
 class QDoubleSpinBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "file_list_box.hpp"
+#include "main_unit/file_list_box.hpp"
 
 #include <QDir>
 
@@ -12,16 +12,30 @@ FileListBox::FileListBox(QWidget* parent, QStringList patterns)
 bool FileListBox::setDirectory(const std::string& folder) {
   if (folder == directory_) return false;
   directory_ = folder;
-  clear();
-  if (!folder.empty()) {
-    // Without QDir::Hidden and QDir::System: no hidden files, no devices, sockets or pipes.
-    const QDir dir(QString::fromStdString(folder));
-    addItems(dir.entryList(patterns_, QDir::Files, QDir::Name | QDir::IgnoreCase));
-  }
-  // Once the list is on screen its first entry takes the focus, unselected; before that the
-  // list has no current entry.
-  if (isVisible() && count() > 0) setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  fill();
   return reevaluate();
+}
+
+bool FileListBox::reread() {
+  QStringList selected;
+  for (const QListWidgetItem* item : selectedItems()) selected << item->text();
+  const QString current = currentItem() != nullptr ? currentItem()->text() : QString();
+  fill();
+  for (int row = 0; row < count(); ++row) {
+    QListWidgetItem* entry = item(row);
+    if (entry->text() == current) setCurrentItem(entry, QItemSelectionModel::NoUpdate);
+    if (selected.contains(entry->text())) entry->setSelected(true);
+  }
+  return reevaluate();
+}
+
+void FileListBox::fill() {
+  clear();
+  if (directory_.empty()) return;
+  // Without QDir::Hidden and QDir::System: no hidden files, no devices, sockets or pipes.
+  const QDir dir(QString::fromStdString(directory_));
+  addItems(dir.entryList(patterns_, QDir::Files, QDir::Name | QDir::IgnoreCase));
+  selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
 }
 
 std::string FileListBox::currentFileName() const {
@@ -40,6 +54,12 @@ bool FileListBox::reevaluate() {
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
   QListWidget::mouseReleaseEvent(event);
   emit mouseClicked();
+}
+
+void FileListBox::focusInEvent(QFocusEvent* event) {
+  const bool hadCurrent = currentItem() != nullptr;
+  QListWidget::focusInEvent(event);
+  if (!hadCurrent) selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
 }
 
 void FileListBox::keyReleaseEvent(QKeyEvent* event) {

@@ -19,10 +19,14 @@ class FileListBox : public QListWidget {
   FileListBox(QWidget* parent, QStringList patterns);
 
   const std::string& directory() const { return directory_; }
-  // Another folder refills the list, dropping the selection, and makes the first entry the
-  // current one while the list is shown; the same folder does nothing. Returns whether the
-  // current file name changed (always false for the same folder).
+  // Another folder refills the list, dropping the selection; no entry is current afterwards,
+  // so nothing is shown until the user picks a picture. The same folder does nothing.
+  // Returns whether the current file name changed (always false for the same folder).
   bool setDirectory(const std::string& folder);
+  // Lists the folder again (files added or removed meanwhile), keeping the selection and the
+  // current entry where their files are still listed. Returns whether the current file name
+  // changed.
+  bool reread();
 
   std::string currentFileName() const;
   // Whether the current file name differs from the value last reported; remembers it.
@@ -36,8 +40,12 @@ class FileListBox : public QListWidget {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // Tab into the list moves no entry into the focus: only the user's pick does.
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
+  void fill();
+
   QStringList patterns_;
   std::string directory_;
   std::string reportedFileName_;

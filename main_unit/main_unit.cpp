@@ -1,10 +1,12 @@
-#include "main_unit.hpp"
+#include "main_unit/main_unit.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -15,8 +17,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QUrl>
@@ -26,16 +30,18 @@
 #include <memory>
 #include <optional>
 
-#include "csv_table.hpp"
-#include "error.hpp"
-#include "file_list_box.hpp"
-#include "form_controls.hpp"
-#include "html_report.hpp"
-#include "konv_unit.hpp"
-#include "picture_saving.hpp"
-#include "radio_group.hpp"
-#include "settings.hpp"
+#include "formats/settings.hpp"
+#include "konv_unit/form_controls.hpp"
+#include "konv_unit/konv_unit.hpp"
+#include "main_unit/file_list_box.hpp"
+#include "main_unit/keyboard.hpp"
+#include "main_unit/picture_saving.hpp"
+#include "main_unit/radio_group.hpp"
+#include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/csv_table.hpp"
+#include "report/html_report.hpp"
+#include "report/summary.hpp"
 
 namespace {
 
@@ -74,10 +80,24 @@ std::string programPath(const QString& qtPath) {
   return QDir::toNativeSeparators(qtPath).toStdString();
 }
 
+// The file name of a path, in either separator.
+std::string fileNameOf(const std::string& path) {
+  return merovac::utf8FromPath(merovac::pathFromUtf8(path).filename());
+}
+
+// The extension of the name filter's first pattern ("Bitmaps (*.bmp)" gives "bmp").
+QString firstExtensionOf(const QString& filter) {
+  const int star = filter.indexOf("*.");
+  if (star < 0) return {};
+  QString extension = filter.mid(star + 2);
+  extension.truncate(extension.indexOf(QRegularExpression("[ );]")));
+  return extension;
+}
+
 class BusyCursor {
  public:
-  explicit BusyCursor(bool busy) : busy_(busy) {
-    if (busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  BusyCursor(bool busy, Qt::CursorShape shape) : busy_(busy) {
+    if (busy_) QApplication::setOverrideCursor(shape);
   }
   ~BusyCursor() {
     if (busy_) QApplication::restoreOverrideCursor();
@@ -132,10 +152,16 @@ void TMerovac::buildForm() {
   layout->setSpacing(0);
   setCentralWidget(client);
 
-  Panel1 = new QWidget(client);
+  panelScroll = new QScrollArea(client);
+  panelScroll->setObjectName("panelScroll");
+  panelScroll->setFrameShape(QFrame::NoFrame);
+  panelScroll->setFocusPolicy(Qt::NoFocus);
+  panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  panelScroll->setWidgetResizable(true);
+  layout->addWidget(panelScroll);
+  Panel1 = new QWidget;
   Panel1->setObjectName("Panel1");
   Panel1->setFixedWidth(264);
-  layout->addWidget(Panel1);
 
   // Created in tab order.
   FileListBox1 = placed(new FileListBox(Panel1, {"*.png", "*.bmp", "*.jpg"}), "FileListBox1", 8,
@@ -167,6 +193,12 @@ void TMerovac::buildForm() {
   Button1 = button(Panel1, "Button1", "SavePic", 85, 696, 75);
   Button1->setVisible(false);
   makeRoomForParameters();
+  // The log takes the height left below the buttons, at least its own; a lower screen
+  // scrolls the panel.
+  Panel1->setMinimumHeight(Memo1->geometry().bottom() + 1 + 8);
+  Panel1->installEventFilter(this);
+  panelScroll->setWidget(Panel1);
+  panelScroll->setFixedWidth(Panel1->width() + panelScroll->verticalScrollBar()->sizeHint().width());
 
   ScrollBox1 = new QScrollArea(client);
   ScrollBox1->setObjectName("ScrollBox1");
@@ -188,6 +220,14 @@ void TMerovac::buildForm() {
   verdict_ = new QLabel(statusBar());
   verdict_->setObjectName("verdict");
   statusBar()->addWidget(verdict_, 1);
+  stopButton = new QPushButton("Přerušit", statusBar());
+  stopButton->setObjectName("stopButton");
+  stopButton->setToolTip("Ukončí dávku po právě měřeném obrázku (Esc)");
+  statusBar()->addPermanentWidget(stopButton);
+  stopButton->hide();
+  focusFrame_ = new FocusFrame(this);
+  enterKeys_ = new EnterPressesButtons(this);
+  enterKeys_->install(this);
   FileListBox1->setDirectory(initialFolder());
 }
 
@@ -229,11 +269,15 @@ void TMerovac::wireEvents() {
   onClick(Btn_LPfilter2, &TMerovac::Btn_LPfilter2Click, Cursor::Busy);
   onClick(Btn_Prahovani, &TMerovac::Btn_PrahovaniClick, Cursor::Busy);
   onClick(Btn_Analyze, &TMerovac::Btn_AnalyzeClick, Cursor::Busy);
-  onClick(Btn_Davka, &TMerovac::Btn_DavkaClick, Cursor::Busy);
+  onClick(Btn_Davka, &TMerovac::Btn_DavkaClick, Cursor::Responsive);
   connect(RadioGroup1, &RadioGroup::itemClicked, this, [this] { handle([this] { RadioGroup1Click(); }); });
   onClick(Btn_ViewKonv, &TMerovac::Btn_ViewKonvClick, Cursor::Normal);
   onClick(Button1, &TMerovac::Button1Click, Cursor::Normal);
   connect(SpEd_Prah, &QSpinBox::valueChanged, this, &TMerovac::SpEd_PrahChange);
+  connect(stopButton, &QPushButton::clicked, this, &TMerovac::stopBatch);
+  connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &TMerovac::stopBatch);
+  connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, this,
+          [this] { handle([this] { rereadFolder(); }); });
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Memo1, &QPlainTextEdit::customContextMenuRequested, this, [this](const QPoint& at) {
     const std::unique_ptr<QMenu> menu(logContextMenu());
@@ -249,7 +293,8 @@ void TMerovac::onClick(QPushButton* button, void (TMerovac::*handler)(), Cursor 
 void TMerovac::handle(const std::function<void()>& handler, Cursor cursor) {
   std::optional<std::string> failure;
   {
-    const BusyCursor busy(cursor == Cursor::Busy);
+    // A batch run can be stopped: its cursor says the window still responds.
+    const BusyCursor busy(cursor != Cursor::Normal, cursor == Cursor::Busy ? Qt::WaitCursor : Qt::BusyCursor);
     try {
       handler();
     } catch (const std::exception& e) {
@@ -258,7 +303,10 @@ void TMerovac::handle(const std::function<void()>& handler, Cursor cursor) {
   }
   statusBar()->clearMessage();
   showPicture();
-  if (failure) reportError(*failure);
+  if (failure) {
+    showVerdict({});
+    reportError(*failure);
+  }
 }
 
 void TMerovac::reportError(const std::string& message) {
@@ -285,7 +333,7 @@ void TMerovac::setListDirectory(const std::string& folder) {
 }
 
 std::string TMerovac::chooseFolder() {
-  return programPath(QFileDialog::getExistingDirectory(this));
+  return programPath(QFileDialog::getExistingDirectory(this, {}, QString::fromStdString(directory())));
 }
 
 std::string TMerovac::chooseSaveName() {
@@ -297,7 +345,10 @@ std::string TMerovac::chooseSaveName() {
   dialog.setDirectory(QString::fromStdString(FileListBox1->directory()));
   dialog.selectFile("vlakno");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return programPath(dialog.selectedFiles().first());
+  // A name typed without an extension gets that of the chosen file type.
+  QString name = dialog.selectedFiles().first();
+  if (!QFileInfo(name).fileName().contains('.')) name += "." + firstExtensionOf(dialog.selectedNameFilter());
+  return programPath(name);
 }
 
 // Handlers
@@ -305,7 +356,14 @@ std::string TMerovac::chooseSaveName() {
 void TMerovac::FormCreate() {
   clearLog();
   Label1->clear();
-  const merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
+  // A file that cannot be read leaves the defaults, not the controls' minimums, to measure
+  // with; its error is shown once the window is set up.
+  merovac::IniFile settingsFile;
+  try {
+    settingsFile = merovac::IniFile::load(merovac::settingsFileName);
+  } catch (const std::exception& e) {
+    settingsUnreadable_ = e.what();
+  }
   pipeline_.reset();
   const merovac::Settings stored = merovac::readSettings(settingsFile, separators_);
   // The controls' setters hold the values within their limits.
@@ -318,9 +376,14 @@ void TMerovac::FormCreate() {
     Edit_Dir->setText(QString::fromStdString(stored.dir));
     setListDirectory(stored.dir);
   }
+  if (settingsUnreadable_) throw merovac::Error(*settingsUnreadable_);
 }
 
 void TMerovac::FormDestroy() {
+  // Rewritten from the defaults, a file that could not be read would lose what it holds.
+  if (settingsUnreadable_)
+    throw merovac::Error("Settings are not saved: \"" + std::string(merovac::settingsFileName) +
+                         "\" could not be read at start and is left as it was");
   merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
   merovac::writeSettings(settingsFile,
                          {FSpEd_LPF1->value(), FSpEd_LPF2->value(), SpEd_Prah->value(),
@@ -332,16 +395,18 @@ void TMerovac::FormDestroy() {
 void TMerovac::Btn_DirSelectClick() {
   const std::string folder = SelectDirectoryDialog1();
   if (folder.empty()) return;
+  if (folder != directory()) showVerdict({});
   setWindowTitle(QString::fromStdString(folder));
   Edit_Dir->setText(QString::fromStdString(folder));
   setListDirectory(folder);
 }
 
 void TMerovac::FileListBox1Change() {
+  showVerdict({});
   merovac::PipelineState& state = pipeline_.state();
-  const int n = selectedCount();
+  const int n = selectedFileCount();
   if (n == 1) {
-    const std::string path = pipeline_.pathInDirectory(firstSelectedText());
+    const std::string path = pipeline_.pathInDirectory(firstSelectedFileText());
     setWindowTitle(QString::fromStdString(path));
     setLabelCaption(path);
     state.CurrentFile = path;
@@ -350,32 +415,101 @@ void TMerovac::FileListBox1Change() {
     setWindowTitle(QString::fromStdString(directory()));
     setLabelCaption("Vybráno " + std::to_string(n) + " souborů");
     state.CurrentFile.clear();
-    // With several entries selected this shows the one holding the focus.
-    pipeline_.picture().loadFromFile(FileListBox1->currentFileName());
+    // With several entries selected this shows the one holding the focus. Where no entry of
+    // a list of pictures holds it (after a refill), there is nothing to show; an empty list
+    // has no picture to load.
+    const std::string focused = FileListBox1->currentFileName();
+    if (focused.empty() && fileCount() > 0)
+      pipeline_.picture().clear();
+    else
+      pipeline_.picture().loadFromFile(focused);
   }
   setItemIndex(-1);
 }
 
 void TMerovac::FileListBox1Click() { FileListBox1Change(); }
 
-void TMerovac::Btn_LPFilterClick() {
+// Each step clears the status line: a verdict is shown only by the step that measured it.
+void TMerovac::runStep(void (merovac::Pipeline::*step)()) {
   showVerdict({});
-  pipeline_.lowPassFilter1();
+  (pipeline_.*step)();
 }
-void TMerovac::Btn_GradClick() { pipeline_.gradient(); }
-void TMerovac::Btn_LPfilter2Click() { pipeline_.lowPassFilter2(); }
-void TMerovac::Btn_PrahovaniClick() { pipeline_.thresholdAndIdentify(); }
+void TMerovac::Btn_LPFilterClick() { runStep(&merovac::Pipeline::lowPassFilter1); }
+void TMerovac::Btn_GradClick() { runStep(&merovac::Pipeline::gradient); }
+void TMerovac::Btn_LPfilter2Click() { runStep(&merovac::Pipeline::lowPassFilter2); }
+void TMerovac::Btn_PrahovaniClick() { runStep(&merovac::Pipeline::thresholdAndIdentify); }
 void TMerovac::Btn_AnalyzeClick() {
-  showVerdict({});
   const bool hasThreshold = !pipeline_.state().File_Prah.empty();
-  pipeline_.edgeLinesAndWidth();
+  runStep(&merovac::Pipeline::edgeLinesAndWidth);
   if (hasThreshold && !pipeline_.state().StepFailed)
-    showVerdict(merovac::qualityExplanation(pipeline_.lastMeasurement(), separators_.decimal));
+    showVerdict(measurementStatus(pipeline_.lastMeasurement(), pipeline_.state().File_MNC));
+}
+
+std::string TMerovac::measurementStatus(const merovac::Measurement& measurement,
+                                        const std::string& path) const {
+  std::string text = merovac::qualityExplanation(measurement, separators_.decimal);
+  // The chain lets a step run on an earlier picture's stage: say whose result it is.
+  if (path != pipeline_.state().CurrentFile)
+    text = "Výsledek patří k obrázku " + fileNameOf(path) + " – " + text;
+  return text;
 }
 
 void TMerovac::Btn_DavkaClick() {
+  if (batchRunning()) return;  // the controls are off during a run; nothing starts a second one
   showVerdict({});
+  stopRequested_ = false;
+  batchStarted_ = false;
+  setWorkEnabled(false);
+  struct Restore {
+    TMerovac& window;
+    ~Restore() { window.setWorkEnabled(true); }
+  } restore{*this};
   pipeline_.batch();
+  // Nothing selected: no run, and the last run's results stay.
+  if (batchStarted_) showVerdict(batchSummary());
+}
+
+std::string TMerovac::batchSummary() const {
+  merovac::RunSummary summary;
+  for (const merovac::FileReport& report : batchResults_->reports) summary.add(report);
+  std::string text = "změřeno: " + std::to_string(summary.measured()) +
+                     " (podezřelé: " + std::to_string(summary.suspect()) +
+                     "), odmítnuto: " + std::to_string(summary.refused()) +
+                     ", chyba: " + std::to_string(summary.failed());
+  if (int(summary.pictures()) < batchResults_->selected)
+    text = "Přerušeno po " + std::to_string(summary.pictures()) + " z " +
+           std::to_string(batchResults_->selected) + " – " + text;
+  return text;
+}
+
+void TMerovac::stopBatch() {
+  if (!batchRunning()) return;
+  stopRequested_ = true;
+  statusBar()->showMessage("Dávka skončí po tomto obrázku…");
+}
+
+void TMerovac::setWorkEnabled(bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           Btn_DirSelect, FileListBox1, Btn_LPFilter, Btn_Grad, Btn_LPfilter2, Btn_Prahovani,
+           Btn_Analyze, RadioGroup1, Btn_Davka, SpEd_Prah, FSpEd_LPF1, FSpEd_LPF2, Btn_ViewKonv})
+    control->setEnabled(enabled);
+  stopButton->setVisible(!enabled);
+}
+
+void TMerovac::rereadFolder() {
+  if (batchRunning()) return;
+  if (FileListBox1->reread()) FileListBox1Change();
+}
+
+void TMerovac::closeEvent(QCloseEvent* event) {
+  stopBatch();
+  QMainWindow::closeEvent(event);
+}
+
+bool TMerovac::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel1 && event->type() == QEvent::Resize)
+    Memo1->resize(Memo1->width(), Panel1->height() - Memo1->y() - 8);
+  return QMainWindow::eventFilter(watched, event);
 }
 void TMerovac::RadioGroup1Click() { pipeline_.displayStage(); }
 
@@ -406,7 +540,7 @@ void TMerovac::SpEd_PrahChange() {}
 QMenu* TMerovac::logContextMenu() {
   QMenu* menu = Memo1->createStandardContextMenu();
   menu->addSeparator();
-  const bool hasRun = batchResults_.has_value();
+  const bool hasRun = batchResults_.has_value() && !batchRunning();
   const auto add = [&](const char* text, void (TMerovac::*action)(), bool enabled) {
     QAction* item = menu->addAction(QString::fromUtf8(text));
     item->setEnabled(enabled);
@@ -449,11 +583,13 @@ void TMerovac::showVerdict(const std::string& text) { verdict_->setText(QString:
 // merovac::FrontEnd
 
 std::string TMerovac::directory() const { return FileListBox1->directory(); }
-int TMerovac::itemCount() const { return FileListBox1->count(); }
-std::string TMerovac::itemText(int index) const {
+int TMerovac::fileCount() const { return FileListBox1->count(); }
+std::string TMerovac::fileText(int index) const {
   return FileListBox1->item(index)->text().toStdString();
 }
-bool TMerovac::isSelected(int index) const { return FileListBox1->item(index)->isSelected(); }
+bool TMerovac::isFileSelected(int index) const {
+  return FileListBox1->item(index)->isSelected();
+}
 double TMerovac::lpf1Value() const { return FSpEd_LPF1->value(); }
 double TMerovac::lpf2Value() const { return FSpEd_LPF2->value(); }
 int TMerovac::prahValue() const { return SpEd_Prah->value(); }
@@ -486,10 +622,13 @@ void TMerovac::pictureRendered() { showPicture(); }
 
 void TMerovac::batchProgress(int done, int total) {
   // A run's results replace the last run's once it measures its first file.
-  if (done == 0) batchResults_ = BatchResults{{lpf1Value(), lpf2Value(), prahValue()}, {}, {}, {}, {}};
-  statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
-  // Paints the window and nothing else: user input waits until the run has ended.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (done == 0) batchStarted_ = true;
+  if (done == 0)
+    batchResults_ = BatchResults{{lpf1Value(), lpf2Value(), prahValue()}, {}, {}, {}, {}, total};
+  if (!stopRequested_) statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
+  // Paints the window and takes the user's input: the controls that start work are off, so
+  // only Esc, "Přerušit", the log and the view respond.
+  QCoreApplication::processEvents();
 }
 
 void TMerovac::batchError(int, const std::string& message) { batchResults_->error = message; }

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "file_report.hpp"
-#include "front_end.hpp"
-#include "locale_numbers.hpp"
-#include "pipeline.hpp"
+#include "chain/front_end.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/locale_numbers.hpp"
+#include "report/file_report.hpp"
 
+class EnterPressesButtons;
 class FileListBox;
+class FocusFrame;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -63,6 +65,11 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   QScrollArea* ScrollBox1;
   QLabel* Image1;
   QLabel* Label1;
+  // Panel1 lies in it: on a screen too low for the panel, the panel scrolls.
+  QScrollArea* panelScroll;
+  // Shown in the status bar while a batch runs: ends the run after the current picture,
+  // as Esc does.
+  QPushButton* stopButton;
 
   // The folder and save dialogs: modal, giving the confirmed full path or "" when
   // cancelled. Tests put their own in place.
@@ -101,8 +108,14 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void saveBatchCsv();
   void saveBatchReport();
   void openBatchReport();
-  // The verdict of the last single-picture measurement, shown in the status line.
+  // The status line: the verdict of the last single-picture measurement, naming its
+  // picture where that is not the selected one, or the summary of the last batch run.
   QString verdictText() const;
+  // Ends a running batch after its current picture; nothing otherwise.
+  void stopBatch();
+  // Lists the folder again (F5), keeping the selection where its files are still there.
+  void rereadFolder();
+  bool batchRunning() const { return pipeline_.state().BatchMode; }
 
   merovac::Pipeline& pipeline() { return pipeline_; }
   // Every message the error report has shown, oldest first.
@@ -110,9 +123,9 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
 
   // merovac::FrontEnd
   std::string directory() const override;
-  int itemCount() const override;
-  std::string itemText(int index) const override;
-  bool isSelected(int index) const override;
+  int fileCount() const override;
+  std::string fileText(int index) const override;
+  bool isFileSelected(int index) const override;
   double lpf1Value() const override;
   double lpf2Value() const override;
   int prahValue() const override;
@@ -126,9 +139,14 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void batchProgress(int done, int total) override;
   void batchError(int index, const std::string& message) override;
   void batchFileDone(int index) override;
+  bool batchStopRequested() const override { return stopRequested_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Cursor { Normal, Busy };
+  enum class Cursor { Normal, Busy, Responsive };
 
   void buildForm();
   void makeRoomForParameters();
@@ -144,6 +162,13 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   std::string chooseSaveName();
 
   void showVerdict(const std::string& text);
+  void runStep(void (merovac::Pipeline::*step)());
+  // The status line's text for the measurement of the picture at `path`.
+  std::string measurementStatus(const merovac::Measurement& measurement, const std::string& path) const;
+  std::string batchSummary() const;
+  // The controls that start work or change what it works on: off while a batch runs, so
+  // that a click then is dropped rather than run after it.
+  void setWorkEnabled(bool enabled);
 
   // What the last batch run found, gathered file by file while it runs.
   struct BatchResults {
@@ -152,12 +177,19 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
     std::vector<std::string> block;  // the current file's log lines
     std::optional<std::string> error;
     std::string reportPath;  // where its page was last saved
+    int selected = 0;        // the files the run was to measure
   };
 
   const ErrorReport errorReport_;
   const merovac::NumberSeparators separators_;
   merovac::Pipeline pipeline_;
   std::vector<std::string> reportedErrors_;
+  // Why the settings file could not be read at start, if it could not.
+  std::optional<std::string> settingsUnreadable_;
   std::optional<BatchResults> batchResults_;
   QLabel* verdict_ = nullptr;
+  bool stopRequested_ = false;
+  bool batchStarted_ = false;  // the current run has begun its first file
+  FocusFrame* focusFrame_ = nullptr;
+  EnterPressesButtons* enterKeys_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "picture_saving.hpp"
+#include "main_unit/picture_saving.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "bmp_loader.hpp"
-#include "bmp_writer.hpp"
-#include "error.hpp"
+#include "formats/bmp_loader.hpp"
+#include "formats/bmp_writer.hpp"
 #include "platform/bounded_read.hpp"
+#include "platform/error.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
 

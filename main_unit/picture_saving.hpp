@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "picture.hpp"
+#include "chain/picture.hpp"
 
 // Writes the picture to `path` in the format its extension (the text after the last "." of
 // the name, in any letter case) names: png; bmp; jpeg, jpg, jpe, jfif; tif, tiff. A BMP is

@@ -1,4 +1,4 @@
-#include "qt_czech.hpp"
+#include "main_unit/qt_czech.hpp"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

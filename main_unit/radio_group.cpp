@@ -1,10 +1,10 @@
-#include "radio_group.hpp"
+#include "main_unit/radio_group.hpp"
 
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include "error.hpp"
+#include "platform/error.hpp"
 
 RadioGroup::RadioGroup(QWidget* parent, int count, int firstCentre, int pitch)
     : QGroupBox(parent), buttons_(new QButtonGroup(this)) {

@@ -1,5 +1,5 @@
-#include "decoders.hpp"
-#include "error.hpp"
+#include "picture_formats/decoders.hpp"
+#include "platform/error.hpp"
 
 namespace merovac::formats {
 

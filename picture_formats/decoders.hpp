@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "bmp_loader.hpp"
-#include "picture_file.hpp"
+#include "formats/bmp_loader.hpp"
+#include "picture_formats/picture_file.hpp"
 
 namespace merovac::formats {
 

@@ -1,10 +1,10 @@
-#include "picture_file.hpp"
+#include "picture_formats/picture_file.hpp"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "decoders.hpp"
-#include "error.hpp"
+#include "picture_formats/decoders.hpp"
+#include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac {

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "bmp_loader.hpp"
-#include "picture.hpp"
-#include "pixel_scale.hpp"
+#include "formats/bmp_loader.hpp"
+#include "chain/picture.hpp"
+#include "formats/pixel_scale.hpp"
 
 namespace merovac {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "decoders.hpp"
+#include "picture_formats/decoders.hpp"
 
 namespace merovac::formats {
 namespace {

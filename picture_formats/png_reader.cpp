@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "decoders.hpp"
-#include "error.hpp"
+#include "picture_formats/decoders.hpp"
+#include "platform/error.hpp"
 
 namespace merovac::formats {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
-#include "decoders.hpp"
-#include "error.hpp"
+#include "picture_formats/decoders.hpp"
+#include "platform/error.hpp"
 
 namespace merovac::formats {
 namespace {

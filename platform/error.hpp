@@ -12,4 +12,7 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a failure to get memory (std::bad_alloc) tells the user.
+inline constexpr char OutOfMemoryMessage[] = "Out of memory";
+
 }  // namespace merovac

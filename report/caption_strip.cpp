@@ -1,4 +1,4 @@
-#include "caption_strip.hpp"
+#include "report/caption_strip.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "locale_numbers.hpp"
-#include "render.hpp"
+#include "formats/locale_numbers.hpp"
+#include "kernels/render.hpp"
 
 namespace merovac {
 namespace {

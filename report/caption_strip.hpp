@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "measurement.hpp"
-#include "picture.hpp"
+#include "chain/measurement.hpp"
+#include "chain/picture.hpp"
 
 namespace merovac {
 

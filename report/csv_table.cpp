@@ -1,4 +1,4 @@
-#include "csv_table.hpp"
+#include "report/csv_table.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/safe_write.hpp"
+#include "report/spreadsheet_cell.hpp"
 
 namespace merovac {
 namespace {
@@ -34,9 +35,10 @@ void writeQualityColumns(std::ostream& out, const FitQuality& quality, Column co
 }  // namespace
 
 std::string csvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  const std::string cell = spreadsheetText(text);
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
-  for (char c : text) {
+  for (char c : cell) {
     if (c == '"') quoted += '"';
     quoted += c;
   }

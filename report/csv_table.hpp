@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "file_report.hpp"
+#include "report/file_report.hpp"
 
 namespace merovac {
 
-// A CSV field: as it is, or enclosed in double quotes with its quotes doubled when it holds
-// a comma, a double quote, CR or LF.
+// A text field of the CSV: the text as spreadsheetText leaves it, enclosed in double quotes
+// with its quotes doubled when it holds a comma, a double quote, CR or LF.
 std::string csvField(std::string_view text);
 
 // The shortest decimal text, with a point, that reads back to exactly the same value.

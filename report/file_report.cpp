@@ -1,9 +1,9 @@
-#include "file_report.hpp"
+#include "report/file_report.hpp"
 
-#include "error.hpp"
+#include "chain/stage_display.hpp"
+#include "platform/error.hpp"
 #include "platform/file_identity.hpp"
-#include "stage_display.hpp"
-#include "thumbnail.hpp"
+#include "report/thumbnail.hpp"
 
 namespace merovac {
 

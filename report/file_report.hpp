@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline.hpp"
-#include "pixel_scale.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/pixel_scale.hpp"
 
 namespace merovac {
 

@@ -1,4 +1,4 @@
-#include "html_report.hpp"
+#include "report/html_report.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,35 +6,15 @@
 #include <span>
 #include <tuple>
 
-#include "csv_table.hpp"
-#include "summary.hpp"
+#include "merovac_version.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/csv_table.hpp"
+#include "report/summary.hpp"
+#include "report/unicode_text.hpp"
 
 namespace merovac {
 namespace {
-
-// The length of the valid UTF-8 sequence at the start of `text`, 0 when there is none.
-std::size_t utf8Length(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead == 0xE0) length = 3, low = 0xA0;
-  else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
-  else if (lead == 0xED) length = 3, high = 0x9F;  // no surrogates
-  else if (lead >= 0xEE && lead <= 0xEF) length = 3;
-  else if (lead == 0xF0) length = 4, low = 0x90;
-  else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-  else if (lead == 0xF4) length = 4, high = 0x8F;
-  if (length == 0 || text.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  return length;
-}
 
 std::string base64(std::span<const std::uint8_t> bytes) {
   static constexpr char digits[] =
@@ -100,6 +80,7 @@ tr.suspect{background:#ffe9a8}
 tr.refused,tr.failed{background:#f7c9c9}
 .bar.ok{fill:#3b7dd8}.bar.suspect{fill:#e39a1c}
 svg text{font-size:12px;fill:#222}
+footer{margin-top:2em;color:#666;font-size:.9em}
 )";
 
 // Sorts the table by the clicked column: numbers by their data-v, other cells as text;
@@ -141,7 +122,10 @@ class Page {
     statistics();
     histogram();
     table();
-    out_ += "<script>";
+    // Which release measured: results are traced back to it.
+    out_ += "<footer>Merovac <span id=\"version\">";
+    out_ += versionText();
+    out_ += "</span></footer>\n<script>";
     out_ += sortScript;
     out_ += "</script>\n</body>\n</html>\n";
     return std::move(out_);
@@ -352,12 +336,12 @@ std::string htmlEscaped(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
   while (!text.empty()) {
-    const std::size_t length = utf8Length(text);
+    const auto [length, code] = firstUtf8Character(text);
     const char c = text[0];
-    if (length == 0 || (length == 1 && ((unsigned char)c < 0x20 && c != '\t' && c != '\n')) ||
-        c == 0x7F) {
+    if (length == 0 || (code < 0x20 && c != '\t' && c != '\n') || code == 0x7F ||
+        isC1Control(code) || isBidiControl(code)) {
       escaped += "\xEF\xBF\xBD";
-      text.remove_prefix(1);
+      text.remove_prefix(length == 0 ? 1 : length);
       continue;
     }
     switch (c) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file_report.hpp"
+#include "report/file_report.hpp"
 
 namespace merovac {
 
@@ -15,9 +15,10 @@ struct ReportRun {
   std::string decimalSeparator = ".";
 };
 
-// Text for HTML content and attribute values: & < > " ' as character references, control
-// characters other than tab and line feed and every byte that is not part of valid UTF-8 as
-// U+FFFD, so that no name from the disk can become markup or break the page's encoding.
+// Text for HTML content and attribute values: & < > " ' as character references; control
+// characters other than tab and line feed, the bidirectional controls and every byte that is
+// not part of valid UTF-8 as U+FFFD, so that no name from the disk can become markup, break
+// the page's encoding or show reordered (a name "x\u202Egnp.exe.bmp" read as "xpmb.exe.png").
 std::string htmlEscaped(std::string_view text);
 
 // The report of a run as one self-contained HTML page (Czech): the parameters, the scale

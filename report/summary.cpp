@@ -1,10 +1,11 @@
-#include "summary.hpp"
+#include "report/summary.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "csv_table.hpp"
-#include "locale_numbers.hpp"
+#include "formats/locale_numbers.hpp"
+#include "merovac_version.hpp"
+#include "report/csv_table.hpp"
 
 namespace merovac {
 namespace {
@@ -98,6 +99,7 @@ std::string RunSummary::mixedScales(const std::string& decimalSeparator) const {
 
 void RunSummary::write(std::ostream& out, const std::string& decimalSeparator) const {
   const std::optional<double> scale = commonScale();
+  out << "Merovac " << versionText() << '\n';
   out << "pictures: " << pictures() << ", measured " << measured() << " (suspect " << suspect()
       << "), refused " << refused_ << ", failed " << failed_ << '\n';
   if (widths_.empty()) return;

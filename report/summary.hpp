@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "file_report.hpp"
+#include "report/file_report.hpp"
 
 namespace merovac {
 
@@ -55,7 +55,7 @@ class RunSummary {
   // "0,5 µm/px (tiff), 0,25 µm/px (option), none"; empty when they are one.
   std::string mixedScales(const std::string& decimalSeparator) const;
 
-  // The --summary report: the counts, then the statistics of all measured widths and of the
+  // The --summary report: the program's version, the counts, then the statistics of all measured widths and of the
   // ok ones in pixels (and in micrometres with a common scale), four decimals with the
   // separator; a warning line when the scales are mixed.
   void write(std::ostream& out, const std::string& decimalSeparator) const;

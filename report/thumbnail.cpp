@@ -1,9 +1,9 @@
-#include "thumbnail.hpp"
+#include "report/thumbnail.hpp"
 
 #include <algorithm>
 
-#include "png_writer.hpp"
-#include "render.hpp"
+#include "formats/png_writer.hpp"
+#include "kernels/render.hpp"
 
 namespace merovac {
 

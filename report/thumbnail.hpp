@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture.hpp"
-#include "stage_state.hpp"
+#include "chain/picture.hpp"
+#include "chain/stage_state.hpp"
 
 namespace merovac {
 

@@ -1,10 +1,10 @@
-#include "accuracy_study.hpp"
+#include "tools/accuracy_study.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac::study {
 namespace {

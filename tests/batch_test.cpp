@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "fibre_picture.hpp"
-#include "number_format.hpp"
-#include "test_support.hpp"
+#include "formats/number_format.hpp"
+#include "tests/test_support.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac {
 namespace {
@@ -55,7 +55,7 @@ class Batch : public ::testing::Test {
     writeBmp24File(dir.file(name), fibre.width, fibre.height, samples::drawFibre(fibre).data());
   }
   void batch(const std::vector<std::string>& names) {
-    ui.selectAll(names);
+    ui.setSelectedFiles(names);
     pipeline.batch();
   }
   std::string widthLine() const {

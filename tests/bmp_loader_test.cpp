@@ -1,4 +1,4 @@
-#include "bmp_loader.hpp"
+#include "formats/bmp_loader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 
-#include "bmp_variants.hpp"
-#include "test_support.hpp"
+#include "tests/bmp_variants.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {
@@ -335,8 +337,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "Damaged BMP file: compression does not match the bit depth"},
         ErrorCase{"TopDownRle", with32(Rle8, HeightAt, std::uint32_t(-7)),
                   "Damaged BMP file: top-down RLE picture"},
-        ErrorCase{"DensityRatio", with32(with32(Info8, DensityXAt, 30000000), DensityYAt, 3),
-                  "Damaged BMP file: implausible pixel density"},
         ErrorCase{"MaskEmpty", with32(BitFields16, MasksAt + 8, 0),
                   "Damaged BMP file: colour mask empty"},
         ErrorCase{"MaskWiderThanPixel", with32(BitFields16, MasksAt, 0x1F800),
@@ -396,6 +396,17 @@ TEST(BmpDecode, EmptyInputIsAnEmptyPicture) {
   EXPECT_EQ(p.width, 0);
   EXPECT_EQ(p.height, 0);
   EXPECT_TRUE(p.pixels.empty());
+}
+
+// The density fields are metadata the chain never reads: whatever they hold, the pixels decode.
+TEST(BmpDecode, AnyPixelDensityDecodesToTheSamePixels) {
+  const std::pair<std::int32_t, std::int32_t> densities[] = {
+      {1, 2835}, {2835, 1}, {30000000, 3}, {0, 0}, {-1, -2835},
+      {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}};
+  for (const auto& [x, y] : densities) {
+    const Bytes file = with32(with32(Info8, DensityXAt, std::uint32_t(x)), DensityYAt, std::uint32_t(y));
+    EXPECT_EQ(decodeBmp(file).pixels, referencePicture(8).bgr()) << x << " x " << y;
+  }
 }
 
 TEST(BmpDecode, LastRowMayLackItsPaddingButNotItsPixels) {
@@ -604,8 +615,6 @@ TEST_F(BmpSuite, EveryBadFileIsRefusedForItsFault) {
   const std::map<std::string, std::string> expected = {
       {"b/badbitcount.bmp", "Unsupported BMP bit depth: 30000"},
       {"b/badbitssize.bmp", "Damaged BMP file: image size field larger than the file"},
-      {"b/baddens1.bmp", "Damaged BMP file: implausible pixel density"},
-      {"b/baddens2.bmp", "Damaged BMP file: implausible pixel density"},
       {"b/badfilesize.bmp", "Damaged BMP file: file size field larger than the file"},
       {"b/badheadersize.bmp", "Unsupported BMP header size: 66"},
       {"b/badpalettesize.bmp", "Damaged BMP file: palette does not fit before the pixel data"},
@@ -622,9 +631,15 @@ TEST_F(BmpSuite, EveryBadFileIsRefusedForItsFault) {
       {"b/rgb16-880.bmp", "Damaged BMP file: colour mask empty"},
       {"b/rletopdown.bmp", "Damaged BMP file: top-down RLE picture"},
       {"b/shortfile.bmp", "Damaged BMP file: pixel data truncated"}};
+  // The suite's two files of unusual pixel density are sound pictures to this loader.
+  const std::set<std::string> sound = {"b/baddens1.bmp", "b/baddens2.bmp"};
   const auto names = filesIn("b");
-  EXPECT_EQ(names.size(), expected.size());
+  EXPECT_EQ(names.size(), expected.size() + sound.size());
   for (const std::string& name : names) {
+    if (sound.contains(name)) {
+      EXPECT_EQ(load(name).pixels, load("g/pal1.bmp").pixels) << name;
+      continue;
+    }
     ASSERT_TRUE(expected.contains(name)) << name;
     EXPECT_EQ(test::errorOf([&] { load(name); }), expected.at(name)) << name;
   }

@@ -5,11 +5,11 @@
 #include <numbers>
 #include <utility>
 
-#include "fibre_picture.hpp"
+#include "tools/fibre_picture.hpp"
 
-#include "number_format.hpp"
-#include "render.hpp"
-#include "test_support.hpp"
+#include "formats/number_format.hpp"
+#include "kernels/render.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {
@@ -141,9 +141,13 @@ TEST_F(Chain, AnEarlierStepRunAgainLeavesTheLaterStagesOfThePreviousPicture) {
   EXPECT_EQ(state.File_Grad, dir.file("large.bmp"));
 }
 
-// The steps zero only the cells outside the windows they write: after a larger picture,
-// every plane of a smaller one holds exactly what a fresh run gives it.
-TEST_F(Chain, SmallerPictureAfterALargerOneLeavesThePlanesOfAFreshRun) {
+// The steps zero only the cells outside the windows they write and inside the pictures before:
+// after a larger picture, and a smaller one, every plane of a taller one holds exactly what a
+// fresh run gives it. The same when no one sees the picture (the command line): the threshold
+// step then fills its plane instead of its drawing.
+class PlanesOfAFreshRun : public Chain, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlanesOfAFreshRun, AfterPicturesOfOtherSizes) {
   const auto runChain = [](test::HeadlessRig& r, const char* name) {
     r.selectOnly({name});
     r.pipeline.lowPassFilter1();
@@ -159,18 +163,24 @@ TEST_F(Chain, SmallerPictureAfterALargerOneLeavesThePlanesOfAFreshRun) {
                            .axisX = 250.0, .axisY = 210.0});
   writeFibre("small.bmp", {.width = 301, .height = 257, .angleDegrees = -4.0, .fibreWidth = 70.0,
                            .axisX = 150.0, .axisY = 128.0});
-  runChain(rig, "large.bmp");
-  runChain(rig, "small.bmp");
+  writeFibre("tall.bmp", {.width = 240, .height = 380, .angleDegrees = 6.0, .fibreWidth = 120.0,
+                          .axisX = 120.0, .axisY = 200.0, .noise = 12.0, .seed = 5});
+  rig.ui.pictureShown = GetParam();
+  for (const char* name : {"large.bmp", "small.bmp", "tall.bmp"}) runChain(rig, name);
   test::HeadlessRig fresh{dir.path().string()};
-  runChain(fresh, "small.bmp");
+  runChain(fresh, "tall.bmp");
   const PipelineState& want = fresh.pipeline.state();
   for (const auto& [have, expected] :
        {std::pair{&state.Data_LPF1, &want.Data_LPF1}, {&state.Data_Grad, &want.Data_Grad},
         {&state.Data_LPF2, &want.Data_LPF2}, {&state.Data_Prah, &want.Data_Prah}})
-    EXPECT_EQ(std::memcmp(have->data(), expected->data(), PlaneCells * sizeof(float)), 0);
-  EXPECT_EQ(std::memcmp(state.Data_Marks.data(), want.Data_Marks.data(), PlaneCells), 0);
+    EXPECT_EQ(std::memcmp(std::as_const(*have).data(), expected->data(), PlaneCells * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(std::as_const(state).Data_Marks.data(), want.Data_Marks.data(), PlaneCells), 0);
   EXPECT_EQ(rig.pipeline.lastMeasurement().width, fresh.pipeline.lastMeasurement().width);
+  EXPECT_EQ(rig.ui.lines.back(), fresh.ui.lines.back());
+  EXPECT_EQ(rig.ui.itemIndex(), StageMNC);
 }
+
+INSTANTIATE_TEST_SUITE_P(PictureShownOrNot, PlanesOfAFreshRun, ::testing::Bool());
 
 }  // namespace
 }  // namespace merovac

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "bmp_variants.hpp"
-#include "cli_support.hpp"
-#include "csv_table.hpp"
-#include "options.hpp"
+#include "cli/options.hpp"
+#include "report/csv_table.hpp"
+#include "tests/bmp_variants.hpp"
+#include "tests/cli_support.hpp"
 
 namespace merovac::cli {
 namespace {
@@ -221,6 +221,33 @@ TEST(CliFiles, ANameCannotForgeALineOfTheLog) {
   EXPECT_EQ(log[2], "c\\x1b[2J\\r\\x7f");
   // The table keeps the names as they are, quoted.
   EXPECT_NE(contentOf(table).find(csvField(forged)), std::string::npos);
+}
+
+// On standard output a name can neither steer the terminal nor show itself reordered: the
+// log and a table written there escape them; a table in a file keeps the names.
+TEST(CliFiles, ANameCannotSteerTheTerminal) {
+  TempDir dir;
+  const std::string names[] = {"bel\a\x1b[31m.bmp", "csi\x9b" "2J.bmp", "bidi\u202Egnp.exe.bmp"};
+  const std::string escaped[] = {"bel\\x07\\x1b[31m", "csi\\x9b2J", "bidi\\u202egnp.exe"};
+  std::vector<std::string> pictures;
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    pictures.push_back(writeFibre(dir, names[i], 5 + i));
+  std::vector<std::string> args{"--csv", dir.file("t.csv")};
+  args.insert(args.end(), pictures.begin(), pictures.end());
+  const CliResult log = runWith(args);
+  ASSERT_EQ(log.status, 0) << log.err;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_NE(("\n" + log.out).find("\n" + escaped[i] + "\n"), std::string::npos) << log.out;
+    EXPECT_NE(contentOf(dir.file("t.csv")).find("\n" + pictures[i] + ","), std::string::npos);
+  }
+  args[1] = "-";
+  const CliResult table = runWith(args);
+  ASSERT_EQ(table.status, 0) << table.err;
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    EXPECT_NE(table.out.find("\n" + dir.path().string() + "/" + escaped[i] + ".bmp,measured,"),
+              std::string::npos) << escaped[i] << table.out;
+  for (const char raw : {'\a', '\x1b', '\x9b'}) EXPECT_EQ(table.out.find(raw), std::string::npos);
+  EXPECT_EQ(table.out.find("\u202E"), std::string::npos);
 }
 
 TEST(CliFiles, RefusesASettingsFileTooLargeOrInUtf16) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.hpp"
-#include "fibre_picture.hpp"
-#include "test_support.hpp"
+#include "cli/cli_run.hpp"
+#include "tests/test_support.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac::cli {
 

@@ -4,16 +4,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli_run.hpp"
-#include "cli_support.hpp"
-#include "csv_table.hpp"
-#include "fibre_picture.hpp"
-#include "file_measurer.hpp"
-#include "options.hpp"
-#include "picture_file.hpp"
-#include "png_test_reader.hpp"
-#include "summary.hpp"
-#include "test_support.hpp"
+#include "cli/cli_run.hpp"
+#include "cli/file_measurer.hpp"
+#include "cli/options.hpp"
+#include "merovac_version.hpp"
+#include "picture_formats/picture_file.hpp"
+#include "report/csv_table.hpp"
+#include "report/summary.hpp"
+#include "tests/cli_support.hpp"
+#include "tests/png_test_reader.hpp"
+#include "tests/test_support.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac::cli {
 namespace {
@@ -123,6 +124,16 @@ TEST(ResolveParameters, TakesDefaultsThenTheSettingsFileThenTheOptions) {
   const CliResult prah = runWith({"--settings", ini, "--lpf1", "1", "a.bmp"}, comma);
   EXPECT_EQ(prah.err.substr(0, prah.err.find('\n')),
             "merovac-cli: " + ini + ": prah 300 is out of range 0..255");
+  // A point under a comma locale is read; a text that is no number is named, not ignored.
+  std::ofstream(ini) << "[HODNOTY]\nLPF1_const=2.5\nLPF2_const=1.000,5\nprah=4.2\n";
+  EXPECT_EQ(resolve({"--settings", ini, "--lpf2", "1", "--prah", "1", "a"}).lpf1, 2.5);
+  const CliResult both = runWith({"--settings", ini, "--prah", "1", "a.bmp"}, comma);
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err.substr(0, both.err.find('\n')),
+            "merovac-cli: " + ini + ": LPF2_const '1.000,5' is not a number");
+  const CliResult fraction = runWith({"--settings", ini, "--lpf2", "1", "a.bmp"}, comma);
+  EXPECT_EQ(fraction.err.substr(0, fraction.err.find('\n')),
+            "merovac-cli: " + ini + ": prah '4.2' is not an integer");
   const CliResult missing = runWith({"--settings", dir.file("none.ini"), "a.bmp"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')),
@@ -281,8 +292,25 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
     const char* field;
   } cases[] = {{"plain.bmp", "plain.bmp"},      {"a,b.bmp", "\"a,b.bmp\""},
                {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
-               {"cr\r", "\"cr\r\""},              {"", ""}};
+               {"cr\r", "\"cr\r\""},              {"", ""},
+               // A spreadsheet would evaluate these as formulas; the apostrophe makes them text.
+               {"=1+1.bmp", "'=1+1.bmp"},         {"+1.bmp", "'+1.bmp"},
+               {"-5.bmp", "'-5.bmp"},             {"@SUM(A1).bmp", "'@SUM(A1).bmp"},
+               {"\tx.bmp", "'\tx.bmp"},           {"\rx.bmp", "\"'\rx.bmp\""},
+               {"=HYPERLINK(\"http://x\",\"klik\")",
+                "\"'=HYPERLINK(\"\"http://x\"\",\"\"klik\"\")\""},
+               {"a=1+1.bmp", "a=1+1.bmp"},        {"/data/-5.bmp", "/data/-5.bmp"}};
   for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;
+
+  // Only text cells: a negative number stays a number.
+  FileReport formula;
+  formula.path = "=1+1.bmp";
+  formula.status = FileStatus::Measured;
+  formula.measurement.width = 40.5f;
+  formula.measurement.upperSlope = -0.25f;
+  std::ostringstream row;
+  writeCsvRow(row, formula);
+  EXPECT_TRUE(row.str().starts_with("'=1+1.bmp,measured,,40.5,,0,0,-0.25,")) << row.str();
 
   test::TempDir dir;
   const std::string stem = test::namesMayHoldQuotesAndLineBreaks ? "x, \"y\"\nz" : "x, y z";
@@ -413,7 +441,8 @@ TEST(CliSuspect, IsCountedCaptionedAndLeftOutOfTheOkStatistics) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1][14], "suspect");
   EXPECT_EQ(rows[2][14], "ok");
-  EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "pictures: 2, measured 2 (suspect 1), refused 0, failed 0");
+  EXPECT_EQ(result.err.substr(0, result.err.find("\nwidth")),
+            "Merovac " + std::string(versionText()) + "\npictures: 2, measured 2 (suspect 1), refused 0, failed 0");
   const std::string okLine = "width in pixels, ok only: mean " + rows[2][3].substr(0, 2);
   EXPECT_NE(result.err.find(okLine), std::string::npos) << result.err;
 
@@ -495,8 +524,9 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   }
   std::ostringstream text;
   summary.write(text, ",");
+  const std::string version = "Merovac " + std::string(versionText()) + "\n";
   EXPECT_EQ(text.str(),
-            "pictures: 5, measured 3 (suspect 1), refused 1, failed 1\n"
+            version + "pictures: 5, measured 3 (suspect 1), refused 1, failed 1\n"
             "width in pixels: mean 254,1667, median 100,5000, standard deviation 267,0250, "
             "minimum 99,5000, maximum 562,5000\n"
             "width in pixels, ok only: mean 100,0000, median 100,0000, standard deviation 0,7071, "
@@ -517,7 +547,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   std::ostringstream none;
   allSuspect.write(none, ".");
   EXPECT_EQ(none.str(),
-            "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
+            version + "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
             "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "
             "maximum 5.0000\n"
             "width in pixels, ok only: none\n");
@@ -542,7 +572,7 @@ TEST(CliHelp, PrintsTheHelpOrTheVersionAndNothingElse) {
   EXPECT_EQ(help.out, helpText);
   const CliResult version = runWith({"--version", "ignored.bmp"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("merovac-cli ", 0), 0u);
+  EXPECT_EQ(version.out, "merovac-cli " + std::string(versionText()) + "\n");
   EXPECT_EQ(version.err, "");
 }
 

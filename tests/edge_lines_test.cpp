@@ -3,8 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "fit_line.hpp"
-#include "test_support.hpp"
+#include "chain/fit_line.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "bmp_writer.hpp"
-#include "fibre_picture.hpp"
-#include "ini_file.hpp"
-#include "number_format.hpp"
-#include "png_writer.hpp"
-#include "test_support.hpp"
+#include "formats/bmp_writer.hpp"
+#include "formats/ini_file.hpp"
+#include "formats/number_format.hpp"
+#include "formats/png_writer.hpp"
+#include "tests/test_support.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac {
 namespace {

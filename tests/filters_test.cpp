@@ -1,4 +1,4 @@
-#include "filters.hpp"
+#include "kernels/filters.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "filter_kernels.hpp"
-#include "reference_filters.hpp"
-#include "reference_render.hpp"
-#include "test_support.hpp"
+#include "kernels/filter_kernels.hpp"
+#include "tests/reference_filters.hpp"
+#include "tests/reference_render.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

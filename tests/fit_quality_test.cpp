@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "measurement.hpp"
+#include "chain/measurement.hpp"
 
 namespace merovac {
 namespace {

@@ -3,8 +3,8 @@
 #include <queue>
 #include <random>
 
-#include "flood_fill.hpp"
-#include "test_support.hpp"
+#include "chain/flood_fill.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

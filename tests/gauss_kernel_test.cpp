@@ -1,10 +1,10 @@
-#include "gauss_kernel.hpp"
+#include "kernels/gauss_kernel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

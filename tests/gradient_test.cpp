@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "reference_filters.hpp"
-#include "test_support.hpp"
+#include "tests/reference_filters.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -34,20 +35,24 @@
 #include <sstream>
 #include <type_traits>
 
-#include "bmp_variants.hpp"
-#include "bmp_writer.hpp"
-#include "cli_run.hpp"
-#include "error.hpp"
-#include "fibre_picture.hpp"
-#include "file_list_box.hpp"
-#include "headless_front_end.hpp"
-#include "ini_file.hpp"
-#include "konv_unit.hpp"
-#include "main_unit.hpp"
-#include "picture_saving.hpp"
-#include "qt_czech.hpp"
-#include "radio_group.hpp"
-#include "settings.hpp"
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "chain/headless_front_end.hpp"
+#include "cli/cli_run.hpp"
+#include "formats/bmp_writer.hpp"
+#include "formats/ini_file.hpp"
+#include "formats/settings.hpp"
+#include "konv_unit/konv_unit.hpp"
+#include "main_unit/file_list_box.hpp"
+#include "main_unit/main_unit.hpp"
+#include "main_unit/picture_saving.hpp"
+#include "main_unit/qt_czech.hpp"
+#include "main_unit/radio_group.hpp"
+#include "platform/error.hpp"
+#include "tests/bmp_variants.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace {
 
@@ -127,7 +132,7 @@ std::vector<std::string> headlessAnalysis(const std::string& folder, const std::
   merovac::Pipeline pipeline(ui, decimal);
   ui.attach(pipeline);
   ui.folder = folder;
-  ui.selectAll({name});
+  ui.setSelectedFiles({name});
   pipeline.lowPassFilter1();
   pipeline.gradient();
   pipeline.lowPassFilter2();
@@ -195,6 +200,14 @@ class GuiTest : public QObject {
     return *window_;
   }
 
+  // A shown window that takes the keyboard, as one a user has clicked into.
+  TMerovac& activeWindow() {
+    TMerovac& w = openWindow();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w)) qFatal("the window did not become active");
+    return w;
+  }
+
   // A fresh folder for one test, named in UTF-8, written with the system's separators as the
   // folder dialog gives it.
   std::string folder(const char* name) {
@@ -226,6 +239,16 @@ class GuiTest : public QObject {
   static merovac::Settings writtenSettings() {
     return merovac::readSettings(merovac::IniFile::load(merovac::settingsFileName),
                                  merovac::detectNumberSeparators());
+  }
+
+  // The error of the window's closing handler, run ahead of its destruction.
+  static std::string closingError(TMerovac& w) {
+    try {
+      w.FormDestroy();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return {};
   }
 
   static QStringList logOf(const TMerovac& w) {
@@ -276,7 +299,7 @@ class GuiTest : public QObject {
     // The samples: installed beside the program, else those of the source tree.
     QVERIFY2(QFileInfo::exists(QString::fromStdString(w.directory()) + "/fibre_0deg_w120.bmp"),
              w.directory().c_str());
-    QVERIFY(w.itemCount() > 0);
+    QVERIFY(w.fileCount() > 0);
 
     const merovac::PipelineState& state = w.pipeline().state();
     for (int stage = 0; stage < merovac::StageCount; ++stage) QVERIFY(state.stagePath(stage).empty());
@@ -346,8 +369,8 @@ class GuiTest : public QObject {
     QCOMPARE(w.SpEd_Prah->value(), 255);
     QCOMPARE(w.windowTitle().toStdString(), pictures);
     QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
-    QCOMPARE(w.itemCount(), 1);
-    QCOMPARE(w.selectedCount(), 0);
+    QCOMPARE(w.fileCount(), 1);
+    QCOMPARE(w.selectedFileCount(), 0);
     QVERIFY(w.Image1->pixmap().isNull() && w.Label1->text().isEmpty());
 
     w.FSpEd_LPF2->setValue(7.25);
@@ -362,15 +385,60 @@ class GuiTest : public QObject {
     QCOMPARE(written.dir, pictures);
   }
 
-  void unreadableSettingsAreReportedAndTheFormValuesStay() {
-    fs::create_directory(merovac::settingsFileName);
+  // A settings file that cannot be read: the error is shown, the controls measure with the
+  // defaults (their minimums would fail), and the closing write leaves the file as it was.
+  void unreadableSettingsLeaveTheDefaultsAndTheFile() {
+    const std::string name = merovac::settingsFileName;
+    const std::string quotedName = "\"" + name + "\"";
+    const std::string utf16("\xFF\xFE[\0H\0]\0\r\0\n\0", 12);
+    const struct {
+      const char* what;
+      std::function<void()> make;
+      std::string error;
+    } cases[] = {
+        {"folder", [&] { fs::create_directory(name); }, "Unable to open file " + quotedName},
+        {"UTF-16", [&] { storeSettings(utf16); },
+         "Settings file " + quotedName + " is in UTF-16; settings are read as UTF-8 only"},
+        {"over 1 MiB",
+         [&] {
+           storeSettings("[HODNOTY]\r\nprah=7\r\n");
+           fs::resize_file(name, (std::uintmax_t(1) << 20) + 1);
+         },
+         "Settings file " + quotedName + " is larger than 1 MiB"},
+#ifndef _WIN32
+        {"FIFO", [&] { QCOMPARE(mkfifo(name.c_str(), 0644), 0); }, "Unable to open file " + quotedName},
+#endif
+    };
+    for (const auto& c : cases) {
+      init();
+      c.make();
+      const std::string before = fs::is_regular_file(name) ? bytesOf(name) : "";
+      const fs::file_type type = fs::symlink_status(name).type();
+      TMerovac& w = openWindow();
+      QCOMPARE(w.reportedErrors(), std::vector<std::string>{c.error});
+      QVERIFY2(w.FSpEd_LPF1->value() == 1.0 && w.FSpEd_LPF2->value() == 1.0 &&
+                   w.SpEd_Prah->value() == 42,
+               c.what);
+      QCOMPARE(closingError(w), "Settings are not saved: " + quotedName +
+                            " could not be read at start and is left as it was");
+      window_.reset();
+      QVERIFY2(fs::symlink_status(name).type() == type, c.what);
+      if (type == fs::file_type::regular) QVERIFY2(bytesOf(name) == before, c.what);
+    }
+    init();
+  }
+
+  // The closing write that would carry the file past the size it is read at is refused.
+  void aRewritePastTheSizeLimitIsRefusedAtTheEnd() {
+    const std::string head = "[HODNOTY]\r\n;";
+    const std::string stored = head + std::string(1048566 - head.size() - 2, 'x') + "\r\n";
+    storeSettings(stored);
     TMerovac& w = openWindow();
-    QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Unable to open file \"" +
-                                                          std::string(merovac::settingsFileName) + "\""});
-    QCOMPARE(w.FSpEd_LPF1->value(), 0.01);
-    QCOMPARE(w.SpEd_Prah->value(), 0);
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(closingError(w), std::string("Settings file \"MEMO.ini\" would grow larger than 1 MiB; it is "
+                                  "left as it was"));
     window_.reset();
-    fs::remove_all(merovac::settingsFileName);
+    QCOMPARE(bytesOf(merovac::settingsFileName), stored);
   }
 
   void storedValuesAreLimitedByTheControls() {
@@ -622,13 +690,15 @@ class GuiTest : public QObject {
     QCOMPARE(w.windowTitle().toStdString(), pictures);
     QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
     QStringList names;
-    for (int i = 0; i < w.itemCount(); ++i) names << QString::fromStdString(w.itemText(i));
+    for (int i = 0; i < w.fileCount(); ++i) names << QString::fromStdString(w.fileText(i));
     QCOMPARE(names, QStringList({"a.bmp", "b.bmp", "c.bmp", "d.png", "E.JPG", "empty.bmp"}));
-    // The first entry takes the focus unselected: the count and its picture are shown.
-    QCOMPARE(w.FileListBox1->currentRow(), 0);
-    QCOMPARE(w.selectedCount(), 0);
-    QCOMPARE(w.Label1->text(), QString("Vybráno 0 souborů"));
-    QCOMPARE(shown(w), fileImage(path(pictures, "a.bmp")));
+    // No entry takes the focus, not even when Tab brings it to the list: nothing is loaded
+    // until the user picks a picture.
+    w.FileListBox1->setFocus(Qt::TabFocusReason);
+    QCOMPARE(w.FileListBox1->currentRow(), -1);
+    QCOMPARE(w.selectedFileCount(), 0);
+    QVERIFY(w.Label1->text().isEmpty());
+    QVERIFY(w.Image1->pixmap().isNull());
     QVERIFY(w.reportedErrors().empty());
 
     const merovac::PipelineState& state = w.pipeline().state();
@@ -647,7 +717,7 @@ class GuiTest : public QObject {
     QCOMPARE(shown(w), fileImage(path(pictures, "c.bmp")));
     // The folder already shown is not listed again: the selection survives.
     chooseFolder(w, pictures);
-    QCOMPARE(w.selectedCount(), 3);
+    QCOMPARE(w.selectedFileCount(), 3);
     QCOMPARE(w.Label1->text(), QString("Vybráno 3 souborů"));
 
     clickEntry(w, 0);
@@ -682,18 +752,22 @@ class GuiTest : public QObject {
     QCOMPARE(state.CurrentFile, png);
     QCOMPARE(w.itemIndex(), 0);
 
-    // Another folder after a click shows its first picture.
+    // Another folder after a click shows none of its pictures and reports nothing; a
+    // damaged one is not opened until it is clicked.
     const std::string another = folder("another");
-    writeFlat(path(another, "z.bmp"), 100, 100, qRgb(1, 2, 3));
+    std::ofstream(path(another, "damaged.bmp")) << "BM damaged";
     chooseFolder(w, another);
     QCOMPARE(w.reportedErrors().size(), std::size_t(1));
-    QCOMPARE(shown(w), fileImage(path(another, "z.bmp")));
+    QVERIFY(w.Image1->pixmap().isNull());
     QCOMPARE(w.Label1->text(), QString("Vybráno 0 souborů"));
+    QVERIFY(state.CurrentFile.empty());
     QCOMPARE(w.itemIndex(), -1);
+    clickEntry(w, 0);
+    QCOMPARE(w.reportedErrors().back(), std::string("Damaged BMP file: truncated header"));
 
     // A folder without pictures loses the current entry: the empty name cannot be opened.
     chooseFolder(w, folder("no_pictures"));
-    QCOMPARE(w.itemCount(), 0);
+    QCOMPARE(w.fileCount(), 0);
     QCOMPARE(w.Label1->text(), QString("Vybráno 0 souborů"));
     QVERIFY(state.CurrentFile.empty());
     QCOMPARE(w.reportedErrors().back(), std::string("Unable to open file \"\""));
@@ -712,8 +786,8 @@ class GuiTest : public QObject {
     QTest::mouseClick(w.Btn_DirSelect, Qt::LeftButton);
     QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
     QCOMPARE(w.directory(), pictures);
-    QCOMPARE(w.itemCount(), 1);
-    QCOMPARE(w.itemText(0), std::string(name));
+    QCOMPARE(w.fileCount(), 1);
+    QCOMPARE(w.fileText(0), std::string(name));
     clickEntry(w, 0);
     QCOMPARE(w.windowTitle().toStdString(), path(pictures, name));
     QCOMPARE(w.pipeline().state().CurrentFile, path(pictures, name));
@@ -727,7 +801,7 @@ class GuiTest : public QObject {
     window_.reset();
     TMerovac& again = openWindow();
     QCOMPARE(again.Edit_Dir->text().toStdString(), pictures);
-    QCOMPARE(again.itemCount(), 1);
+    QCOMPARE(again.fileCount(), 1);
   }
 
   // The folder dialog gives a drive root with its separator ("C:\"), and names are joined
@@ -765,7 +839,7 @@ class GuiTest : public QObject {
     });
     QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
     QCOMPARE(progress, QString("Soubor 1 z 2"));
-    QCOMPARE(cursor, Qt::WaitCursor);
+    QCOMPARE(cursor, Qt::BusyCursor);
     QVERIFY(w.reportedErrors().empty());
     const QString widthLine = toQt(headlessAnalysis(pictures, "b_fibre.bmp")).last();
     QCOMPARE(logOf(w), QStringList({"a_small", "Příliš malá šířka!", "Příliš malá výška!",
@@ -776,6 +850,7 @@ class GuiTest : public QObject {
     QVERIFY(!state.BatchMode && state.CurrentFile.empty());
     QVERIFY(w.statusBar()->currentMessage().isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(w.verdictText(), QString("změřeno: 1 (podezřelé: 0), odmítnuto: 1, chyba: 0"));
   }
 
   void batchResultsAreSavedFromTheLogMenu() {
@@ -853,6 +928,241 @@ class GuiTest : public QObject {
     trigger(htmlItem);
     QCOMPARE(w.reportedErrors().back(), "\"" + picture + "\" is one of the measured pictures");
     QCOMPARE(content(picture), before);
+  }
+
+  // The status line shows a verdict only beside the picture it belongs to: each sequence
+  // starts with a.bmp measured step by step.
+  void theVerdictBelongsToItsPicture() {
+    enum class Expect { Nothing, Own, NamesA };
+    const auto steps = [](TMerovac& w, std::initializer_list<QPushButton* TMerovac::*> buttons) {
+      for (QPushButton* TMerovac::*button : buttons) QTest::mouseClick(w.*button, Qt::LeftButton);
+    };
+    const auto afterLowPass1 = {&TMerovac::Btn_Grad, &TMerovac::Btn_LPfilter2,
+                                &TMerovac::Btn_Prahovani, &TMerovac::Btn_Analyze};
+    const struct {
+      const char* name;
+      std::function<void(TMerovac&, const std::string& folder)> then;
+      Expect expect;
+    } cases[] = {
+        {"same picture", [](TMerovac&, const std::string&) {}, Expect::Own},
+        {"another selected", [&](TMerovac& w, const std::string&) { clickEntry(w, 1); }, Expect::Nothing},
+        {"another selected, then Gradient to the end",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 1);
+           steps(w, afterLowPass1);
+         },
+         Expect::NamesA},
+        {"a refused picture, then Gradient to the end",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 2);
+           steps(w, {&TMerovac::Btn_LPFilter});
+           QVERIFY(w.verdictText().isEmpty());
+           steps(w, afterLowPass1);
+         },
+         Expect::NamesA},
+        {"the file deleted, then Gradient to the end",
+         [&](TMerovac& w, const std::string& pictures) {
+           fs::remove(path(pictures, "a.bmp"));
+           steps(w, afterLowPass1);
+         },
+         Expect::Nothing},
+        {"a PNG selected", [&](TMerovac& w, const std::string&) { clickEntry(w, 3); }, Expect::Nothing},
+        {"two selected", [&](TMerovac& w, const std::string&) { clickEntry(w, 1, Qt::ShiftModifier); },
+         Expect::Nothing},
+        {"an empty folder", [&](TMerovac& w, const std::string&) { chooseFolder(w, folder("no_verdict")); },
+         Expect::Nothing},
+        {"a missing predecessor", [&](TMerovac& w, const std::string&) {
+           w.pipeline().state().File_Prah.clear();
+           steps(w, {&TMerovac::Btn_Analyze});
+         },
+         Expect::Nothing},
+    };
+    for (const auto& c : cases) {
+      const std::string pictures = folder("verdict");
+      writeFibre(path(pictures, "a.bmp"));
+      writeFibre(path(pictures, "b.bmp"));
+      writeFlat(path(pictures, "c_small.bmp"), 80, 60, 0);
+      QImage(100, 100, QImage::Format_RGB888).save(QString::fromStdString(path(pictures, "d.png")), "png");
+      TMerovac& w = openWindow();
+      chooseFolder(w, pictures);
+      clickEntry(w, 0);
+      steps(w, {&TMerovac::Btn_LPFilter});
+      steps(w, afterLowPass1);
+      const std::string own = merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal);
+      QCOMPARE(w.verdictText().toStdString(), own);
+      c.then(w, pictures);
+      const std::string expected = c.expect == Expect::Nothing ? std::string()
+                                   : c.expect == Expect::Own
+                                       ? own
+                                       : "Výsledek patří k obrázku a.bmp – " +
+                                             merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal);
+      QVERIFY2(w.verdictText().toStdString() == expected,
+               qPrintable(QString(c.name) + ": " + w.verdictText()));
+    }
+  }
+
+  // During a run the controls that start work are off: a click then, even one already
+  // queued, is dropped rather than run afterwards. Esc and "Přerušit" end the run after the
+  // current picture; the log and the results hold what was measured.
+  void aBatchRunDropsClicksAndStopsWhenAsked() {
+    const std::string pictures = folder("batch_control");
+    writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
+    writeFibre(path(pictures, "b_fibre.bmp"));
+    writeFibre(path(pictures, "c_fibre.bmp"));
+    std::ofstream(path(pictures, "d_damaged.bmp")) << "BM not a picture";
+    TMerovac& w = activeWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    clickEntry(w, 3, Qt::ShiftModifier);
+    const std::size_t errorsBefore = w.reportedErrors().size();
+
+    bool offDuringRun = false;
+    QTimer::singleShot(0, &w, [&] {
+      offDuringRun = !w.Btn_Davka->isEnabled() && !w.Btn_LPFilter->isEnabled() &&
+                     !w.FileListBox1->isEnabled() && w.stopButton->isVisible();
+      for (QPushButton* button : {w.Btn_Davka, w.Btn_LPFilter}) {
+        const QPointF centre = button->rect().center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+          QCoreApplication::postEvent(button, new QMouseEvent(type, centre, button->mapToGlobal(centre),
+                                                              Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+      }
+    });
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    w.appendLog("after");
+    QTest::qWait(20);
+    const QString width = toQt(headlessAnalysis(pictures, "b_fibre.bmp")).last();
+    const QStringList full{"a_small", "Příliš malá šířka!", "Příliš malá výška!", "b_fibre", width,
+                           "c_fibre", width, "d_damaged", "Damaged BMP file: truncated header", "after"};
+    QVERIFY(offDuringRun);
+    QCOMPARE(logOf(w), full);
+    QCOMPARE(w.verdictText(), QString("změřeno: 2 (podezřelé: 0), odmítnuto: 1, chyba: 1"));
+    QVERIFY(w.Btn_Davka->isEnabled() && w.FileListBox1->isEnabled() && !w.stopButton->isVisible());
+
+    const std::string saved = folder("batch_control_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    const std::function<void()> stops[] = {[&] { QTest::keyClick(&w, Qt::Key_Escape); },
+                                           [&] { QTest::mouseClick(w.stopButton, Qt::LeftButton); }};
+    for (const auto& stop : stops) {
+      QTimer::singleShot(0, &w, stop);
+      QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+      QCOMPARE(logOf(w), full.mid(0, 3));
+      QCOMPARE(w.verdictText(),
+               QString("Přerušeno po 1 z 4 – změřeno: 0 (podezřelé: 0), odmítnuto: 1, chyba: 0"));
+      w.saveBatchCsv();
+      const QStringList rows = QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split("\n", Qt::SkipEmptyParts);
+      QCOMPARE(rows.size(), 2);
+      QVERIFY(rows[1].contains("a_small.bmp,refused"));
+    }
+    QCOMPARE(w.reportedErrors().size(), errorsBefore);
+  }
+
+  // On a screen too low for the panel (1366 x 768 at 125 %, 1400 x 900 at 150 %, 1366 x 768
+  // at 100 %) the panel scrolls to its log; a taller one gives the log the height left.
+  void thePanelIsReachableOnLowScreens() {
+    TMerovac& w = openWindow();
+    w.setWindowState(Qt::WindowNoState);
+    for (const QSize size : {QSize(1093, 540), QSize(933, 520), QSize(1366, 660), QSize(1000, 1000)}) {
+      w.resize(size);
+      QTRY_COMPARE(w.size(), size);
+      QScrollArea* area = w.panelScroll;
+      QVERIFY(w.Memo1->geometry().bottom() < w.Panel1->height());
+      QVERIFY(w.Memo1->height() >= 208);
+      QCOMPARE(w.Memo1->y(), 488);
+      QCOMPARE(area->verticalScrollBar()->maximum(),
+               std::max(0, w.Panel1->height() - area->viewport()->height()));
+      QVERIFY(area->viewport()->width() >= w.Panel1->width());
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      const QRect log(w.Memo1->mapTo(area->viewport(), QPoint(0, 0)), w.Memo1->size());
+      QVERIFY2(area->viewport()->rect().contains(log), qPrintable(QString::number(size.height())));
+      if (size.height() == 1000) QVERIFY(w.Memo1->height() > 208);
+    }
+  }
+
+  // Tab keeps the form's order; every stop shows the focus and lies in view; Enter and
+  // keypad Enter press the focused button.
+  void everyTabStopShowsAndEnterPressesTheButton() {
+    TMerovac& w = activeWindow();
+    w.Btn_DirSelect->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int press = 0; press < 20; ++press) {
+      QWidget* focused = QApplication::focusWidget();
+      QVERIFY(focused != nullptr && focused->isVisible());
+      const auto* frame = w.findChild<QWidget*>("FocusFrame");
+      QVERIFY2(frame->isVisible(), qPrintable(focused->objectName()));
+      const QRect around(frame->mapTo(&w, QPoint(0, 0)), frame->size());
+      QVERIFY(around.contains(QRect(focused->mapTo(&w, QPoint(0, 0)), focused->size())));
+      stops << (focused->objectName().isEmpty() ? focused->parentWidget()->objectName() : focused->objectName());
+      QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    const QStringList order{"Btn_DirSelect", "Edit_Dir",  "Btn_LPFilter",  "Btn_Grad",
+                            "Btn_Prahovani", "Btn_Analyze", "RadioGroup1", "Btn_LPfilter2",
+                            "SpEd_Prah",     "Btn_Davka", "FSpEd_LPF1",    "FSpEd_LPF2",
+                            "Btn_ViewKonv",  "ScrollBox1"};
+    QCOMPARE(stops.mid(0, order.size()), order);
+    QVERIFY(!stops.contains("Button1"));
+
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+      w.Btn_LPFilter->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(w.Btn_LPFilter, modifiers ? Qt::Key_Enter : Qt::Key_Return, modifiers);
+    }
+    QCOMPARE(logOf(w), QStringList({"Není vybrán přesně 1 soubor.", "Není vybrán přesně 1 soubor."}));
+  }
+
+  // The folder dialog opens in the list's folder; F5 lists it again. A picture's save name
+  // typed without an extension gets the chosen type's.
+  void dialogsOpenWhereTheListIsAndF5ReadsTheFolderAgain() {
+    const std::string pictures = folder("dialogs");
+    writeFlat(path(pictures, "a.bmp"), 120, 100, qRgb(10, 20, 30));
+    TMerovac& w = activeWindow();
+    const auto realDialog = w.SelectDirectoryDialog1;
+    chooseFolder(w, pictures);
+    w.SelectDirectoryDialog1 = realDialog;
+    QString opened;
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+      opened = d.directory().absolutePath();
+      d.reject();
+    });
+    QTest::mouseClick(w.Btn_DirSelect, Qt::LeftButton);
+    QCOMPARE(QFileInfo(opened).canonicalFilePath(), QFileInfo(QString::fromStdString(pictures)).canonicalFilePath());
+    // The offscreen platform gives the focus back to no window when a dialog closes.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    clickEntry(w, 0);
+    writeFlat(path(pictures, "b.bmp"), 120, 100, qRgb(10, 20, 30));
+    QTest::keyClick(&w, Qt::Key_F5);
+    QCOMPARE(w.fileCount(), 2);
+    QCOMPARE(w.selectedFileCount(), 1);
+    QCOMPARE(w.pipeline().state().CurrentFile, path(pictures, "a.bmp"));
+    // The shown picture's file gone: F5 drops it, and the picture with it.
+    fs::remove(path(pictures, "a.bmp"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    QCOMPARE(w.fileCount(), 1);
+    QCOMPARE(w.selectedFileCount(), 0);
+    QVERIFY(w.Image1->pixmap().isNull());
+    QVERIFY(w.reportedErrors().empty());
+
+    const std::string saved = folder("dialogs_saved");
+    const struct {
+      const char* filter;
+      const char* typed;
+      const char* file;
+    } names[] = {{"Bitmaps (*.bmp)", "vlakno", "vlakno.bmp"},
+                 {"Portable Network Graphic (*.png)", "vlakno", "vlakno.png"},
+                 {"Portable Network Graphic (*.png)", "jine.bmp", "jine.bmp"}};
+    clickEntry(w, 0);
+    for (const auto& name : names) {
+      whenShown<QFileDialog>([&](QFileDialog& d) {
+        d.selectNameFilter(name.filter);
+        d.selectFile(QString::fromStdString(path(saved, name.typed)));
+        static_cast<QDialog&>(d).accept();
+      });
+      w.Button1->click();
+      QVERIFY2(fs::exists(path(saved, name.file)), name.file);
+    }
+    QVERIFY(w.reportedErrors().empty());
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {
@@ -1003,7 +1313,7 @@ class GuiTest : public QObject {
     for (int row : {1, 0}) {
       clickEntry(w, row);
       w.Button1->click();
-      QCOMPARE(bytesOf(saved), bytesOf(path(pictures, w.itemText(row).c_str())));
+      QCOMPARE(bytesOf(saved), bytesOf(path(pictures, w.fileText(row).c_str())));
     }
     QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
     QCOMPARE(w.itemIndex(), 0);

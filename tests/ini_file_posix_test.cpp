@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "ini_file.hpp"
-#include "test_support.hpp"
+#include "formats/ini_file.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

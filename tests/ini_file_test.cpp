@@ -1,4 +1,4 @@
-#include "ini_file.hpp"
+#include "formats/ini_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {
@@ -102,6 +102,30 @@ TEST(IniFile, RefusesAFileTooLargeForSettingsOrInUtf16) {
   for (const char* name : {"le.ini", "be.ini"})
     EXPECT_EQ(errorOf([&] { IniFile::load(dir.file(name)); }),
               "Settings file \"" + dir.file(name) + "\" is in UTF-16; settings are read as UTF-8 only");
+}
+
+// A rewrite that would carry a file past the limit is refused and the file stays as it was;
+// one that ends exactly at the limit is saved.
+TEST(IniFile, RefusesARewriteThatWouldPassTheSizeLimit) {
+  TempDir dir;
+  const std::string path = dir.file("MEMO.ini");
+  const std::string added = "Dir=/data/fibres\r\n";
+  for (const std::size_t room : {added.size(), added.size() - 1}) {
+    const std::string head = "[HODNOTY]\r\nprah=7\r\n;";
+    const std::string stored =
+        head + std::string(MaxSettingsFileBytes - room - head.size() - 2, 'x') + "\r\n";
+    putFile(path, stored);
+    IniFile ini = IniFile::load(path);
+    ini.writeString("HODNOTY", "Dir", "/data/fibres");
+    if (room == added.size()) {
+      ini.save(path);
+      EXPECT_EQ(contentOf(path).size(), MaxSettingsFileBytes);
+    } else {
+      EXPECT_EQ(errorOf([&] { ini.save(path); }),
+                "Settings file \"" + path + "\" would grow larger than 1 MiB; it is left as it was");
+      EXPECT_EQ(contentOf(path), stored);
+    }
+  }
 }
 
 TEST(IniFile, RefusesToReplaceAFolder) {

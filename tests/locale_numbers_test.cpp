@@ -1,4 +1,4 @@
-#include "locale_numbers.hpp"
+#include "formats/locale_numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "gauss_kernel.hpp"
+#include "kernels/gauss_kernel.hpp"
 
 namespace merovac {
 namespace {
@@ -43,7 +43,7 @@ TEST(FormatGeneral15, WritesUpToFifteenDigitsPositionalForTheControlsRange) {
   for (const auto& c : cases) EXPECT_EQ(formatGeneral15(c.value, c.separators), c.text) << c.text;
 }
 
-TEST(ParseLocaleFloat, AcceptsTheLocalesDecimalSeparatorOnly) {
+TEST(ParseLocaleFloat, AcceptsEitherDecimalMarkButNotBoth) {
   const struct {
     const char* text;
     const NumberSeparators& separators;
@@ -56,11 +56,17 @@ TEST(ParseLocaleFloat, AcceptsTheLocalesDecimalSeparatorOnly) {
       {"5.", point, 5.0},
       {"1E-6", point, 1e-6},
       {"1,5", comma, 1.5},
-      {"1.5", comma, std::nullopt},  // a point under a comma locale
-      {"1,5", point, std::nullopt},
-      {"1,000.5", pointWithComma, std::nullopt},  // the thousands separator
+      {"1.5", comma, 1.5},  // a point under a comma locale
+      {"1,5", point, 1.5},
+      {"1,5", pointWithComma, 1.5},  // the thousands separator is the other decimal mark
+      {"1,000.5", pointWithComma, std::nullopt},  // both marks
       {"1.000,5", comma, std::nullopt},
-      {"1,5,0", comma, std::nullopt},  // only the first separator is the point
+      {"1,5.0", point, std::nullopt},
+      {"1,5,0", comma, std::nullopt},  // only the first mark is the point
+      {"1.5.0", comma, std::nullopt},
+      {"2.5", arabic, 2.5},
+      {"2٫5,0", arabic, std::nullopt},
+      {"2٬5", arabic, std::nullopt},  // a thousands separator that is no decimal mark
       {"0,333333333333333", comma, 0.333333333333333},
       {"2٫5", arabic, 2.5},
       {"", point, std::nullopt},

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <random>
 
-#include "gauss_kernel.hpp"
-#include "test_support.hpp"
+#include "kernels/gauss_kernel.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "gauss_kernel.hpp"
-#include "reference_filters.hpp"
-#include "test_support.hpp"
+#include "kernels/gauss_kernel.hpp"
+#include "tests/reference_filters.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli_support.hpp"
-#include "csv_table.hpp"
-#include "file_measurer.hpp"
-#include "picture_file.hpp"
-#include "picture_file_writers.hpp"
+#include "tests/cli_support.hpp"
+#include "report/csv_table.hpp"
+#include "cli/file_measurer.hpp"
+#include "picture_formats/picture_file.hpp"
+#include "tests/picture_file_writers.hpp"
 
 namespace merovac::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/temporary_name.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

@@ -7,12 +7,12 @@
 #include <csignal>
 #include <filesystem>
 
-#include "ini_file.hpp"
+#include "formats/ini_file.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

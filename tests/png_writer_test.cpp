@@ -1,9 +1,9 @@
-#include "png_writer.hpp"
+#include "formats/png_writer.hpp"
 
 #include <gtest/gtest.h>
 
-#include "png_test_reader.hpp"
-#include "test_support.hpp"
+#include "tests/png_test_reader.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

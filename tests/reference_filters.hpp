@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "checked_float.hpp"
-#include "gauss_kernel.hpp"
-#include "stage_state.hpp"
+#include "chain/stage_state.hpp"
+#include "kernels/checked_float.hpp"
+#include "kernels/gauss_kernel.hpp"
 
 namespace merovac::reference {
 

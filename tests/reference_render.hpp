@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "render.hpp"
-#include "stage_state.hpp"
+#include "chain/stage_state.hpp"
+#include "kernels/render.hpp"
 
 namespace merovac::reference {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ini_file.hpp"
-#include "settings.hpp"
+#include "formats/ini_file.hpp"
+#include "formats/settings.hpp"
 
 namespace merovac {
 namespace {

@@ -2,7 +2,7 @@
 // for byte, on random planes and pictures of random sizes, on every instruction set, on one
 // thread and on three.
 
-#include "render.hpp"
+#include "kernels/render.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "filters.hpp"
-#include "fit_line.hpp"
-#include "reference_render.hpp"
-#include "test_support.hpp"
+#include "chain/fit_line.hpp"
+#include "kernels/filters.hpp"
+#include "tests/reference_render.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

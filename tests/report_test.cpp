@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "caption_strip.hpp"
-#include "html_report.hpp"
-#include "png_test_reader.hpp"
-#include "render.hpp"
-#include "test_support.hpp"
-#include "thumbnail.hpp"
+#include "kernels/render.hpp"
+#include "merovac_version.hpp"
+#include "report/caption_strip.hpp"
+#include "report/html_report.hpp"
+#include "report/thumbnail.hpp"
+#include "tests/png_test_reader.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {
@@ -54,6 +55,10 @@ TEST(HtmlEscaped, MakesMarkupAndBrokenBytesText) {
       {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong slash
       {std::string("nul\0bell\a", 9), "nul\xEF\xBF\xBD" "bell\xEF\xBF\xBD"},
       {"tab\tline\n", "tab\tline\n"},
+      // The right-to-left override would show "bidi\u202Egnp.exe.bmp" as "bidipmb.exe.png".
+      {"bidi\u202Egnp.exe.bmp", "bidi\xEF\xBF\xBDgnp.exe.bmp"},
+      {"\u2066a\u2069\u200F\u061C", "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"csi\u009B2J", "csi\xEF\xBF\xBD" "2J"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(htmlEscaped(c.text), c.escaped) << c.text;
@@ -75,7 +80,8 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
             (std::vector<std::string>{"measured", "refused", "measured suspect", "failed", "measured"}));
   const std::pair<const char*, const char*> facts[] = {
       {"lpf1", "2,5"}, {"lpf2", "1"}, {"prah", "40"}, {"scale", "0,5 µm/px"}, {"count-pictures", "5"},
-      {"count-measured", "3"}, {"count-suspect", "1"}, {"count-refused", "1"}, {"count-failed", "1"}};
+      {"count-measured", "3"}, {"count-suspect", "1"}, {"count-refused", "1"}, {"count-failed", "1"},
+      {"version", versionText().data()}};
   for (const auto& [id, value] : facts)
     EXPECT_EQ(between(page, std::string("id=\"") + id + "\">", "<"), std::vector<std::string>{value}) << id;
 

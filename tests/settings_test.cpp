@@ -1,10 +1,11 @@
-#include "settings.hpp"
+#include "formats/settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {
@@ -47,6 +48,8 @@ TEST(Settings, PassesStoredValuesOnAsTheyAreForTheControlsToClamp) {
   EXPECT_EQ(clampParameter(2.5), 2.5);
 }
 
+// Either decimal mark is read, so that a file moved between a comma and a point locale keeps
+// its values; a text holding both is refused. Refused texts that are there are named.
 TEST(Settings, UnreadableValuesGiveTheirDefaults) {
   const struct {
     const char* fraction;
@@ -54,19 +57,38 @@ TEST(Settings, UnreadableValuesGiveTheirDefaults) {
     const NumberSeparators& separators;
     double lpf1;
     int threshold;
+    std::vector<std::string> refused;
   } cases[] = {
-      {"1.5", "7", comma, 1.0, 7},                                  // a point under a comma locale
-      {"1,5", "7", comma, 1.5, 7},    {"1,5", "7", point, 1.0, 7},  // the thousands separator
-      {"1.5", "7", point, 1.5, 7},    {"", "", point, 1.0, 42},
-      {"abc", "4.2", point, 1.0, 42}, {"nan", "0x10", point, 1.0, 42},
+      {"1.5", "7", comma, 1.5, 7, {}},  // written under a point locale
+      {"1,5", "7", point, 1.5, 7, {}},  // written under a comma locale
+      {"1,5", "7", comma, 1.5, 7, {}},
+      {"1.5", "7", point, 1.5, 7, {}},
+      {"1.000,5", "7", comma, 1.0, 7, {"LPF1_const"}},
+      {"1,000.5", "7", point, 1.0, 7, {"LPF1_const"}},
+      {"", "", point, 1.0, 42, {}},
+      {"abc", "4.2", point, 1.0, 42, {"LPF1_const", "prah"}},
+      {"nan", "0x10", point, 1.0, 42, {"LPF1_const", "prah"}},
   };
   for (const auto& c : cases) {
+    std::vector<std::string> refused;
     const Settings s = readSettings(
         IniFile::parse(std::string("[HODNOTY]\nLPF1_const=") + c.fraction + "\nprah=" + c.prah),
-        c.separators);
+        c.separators, &refused);
     EXPECT_EQ(s.lpf1, c.lpf1) << c.fraction << " with " << c.separators.decimal;
     EXPECT_EQ(s.prah, c.threshold) << c.prah;
+    EXPECT_EQ(refused, c.refused) << c.fraction;
   }
+}
+
+TEST(Settings, AFileMovedBetweenACommaAndAPointLocaleKeepsItsValues) {
+  IniFile ini;
+  writeSettings(ini, {2.5, 0.75, 7, "/data"}, comma);
+  const Settings onPoint = readSettings(ini, point);
+  EXPECT_EQ(onPoint.lpf1, 2.5);
+  EXPECT_EQ(onPoint.lpf2, 0.75);
+  writeSettings(ini, onPoint, point);
+  EXPECT_EQ(ini.serialize(), "[HODNOTY]\r\nLPF1_const=2.5\r\nLPF2_const=0.75\r\nprah=7\r\nDir=/data\r\n");
+  EXPECT_EQ(readSettings(ini, comma).lpf2, 0.75);
 }
 
 TEST(Settings, RewritesAnExistingFileInPlaceWithTheLocalesSeparator) {
@@ -74,7 +96,7 @@ TEST(Settings, RewritesAnExistingFileInPlaceWithTheLocalesSeparator) {
       "; nastavení\r\n[hodnoty]\r\nPRAH = 7\r\n; filtry\r\nlpf1_CONST = 1.5\r\n[jine]\r\na=b\r\n");
   Settings s = readSettings(ini, comma);
   EXPECT_EQ(s.prah, 7);
-  EXPECT_EQ(s.lpf1, 1.0);
+  EXPECT_EQ(s.lpf1, 1.5);
   s.lpf1 = 2.5;
   s.dir = "/data";
   writeSettings(ini, s, comma);

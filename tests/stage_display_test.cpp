@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "render.hpp"
-#include "test_support.hpp"
+#include "kernels/render.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {

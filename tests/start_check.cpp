@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "file_list_box.hpp"
-#include "main_unit.hpp"
-#include "settings.hpp"
+#include "formats/settings.hpp"
+#include "main_unit/file_list_box.hpp"
+#include "main_unit/main_unit.hpp"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "bmp_writer.hpp"
-#include "error.hpp"
-#include "filters.hpp"
-#include "headless_front_end.hpp"
-#include "pipeline.hpp"
+#include "chain/headless_front_end.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/bmp_writer.hpp"
+#include "kernels/filters.hpp"
+#include "platform/error.hpp"
 #include "platform/temporary_name.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -154,7 +154,7 @@ struct HeadlessRig {
     ui.folder = folder;
     ui.attach(pipeline);
   }
-  void selectOnly(const std::vector<std::string>& names) { ui.selectAll(names); }
+  void selectOnly(const std::vector<std::string>& names) { ui.setSelectedFiles(names); }
 };
 
 // A pipeline whose state the test sets directly, with no folder behind its file list.

@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "reference_render.hpp"
-#include "render.hpp"
-#include "test_support.hpp"
+#include "kernels/render.hpp"
+#include "tests/reference_render.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac {
 namespace {
@@ -112,6 +112,44 @@ TEST_F(Threshold, OddWidthSeedsInColumnWDivTwoAndBatchSkipsTheFinalSelection) {
   EXPECT_EQ(rig.ui.itemIndex(), StagePrah);
   EXPECT_EQ(rig.ui.renders, 1);
   EXPECT_EQ(shown(500, 15), UpperFill);  // the fills show, the codes are not rendered again
+}
+
+// When no one sees the picture the fills run on the plane, down its columns instead of along
+// the drawing's rows: the same cells get the same codes, in both modes, on regions that wind,
+// that both seeds reach, that no seed reaches, and on noise with many small regions.
+TEST_F(Threshold, UnseenPictureGivesThePlaneOfTheFilledDrawing) {
+  struct Case {
+    const char* name;
+    int W, H, prah;
+    std::function<float(int x, int y)> value;
+  };
+  const auto winding = [](int x, int y) {
+    // A white comb: teeth down from row 10 and up from row 90, joined along column 7 and 92.
+    const bool tooth = x % 6 < 3 && (y < 60 || x % 12 < 3);
+    return (y == 10 || y == 90 || x == 7 || x == 92 || tooth) ? 200.0f : 0.0f;
+  };
+  const Case cases[] = {
+      {"separate bands", 100, 100, 42, [](int, int y) { return (y % 50) < 5 ? 200.0f : 0.0f; }},
+      {"comb", 100, 100, 42, winding},
+      {"middle row only", 100, 100, 42, [](int, int y) { return y == 50 ? 255.0f : 0.0f; }},
+      {"no white", 120, 100, 42, [](int, int) { return 10.0f; }},
+      {"noise", 131, 117, 128, [](int x, int y) { return float((x * 7919 + y * 104729) % 256); }},
+      {"all white", 100, 130, 0, [](int, int) { return 3.0f; }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool batch : {false, true}) {
+      state.BatchMode = batch;
+      rig.ui.pictureShown = true;
+      run(c.W, c.H, c.value, c.prah);
+      const test::PlaneCopy drawn(state.Data_Prah.data(), state.Data_Prah.data() + PlaneCells);
+      rig.ui.pictureShown = false;
+      const int renders = rig.ui.renders;
+      run(c.W, c.H, c.value, c.prah);
+      EXPECT_TRUE(test::sameBits(drawn, state.Data_Prah)) << (batch ? "batch" : "steps");
+      EXPECT_EQ(rig.ui.renders, renders);
+      EXPECT_EQ(rig.ui.itemIndex(), StagePrah);
+    }
+  }
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <functional>
 #include <sstream>
 
-#include "accuracy_study.hpp"
 #include "platform/safe_write.hpp"
+#include "tools/accuracy_study.hpp"
 
 namespace merovac::study {
 namespace {

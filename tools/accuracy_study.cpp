@@ -1,6 +1,6 @@
 // The accuracy study's fibres and their measurement through the whole chain.
 
-#include "accuracy_study.hpp"
+#include "tools/accuracy_study.hpp"
 
 #include <atomic>
 #include <cmath>
@@ -10,10 +10,10 @@
 #include <sstream>
 #include <thread>
 
-#include "bmp_writer.hpp"
-#include "filters.hpp"
-#include "headless_front_end.hpp"
-#include "pipeline.hpp"
+#include "chain/headless_front_end.hpp"
+#include "chain/pipeline.hpp"
+#include "formats/bmp_writer.hpp"
+#include "kernels/filters.hpp"
 #include "platform/safe_write.hpp"
 
 namespace merovac::study {
@@ -79,7 +79,7 @@ Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<P
         const std::string name = "fibre-" + std::to_string(i) + ".bmp";
         const fs::path file = workFolder / name;
         writeBmp24File(file.string(), fibre.width, fibre.height, samples::drawFibre(fibre).data());
-        ui.selectAll({name});
+        ui.setSelectedFiles({name});
         for (std::size_t p = 0; p < sets.size(); ++p) {
           ui.lpf1 = sets[p].lpf1;
           ui.lpf2 = sets[p].lpf2;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fibre_picture.hpp"
-#include "file_report.hpp"
-#include "measurement.hpp"
+#include "chain/measurement.hpp"
+#include "report/file_report.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace merovac::study {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "accuracy_study.hpp"
 #include "platform/temporary_name.hpp"
+#include "tools/accuracy_study.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fibre_picture.hpp"
+#include "tools/fibre_picture.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "bmp_writer.hpp"
-#include "fibre_picture.hpp"
-#include "png_writer.hpp"
+#include "formats/bmp_writer.hpp"
+#include "formats/png_writer.hpp"
+#include "tools/fibre_picture.hpp"
 
 namespace {
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "cli/file_measurer.hpp"
+#include "cli/options.hpp"
+#include "cli/run_plan.hpp"
+#include "report/file_report.hpp"
+
+namespace merovac::cli {
+
+// What measuring one file of the plan gave: its report, and the message of an overlay that
+// could not be written.
+struct Outcome {
+  FileReport report;
+  std::string overlayError;
+};
+
+// Measures the plan's files on `workers` threads, each with its own pipeline, and hands the
+// outcomes to `emit` on the calling thread in the files' order as soon as each is ready.
+// Workers whose pipeline cannot have its memory, or whose thread cannot be started, are left
+// out; with none, the calling thread measures every file.
+void measureInOrder(const Plan& plan, const Parameters& parameters,
+                    const std::string& decimalSeparator, LogMode log, bool thumbnails,
+                    const PictureIntake& intake, int workers,
+                    const std::function<void(std::size_t index, Outcome& outcome)>& emit);
+
+}  // namespace merovac::cli

@@ -1,0 +1,70 @@
+// The first step: picture intake, size checks and the low-pass filter of the green channel.
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include "chain/pass_timer.hpp"
+#include "chain/pipeline.hpp"
+#include "kernels/filters.hpp"
+#include "kernels/gauss_kernel.hpp"
+#include "kernels/render.hpp"
+
+namespace merovac {
+
+void Pipeline::lowPassFilter1() {
+  const TimedPass step("low_pass_1");
+  if (!state_.BatchMode) {
+    if (frontEnd_.selectedFileCount() != 1) {
+      log("Není vybrán přesně 1 soubor.");
+      return;
+    }
+    state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedFileText());
+  }
+
+  std::optional<TimedPass> load(std::in_place, "load");
+  const BmpSize declared = picture_.loadFromFile(state_.CurrentFile);
+  load.reset();
+  state_.StepFailed = false;
+
+  // The size the file declares: a picture too large to be decoded is refused all the same.
+  const int W = int(std::min<std::int64_t>(declared.width, INT_MAX));
+  const int H = int(std::min<std::int64_t>(declared.height, INT_MAX));
+  const auto refuse = [this](const char* message) {
+    if (!state_.StepFailed && !state_.BatchMode) {
+      log("----------");
+      log(state_.CurrentFile);
+    }
+    log(message);
+    state_.StepFailed = true;
+  };
+  if (W > 1600) refuse("Příliš velká šířka!");
+  if (H > 1600) refuse("Příliš velká výška!");
+  if (W < 100) refuse("Příliš malá šířka!");
+  if (H < 100) refuse("Příliš malá výška!");
+  if (state_.StepFailed) {
+    frontEnd_.setItemIndex(-1);
+    frontEnd_.scrollLog();
+    return;
+  }
+
+  state_.File_LPF1 = state_.CurrentFile;
+  state_.StageSize[StageLPF1] = {W, H};
+  {
+    const TimedPass pass("zero");
+    state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5, W, H);  // the convolution writes the rest
+  }
+  {
+    const TimedPass pass("green");
+    readGreen(picture_.buffer(), W, H, green_.data());
+  }
+  const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
+  {
+    const TimedPass pass("convolve");
+    convolve9x9(green_.data(), W, H, K, state_.Data_LPF1.windowCells());
+  }
+
+  if (!state_.BatchMode) selectStage(StageLPF1);
+}
+
+}  // namespace merovac

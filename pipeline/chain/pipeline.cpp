@@ -1,0 +1,45 @@
+#include "chain/pipeline.hpp"
+
+#include "chain/pass_timer.hpp"
+#include "formats/number_format.hpp"
+#include "platform/utf8_path.hpp"
+
+namespace merovac {
+
+Pipeline::Pipeline(FrontEnd& frontEnd, std::string decimalSeparator)
+    : frontEnd_(frontEnd), decimalSeparator_(std::move(decimalSeparator)) {}
+
+std::string Pipeline::pathInDirectory(const std::string& name) const {
+  return pathInFolder(frontEnd_.directory(), name);
+}
+
+std::string Pipeline::formatFloat(float value) const {
+  return formatLogFloat(value, decimalSeparator_);
+}
+
+void Pipeline::selectStage(int stage, bool drawn) {
+  frontEnd_.setItemIndex(-1);
+  drawnStage_ = drawn ? stage : -1;
+  frontEnd_.setItemIndex(stage);
+  drawnStage_ = -1;
+}
+
+bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
+  const std::string& previous = state_.stagePath(stage - 1);
+  if (previous.empty()) {
+    log("Výsledek přdchozího kroku neexistuje\r\n=> není co dělat.");
+    return false;
+  }
+  state_.stagePath(stage) = previous;
+  state_.StageSize[stage] = state_.StageSize[stage - 1];
+  picture_.setWidth(state_.StageSize[stage].Width);
+  picture_.setHeight(state_.StageSize[stage].Height);
+  if (plane != nullptr) {
+    const TimedPass pass("zero");
+    plane->zeroOutside(4, picture_.width() - margin, 4, picture_.height() - margin,
+                       picture_.width(), picture_.height());
+  }
+  return true;
+}
+
+}  // namespace merovac

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chain/fit_line.hpp"
+#include "chain/front_end.hpp"
+#include "chain/measurement.hpp"
+#include "chain/picture.hpp"
+#include "chain/stage_state.hpp"
+
+namespace merovac {
+
+// One instance of the analysis: the shared state, the view picture and the five steps,
+// the batch run and the stage display, talking to the program around it through a
+// FrontEnd. The window owns exactly one; the command line may run several side by side.
+// Errors (the loader's, the arithmetic faults) leave the step as Error exceptions.
+class Pipeline {
+ public:
+  // decimalSeparator: the locale's, used for the numbers of the log.
+  Pipeline(FrontEnd& frontEnd, std::string decimalSeparator = ".");
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  PipelineState& state() { return state_; }
+  const PipelineState& state() const { return state_; }
+  Picture& picture() { return picture_; }
+  const Picture& picture() const { return picture_; }
+  const Measurement& lastMeasurement() const { return measurement_; }
+
+  // Start-up: all texts empty, both flags False.
+  void reset() { state_.reset(); }
+
+  // The five steps, in chain order.
+  void lowPassFilter1();
+  void gradient();
+  void lowPassFilter2();
+  void thresholdAndIdentify();
+  void edgeLinesAndWidth();
+
+  // Runs the chain over every selected entry of the file list.
+  void batch();
+
+  // Renders the stage the selector shows into the picture (the selector's click).
+  void displayStage();
+
+  // The full path of an entry of the file list's folder.
+  std::string pathInDirectory(const std::string& name) const;
+
+ private:
+  // The chaining rule: false (after logging it) when stage - 1 has no result; otherwise
+  // takes over its path and size, sizes the picture and zeroes `plane` but for the window
+  // x in 4..W-margin, y in 4..H-margin, which the step then writes in full.
+  bool takeOverPredecessor(int stage, TStagePlane* plane, int margin = 5);
+  // Selects a stage so that it is rendered even when already selected; `drawn` when the step
+  // has drawn it into the picture already, in the pass that wrote its plane.
+  void selectStage(int stage, bool drawn = false);
+  void log(const std::string& text) { frontEnd_.appendLog(text); }
+  std::string formatFloat(float value) const;
+
+  FrontEnd& frontEnd_;
+  std::string decimalSeparator_;
+  PipelineState state_;
+  Picture picture_;
+  Measurement measurement_;
+  // The stage the picture shows already while selectStage selects it; -1 otherwise.
+  int drawnStage_ = -1;
+  // Working plane of the first filter: the picture's green bytes, column by column.
+  Plane<std::uint8_t> green_;
+  // The edge-lines step's point lists, both bands collected in one pass; they keep their
+  // capacity between runs and grow only with a larger band.
+  BandPoints upperPoints_;
+  BandPoints lowerPoints_;
+};
+
+}  // namespace merovac

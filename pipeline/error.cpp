@@ -1,9 +1,0 @@
-#include "error.hpp"
-
-namespace merovac {
-
-void raiseInvalidOperation() { throw Error("Invalid floating point operation"); }
-void raiseDivisionByZero() { throw Error("Division by zero"); }
-void raiseOverflow() { throw Error("Floating point overflow"); }
-
-}  // namespace merovac

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "formats/ini_file.hpp"
+#include "formats/locale_numbers.hpp"
+
+namespace merovac {
+
+// The settings file, in the process's current folder.
+inline constexpr char settingsFileName[] = "MEMO.ini";
+inline constexpr char settingsSection[] = "HODNOTY";
+
+// The values kept between runs, under section HODNOTY: the parameters of the two low-pass
+// filters (LPF1_const, LPF2_const), the threshold (prah) and the folder of pictures (Dir).
+struct Settings {
+  double lpf1 = 1.0;
+  double lpf2 = 1.0;
+  int prah = 42;
+  std::string dir;
+};
+
+// A key that is missing, empty or not readable as its type keeps its default; the keys
+// whose text is there but not readable are added to `refused` when it is given. Values are
+// passed on as stored: the controls hold them within their limits (the clamp helpers).
+Settings readSettings(const IniFile& ini, const NumberSeparators& separators,
+                      std::vector<std::string>* refused = nullptr);
+
+// Writes LPF1_const, LPF2_const, prah and Dir in this order: the fractions in the general
+// 15-digit format, prah as a plain integer, Dir as it is, without quotes. A folder whose
+// name holds a line break is not written: the file keeps the folder it had, if any.
+void writeSettings(IniFile& ini, const Settings& settings, const NumberSeparators& separators);
+
+// The limits of the parameter controls (0.01..999) and of the threshold control (0..255).
+double clampParameter(double value);
+int clampThreshold(int value);
+
+}  // namespace merovac

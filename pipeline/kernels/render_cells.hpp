@@ -1,0 +1,60 @@
+#pragma once
+
+// What the loops between the planes and the picture (render.cpp, render_avx2.cpp) do to one
+// cell, shared by the plain and the vector code so that both give the same bytes. Internal
+// to those files: the vector file includes this before its target pragma, so that these
+// inline functions are never compiled for an instruction set the program cannot assume.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "chain/stage_state.hpp"
+#include "kernels/render.hpp"
+
+namespace merovac::render_cells {
+
+// A pixel as a 32-bit word whose first three bytes in memory are its blue, green and red
+// bytes, the fourth 0.
+using PackedBgr = std::uint32_t;
+
+constexpr PackedBgr packed(Bgr c) {
+  return std::bit_cast<PackedBgr>(std::array<std::uint8_t, 4>{c.b, c.g, c.r, 0});
+}
+
+inline PackedBgr cellColour(float v, bool codes) {
+  if (codes && v == CodeUpper) return packed(UpperFill);
+  if (codes && v == CodeLower) return packed(LowerFill);
+  const std::uint8_t g = greyByte(v);
+  return packed({g, g, g});
+}
+
+// A region's cells on their way to the picture: drawn as they are (grey, or with the codes
+// in colour), or first rescaled in place, a per-cell operation.
+struct CellPass {
+  enum Kind { Grey, Codes, Rescale } kind = Grey;
+  const float* in = nullptr;  // the plane drawn
+  float* out = nullptr;       // Rescale: the same plane, rewritten
+  float min = 0.0f;           // Rescale: cell := ((cell - min) / range) * 255
+  float range = 1.0f;
+
+  // The cell's value to draw, after its rewrite is stored. The rescaling's float operations
+  // in this order are part of the result.
+  float cell(std::size_t i) const {
+    if (kind == Rescale) return out[i] = ((in[i] - min) / range) * 255.0f;
+    return in[i];
+  }
+  bool codes() const { return kind == Codes; }
+};
+
+#if defined(__x86_64__)
+// For processors with AVX2 (render_avx2.cpp). Draws the pixels of columns [xBegin, xEnd),
+// rows [yBegin, yEnd) from their cells after `pass`.
+void drawRegionAvx2(const CellPass& pass, int W, int xBegin, int xEnd, int yBegin, int yEnd,
+                    std::uint8_t* bgr);
+// plane[x][y] := the green byte of pixel (x, y) for rows [yBegin, yEnd), every column.
+void readGreenAvx2(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane);
+#endif
+
+}  // namespace merovac::render_cells
