@@ -108,6 +108,7 @@ class RunOutput {
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
     if (!outcome.overlayError.empty())
       err_ << name << ": " << escapeControls(outcome.overlayError) << '\n';
+    if (!outcome.binAdvice.empty()) err_ << name << ": " << outcome.binAdvice << '\n';
     progress_.show(int(index) + 1);
     allMeasured_ = allMeasured_ && report.status == FileStatus::Measured &&
                    outcome.overlayError.empty();

@@ -96,6 +96,22 @@ FileReport FileMeasurer::measure(const std::string& path) {
   return report;
 }
 
+std::string FileMeasurer::binAdvice() const {
+  const BmpSize size = rig_->reader.lastFacts().fileSize;
+  const int bin = rig_->reader.bin();
+  const auto fits = [&](int k) {
+    return size.width / k >= 100 && size.height / k >= 100 && size.width / k < PlaneSize &&
+           size.height / k < PlaneSize;
+  };
+  if (!rig_->pipeline.state().StepFailed || size.width == 0 || fits(bin) ||
+      std::max(size.width, size.height) / bin < PlaneSize)
+    return {};
+  const std::string frame = std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels: ";
+  for (int k = bin + 1; k <= maxBin; ++k)
+    if (fits(k)) return frame + "--bin " + std::to_string(k) + " would fit it";
+  return frame + "no --bin up to " + std::to_string(maxBin) + " fits it";
+}
+
 void FileMeasurer::writeResultView(const std::string& pngPath) const {
   const Measurement& measurement = rig_->pipeline.lastMeasurement();
   Picture view;

@@ -35,6 +35,11 @@ class FileMeasurer {
   // stage 4 shows it) as a PNG file; below a suspect width's view a caption strip says so.
   void writeResultView(const std::string& pngPath) const;
 
+  // After a picture refused as too large: its size and the smallest --bin above the run's
+  // that would bring it within the chain's limits, "3200 x 2400 pixels: --bin 2 would fit
+  // it", or that none does; empty after any other picture.
+  std::string binAdvice() const;
+
  private:
   struct Rig;
   // The batch run's block for the file; keeps the message of an Error that ended it.

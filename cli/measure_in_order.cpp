@@ -42,6 +42,7 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
     Outcome outcome;
     try {
       outcome.report = measurer.measure(plan.files[index]);
+      outcome.binAdvice = measurer.binAdvice();
       const bool wantsOverlay = !plan.overlays.empty() && !plan.overlays[index].empty();
       if (wantsOverlay && outcome.report.status == FileStatus::Measured)
         measurer.writeResultView(plan.overlays[index]);

@@ -16,6 +16,7 @@ namespace merovac::cli {
 struct Outcome {
   FileReport report;
   std::string overlayError;
+  std::string binAdvice;  // FileMeasurer::binAdvice
 };
 
 // Measures the plan's files on `workers` threads, each with its own pipeline, and hands the

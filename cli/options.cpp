@@ -12,7 +12,7 @@ namespace merovac::cli {
 const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--scale UM_PER_PX] "
-    "[--overlay DIR] [--report FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--bin 2|3|4] [--overlay DIR] [--report FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
@@ -46,14 +46,30 @@ const char helpText[] =
     "                         counts, slopes and offsets of both lines, the quality\n"
     "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
     "                         quality (ok or suspect), count_ratio, upper_span and\n"
-    "                         lower_span; numbers with a point, as many digits as\n"
+    "                         lower_span, then scale_um_per_px, scale_source (option,\n"
+    "                         tiff, imagej, ome, bmp or none) and bin; numbers with a\n"
+    "                         point, as many digits as\n"
     "                         read back to the same value; a text cell that begins\n"
     "                         with =, +, -, @, a tab or CR gets a leading apostrophe\n"
     "                         so that a spreadsheet does not take it for a formula.\n"
     "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
-    "                         the CSV, the summary and the report\n"
+    "                         the CSV, the summary and the report. Without it each picture\n"
+    "                         has the scale its file states, if any: a TIFF's OME-XML\n"
+    "                         PhysicalSizeX, its ImageJ description's unit with its X\n"
+    "                         resolution, or its resolution tags (cm or inch, not 72 or\n"
+    "                         96 dpi); a BMP's pixels per metre (both ways equal, not\n"
+    "                         2835 or 3780). The summary and the report warn when the\n"
+    "                         measured pictures' scales differ, and give micrometres only\n"
+    "                         when they are one\n"
+    "  --bin K                average each K x K block of pixels (K 2, 3 or 4) before the\n"
+    "                         chain, so that frames up to K * 1600 pixels can be measured:\n"
+    "                         each byte the nearest integer to the block's mean, halves to\n"
+    "                         even; rows and columns left over are dropped. Widths are in\n"
+    "                         binned pixels, micrometres use K * the scale. Without it a\n"
+    "                         frame above 1600 pixels is refused, and stderr says which\n"
+    "                         --bin would fit it\n"
     "  --overlay DIR          save every measured picture with its red lines and width\n"
     "                         segment as DIR/<name>.png (DIR is created when missing;\n"
     "                         an input file is never overwritten); a suspect width's\n"
@@ -206,7 +222,8 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.scale = parseScale(name, value(), locale);
     } else if (name == "--bin") {
       const std::string text = value();
-      if (text != "2" && text != "3" && text != "4") throw UsageError("--bin: " + quoted(text) + " is not 2, 3 or 4");
+      if (text.size() != 1 || text[0] < '2' || text[0] > '0' + maxBin)
+        throw UsageError("--bin: " + quoted(text) + " is not 2, 3 or 4");
       options.bin = text[0] - '0';
     } else if (name == "--overlay") {
       options.overlayFolder = value();

@@ -46,6 +46,7 @@ struct Options {
 };
 
 inline constexpr int maxJobs = 256;
+inline constexpr int maxBin = 4;
 
 // What one job takes at most: its pipeline's planes and a picture of the chain's largest
 // size with its file's bytes and its views.

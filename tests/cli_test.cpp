@@ -494,6 +494,58 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
   EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
 }
 
+TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver) {
+  // Green of each 2 x 2 block, and its mean: 0.25, 0.5, 0.75, 1.5; a ninth column left over.
+  const std::uint8_t top[9] = {0, 0, 1, 1, 1, 1, 3, 3, 99};
+  const std::uint8_t bottom[9] = {1, 0, 0, 0, 1, 0, 0, 0, 99};
+  test::TestPicture picture(9, 3);
+  for (int x = 0; x < 9; ++x) {
+    picture.bgr[std::size_t(x) * 3 + 1] = top[x];
+    picture.bgr[std::size_t(9 + x) * 3 + 1] = bottom[x];
+  }
+  test::TempDir dir;
+  PictureFileReader reader(2);
+  std::vector<std::uint8_t> bytes;
+  DecodedPicture binned;
+  const BmpSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxBmpSide, bytes, binned);
+  EXPECT_EQ(size.width, 4);
+  EXPECT_EQ(size.height, 1);
+  EXPECT_EQ(reader.lastFacts().fileSize.width, 9);
+  ASSERT_EQ(binned.pixels.size(), 4u * 3);
+  const std::uint8_t expected[4] = {0, 0, 1, 2};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(int(binned.pixels[std::size_t(x) * 3 + 1]), int(expected[x])) << x;
+}
+
+TEST(CliBin, MeasuresAFrameTooLargeForTheChainAndOtherwiseSaysWhichBinFits) {
+  test::TempDir dir;
+  // A 3200 x 2400 frame of a fibre 400 pixels wide: 200 binned pixels at --bin 2.
+  const samples::FibreLayout layout{.width = 3200, .height = 2400, .angleDegrees = 3.0, .fibreWidth = 400.0,
+                                    .axisX = 1600, .axisY = 1200, .edgeBlur = 8, .noise = 6, .seed = 7};
+  const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
+  const std::string big = dir.file("big.bmp");
+  writeBmp24File(big, layout.width, layout.height, bgr.data());
+
+  // Refused as before, with a line of advice on stderr.
+  const CliResult refused = runWith({big});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "big\nPříliš velká šířka!\nPříliš velká výška!\n");
+  EXPECT_EQ(refused.err, big + ": 3200 x 2400 pixels: --bin 2 would fit it\n");
+
+  for (const int k : {2, 3}) {
+    const CliResult result = runWith({"--bin", std::to_string(k), "--scale", "0.5", "--csv", "-", big});
+    EXPECT_EQ(result.status, 0) << k << result.err;
+    const auto rows = parseCsv(result.out);
+    ASSERT_EQ(rows.size(), 2u) << k;
+    const std::vector<std::string>& row = rows[1];
+    EXPECT_EQ(row[1], "measured") << k;
+    const float width = std::stof(row[3]);
+    EXPECT_NEAR(width, 400.0 / k, 1.0) << k;
+    EXPECT_EQ(row[4], roundTripText(double(width) * (k * 0.5))) << k;
+    EXPECT_EQ(row.back(), std::to_string(k));
+    EXPECT_EQ(row[row.size() - 3], "0.5");
+  }
+}
+
 TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   const WidthStatistics s = statisticsOf({3.0, 1.0, 10.0, 2.0});
   EXPECT_EQ(s.mean, 4.0);
