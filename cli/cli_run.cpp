@@ -83,7 +83,7 @@ class RunOutput {
       : options_(options), files_(files), out_(out), err_(err), progress_(progress) {
     csvToOut_ = options.csv && *options.csv == "-";
     csv_ = csvToOut_ ? &out : files.csv ? &*files.csv : nullptr;
-    if (csv_) writeCsvHeader(*csv_);
+    if (csv_ && !options.noHeader) writeCsvHeader(*csv_);
     progress_.show(0);
   }
 

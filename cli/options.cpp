@@ -11,7 +11,8 @@ namespace merovac::cli {
 
 const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
-    "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--scale UM_PER_PX] "
+    "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] "
+    "[--files-from FILE|- [--null]] [--scale UM_PER_PX] "
     "[--bin 2|3|4] [--overlay DIR] [--report FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
@@ -54,6 +55,8 @@ const char helpText[] =
     "                         so that a spreadsheet does not take it for a formula.\n"
     "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log\n"
+    "  --no-header            the table without its header line, for parts of a run that\n"
+    "                         are joined later (docs/cluster.md)\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
     "                         the CSV, the summary and the report. Without it each picture\n"
     "                         has the scale its file states, if any: a TIFF's OME-XML\n"
@@ -85,6 +88,10 @@ const char helpText[] =
     "                         processors, but no more than the available memory holds\n"
     "                         at 100 MiB per job); the output does not depend on N\n"
     "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
+    "  --files-from FILE      measure the files and folders listed in FILE too, one a line\n"
+    "                         (a CR before the line feed is dropped, empty lines are\n"
+    "                         skipped); - reads the list from standard input\n"
+    "  --null                 the list's names end in a NUL byte instead (find -print0)\n"
     "  --help                 this text\n"
     "  --version              the program's version\n"
     "\n"
@@ -218,6 +225,13 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.log = parseLogMode(value());
     } else if (name == "--csv") {
       options.csv = value();
+    } else if (name == "--no-header") {
+      options.noHeader = flag();
+    } else if (name == "--files-from") {
+      options.filesFrom = value();
+      if (options.filesFrom->empty()) throw UsageError("--files-from needs a file");
+    } else if (name == "--null") {
+      options.nullSeparated = flag();
     } else if (name == "--scale") {
       options.scale = parseScale(name, value(), locale);
     } else if (name == "--bin") {
@@ -245,8 +259,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       throw UsageError("unknown option " + quoted(name));
     }
   }
-  if (options.inputs.empty() && !options.help && !options.version)
+  if (options.inputs.empty() && !options.filesFrom && !options.help && !options.version)
     throw UsageError("no picture files given");
+  if (options.nullSeparated && !options.filesFrom) throw UsageError("--null needs --files-from");
+  if (options.noHeader && !options.csv) throw UsageError("--no-header needs --csv");
   return options;
 }
 

@@ -1,9 +1,11 @@
 #include "cli/run_plan.hpp"
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 
+#include "cli/file_list.hpp"
 #include "cli/picture_folder.hpp"
 #include "picture_formats/picture_file.hpp"
 #include "platform/error.hpp"
@@ -43,7 +45,12 @@ std::string outputName(const std::string& picture, const std::string& extension)
 
 Plan planFiles(const Options& options) {
   Plan plan;
-  for (const std::string& input : options.inputs) {
+  std::vector<std::string> inputs = options.inputs;
+  if (options.filesFrom) {
+    const std::vector<std::string> listed = readFileList(*options.filesFrom, options.nullSeparated, std::cin);
+    inputs.insert(inputs.end(), listed.begin(), listed.end());
+  }
+  for (const std::string& input : inputs) {
     std::error_code error;
     std::vector<std::string> files = {input};
     if (fs::is_directory(pathFromUtf8(input), error)) {

@@ -19,7 +19,7 @@ struct Plan {
 // (`name.tif#2` gives `name#2`), then `extension`.
 std::string outputName(const std::string& picture, const std::string& extension);
 
-// The pictures of the inputs (a folder stands for its picture files, a multi-page TIFF for
+// The pictures of the inputs and of the --files-from list, in that order (a folder stands for its picture files, a multi-page TIFF for
 // its pages, `name.tif#2`...) and their overlays. Refuses
 // with a UsageError, before any work, an output that is an input, the settings file or
 // another output.

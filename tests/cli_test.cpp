@@ -246,10 +246,10 @@ TEST(CliFolder, GivesOneRowPerListedPictureWithItsStatus) {
   test::TempDir dir;
   writeFibre(dir, "B_good.bmp", 1);
   dir.writeBmp("a_small.BMP", test::TestPicture(100, 90));
-  std::ofstream(dir.file("c.png")) << "\x89PNG\r\n\x1a\n";
+  std::ofstream(dir.file("c.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n";
   std::ofstream(dir.file("c2.tif")) << "not a TIFF";
-  std::ofstream(dir.file("d_damaged.bmp")) << "BM\x10\x00";
-  std::ofstream(dir.file("e.JPG")) << "\xff\xd8\xff";
+  std::ofstream(dir.file("d_damaged.bmp"), std::ios::binary) << "BM\x10\x00";
+  std::ofstream(dir.file("e.JPG"), std::ios::binary) << "\xff\xd8\xff";
   writeFibre(dir, ".hidden.bmp", 2);
   std::ofstream(dir.file("notes.txt")) << "not listed";
   std::filesystem::create_directory(dir.file("folder.bmp"));
@@ -492,6 +492,41 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
     EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), refusal.message);
   }
   EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
+}
+
+TEST(CliFilesFrom, ReadsAListOfFilesAndFoldersAfterTheArgumentsAndCanLeaveTheHeaderOut) {
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  std::filesystem::create_directory(dir.file("folder"));
+  writeFibre(dir, "folder/b.bmp", 2);
+  const std::string c = writeFibre(dir, "c.bmp", 3);
+  // CR LF line ends, an empty line and no line feed after the last name.
+  std::ofstream(dir.file("list.txt"), std::ios::binary) << dir.file("folder") << "\r\n\r\n" << a;
+  const CliResult listed = runWith({"--csv", "-", "--no-header", "--files-from", dir.file("list.txt"), c});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  const auto rows = parseCsv(listed.out);
+  ASSERT_EQ(rows.size(), 3u) << listed.out;
+  EXPECT_EQ(rows[0][0], c);
+  EXPECT_EQ(rows[1][0], dir.file("folder/b.bmp"));
+  EXPECT_EQ(rows[2][0], a);
+
+  std::ofstream(dir.file("nul.txt"), std::ios::binary) << c << '\0' << '\0' << a << '\0';
+  const CliResult nul = runWith({"--null", "--files-from", dir.file("nul.txt")});
+  EXPECT_EQ(nul.out, runWith({c, a}).out);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } refusals[] = {
+      {{"--files-from", dir.file("missing.txt")}, "--files-from: cannot read " + dir.file("missing.txt")},
+      {{"--null", a}, "--null needs --files-from"},
+      {{"--no-header", a}, "--no-header needs --csv"},
+  };
+  for (const auto& r : refusals) {
+    const CliResult refused = runWith(r.args);
+    EXPECT_EQ(refused.status, 2) << r.message;
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), "merovac-cli: " + r.message);
+  }
 }
 
 TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver) {
