@@ -17,5 +17,7 @@ int main(int argc, char* argv[]) {
   installQtCzech(application);
   TMerovac Merovac;
   Merovac.show();
+  // "merovac PICTURE|FOLDER", as a desktop's "Open with" starts it.
+  Merovac.openArguments(QApplication::arguments().mid(1));
   return QApplication::exec();
 }

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -17,6 +20,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,7 +40,10 @@
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/keyboard.hpp"
 #include "main_unit/picture_saving.hpp"
+#include "main_unit/picture_zoom.hpp"
 #include "main_unit/radio_group.hpp"
+#include "main_unit/results_window.hpp"
+#include "merovac_version.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
@@ -109,6 +116,16 @@ class BusyCursor {
   const bool busy_;
 };
 
+// The results with the scale the user set in the results window, as the tables take it.
+std::vector<merovac::FileReport> withScale(std::vector<merovac::FileReport> reports,
+                                           std::optional<double> scale) {
+  for (merovac::FileReport& report : reports) {
+    report.scale.reset();
+    if (scale) report.scale = merovac::PixelScale{*scale, merovac::ScaleSource::Option};
+  }
+  return reports;
+}
+
 }  // namespace
 
 TMerovac::TMerovac(ErrorReport errorReport)
@@ -144,6 +161,7 @@ void TMerovac::buildForm() {
   setObjectName(formCaption);
   setWindowTitle(formCaption);
   setGeometry(347, 134, 1000, 725);
+  setAcceptDrops(true);
   setWindowState(Qt::WindowMaximized);
 
   auto* client = new QWidget(this);
@@ -193,6 +211,12 @@ void TMerovac::buildForm() {
   Button1 = button(Panel1, "Button1", "SavePic", 85, 696, 75);
   Button1->setVisible(false);
   makeRoomForParameters();
+  labelTheForm();
+  // A file dropped anywhere on the window opens it, the text fields included.
+  for (QWidget* field : std::initializer_list<QWidget*>{Memo1, Edit_Dir, FSpEd_LPF1, FSpEd_LPF2, SpEd_Prah}) {
+    field->setAcceptDrops(false);
+    for (QWidget* part : field->findChildren<QWidget*>()) part->setAcceptDrops(false);
+  }
   // The log takes the height left below the buttons, at least its own; a lower screen
   // scrolls the panel.
   Panel1->setMinimumHeight(Memo1->geometry().bottom() + 1 + 8);
@@ -220,11 +244,19 @@ void TMerovac::buildForm() {
   verdict_ = new QLabel(statusBar());
   verdict_->setObjectName("verdict");
   statusBar()->addWidget(verdict_, 1);
+  auto* zoomLevel = new QLabel(statusBar());
+  zoomLevel->setObjectName("zoomLevel");
+  zoomLevel->setToolTip("Zvětšení obrázku: kolečko myši, Ctrl + a Ctrl −, Ctrl 0 celý obrázek; tažením posun");
+  statusBar()->addPermanentWidget(zoomLevel);
+  zoom_ = new PictureZoom(ScrollBox1, Image1, zoomLevel);
   stopButton = new QPushButton("Přerušit", statusBar());
   stopButton->setObjectName("stopButton");
   stopButton->setToolTip("Ukončí dávku po právě měřeném obrázku (Esc)");
   statusBar()->addPermanentWidget(stopButton);
   stopButton->hide();
+  resultsWindow = new ResultsWindow(this, separators_.decimal);
+  addDockWidget(Qt::RightDockWidgetArea, resultsWindow);
+  updateResultActions();
   focusFrame_ = new FocusFrame(this);
   enterKeys_ = new EnterPressesButtons(this);
   enterKeys_->install(this);
@@ -251,6 +283,21 @@ void TMerovac::makeRoomForParameters() {
   Panel1->setFixedWidth(Panel1->minimumWidth() + extra);
 }
 
+// Tooltips where the form has no caption: the number boxes with their ranges, the stage
+// selector's entries, the kernel button.
+void TMerovac::labelTheForm() {
+  const QString d = QString::fromStdString(separators_.decimal);
+  FSpEd_LPF1->setToolTip("Parametr low-pass filtru 1 (0" + d + "01 až 999)");
+  FSpEd_LPF2->setToolTip("Parametr low-pass filtru 2 (0" + d + "01 až 999)");
+  SpEd_Prah->setToolTip("Práh pro prahování a identifikaci (0 až 255)");
+  const char* stages[] = {"Low-pass filter 1", "Gradient", "Low-pass filter 2",
+                          "Prahování a identifikace", "Výsledek"};
+  const QList<QRadioButton*> entries = RadioGroup1->findChildren<QRadioButton*>();
+  for (int stage = 0; stage < int(entries.size()); ++stage)
+    entries[stage]->setToolTip(QString::fromUtf8(stages[stage]));
+  Btn_ViewKonv->setToolTip("Konvoluční jádra obou low-pass filtrů a jejich parametry");
+}
+
 void TMerovac::wireEvents() {
   onClick(Btn_DirSelect, &TMerovac::Btn_DirSelectClick, Cursor::Normal);
   connect(FileListBox1, &FileListBox::mouseClicked, this, [this] {
@@ -275,7 +322,26 @@ void TMerovac::wireEvents() {
   onClick(Button1, &TMerovac::Button1Click, Cursor::Normal);
   connect(SpEd_Prah, &QSpinBox::valueChanged, this, &TMerovac::SpEd_PrahChange);
   connect(stopButton, &QPushButton::clicked, this, &TMerovac::stopBatch);
+  const auto onResults = [this](QPushButton* button, void (TMerovac::*action)()) {
+    connect(button, &QPushButton::clicked, this, [this, action] { handle([this, action] { (this->*action)(); }); });
+  };
+  onResults(resultsWindow->saveCsv, &TMerovac::saveBatchCsv);
+  onResults(resultsWindow->saveReport, &TMerovac::saveBatchReport);
+  onResults(resultsWindow->openReport, &TMerovac::openBatchReport);
+  onResults(resultsWindow->savePicture, &TMerovac::Button1Click);
+  connect(resultsWindow, &ResultsWindow::reportChosen, this,
+          [this](int row) { handle([this, row] { showResult(row); }); });
   connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &TMerovac::stopBatch);
+  const auto shortcut = [this](std::initializer_list<QKeySequence> keys, void (PictureZoom::*action)()) {
+    for (const QKeySequence& key : keys)
+      connect(new QShortcut(key, this), &QShortcut::activated, zoom_, action);
+  };
+  shortcut({Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal,
+            QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)},
+           &PictureZoom::zoomIn);
+  shortcut({Qt::CTRL | Qt::Key_Minus, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)},
+           &PictureZoom::zoomOut);
+  shortcut({Qt::CTRL | Qt::Key_0, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_0)}, &PictureZoom::fit);
   connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, this,
           [this] { handle([this] { rereadFolder(); }); });
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -317,15 +383,15 @@ void TMerovac::reportError(const std::string& message) {
 
 void TMerovac::showPicture() {
   const merovac::Picture& picture = pipeline_.picture();
-  QPixmap pixmap;
-  if (!picture.empty()) {
-    // Wraps the buffer without copying; the pixmap takes one copy.
-    pixmap = QPixmap::fromImage(QImage(picture.buffer(), picture.width(), picture.height(),
-                                       3 * picture.width(), QImage::Format_BGR888));
-  }
-  Image1->setPixmap(pixmap);
-  Image1->resize(pixmap.size());
-  ScrollBox1->widget()->setMinimumSize(pixmap.size());
+  QImage image;
+  // Wraps the buffer without copying; the view takes one copy.
+  if (!picture.empty())
+    image = QImage(picture.buffer(), picture.width(), picture.height(), 3 * picture.width(),
+                   QImage::Format_BGR888);
+  // Another picture file opens at 100 %; the stages of the same picture keep the zoom.
+  const bool newPicture = picture.loadedPath() != shownPath_;
+  shownPath_ = picture.loadedPath();
+  zoom_->show(image, newPicture);
 }
 
 void TMerovac::setListDirectory(const std::string& folder) {
@@ -370,6 +436,7 @@ void TMerovac::FormCreate() {
   FSpEd_LPF1->setValue(stored.lpf1);
   FSpEd_LPF2->setValue(stored.lpf2);
   SpEd_Prah->setValue(stored.prah);
+  resultsWindow->setScale(stored.scale);
   std::error_code ignored;
   if (!stored.dir.empty() && std::filesystem::is_directory(merovac::pathFromUtf8(stored.dir), ignored)) {
     setWindowTitle(QString::fromStdString(stored.dir));
@@ -387,18 +454,63 @@ void TMerovac::FormDestroy() {
   merovac::IniFile settingsFile = merovac::IniFile::load(merovac::settingsFileName);
   merovac::writeSettings(settingsFile,
                          {FSpEd_LPF1->value(), FSpEd_LPF2->value(), SpEd_Prah->value(),
-                          FileListBox1->directory()},
+                          FileListBox1->directory(), resultsWindow->scale()},
                          separators_);
   settingsFile.save(merovac::settingsFileName);
 }
 
 void TMerovac::Btn_DirSelectClick() {
   const std::string folder = SelectDirectoryDialog1();
-  if (folder.empty()) return;
+  if (!folder.empty()) openFolder(folder);
+}
+
+void TMerovac::openFolder(const std::string& folder) {
   if (folder != directory()) showVerdict({});
   setWindowTitle(QString::fromStdString(folder));
   Edit_Dir->setText(QString::fromStdString(folder));
   setListDirectory(folder);
+}
+
+void TMerovac::openPath(const std::string& path) {
+  if (batchRunning()) return;
+  const QFileInfo info(QString::fromStdString(path));
+  if (info.isDir()) {
+    openFolder(programPath(info.absoluteFilePath()));
+    return;
+  }
+  if (!info.isFile()) throw merovac::Error("Unable to open file \"" + path + "\"");
+  openFolder(programPath(info.absolutePath()));
+  const QList<QListWidgetItem*> entries = FileListBox1->findItems(info.fileName(), Qt::MatchExactly);
+  if (entries.isEmpty())
+    throw merovac::Error("\"" + path + "\" is not a picture the list shows (*.png, *.bmp, *.jpg)");
+  // As the user's click on the entry picks it.
+  FileListBox1->setCurrentItem(entries.first(), QItemSelectionModel::ClearAndSelect);
+  FileListBox1->scrollToItem(entries.first());
+  if (FileListBox1->reevaluate()) FileListBox1Change();
+  FileListBox1Click();
+}
+
+void TMerovac::openArguments(const QStringList& arguments) {
+  if (arguments.isEmpty()) return;
+  handle([&] {
+    if (arguments.size() > 1)
+      throw merovac::Error("merovac takes one picture or folder to open, not " +
+                           std::to_string(arguments.size()) + " arguments");
+    openPath(arguments.first().toStdString());
+  });
+}
+
+void TMerovac::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!batchRunning() && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void TMerovac::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (batchRunning() || urls.size() != 1 || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  const std::string path = programPath(urls.first().toLocalFile());
+  handle([this, path] { openPath(path); });
 }
 
 void TMerovac::FileListBox1Change() {
@@ -439,10 +551,17 @@ void TMerovac::Btn_GradClick() { runStep(&merovac::Pipeline::gradient); }
 void TMerovac::Btn_LPfilter2Click() { runStep(&merovac::Pipeline::lowPassFilter2); }
 void TMerovac::Btn_PrahovaniClick() { runStep(&merovac::Pipeline::thresholdAndIdentify); }
 void TMerovac::Btn_AnalyzeClick() {
-  const bool hasThreshold = !pipeline_.state().File_Prah.empty();
+  const merovac::PipelineState& state = pipeline_.state();
+  const std::string measured = state.File_Prah;
+  stepLines_.clear();
   runStep(&merovac::Pipeline::edgeLinesAndWidth);
-  if (hasThreshold && !pipeline_.state().StepFailed)
-    showVerdict(measurementStatus(pipeline_.lastMeasurement(), pipeline_.state().File_MNC));
+  if (measured.empty()) return;  // no threshold stage: nothing was measured
+  // A refusal's reasons are its lines after the path, as a batch block has them after the name.
+  std::vector<std::string> block{measured};
+  for (const std::string& line : stepLines_)
+    if (line.rfind("Málo bodů", 0) == 0) block.push_back(line);
+  addResult(merovac::reportOfFile(measured, pipeline_, block, std::nullopt, true));
+  if (!state.StepFailed) showVerdict(measurementStatus(pipeline_.lastMeasurement(), measured));
 }
 
 std::string TMerovac::measurementStatus(const merovac::Measurement& measurement,
@@ -467,18 +586,20 @@ void TMerovac::Btn_DavkaClick() {
   pipeline_.batch();
   // Nothing selected: no run, and the last run's results stay.
   if (batchStarted_) showVerdict(batchSummary());
+  updateResultActions();
 }
 
 std::string TMerovac::batchSummary() const {
   merovac::RunSummary summary;
-  for (const merovac::FileReport& report : batchResults_->reports) summary.add(report);
+  for (std::size_t row = batch_.firstRow; row < results_.reports.size(); ++row)
+    summary.add(results_.reports[row]);
   std::string text = "změřeno: " + std::to_string(summary.measured()) +
                      " (podezřelé: " + std::to_string(summary.suspect()) +
                      "), odmítnuto: " + std::to_string(summary.refused()) +
                      ", chyba: " + std::to_string(summary.failed());
-  if (int(summary.pictures()) < batchResults_->selected)
+  if (int(summary.pictures()) < batch_.selected)
     text = "Přerušeno po " + std::to_string(summary.pictures()) + " z " +
-           std::to_string(batchResults_->selected) + " – " + text;
+           std::to_string(batch_.selected) + " – " + text;
   return text;
 }
 
@@ -540,7 +661,7 @@ void TMerovac::SpEd_PrahChange() {}
 QMenu* TMerovac::logContextMenu() {
   QMenu* menu = Memo1->createStandardContextMenu();
   menu->addSeparator();
-  const bool hasRun = batchResults_.has_value() && !batchRunning();
+  const bool hasRun = !results_.reports.empty() && !batchRunning();
   const auto add = [&](const char* text, void (TMerovac::*action)(), bool enabled) {
     QAction* item = menu->addAction(QString::fromUtf8(text));
     item->setEnabled(enabled);
@@ -549,31 +670,90 @@ QMenu* TMerovac::logContextMenu() {
   add("Uložit výsledky (CSV)…", &TMerovac::saveBatchCsv, hasRun);
   add("Uložit zprávu (HTML)…", &TMerovac::saveBatchReport, hasRun);
   add("Otevřít zprávu v prohlížeči", &TMerovac::openBatchReport,
-      hasRun && !batchResults_->reportPath.empty());
+      hasRun && !results_.reportPath.empty());
+  menu->addSeparator();
+  add("O programu…", &TMerovac::showAbout, true);
   return menu;
 }
 
 void TMerovac::saveBatchCsv() {
-  if (!batchResults_) return;
+  if (results_.reports.empty()) return;
   const std::string path = SaveResultsDialog("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
   if (path.empty()) return;
-  merovac::refuseAPictureAsOutput(path, batchResults_->reports);
-  merovac::writeCsvFile(path, batchResults_->reports);
+  merovac::refuseAPictureAsOutput(path, results_.reports);
+  merovac::writeCsvFile(path, withScale(results_.reports, resultsWindow->scale()));
 }
 
 void TMerovac::saveBatchReport() {
-  if (!batchResults_) return;
+  if (results_.reports.empty()) return;
   const std::string path =
       SaveResultsDialog("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
   if (path.empty()) return;
-  merovac::refuseAPictureAsOutput(path, batchResults_->reports);
-  merovac::writeReportFile(path, {batchResults_->parameters, separators_.decimal},
-                           batchResults_->reports);
-  batchResults_->reportPath = path;
+  merovac::refuseAPictureAsOutput(path, results_.reports);
+  merovac::writeReportFile(path, {results_.parameters, separators_.decimal},
+                           withScale(results_.reports, resultsWindow->scale()));
+  results_.reportPath = path;
+  updateResultActions();
 }
 
 void TMerovac::openBatchReport() {
-  if (batchResults_ && !batchResults_->reportPath.empty()) OpenInBrowser(batchResults_->reportPath);
+  if (!results_.reportPath.empty()) OpenInBrowser(results_.reportPath);
+}
+
+void TMerovac::showAbout() {
+  QMessageBox::about(this, "O programu",
+                     QString("Merovac %1\nMěří šířku vlákna na snímku.")
+                         .arg(QString::fromUtf8(merovac::versionText().data(), qsizetype(merovac::versionText().size()))));
+}
+
+void TMerovac::updateResultActions() {
+  const bool hasRows = !results_.reports.empty() && !batchRunning();
+  for (QPushButton* button : {resultsWindow->saveCsv, resultsWindow->saveXlsx, resultsWindow->saveReport})
+    button->setEnabled(hasRows);
+  resultsWindow->openReport->setEnabled(hasRows && !results_.reportPath.empty());
+  resultsWindow->savePicture->setEnabled(!batchRunning());
+}
+
+void TMerovac::addResult(merovac::FileReport report) {
+  if (results_.reports.empty()) results_.parameters = {lpf1Value(), lpf2Value(), prahValue()};
+  std::vector<std::uint32_t> marks;
+  if (report.status == merovac::FileStatus::Measured) {
+    const merovac::PipelineState& state = pipeline_.state();
+    const auto [W, H] = state.StageSize[merovac::StageMNC];
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (state.Data_Marks(x, y) != 0) marks.push_back(std::uint32_t(y) * std::uint32_t(W) + std::uint32_t(x));
+  }
+  results_.reports.push_back(std::move(report));
+  results_.marks.push_back(std::move(marks));
+  resultsWindow->addRow(results_.reports.back(), int(results_.reports.size() - 1));
+  updateResultActions();
+}
+
+void TMerovac::showResult(int row) {
+  if (batchRunning() || row < 0 || std::size_t(row) >= results_.reports.size()) return;
+  const merovac::FileReport& report = results_.reports[std::size_t(row)];
+  showVerdict({});
+  merovac::Picture& picture = pipeline_.picture();
+  // A file the chain could not read shows nothing; the others show as they are now.
+  if (report.status == merovac::FileStatus::Failed)
+    picture.clear();
+  else
+    picture.loadFromFile(report.path);
+  // A picture changed since its measurement shows the marks that still fall on it.
+  const std::size_t pixels = std::size_t(picture.width()) * std::size_t(picture.height());
+  for (std::uint32_t cell : results_.marks[std::size_t(row)]) {
+    if (cell >= pixels) continue;
+    std::uint8_t* bgr = picture.buffer() + 3 * std::size_t(cell);
+    bgr[0] = 0;
+    bgr[1] = 0;
+    bgr[2] = 255;
+  }
+  setLabelCaption(report.path);
+  setItemIndex(-1);
+  showVerdict(report.status == merovac::FileStatus::Measured
+                  ? measurementStatus(report.measurement, report.path)
+                  : "Výsledek patří k obrázku " + fileNameOf(report.path) + " – " + merovac::reasonsText(report));
 }
 
 QString TMerovac::verdictText() const { return verdict_->text(); }
@@ -595,7 +775,10 @@ double TMerovac::lpf2Value() const { return FSpEd_LPF2->value(); }
 int TMerovac::prahValue() const { return SpEd_Prah->value(); }
 
 void TMerovac::appendLog(const std::string& text) {
-  if (batchResults_ && pipeline_.state().BatchMode) batchResults_->block.push_back(text);
+  if (pipeline_.state().BatchMode)
+    batch_.block.push_back(text);
+  else
+    stepLines_.push_back(text);
   Memo1->appendPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
 }
 
@@ -622,21 +805,23 @@ void TMerovac::pictureRendered() { showPicture(); }
 
 void TMerovac::batchProgress(int done, int total) {
   // A run's results replace the last run's once it measures its first file.
-  if (done == 0) batchStarted_ = true;
-  if (done == 0)
-    batchResults_ = BatchResults{{lpf1Value(), lpf2Value(), prahValue()}, {}, {}, {}, {}, total};
+  if (done == 0) {
+    batchStarted_ = true;
+    batch_ = BatchRun{{}, {}, total, 0};
+    results_ = Results{};
+    resultsWindow->clearRows();
+    updateResultActions();
+  }
   if (!stopRequested_) statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
   // Paints the window and takes the user's input: the controls that start work are off, so
   // only Esc, "Přerušit", the log and the view respond.
   QCoreApplication::processEvents();
 }
 
-void TMerovac::batchError(int, const std::string& message) { batchResults_->error = message; }
+void TMerovac::batchError(int, const std::string& message) { batch_.error = message; }
 
 void TMerovac::batchFileDone(int) {
-  BatchResults& run = *batchResults_;
-  run.reports.push_back(
-      merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, run.block, run.error, true));
-  run.block.clear();
-  run.error.reset();
+  addResult(merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, batch_.block, batch_.error, true));
+  batch_.block.clear();
+  batch_.error.reset();
 }

@@ -14,6 +14,7 @@
 class EnterPressesButtons;
 class FileListBox;
 class FocusFrame;
+class PictureZoom;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -23,6 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class RadioGroup;
+class ResultsWindow;
 
 // The main window: the folder and file choice, one button per step with its parameter, the
 // stage selector, the log and the picture. It is the pipeline's front end; the handlers
@@ -70,6 +72,10 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // Shown in the status bar while a batch runs: ends the run after the current picture,
   // as Esc does.
   QPushButton* stopButton;
+  // "Výsledky", docked beside the picture.
+  ResultsWindow* resultsWindow;
+
+  PictureZoom& zoom() { return *zoom_; }
 
   // The folder and save dialogs: modal, giving the confirmed full path or "" when
   // cancelled. Tests put their own in place.
@@ -103,14 +109,20 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // results, which stay disabled until a batch run has measured something. The caller
   // owns the menu.
   QMenu* logContextMenu();
-  // The last batch run's results: the same table and page as the command line writes for
-  // the same files and parameters; the page can then be opened in the browser.
+  // The results window's rows: after a batch run, the same table and page as the command
+  // line writes for the same files and parameters; the page can then be opened in the
+  // browser.
   void saveBatchCsv();
   void saveBatchReport();
   void openBatchReport();
   // The status line: the verdict of the last single-picture measurement, naming its
   // picture where that is not the selected one, or the summary of the last batch run.
   QString verdictText() const;
+  // Opens a folder as the folder dialog does, or a picture's folder with that picture
+  // chosen as a click on it chooses it: a dropped file, or the program's argument.
+  void openPath(const std::string& path);
+  // The program's arguments after its name: none, or the one picture or folder to open.
+  void openArguments(const QStringList& arguments);
   // Ends a running batch after its current picture; nothing otherwise.
   void stopBatch();
   // Lists the folder again (F5), keeping the selection where its files are still there.
@@ -143,6 +155,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -150,6 +164,7 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
 
   void buildForm();
   void makeRoomForParameters();
+  void labelTheForm();
   void wireEvents();
   void onClick(QPushButton* button, void (TMerovac::*handler)(), Cursor cursor);
   // Runs a handler for an event: errors go to the error report, then the view shows the
@@ -157,6 +172,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void handle(const std::function<void()>& handler, Cursor cursor = Cursor::Normal);
   void reportError(const std::string& message);
   void setListDirectory(const std::string& folder);
+  // The folder confirmed in the folder dialog, dropped or named on the command line.
+  void openFolder(const std::string& folder);
   void showPicture();
   std::string chooseFolder();
   std::string chooseSaveName();
@@ -170,14 +187,28 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // that a click then is dropped rather than run after it.
   void setWorkEnabled(bool enabled);
 
-  // What the last batch run found, gathered file by file while it runs.
-  struct BatchResults {
-    merovac::Parameters parameters;
+  // Adds a row to the results: the report of a picture whose steps have just run.
+  void addResult(merovac::FileReport report);
+  // Shows a row's picture with its marks, and its verdict in the status line.
+  void showResult(int row);
+  void updateResultActions();
+  void showAbout();
+
+  // The rows of the results window: those of the last batch run, then the single
+  // measurements since. The tables and the page are written from them.
+  struct Results {
+    merovac::Parameters parameters;  // of the run or measurement that began the rows
     std::vector<merovac::FileReport> reports;
-    std::vector<std::string> block;  // the current file's log lines
+    // Per report: the pixels its result marks red, as y * width + x of its picture.
+    std::vector<std::vector<std::uint32_t>> marks;
+    std::string reportPath;  // where the page was last saved
+  };
+  // What the running batch has gathered of its current file.
+  struct BatchRun {
+    std::vector<std::string> block;  // the file's log lines
     std::optional<std::string> error;
-    std::string reportPath;  // where its page was last saved
-    int selected = 0;        // the files the run was to measure
+    int selected = 0;  // the files the run was to measure
+    std::size_t firstRow = 0;
   };
 
   const ErrorReport errorReport_;
@@ -186,10 +217,15 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   std::vector<std::string> reportedErrors_;
   // Why the settings file could not be read at start, if it could not.
   std::optional<std::string> settingsUnreadable_;
-  std::optional<BatchResults> batchResults_;
+  Results results_;
+  BatchRun batch_;
+  // The lines the current single step writes to the log.
+  std::vector<std::string> stepLines_;
   QLabel* verdict_ = nullptr;
   bool stopRequested_ = false;
   bool batchStarted_ = false;  // the current run has begun its first file
   FocusFrame* focusFrame_ = nullptr;
+  PictureZoom* zoom_ = nullptr;
+  std::string shownPath_;  // the file of the picture the view shows
   EnterPressesButtons* enterKeys_ = nullptr;
 };

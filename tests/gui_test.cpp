@@ -2,6 +2,7 @@
 // controls as a user drives them.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +29,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +54,9 @@
 #include "main_unit/picture_saving.hpp"
 #include "main_unit/qt_czech.hpp"
 #include "main_unit/radio_group.hpp"
+#include "main_unit/results_window.hpp"
+#include "merovac_version.hpp"
+#include "report/csv_table.hpp"
 #include "platform/error.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tools/fibre_picture.hpp"
@@ -74,15 +81,16 @@ std::vector<std::uint8_t> drawn(int W, int H, const std::function<QRgb(int, int)
   return bgr;
 }
 
-// A fibre lying almost level across a 300 x 200 picture, 60 pixels wide.
-void writeFibre(const std::string& path) {
+// A fibre lying almost level across a picture (300 x 200 unless told), 0.3 of its height wide
+// (60 pixels).
+void writeFibre(const std::string& path, int W = 300, int H = 200) {
   merovac::samples::FibreLayout layout;
-  layout.width = 300;
-  layout.height = 200;
+  layout.width = W;
+  layout.height = H;
   layout.angleDegrees = 3.0;
-  layout.fibreWidth = 60.0;
-  layout.axisX = 150.0;
-  layout.axisY = 100.0;
+  layout.fibreWidth = H * 0.3;
+  layout.axisX = W / 2.0;
+  layout.axisY = H / 2.0;
   layout.noise = 0.0;
   merovac::writeBmp24File(path, layout.width, layout.height, merovac::samples::drawFibre(layout).data());
 }
@@ -206,6 +214,13 @@ class GuiTest : public QObject {
     w.activateWindow();
     if (!QTest::qWaitForWindowActive(&w)) qFatal("the window did not become active");
     return w;
+  }
+
+  // A picture of the window, kept with the build's test artefacts, one per platform.
+  static void saveArtefact(TMerovac& w, const char* name) {
+    QDir().mkpath(MEROVAC_ARTEFACTS_DIR);
+    const QString file = QString("%1/window_%2_%3.png").arg(MEROVAC_ARTEFACTS_DIR, name, QGuiApplication::platformName());
+    QVERIFY(w.grab().save(file));
   }
 
   // A fresh folder for one test, named in UTF-8, written with the system's separators as the
@@ -1163,6 +1178,249 @@ class GuiTest : public QObject {
       QVERIFY2(fs::exists(path(saved, name.file)), name.file);
     }
     QVERIFY(w.reportedErrors().empty());
+  }
+
+  // One row per measurement: a batch run's entries replace the rows, a single measurement
+  // adds one. A row shows its picture's result; the rows sort, copy as tab-separated text
+  // without formula cells, and take a scale, which the settings file keeps once set.
+  void theResultsTableHoldsEveryMeasurement() {
+    const std::string pictures = folder("results_table");
+    std::ofstream(path(pictures, "=c_damaged.bmp")) << "BM not a picture";
+    writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
+    writeFibre(path(pictures, "b_fibre.bmp"));
+    TMerovac& w = openWindow();
+    QTableWidget* table = w.resultsWindow->table;
+    QCOMPARE(w.resultsWindow->windowTitle(), QString("Výsledky"));
+    QVERIFY(w.resultsWindow->isVisible() && !w.resultsWindow->saveCsv->isEnabled());
+    chooseFolder(w, pictures);
+    clickEntry(w, 2);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    const QImage result = shown(w);
+    const double width = w.pipeline().lastMeasurement().width;
+    const auto twoDecimals = [](double value) {
+      return QString::number(value, 'f', 2).replace(".", QString::fromStdString(decimal));
+    };
+    QCOMPARE(table->rowCount(), 1);
+    QVERIFY(w.resultsWindow->saveCsv->isEnabled());
+
+    clickEntry(w, 0);
+    clickEntry(w, 2, Qt::ShiftModifier);
+    const std::size_t errors = w.reportedErrors().size();
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    QCOMPARE(w.reportedErrors().size(), errors);
+    saveArtefact(w, "after_batch");
+    const auto rowsShown = [table] {
+      QStringList rows;
+      for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column) cells << table->item(row, column)->text();
+        rows << cells.join('|');
+      }
+      return rows;
+    };
+    const QString px = twoDecimals(width);
+    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp|||chyba|Damaged BMP file: truncated header",
+                                       "2|a_small.bmp|||odmítnuto|Příliš malá šířka!; Příliš malá výška!",
+                                       "3|b_fibre.bmp|" + px + "||ok|"}));
+    QVERIFY(table->item(2, 4)->background() != table->item(1, 4)->background());
+
+    table->sortItems(2, Qt::DescendingOrder);
+    QCOMPARE(table->item(0, 1)->text(), QString("b_fibre.bmp"));
+    // Choosing a row shows its picture with its marks, and whose result it is.
+    table->selectRow(0);
+    QCOMPARE(shown(w), result);
+    QCOMPARE(w.Label1->text().toStdString(), path(pictures, "b_fibre.bmp"));
+    QVERIFY(w.verdictText().startsWith("Výsledek patří k obrázku b_fibre.bmp – "));
+    table->selectRow(1);
+    QVERIFY(w.verdictText().contains("Damaged BMP file") || w.verdictText().contains("Příliš malá"));
+
+    // The clipboard: the selected rows (else all) under the header, numbers as shown, and a
+    // name a spreadsheet would take for a formula as text.
+    table->clearSelection();
+    w.resultsWindow->scaleBox->setValue(0.5);
+    const QString um = twoDecimals(width * 0.5);
+    QTest::mouseClick(w.resultsWindow->copy, Qt::LeftButton);
+    const QStringList copied = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(copied.size(), 4);
+    QCOMPARE(copied[0], QString("Pořadí\tObrázek\tŠířka (px)\tŠířka (µm)\tVerdikt\tDůvod"));
+    QVERIFY(copied.contains("3\tb_fibre.bmp\t" + px + "\t" + um + "\tok\t"));
+    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\tchyba\tDamaged BMP file: truncated header"));
+
+    // A single measurement adds its row to the run's.
+    clickEntry(w, 2);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    QCOMPARE(table->rowCount(), 4);
+
+    const std::string saved = folder("results_table_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    QTest::mouseClick(w.resultsWindow->saveCsv, Qt::LeftButton);
+    const QStringList csv = QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(csv.size(), 5);
+    QVERIFY(csv[4].contains("b_fibre.bmp,measured,"));
+    QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width * 0.5)) + ","));
+    QTest::mouseClick(w.resultsWindow->saveReport, Qt::LeftButton);
+    QVERIFY(w.resultsWindow->openReport->isEnabled());
+
+    window_.reset();
+    const std::string ini = bytesOf(merovac::settingsFileName);
+    QVERIFY2(QString::fromStdString(ini).endsWith("\r\nmeritko_um_px=0" + QString::fromStdString(decimal) + "5\r\n"), ini.c_str());
+    QCOMPARE(writtenSettings().scale, 0.5);
+    TMerovac& again = openWindow();
+    QCOMPARE(again.resultsWindow->scale(), 0.5);
+    QCOMPARE(again.resultsWindow->scaleBox->value(), 0.5);
+  }
+
+  // Tooltips on the controls the form leaves without a caption, and the version.
+  void controlsWithoutCaptionsHaveTooltipsAndTheVersionIsShown() {
+    TMerovac& w = openWindow();
+    const QString d = QString::fromStdString(decimal);
+    QCOMPARE(w.FSpEd_LPF1->toolTip(), "Parametr low-pass filtru 1 (0" + d + "01 až 999)");
+    QCOMPARE(w.FSpEd_LPF2->toolTip(), "Parametr low-pass filtru 2 (0" + d + "01 až 999)");
+    QCOMPARE(w.SpEd_Prah->toolTip(), QString("Práh pro prahování a identifikaci (0 až 255)"));
+    QStringList stages;
+    for (const QRadioButton* entry : w.RadioGroup1->findChildren<QRadioButton*>()) stages << entry->toolTip();
+    QCOMPARE(stages, QStringList({"Low-pass filter 1", "Gradient", "Low-pass filter 2",
+                                  "Prahování a identifikace", "Výsledek"}));
+    QVERIFY(!w.Btn_ViewKonv->toolTip().isEmpty());
+
+    QString about;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+      about = box.text();
+      box.accept();
+    });
+    const std::unique_ptr<QMenu> menu(w.logContextMenu());
+    for (QAction* item : menu->actions())
+      if (item->text() == "O programu…") item->trigger();
+    QCOMPARE(about.section('\n', 0, 0), "Merovac " + QString::fromUtf8(merovac::versionText().data(), qsizetype(merovac::versionText().size())));
+  }
+
+  // The view zooms and pans without touching the picture; each new picture opens at 100 %;
+  // reduced to fit, the result's red lines stay on screen.
+  void thePictureViewZoomsAndPans() {
+    const std::string pictures = folder("zoom");
+    writeFibre(path(pictures, "a_large.bmp"), 1600, 1200);
+    writeFlat(path(pictures, "b.bmp"), 200, 100, qRgb(1, 2, 3));
+    TMerovac& w = activeWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    QCOMPARE(w.itemIndex(), 4);
+    const auto* level = w.findChild<QLabel*>("zoomLevel");
+    QCOMPARE(level->text(), QString("100 %"));
+    QCOMPARE(w.Image1->size(), QSize(1600, 1200));
+    const QImage full = shown(w);
+
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(level->text(), QString("125 %"));
+    QCOMPARE(w.Image1->size(), QSize(2000, 1500));
+    QCOMPARE(shown(w).pixel(1000, 750), full.pixel(800, 600));
+    saveArtefact(w, "zoomed_in");
+    QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(level->text(), QString("100 %"));
+    QCOMPARE(shown(w), full);
+    QCOMPARE(shown(w), asImage(w.pipeline().picture()));
+
+    // The wheel zooms about the pointer: the picture's point under it stays there.
+    QWidget* viewport = w.ScrollBox1->viewport();
+    QScrollBar* h = w.ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = w.ScrollBox1->verticalScrollBar();
+    h->setValue(100);
+    v->setValue(80);
+    const QPoint at(200, 150);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QCOMPARE(level->text(), QString("125 %"));
+    QVERIFY(std::abs((h->value() + at.x()) / 1.25 - (100 + at.x())) <= 1);
+    QVERIFY(std::abs((v->value() + at.y()) / 1.25 - (80 + at.y())) <= 1);
+
+    // A drag pans.
+    const QPoint scrolled(h->value(), v->value());
+    const auto mouse = [viewport](QEvent::Type type, QPoint where, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, where, viewport->mapToGlobal(where), Qt::LeftButton, buttons, {});
+      QApplication::sendEvent(viewport, &event);
+    };
+    mouse(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {250, 260}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {250, 260}, Qt::NoButton);
+    QCOMPARE(QPoint(h->value(), v->value()), scrolled + QPoint(50, 40));
+
+    // Fit: the whole picture in view, the two red lines in every column they cross.
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+    const QImage fitted = shown(w);
+    QVERIFY(level->text() != "100 %");
+    QVERIFY(fitted.width() <= viewport->width() && fitted.height() <= viewport->height());
+    QVERIFY(fitted.width() == viewport->width() || fitted.height() == viewport->height());
+    int columnsWithBothLines = 0;
+    for (int x = fitted.width() / 10; x < fitted.width() * 9 / 10; ++x) {
+      int red = 0;
+      for (int y = 0; y < fitted.height(); ++y) red += fitted.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+      columnsWithBothLines += red >= 2 ? 1 : 0;
+    }
+    QCOMPARE(columnsWithBothLines, fitted.width() * 9 / 10 - fitted.width() / 10);
+    QCOMPARE(asImage(w.pipeline().picture()), full);
+
+    clickEntry(w, 1);
+    QCOMPARE(level->text(), QString("100 %"));
+    QCOMPARE(w.Image1->size(), QSize(200, 100));
+  }
+
+  // A dropped picture or folder, or the program's argument, opens its folder with the
+  // picture chosen, as the folder dialog and a click do.
+  void aDroppedOrNamedPictureOpensWithItsFolder() {
+    const std::string pictures = folder("opened");
+    writeFlat(path(pictures, "a.bmp"), 120, 100, qRgb(10, 20, 30));
+    writeFlat(path(pictures, "b.bmp"), 130, 110, qRgb(40, 50, 60));
+    std::ofstream(path(pictures, "notes.txt")) << "x";
+    const std::string elsewhere = folder("opened_elsewhere");
+    writeFlat(path(elsewhere, "z.bmp"), 120, 100, 0);
+    TMerovac& w = openWindow();
+    const auto drop = [&w](QWidget* target, const std::string& file) {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+      QApplication::sendEvent(target, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+      QApplication::sendEvent(target, &dropped);
+    };
+    const std::function<void(const std::string&)> openers[] = {
+        [&](const std::string& file) { w.openArguments({QString::fromStdString(file)}); },
+        [&](const std::string& file) { drop(&w, file); },
+        [&](const std::string& file) { drop(w.Memo1->viewport(), file); },
+    };
+    for (const auto& open : openers) {
+      chooseFolder(w, elsewhere);
+      open(path(pictures, "b.bmp"));
+      QCOMPARE(w.directory(), pictures);
+      QCOMPARE(w.Edit_Dir->text().toStdString(), pictures);
+      QCOMPARE(w.selectedFileCount(), 1);
+      QCOMPARE(w.pipeline().state().CurrentFile, path(pictures, "b.bmp"));
+      QCOMPARE(w.windowTitle().toStdString(), path(pictures, "b.bmp"));
+      QCOMPARE(shown(w), fileImage(path(pictures, "b.bmp")));
+      chooseFolder(w, elsewhere);
+      open(pictures);
+      QCOMPARE(w.directory(), pictures);
+      QCOMPARE(w.selectedFileCount(), 0);
+    }
+    QVERIFY(w.reportedErrors().empty());
+    QVERIFY(w.Memo1->toPlainText().isEmpty());
+
+    w.openArguments({QString::fromStdString(path(pictures, "gone.bmp"))});
+    w.openArguments({QString::fromStdString(path(pictures, "notes.txt"))});
+    w.openArguments({"a", "b"});
+    QCOMPARE(toQt(w.reportedErrors()),
+             QStringList({QString::fromStdString("Unable to open file \"" + path(pictures, "gone.bmp") + "\""),
+                          QString::fromStdString("\"" + path(pictures, "notes.txt") +
+                                                 "\" is not a picture the list shows (*.png, *.bmp, *.jpg)"),
+                          "merovac takes one picture or folder to open, not 2 arguments"}));
+    // The settings file keeps the folder opened last.
+    window_.reset();
+    QCOMPARE(writtenSettings().dir, pictures);
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {

@@ -31,6 +31,38 @@ TEST(Settings, AMissingFileGivesTheDefaultsAndIsWrittenFromScratch) {
             "[HODNOTY]\r\nLPF1_const=1\r\nLPF2_const=1\r\nprah=42\r\nDir=/home/user/snímky\r\n");
 }
 
+// The scale is written only once there is one, as the last key of the section; once in the
+// file it follows the scale, empty for none. It is read as the fractions are.
+TEST(Settings, TheScaleKeyAppearsOnceAScaleIsSet) {
+  test::TempDir dir;
+  const std::string path = dir.file(settingsFileName);
+  Settings settings;
+  settings.dir = "/d";
+  const auto rewrite = [&] {
+    IniFile ini = IniFile::load(path);
+    writeSettings(ini, settings, comma);
+    ini.save(path);
+    return test::contentOf(path);
+  };
+  const std::string four = "[HODNOTY]\r\nLPF1_const=1\r\nLPF2_const=1\r\nprah=42\r\nDir=/d\r\n";
+  EXPECT_EQ(rewrite(), four);
+  EXPECT_EQ(readSettings(IniFile::load(path), comma).scale, std::nullopt);
+  settings.scale = 0.25;
+  EXPECT_EQ(rewrite(), four + "meritko_um_px=0,25\r\n");
+  EXPECT_EQ(readSettings(IniFile::load(path), comma).scale, 0.25);
+  settings.scale.reset();
+  EXPECT_EQ(rewrite(), four + "meritko_um_px=\r\n");
+  EXPECT_EQ(readSettings(IniFile::load(path), comma).scale, std::nullopt);
+
+  for (const char* refused : {"0", "-1", "1000001", "abc"}) {
+    std::vector<std::string> names;
+    const std::string text = std::string("[HODNOTY]\nmeritko_um_px=") + refused + "\n";
+    EXPECT_EQ(readSettings(IniFile::parse(text), point, &names).scale, std::nullopt) << refused;
+    EXPECT_EQ(names, std::vector<std::string>{"meritko_um_px"}) << refused;
+  }
+  EXPECT_EQ(readSettings(IniFile::parse("[HODNOTY]\nMERITKO_UM_PX = 1000000\n"), point).scale, 1e6);
+}
+
 TEST(Settings, PassesStoredValuesOnAsTheyAreForTheControlsToClamp) {
   const Settings s = readSettings(
       IniFile::parse("[HODNOTY]\nLPF1_const=0\nLPF2_const=5000\nprah=300\nDir=  /a b  \n"), point);

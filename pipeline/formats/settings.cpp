@@ -5,6 +5,8 @@
 namespace merovac {
 namespace {
 
+constexpr char scaleKey[] = "meritko_um_px";
+
 // The stored text of `key` read by `parse`, or nullopt when it is missing, empty or refused;
 // a refused text that is not empty is noted in `refused`.
 template <typename Parse>
@@ -29,6 +31,12 @@ Settings readSettings(const IniFile& ini, const NumberSeparators& separators,
   settings.lpf2 = parseStored(ini, "LPF2_const", fraction, refused).value_or(settings.lpf2);
   settings.prah = parseStored(ini, "prah", parseInteger, refused).value_or(settings.prah);
   settings.dir = ini.readString(settingsSection, "Dir").value_or(settings.dir);
+  const auto scale = [&fraction](std::string_view text) -> std::optional<double> {
+    const std::optional<double> value = fraction(text);
+    if (!value || !(*value > 0.0) || *value > MaxScaleUmPerPx) return std::nullopt;
+    return value;
+  };
+  settings.scale = parseStored(ini, scaleKey, scale, refused);
   return settings;
 }
 
@@ -39,6 +47,10 @@ void writeSettings(IniFile& ini, const Settings& settings, const NumberSeparator
   // A line break cannot be stored in the file: the folder stays as the file had it.
   if (settings.dir.find_first_of("\r\n") == std::string::npos)
     ini.writeString(settingsSection, "Dir", settings.dir);
+  if (settings.scale)
+    ini.writeString(settingsSection, scaleKey, formatGeneral15(*settings.scale, separators));
+  else if (ini.readString(settingsSection, scaleKey))
+    ini.writeString(settingsSection, scaleKey, "");
 }
 
 double clampParameter(double value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,13 @@ struct Settings {
   double lpf2 = 1.0;
   int prah = 42;
   std::string dir;
+  // The size of a pixel in micrometres (meritko_um_px), none until the user sets one: a
+  // file written from scratch holds the key only once a scale was set.
+  std::optional<double> scale;
 };
+
+// A scale is above 0 and at most a metre a pixel, as the command line takes it.
+inline constexpr double MaxScaleUmPerPx = 1e6;
 
 // A key that is missing, empty or not readable as its type keeps its default; the keys
 // whose text is there but not readable are added to `refused` when it is given. Values are
@@ -29,7 +36,9 @@ Settings readSettings(const IniFile& ini, const NumberSeparators& separators,
 
 // Writes LPF1_const, LPF2_const, prah and Dir in this order: the fractions in the general
 // 15-digit format, prah as a plain integer, Dir as it is, without quotes. A folder whose
-// name holds a line break is not written: the file keeps the folder it had, if any.
+// name holds a line break is not written: the file keeps the folder it had, if any. Then
+// meritko_um_px as the fractions are, when there is a scale, or empty (no scale) when the
+// file holds the key already.
 void writeSettings(IniFile& ini, const Settings& settings, const NumberSeparators& separators);
 
 // The limits of the parameter controls (0.01..999) and of the threshold control (0..255).

@@ -1,0 +1,248 @@
+#include "main_unit/results_window.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QTableWidget>
+#include <cmath>
+
+#include "chain/measurement.hpp"
+#include "platform/utf8_path.hpp"
+#include "quality/fit_quality.hpp"
+#include "report/spreadsheet_cell.hpp"
+
+namespace {
+
+enum Column { OrderColumn, PictureColumn, WidthPxColumn, WidthUmColumn, VerdictColumn, ReasonColumn, ColumnCount };
+constexpr int reportRole = Qt::UserRole;  // on the picture's cell: the report's index
+constexpr int valueRole = Qt::UserRole + 1;  // on a number's cell: the number itself
+
+// Sorts by the number behind the text; a cell without one comes first.
+class NumberItem : public QTableWidgetItem {
+ public:
+  using QTableWidgetItem::QTableWidgetItem;
+  bool operator<(const QTableWidgetItem& other) const override {
+    const QVariant mine = data(valueRole), theirs = other.data(valueRole);
+    if (!mine.isValid() || !theirs.isValid()) return !mine.isValid() && theirs.isValid();
+    return mine.toDouble() < theirs.toDouble();
+  }
+};
+
+struct ShownVerdict {
+  const char* text;
+  QColor colour;
+};
+
+ShownVerdict shownVerdict(const merovac::FileReport& report) {
+  switch (report.status) {
+    case merovac::FileStatus::Measured:
+      return merovac::verdictOf(report.measurement.quality) == merovac::Verdict::Ok
+                 ? ShownVerdict{"ok", QColor(198, 239, 206)}
+                 : ShownVerdict{"podezřelé", QColor(255, 235, 156)};
+    case merovac::FileStatus::Refused:
+      return {"odmítnuto", QColor(255, 199, 206)};
+    case merovac::FileStatus::Failed:
+      break;
+  }
+  return {"chyba", QColor(255, 199, 206)};
+}
+
+// A cell of text for the clipboard: one line, no tab, and no formula.
+std::string clipboardCell(const QString& text) {
+  QString flat = text;
+  flat.replace(QRegularExpression("[\\t\\r\\n]+"), " ");
+  return merovac::spreadsheetText(flat.toStdString());
+}
+
+}  // namespace
+
+ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
+    : QDockWidget("Výsledky", parent), decimal_(QString::fromStdString(decimalSeparator)) {
+  setObjectName("Vysledky");
+  setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  auto* content = new QWidget(this);
+  auto* layout = new QGridLayout(content);
+
+  table = new QTableWidget(0, ColumnCount, content);
+  table->setObjectName("resultsTable");
+  table->setHorizontalHeaderLabels({"Pořadí", "Obrázek", "Šířka (px)", "Šířka (µm)", "Verdikt", "Důvod"});
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // In the order of measurement until the user sorts by another column.
+  table->horizontalHeader()->setSortIndicator(OrderColumn, Qt::AscendingOrder);
+  table->setSortingEnabled(true);
+  table->verticalHeader()->hide();
+  table->horizontalHeader()->setStretchLastSection(true);
+  layout->addWidget(table, 0, 0, 1, 2);
+
+  auto* scaleLabel = new QLabel("Měřítko (µm/px):", content);
+  scaleBox = new QDoubleSpinBox(content);
+  scaleBox->setObjectName("scaleBox");
+  scaleBox->setDecimals(6);
+  // 0 stands for no scale, as on the command line a scale is above 0 and at most a metre.
+  scaleBox->setRange(0.0, 1e6);
+  scaleBox->setSpecialValueText("není");
+  scaleBox->setToolTip("Velikost pixelu v mikrometrech (0 = není); šířky v µm se počítají z ní");
+  scaleLabel->setBuddy(scaleBox);
+  auto* scaleRow = new QHBoxLayout;
+  scaleRow->addWidget(scaleLabel);
+  scaleRow->addWidget(scaleBox, 1);
+  layout->addLayout(scaleRow, 1, 0, 1, 2);
+
+  const auto button = [&](const char* name, const char* text, const char* tip, int row, int column) {
+    auto* made = new QPushButton(QString::fromUtf8(text), content);
+    made->setObjectName(name);
+    made->setToolTip(QString::fromUtf8(tip));
+    layout->addWidget(made, row, column);
+    return made;
+  };
+  copy = button("copyRows", "Kopírovat",
+                "Zkopíruje vybrané řádky (bez výběru všechny) jako text pro tabulkový procesor (Ctrl+C)", 2, 0);
+  savePicture = button("savePicture", "Uložit obrázek…", "Uloží zobrazený obrázek tak, jak je vykreslen", 2, 1);
+  saveCsv = button("saveCsv", "Uložit výsledky (CSV)…", "Uloží tabulku výsledků jako CSV", 3, 0);
+  saveXlsx = button("saveXlsx", "Uložit výsledky (Excel)…", "Uloží tabulku výsledků jako sešit Excelu (.xlsx)", 3, 1);
+  saveReport = button("saveReport", "Uložit zprávu (HTML)…", "Uloží zprávu o měření jako stránku HTML", 4, 0);
+  openReport = button("openReport", "Otevřít zprávu v prohlížeči", "Otevře naposledy uloženou zprávu", 4, 1);
+  setWidget(content);
+
+  connect(copy, &QPushButton::clicked, this, &ResultsWindow::copyToClipboard);
+  auto* copyKeys = new QShortcut(QKeySequence::Copy, table, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(copyKeys, &QShortcut::activated, this, &ResultsWindow::copyToClipboard);
+  // The user's choice of a row: a row that only takes the focus (Tab into the table) or the
+  // rows' own changes choose nothing.
+  connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
+    const int row = table->currentRow();
+    if (row < 0 || !table->selectionModel()->isRowSelected(row, {})) return;
+    const int report = table->item(row, PictureColumn)->data(reportRole).toInt();
+    if (report == chosenReport_) return;
+    chosenReport_ = report;
+    emit reportChosen(report);
+  });
+  connect(scaleBox, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+    setScale(value > 0.0 ? std::optional<double>(value) : std::nullopt);
+    emit scaleChanged();
+  });
+}
+
+QString ResultsWindow::number(double value) const {
+  return QString::number(value, 'f', 2).replace(".", decimal_);
+}
+
+void ResultsWindow::clearRows() {
+  table->setRowCount(0);
+  chosenReport_ = -1;
+}
+
+void ResultsWindow::addRow(const merovac::FileReport& report, int row) {
+  table->setSortingEnabled(false);
+  const int at = table->rowCount();
+  table->insertRow(at);
+  const QString path = QString::fromStdString(report.path);
+  auto* name = new QTableWidgetItem(
+      QString::fromStdString(merovac::utf8FromPath(merovac::pathFromUtf8(report.path).filename())));
+  name->setData(reportRole, row);
+  name->setToolTip(path);
+  table->setItem(at, PictureColumn, name);
+  auto* order = new NumberItem(QString::number(row + 1));
+  order->setData(valueRole, row);
+  table->setItem(at, OrderColumn, order);
+  auto* px = new NumberItem;
+  auto* um = new NumberItem;
+  if (report.status == merovac::FileStatus::Measured) {
+    px->setData(valueRole, double(report.measurement.width));
+    px->setText(number(report.measurement.width));
+  }
+  px->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  um->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  table->setItem(at, WidthPxColumn, px);
+  table->setItem(at, WidthUmColumn, um);
+  const ShownVerdict verdict = shownVerdict(report);
+  auto* verdictCell = new QTableWidgetItem(QString::fromUtf8(verdict.text));
+  verdictCell->setBackground(verdict.colour);
+  verdictCell->setForeground(Qt::black);
+  table->setItem(at, VerdictColumn, verdictCell);
+  std::string reason = merovac::reasonsText(report);
+  if (report.status == merovac::FileStatus::Measured &&
+      merovac::verdictOf(report.measurement.quality) != merovac::Verdict::Ok)
+    reason = merovac::qualityExplanation(report.measurement, decimal_.toStdString());
+  auto* reasonCell = new QTableWidgetItem(QString::fromStdString(reason));
+  reasonCell->setToolTip(reasonCell->text());
+  table->setItem(at, ReasonColumn, reasonCell);
+  fillMicrometres(at);
+  table->setSortingEnabled(true);
+}
+
+void ResultsWindow::fillMicrometres(int tableRow) {
+  const QVariant px = table->item(tableRow, WidthPxColumn)->data(valueRole);
+  QTableWidgetItem* um = table->item(tableRow, WidthUmColumn);
+  if (!px.isValid() || !scale_) {
+    um->setData(valueRole, QVariant());
+    um->setText({});
+    return;
+  }
+  // As the CSV has it: the float width times the scale, in double.
+  const double micrometres = px.toDouble() * *scale_;
+  um->setData(valueRole, micrometres);
+  um->setText(number(micrometres));
+}
+
+void ResultsWindow::setScale(std::optional<double> scale) {
+  scale_ = scale;
+  if (scaleBox->value() != scale.value_or(0.0)) {
+    const QSignalBlocker quiet(scaleBox);
+    scaleBox->setValue(scale.value_or(0.0));
+  }
+  table->setSortingEnabled(false);
+  for (int row = 0; row < table->rowCount(); ++row) fillMicrometres(row);
+  table->setSortingEnabled(true);
+}
+
+std::optional<double> ResultsWindow::scale() const { return scale_; }
+
+std::optional<int> ResultsWindow::currentReport() const {
+  const int row = table->currentRow();
+  if (row < 0) return std::nullopt;
+  return table->item(row, PictureColumn)->data(reportRole).toInt();
+}
+
+std::string ResultsWindow::clipboardText() const {
+  std::vector<int> rows;
+  for (int row = 0; row < table->rowCount(); ++row)
+    if (table->selectionModel()->isRowSelected(row, {})) rows.push_back(row);
+  if (rows.empty())
+    for (int row = 0; row < table->rowCount(); ++row) rows.push_back(row);
+  std::string text;
+  const auto line = [&text](const std::vector<std::string>& cells) {
+    for (std::size_t k = 0; k < cells.size(); ++k) text += (k ? "\t" : "") + cells[k];
+    text += "\n";
+  };
+  std::vector<std::string> header;
+  for (int column = 0; column < ColumnCount; ++column)
+    header.push_back(clipboardCell(table->horizontalHeaderItem(column)->text()));
+  line(header);
+  for (int row : rows) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < ColumnCount; ++column) {
+      const QString shown = table->item(row, column)->text();
+      // Numbers pass as they are shown, with the locale's decimal separator, so that a
+      // spreadsheet of that locale takes them as numbers.
+      const bool isNumber = column == OrderColumn || column == WidthPxColumn || column == WidthUmColumn;
+      cells.push_back(isNumber ? shown.toStdString() : clipboardCell(shown));
+    }
+    line(cells);
+  }
+  return text;
+}
+
+void ResultsWindow::copyToClipboard() const {
+  QApplication::clipboard()->setText(QString::fromStdString(clipboardText()));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDockWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/file_report.hpp"
+
+class QDoubleSpinBox;
+class QPushButton;
+class QTableWidget;
+
+// "Výsledky": one row per measurement, single steps and batch entries alike, docked beside
+// the picture so that the form's layout stays as it is. Rows sort by any column; the
+// selected rows (all, when none is selected) copy to the clipboard as tab-separated text.
+// The buttons and the scale belong to the window, which wires them.
+class ResultsWindow : public QDockWidget {
+  Q_OBJECT
+
+ public:
+  ResultsWindow(QWidget* parent, std::string decimalSeparator);
+
+  // Replaces or extends the rows; `row` is the report's index among the window's reports.
+  void clearRows();
+  void addRow(const merovac::FileReport& report, int row);
+  // The widths in micrometres follow the scale; none leaves that column empty.
+  void setScale(std::optional<double> scale);
+  // The scale the user set in the box, none while it shows "není".
+  std::optional<double> scale() const;
+
+  // The report index of the row the user selected last, if any.
+  std::optional<int> currentReport() const;
+  // The header and the rows as tab-separated lines, in the order shown.
+  std::string clipboardText() const;
+  void copyToClipboard() const;
+
+  QTableWidget* table;
+  QDoubleSpinBox* scaleBox;
+  QPushButton* saveCsv;
+  QPushButton* saveXlsx;
+  QPushButton* saveReport;
+  QPushButton* openReport;
+  QPushButton* savePicture;
+  QPushButton* copy;
+
+ signals:
+  void reportChosen(int row);
+  void scaleChanged();
+
+ private:
+  QString number(double value) const;
+  void fillMicrometres(int tableRow);
+
+  const QString decimal_;
+  std::optional<double> scale_;
+  // The report last chosen, so that widening the selection does not choose it again.
+  int chosenReport_ = -1;
+};
