@@ -1,5 +1,6 @@
 // The pixel size a TIFF states: OME-XML, then ImageJ's description, then the resolution tags.
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -14,6 +15,16 @@ std::optional<double> positiveNumber(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || !(value > 0.0))
     return std::nullopt;
+  return value;
+}
+
+// A scale worked out from a resolution tag, which the library hands out as a float: the
+// shortest decimal that is the same float, so that 1 / 2.857143 gives 0.35, not 0.3499999916.
+double toTagPrecision(double micrometres) {
+  std::array<char, 32> text{};
+  const auto written = std::to_chars(text.data(), text.data() + text.size(), float(micrometres));
+  double value = micrometres;
+  std::from_chars(text.data(), written.ptr, value);
   return value;
 }
 
@@ -53,8 +64,8 @@ std::optional<PixelScale> imageJScale(std::string_view description, double xReso
     if (line.substr(0, 5) == "unit=") unit = micrometresPerUnit(line.substr(5));
     at = end + 1;
   }
-  if (!unit || !(xResolution > 0.0)) return std::nullopt;
-  return PixelScale{*unit / xResolution, ScaleSource::ImageJ};
+  if (!unit || !(xResolution > 0.0) || !std::isfinite(xResolution)) return std::nullopt;
+  return PixelScale{toTagPrecision(*unit / xResolution), ScaleSource::ImageJ};
 }
 
 }  // namespace
@@ -79,8 +90,12 @@ std::optional<PixelScale> tiffScale(std::string_view description, double xResolu
   // per inch, which writers store whatever the picture.
   if (!(xResolution > 0.0) || !std::isfinite(xResolution) || (yResolution != 0.0 && yResolution != xResolution))
     return std::nullopt;
-  if (unit == 2 && xResolution != 72.0 && xResolution != 96.0) return PixelScale{25400.0 / xResolution, ScaleSource::Tiff};
-  if (unit == 3) return PixelScale{10000.0 / xResolution, ScaleSource::Tiff};
+  // The library's float resolution has about 7 digits: the scale is given to as many.
+  const double perUnit = unit == 2 && xResolution != 72.0 && xResolution != 96.0 ? 25400.0
+                         : unit == 3                                             ? 10000.0
+                                                                                 : 0.0;
+  if (perUnit == 0.0) return std::nullopt;
+  return PixelScale{toTagPrecision(perUnit / xResolution), ScaleSource::Tiff};
   return std::nullopt;
 }
 

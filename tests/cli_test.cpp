@@ -510,8 +510,8 @@ TEST(CliFilesFrom, ReadsAListOfFilesAndFoldersAfterTheArgumentsAndCanLeaveTheHea
   EXPECT_EQ(rows[1][0], dir.file("folder/b.bmp"));
   EXPECT_EQ(rows[2][0], a);
 
-  std::ofstream(dir.file("nul.txt"), std::ios::binary) << c << '\0' << '\0' << a << '\0';
-  const CliResult nul = runWith({"--null", "--files-from", dir.file("nul.txt")});
+  std::ofstream(dir.file("zero_ended.txt"), std::ios::binary) << c << '\0' << '\0' << a << '\0';
+  const CliResult nul = runWith({"--null", "--files-from", dir.file("zero_ended.txt")});
   EXPECT_EQ(nul.out, runWith({c, a}).out);
 
   const struct {

@@ -225,6 +225,10 @@ TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
       {tiffWith(dir, "imagej.tif", {.description = "ImageJ=1.54f\nunit=micron\nspacing=2.0\n",
                                     .xResolution = 4, .yResolution = 4}),
        {}, "0.25", "imagej"},
+      // The tag is a float: its scale is given to the float's digits.
+      {tiffWith(dir, "imagej_inexact.tif", {.description = "ImageJ=1.54f\nunit=\\u00B5m\n",
+                                            .xResolution = float(1 / 0.35), .yResolution = float(1 / 0.35)}),
+       {}, "0.35", "imagej"},
       {tiffWith(dir, "ome.tif", {.description = ome, .xResolution = 72, .yResolution = 72,
                                  .resolutionUnit = RESUNIT_INCH}),
        {}, "0.65", "ome"},
