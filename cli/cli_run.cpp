@@ -48,14 +48,16 @@ struct OutputFiles {
   std::optional<FileReplacement> report;
 };
 
-// Makes the overlay folder and the output files; a UsageError when one cannot be had.
+// Makes the folders of --overlay and --roi and the output files; a UsageError when one
+// cannot be had.
 void openOutputs(const Options& options, OutputFiles& files) {
-  if (options.overlayFolder) {
+  for (const auto& [option, name] : {std::pair{"--overlay", options.overlayFolder}, std::pair{"--roi", options.roiFolder}}) {
+    if (!name) continue;
     std::error_code error;
-    const fs::path folder = pathFromUtf8(*options.overlayFolder);
+    const fs::path folder = pathFromUtf8(*name);
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder, error))
-      throw UsageError("--overlay: cannot create the folder " + *options.overlayFolder);
+      throw UsageError(std::string(option) + ": cannot create the folder " + *name);
   }
   if (options.csv && *options.csv != "-") {
     try {
@@ -106,12 +108,12 @@ class RunOutput {
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
-    if (!outcome.overlayError.empty())
-      err_ << name << ": " << escapeControls(outcome.overlayError) << '\n';
+    if (!outcome.outputError.empty())
+      err_ << name << ": " << escapeControls(outcome.outputError) << '\n';
     if (!outcome.binAdvice.empty()) err_ << name << ": " << outcome.binAdvice << '\n';
     progress_.show(int(index) + 1);
     allMeasured_ = allMeasured_ && report.status == FileStatus::Measured &&
-                   outcome.overlayError.empty();
+                   outcome.outputError.empty();
     summary_.add(report);
     if (options_.report) reportRows_.push_back(std::move(outcome.report));
   }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "cli/file_measurer.hpp"
+#include "platform/safe_write.hpp"
+#include "report/imagej_roi.hpp"
 #include "platform/error.hpp"
 
 namespace merovac::cli {
@@ -44,8 +46,10 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
       outcome.report = measurer.measure(plan.files[index]);
       outcome.binAdvice = measurer.binAdvice();
       const bool wantsOverlay = !plan.overlays.empty() && !plan.overlays[index].empty();
-      if (wantsOverlay && outcome.report.status == FileStatus::Measured)
-        measurer.writeResultView(plan.overlays[index]);
+      const bool measured = outcome.report.status == FileStatus::Measured;
+      if (wantsOverlay && measured) measurer.writeResultView(plan.overlays[index]);
+      if (!plan.rois.empty() && !plan.rois[index].empty() && measured)
+        writeFileBytes(plan.rois[index], lineRoisZip(outcome.report.measurement, outcome.report.bin));
     } catch (const std::exception& e) {
       const std::string message =
           dynamic_cast<const std::bad_alloc*>(&e) ? OutOfMemoryMessage : e.what();
@@ -54,7 +58,7 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
         outcome.report.path = plan.files[index];
         outcome.report.reasons = {message};
       } else {
-        outcome.overlayError = message;
+        outcome.outputError = message;
       }
     }
     return outcome;

@@ -11,11 +11,11 @@
 
 namespace merovac::cli {
 
-// What measuring one file of the plan gave: its report, and the message of an overlay that
-// could not be written.
+// What measuring one file of the plan gave: its report, and the message of an overlay or a
+// ROI archive that could not be written.
 struct Outcome {
   FileReport report;
-  std::string overlayError;
+  std::string outputError;
   std::string binAdvice;  // FileMeasurer::binAdvice
 };
 

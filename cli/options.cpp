@@ -13,7 +13,7 @@ const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] "
     "[--files-from FILE|- [--null]] [--scale UM_PER_PX] "
-    "[--bin 2|3|4] [--overlay DIR] [--report FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--bin 2|3|4] [--overlay DIR] [--roi DIR] [--report FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
@@ -77,6 +77,10 @@ const char helpText[] =
     "                         segment as DIR/<name>.png (DIR is created when missing;\n"
     "                         an input file is never overwritten); a suspect width's\n"
     "                         picture gets a caption strip below it that says so\n"
+    "  --roi DIR              save the fitted lines and the width segment of every measured\n"
+    "                         picture as ImageJ line selections in DIR/<name>.zip (the ROI\n"
+    "                         Manager opens it over the original picture; with --bin in\n"
+    "                         the original's pixels)\n"
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
@@ -242,6 +246,9 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--overlay") {
       options.overlayFolder = value();
       if (options.overlayFolder->empty()) throw UsageError("--overlay needs a folder");
+    } else if (name == "--roi") {
+      options.roiFolder = value();
+      if (options.roiFolder->empty()) throw UsageError("--roi needs a folder");
     } else if (name == "--report") {
       options.report = value();
       if (options.report->empty()) throw UsageError("--report needs a file");

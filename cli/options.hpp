@@ -40,6 +40,7 @@ struct Options {
   std::optional<double> scale;     // micrometres per pixel, > 0
   int bin = 1;                     // 1 (none), 2, 3 or 4
   std::optional<std::string> overlayFolder;
+  std::optional<std::string> roiFolder;
   std::optional<std::string> report;  // an HTML file
   bool summary = false;
   std::optional<int> jobs;  // 1..maxJobs

@@ -74,21 +74,27 @@ Plan planFiles(const Options& options) {
   if (options.settingsFile) roles.reads(*options.settingsFile, "the settings file");
   if (options.csv && *options.csv != "-") roles.writes("--csv", *options.csv, "the table of --csv");
   if (options.report) roles.writes("--report", *options.report, "the report of --report");
-  if (!options.overlayFolder) return plan;
 
-  // Each overlay belongs to one picture; a picture given twice saves its overlay once.
-  std::set<std::pair<FileIdentity, int>> withOverlay;
-  for (const std::string& file : plan.files) {
-    const PagedFile paged = pagedFile(file);
-    if (!withOverlay.insert({fileIdentity(paged.file), paged.page}).second) {
-      plan.overlays.emplace_back();
-      continue;
+  // Each picture's own file in a folder; a picture given twice saves it once.
+  const auto perPicture = [&](const std::string& option, const std::string& folder,
+                              const std::string& extension, const std::string& role) {
+    std::vector<std::string> outputs;
+    std::set<std::pair<FileIdentity, int>> done;
+    for (const std::string& file : plan.files) {
+      const PagedFile paged = pagedFile(file);
+      if (!done.insert({fileIdentity(paged.file), paged.page}).second) {
+        outputs.emplace_back();
+        continue;
+      }
+      const std::string output = utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(outputName(file, extension)));
+      roles.writes(option, output, role + file);
+      outputs.push_back(output);
     }
-    const std::string overlay =
-        utf8FromPath(pathFromUtf8(*options.overlayFolder) / pathFromUtf8(outputName(file, ".png")));
-    roles.writes("--overlay", overlay, "the overlay of " + file);
-    plan.overlays.push_back(overlay);
-  }
+    return outputs;
+  };
+  if (options.overlayFolder)
+    plan.overlays = perPicture("--overlay", *options.overlayFolder, ".png", "the overlay of ");
+  if (options.roiFolder) plan.rois = perPicture("--roi", *options.roiFolder, ".zip", "the ROIs of ");
   return plan;
 }
 

@@ -12,6 +12,7 @@ namespace merovac::cli {
 struct Plan {
   std::vector<std::string> files;
   std::vector<std::string> overlays;
+  std::vector<std::string> rois;  // each picture's ImageJ ROI archive, the same way
   std::vector<std::string> listingErrors;
 };
 
@@ -20,7 +21,7 @@ struct Plan {
 std::string outputName(const std::string& picture, const std::string& extension);
 
 // The pictures of the inputs and of the --files-from list, in that order (a folder stands for its picture files, a multi-page TIFF for
-// its pages, `name.tif#2`...) and their overlays. Refuses
+// its pages, `name.tif#2`...), their overlays and ROI archives. Refuses
 // with a UsageError, before any work, an output that is an input, the settings file or
 // another output.
 Plan planFiles(const Options& options);

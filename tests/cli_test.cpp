@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
 #include <fstream>
 #include <sstream>
+
+#include <zlib.h>
 
 #include "cli/cli_run.hpp"
 #include "cli/file_measurer.hpp"
@@ -578,6 +584,80 @@ TEST(CliBin, MeasuresAFrameTooLargeForTheChainAndOtherwiseSaysWhichBinFits) {
     EXPECT_EQ(row[4], roundTripText(double(width) * (k * 0.5))) << k;
     EXPECT_EQ(row.back(), std::to_string(k));
     EXPECT_EQ(row[row.size() - 3], "0.5");
+  }
+}
+
+// The entries of a ZIP archive whose entries are stored, each checked against its CRC.
+std::map<std::string, std::string> storedEntries(const std::string& zip) {
+  const auto little = [&](std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | std::uint8_t(zip.at(at + std::size_t(i)));
+    return v;
+  };
+  std::map<std::string, std::string> entries;
+  for (std::size_t at = 0; little(at, 4) == 0x04034b50u;) {
+    EXPECT_EQ(little(at + 8, 2), 0u) << "stored";
+    const std::uint32_t size = little(at + 18, 4), nameLength = little(at + 26, 2);
+    const std::string name = zip.substr(at + 30, nameLength);
+    const std::string data = zip.substr(at + 30 + nameLength + little(at + 28, 2), size);
+    EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())), little(at + 14, 4)) << name;
+    entries[name] = data;
+    at += 30 + nameLength + little(at + 28, 2) + size;
+  }
+  return entries;
+}
+
+// The two ends of an ImageJ line selection.
+std::array<float, 4> lineEnds(const std::string& roi) {
+  EXPECT_EQ(roi.substr(0, 4), "Iout");
+  EXPECT_EQ(int(roi.at(6)), 3) << "a line";
+  std::array<float, 4> ends{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::uint32_t bits = 0;
+    for (std::size_t b = 0; b < 4; ++b) bits = bits << 8 | std::uint8_t(roi.at(18 + 4 * i + b));
+    std::memcpy(&ends[i], &bits, 4);
+  }
+  return ends;
+}
+
+TEST(CliRoi, WritesTheLinesAndTheWidthAsImageJSelectionsInTheOriginalsPixels) {
+  test::TempDir dir;
+  samples::FibreLayout layout{.width = 440, .height = 340, .angleDegrees = 6.0, .fibreWidth = 120.0,
+                              .axisX = 220, .axisY = 170, .edgeBlur = 4, .noise = 5, .seed = 11};
+  const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
+  writeBmp24File(dir.file("slanted.bmp"), layout.width, layout.height, bgr.data());
+  for (const int k : {1, 2}) {
+    const std::string rois = dir.file("rois" + std::to_string(k));
+    std::vector<std::string> args = {"--roi", rois, "--csv", "-", dir.file("slanted.bmp")};
+    if (k > 1) args.insert(args.begin(), {"--bin", std::to_string(k)});
+    const CliResult result = runWith(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto row = parseCsv(result.out).at(1);
+    const double width = std::stod(row[3]), aU = std::stod(row[7]), bU = std::stod(row[8]),
+                 aL = std::stod(row[9]), bL = std::stod(row[10]);
+    const auto entries = storedEntries(test::contentOf(rois + "/slanted.zip"));
+    ASSERT_EQ(entries.size(), 3u);
+    // In the original's pixels: chain pixel x has its centre at k * (x + 0.5).
+    const auto onLine = [&](double a, double b, float x, float y) {
+      const double chainX = x / k - 0.5;
+      EXPECT_NEAR(y, k * (a * chainX + b + 0.5), 1e-3) << k;
+    };
+    const int lastColumn = layout.width / k - 1;
+    for (const auto& [name, a, b] : {std::tuple{"upper.roi", aU, bU}, std::tuple{"lower.roi", aL, bL}}) {
+      const std::array<float, 4> ends = lineEnds(entries.at(name));
+      EXPECT_FLOAT_EQ(ends[0], 0.5f * k) << name;
+      EXPECT_FLOAT_EQ(ends[2], (lastColumn + 0.5f) * k) << name;
+      onLine(a, b, ends[0], ends[1]);
+      onLine(a, b, ends[2], ends[3]);
+    }
+    // The width segment runs from the upper line in the middle column to the lower line, as
+    // long as the width in the original's pixels.
+    const std::array<float, 4> segment = lineEnds(entries.at("width.roi"));
+    EXPECT_NEAR(segment[0], k * (layout.width / k * 0.5 + 0.5), 1e-3);
+    onLine(aU, bU, segment[0], segment[1]);
+    onLine(aL, bL, segment[2], segment[3]);
+    EXPECT_NEAR(std::hypot(segment[2] - segment[0], segment[3] - segment[1]), k * width, 1e-3 * k * width);
+    EXPECT_NEAR(k * width, 120.0, 2.0);
   }
 }
 

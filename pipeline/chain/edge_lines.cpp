@@ -239,7 +239,7 @@ void Pipeline::edgeLinesAndWidth() {
     markResult(state_.Data_Marks, W, H, g, *upper, *lower);
   }
   measurement_ = {upperCount, lowerCount, upper->a, upper->b, lower->a, lower->b, g.width,
-                  assessFit(upperPoints_, *upper, lowerPoints_, *lower, W)};
+                  assessFit(upperPoints_, *upper, lowerPoints_, *lower, W), {g.h, g.yU, g.xI, g.yI}, W};
   if (!state_.BatchMode) selectStage(StageMNC);
 }
 
