@@ -9,7 +9,8 @@
 // threads, each pass with the bytes it moves and its floor (memory bandwidth or additions
 // measured in the same run), on one size (--size WxH, 1600 x 1200 unless given); and on every
 // size the ratios that the chain's speed is judged by, the variants interleaved round by
-// round, with their medians and ranges. With --profile only the profile runs.
+// round, with their medians and ranges. With --profile only the profile runs, with --goals
+// only the ratios.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -104,11 +105,7 @@ struct Rig {
   }
 
   void runChain() {
-    pipeline.lowPassFilter1();
-    pipeline.gradient();
-    pipeline.lowPassFilter2();
-    pipeline.thresholdAndIdentify();
-    pipeline.edgeLinesAndWidth();
+    pipeline.runChain();
     ui.lines.clear();
   }
 };
@@ -337,10 +334,10 @@ Traffic trafficOf(const std::string& path, const Rig& r) {
   if (path.find('/') == std::string::npos) return {};  // a step: its passes count
   const std::string leaf = path.substr(path.rfind('/') + 1);
   // The file's bytes come from the system's cache into the file buffer, then its rows into
-  // the picture.
-  if (leaf == "load") return {2 * r.fileBytes, 2 * r.fileBytes};
+  // the picture (and for the first step their green bytes into the green plane).
+  if (leaf == "load")  // the first step's takes the green bytes too
+    return {2 * r.fileBytes, 2 * r.fileBytes + (path.starts_with("low_pass_1") ? cells : 0)};
   if (leaf == "zero") return {0, (cells - window) * floatBytes};
-  if (leaf == "green") return {3 * cells, cells};
   if (leaf == "convolve")
     return {path.starts_with("low_pass_1") ? cells : cells * floatBytes, window * floatBytes,
             81 * window};
@@ -496,10 +493,13 @@ int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   merovac::PictureSize profiled{1600, 1200};
   bool profileOnly = false;
+  bool goalsOnly = false;
   for (auto arg = args.begin() + 1; arg != args.end();) {
     const std::string text = *arg;
     if (text == "--profile") {
       profileOnly = true;
+    } else if (text == "--goals") {
+      goalsOnly = true;
     } else if (text.starts_with("--size=") &&
                std::sscanf(text.c_str(), "--size=%dx%d", &profiled.W, &profiled.H) == 2) {
     } else {
@@ -508,12 +508,12 @@ int main(int argc, char** argv) {
     }
     arg = args.erase(arg);
   }
-  if (!profileOnly) {
+  if (!profileOnly && !goalsOnly) {
     merovac::registerAll();
     if (const int failed = merovac::bench::runWithRatios(int(args.size()), args.data()))
       return failed;
   }
-  merovac::runProfile(profiled);
-  merovac::runGoals();
+  if (!goalsOnly) merovac::runProfile(profiled);
+  if (!profileOnly) merovac::runGoals();
   return 0;
 }

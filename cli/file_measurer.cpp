@@ -60,13 +60,7 @@ std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& erro
   Pipeline& pipeline = rig_->pipeline;
   rig_->ui.lines.clear();
   try {
-    pipeline.lowPassFilter1();
-    if (!pipeline.state().StepFailed) {
-      pipeline.gradient();
-      pipeline.lowPassFilter2();
-      pipeline.thresholdAndIdentify();
-      pipeline.edgeLinesAndWidth();
-    }
+    pipeline.runChain();
   } catch (const Error& e) {
     rig_->ui.appendLog(e.what());
     error = e.what();

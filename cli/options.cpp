@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/file_name_order.hpp"
 #include "formats/ini_file.hpp"
 #include "formats/settings.hpp"
+#include "platform/console.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
@@ -25,7 +27,8 @@ const char helpText[] =
     "picture of its own, name.tif#2 its second page. BMP, TIFF, PNG and JPEG content can\n"
     "be measured (8 or 16 bits, grey, colour or palette), told apart by the content: the\n"
     "chain takes each pixel's green (a grey picture's grey), a 16-bit value v as the\n"
-    "nearest integer to v * 255 / 65535.\n"
+    "nearest integer to v * 255 / 65535. On Windows the program expands the wildcards *\n"
+    "and ? in FILE itself, and reads BMP content only.\n"
     "\n"
     "Parameters (defaults 1, 1 and 42; a settings file replaces the defaults, an option\n"
     "replaces both):\n"
@@ -181,6 +184,20 @@ int parseJobs(const std::string& option, const std::string& text) {
   return *value;
 }
 
+// A picture or folder as given; on Windows a wildcard pattern stands for what it matches in
+// the file list's order, or for itself when nothing matches (and then fails as a file).
+void addInput(std::vector<std::string>& inputs, const std::string& arg) {
+  const std::string path = withSystemSeparators(arg);
+  std::optional<std::vector<std::string>> matches = wildcardMatches(path);
+  if (!matches || matches->empty()) {
+    inputs.push_back(path);
+    return;
+  }
+  std::sort(matches->begin(), matches->end(),
+            [](const std::string& a, const std::string& b) { return fileNameLess(a, b); });
+  inputs.insert(inputs.end(), matches->begin(), matches->end());
+}
+
 LogMode parseLogMode(const std::string& text) {
   if (text == "batch") return LogMode::Batch;
   if (text == "full") return LogMode::Full;
@@ -194,11 +211,11 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      options.inputs.insert(options.inputs.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
+      for (std::size_t k = i + 1; k < args.size(); ++k) addInput(options.inputs, args[k]);
       break;
     }
     if (arg.size() < 2 || arg[0] != '-') {
-      options.inputs.push_back(arg);
+      addInput(options.inputs, arg);
       continue;
     }
     const std::size_t equals = arg.find('=');
@@ -219,7 +236,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--prah") {
       options.prah = parseThreshold(name, value());
     } else if (name == "--settings") {
-      options.settingsFile = value();
+      options.settingsFile = withSystemSeparators(value());
     } else if (name == "--decimal-point") {
       const std::string character = value();
       if (!isSingleCharacter(character))
@@ -228,11 +245,11 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--log") {
       options.log = parseLogMode(value());
     } else if (name == "--csv") {
-      options.csv = value();
+      options.csv = withSystemSeparators(value());
     } else if (name == "--no-header") {
       options.noHeader = flag();
     } else if (name == "--files-from") {
-      options.filesFrom = value();
+      options.filesFrom = withSystemSeparators(value());
       if (options.filesFrom->empty()) throw UsageError("--files-from needs a file");
     } else if (name == "--null") {
       options.nullSeparated = flag();
@@ -244,13 +261,13 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
         throw UsageError("--bin: " + quoted(text) + " is not 2, 3 or 4");
       options.bin = text[0] - '0';
     } else if (name == "--overlay") {
-      options.overlayFolder = value();
+      options.overlayFolder = withSystemSeparators(value());
       if (options.overlayFolder->empty()) throw UsageError("--overlay needs a folder");
     } else if (name == "--roi") {
-      options.roiFolder = value();
+      options.roiFolder = withSystemSeparators(value());
       if (options.roiFolder->empty()) throw UsageError("--roi needs a folder");
     } else if (name == "--report") {
-      options.report = value();
+      options.report = withSystemSeparators(value());
       if (options.report->empty()) throw UsageError("--report needs a file");
     } else if (name == "--summary") {
       options.summary = flag();

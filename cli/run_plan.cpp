@@ -6,10 +6,11 @@
 #include <set>
 
 #include "cli/file_list.hpp"
-#include "cli/picture_folder.hpp"
+#include "formats/picture_folder.hpp"
 #include "picture_formats/picture_file.hpp"
 #include "platform/error.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac::cli {
@@ -47,15 +48,14 @@ Plan planFiles(const Options& options) {
   Plan plan;
   std::vector<std::string> inputs = options.inputs;
   if (options.filesFrom) {
-    const std::vector<std::string> listed = readFileList(*options.filesFrom, options.nullSeparated, std::cin);
-    inputs.insert(inputs.end(), listed.begin(), listed.end());
+    for (std::string& listed : readFileList(*options.filesFrom, options.nullSeparated, std::cin))
+      inputs.push_back(withSystemSeparators(std::move(listed)));
   }
   for (const std::string& input : inputs) {
-    std::error_code error;
     std::vector<std::string> files = {input};
-    if (fs::is_directory(pathFromUtf8(input), error)) {
+    if (isFolder(input)) {
       try {
-        files = picturesInFolder(input);
+        files = picturesInFolder(input, PictureKinds::CommandLine);
       } catch (const Error& e) {
         plan.listingErrors.push_back(e.what());
         continue;

@@ -1,11 +1,10 @@
 #include "main_unit/file_list_box.hpp"
 
-#include <QDir>
-
+#include "formats/picture_folder.hpp"
+#include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 
-FileListBox::FileListBox(QWidget* parent, QStringList patterns)
-    : QListWidget(parent), patterns_(std::move(patterns)) {
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
@@ -32,9 +31,12 @@ bool FileListBox::reread() {
 void FileListBox::fill() {
   clear();
   if (directory_.empty()) return;
-  // Without QDir::Hidden and QDir::System: no hidden files, no devices, sockets or pipes.
-  const QDir dir(QString::fromStdString(directory_));
-  addItems(dir.entryList(patterns_, QDir::Files, QDir::Name | QDir::IgnoreCase));
+  try {
+    for (const std::string& name : merovac::pictureNames(directory_))
+      addItem(QString::fromStdString(name));
+  } catch (const merovac::Error&) {
+    // A folder that cannot be read lists nothing.
+  }
   selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QListWidget>
-#include <QStringList>
 #include <string>
 
-// The picture files of one folder: the plain, not hidden files whose names match any of
-// the patterns (letter case ignored), sorted by name, any number selected at once.
+// The picture files of one folder as merovac::pictureNames lists them, any number selected at
+// once.
 //
 // The current file name is the folder joined with the text of the entry holding the focus,
 // empty without one. It is re-evaluated after a refill, a mouse click and a key release;
@@ -16,7 +15,7 @@ class FileListBox : public QListWidget {
   Q_OBJECT
 
  public:
-  FileListBox(QWidget* parent, QStringList patterns);
+  explicit FileListBox(QWidget* parent);
 
   const std::string& directory() const { return directory_; }
   // Another folder refills the list, dropping the selection; no entry is current afterwards,
@@ -46,7 +45,6 @@ class FileListBox : public QListWidget {
  private:
   void fill();
 
-  QStringList patterns_;
   std::string directory_;
   std::string reportedFileName_;
 };

@@ -45,6 +45,7 @@
 #include "main_unit/results_window.hpp"
 #include "merovac_version.hpp"
 #include "platform/error.hpp"
+#include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
@@ -63,7 +64,7 @@ std::string initialFolder() {
   std::error_code ignored;
   if (std::filesystem::is_directory(installed, ignored))
     return merovac::utf8FromPath(installed.lexically_normal());
-  return MEROVAC_SOURCE_SAMPLES_DIR;
+  return merovac::withSystemSeparators(MEROVAC_SOURCE_SAMPLES_DIR);
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top,
@@ -182,8 +183,7 @@ void TMerovac::buildForm() {
   Panel1->setFixedWidth(264);
 
   // Created in tab order.
-  FileListBox1 = placed(new FileListBox(Panel1, {"*.png", "*.bmp", "*.jpg"}), "FileListBox1", 8,
-                        72, 248, 248);
+  FileListBox1 = placed(new FileListBox(Panel1), "FileListBox1", 8, 72, 248, 248);
   Memo1 = placed(new QPlainTextEdit(Panel1), "Memo1", 8, 488, 248, 208);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Tab moves on to the next control, as everywhere else in the window.
@@ -431,14 +431,14 @@ void TMerovac::FormCreate() {
     settingsUnreadable_ = e.what();
   }
   pipeline_.reset();
-  const merovac::Settings stored = merovac::readSettings(settingsFile, separators_);
+  merovac::Settings stored = merovac::readSettings(settingsFile, separators_);
+  stored.dir = merovac::withSystemSeparators(stored.dir);
   // The controls' setters hold the values within their limits.
   FSpEd_LPF1->setValue(stored.lpf1);
   FSpEd_LPF2->setValue(stored.lpf2);
   SpEd_Prah->setValue(stored.prah);
   resultsWindow->setScale(stored.scale);
-  std::error_code ignored;
-  if (!stored.dir.empty() && std::filesystem::is_directory(merovac::pathFromUtf8(stored.dir), ignored)) {
+  if (!stored.dir.empty() && merovac::isFolder(stored.dir)) {
     setWindowTitle(QString::fromStdString(stored.dir));
     Edit_Dir->setText(QString::fromStdString(stored.dir));
     setListDirectory(stored.dir);

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/bounded_read_system.hpp"
-#include "platform/utf8_path.hpp"
+#include "platform/windows_text.hpp"
 
 namespace merovac::system {
 
@@ -17,7 +17,7 @@ void CloseReadableFile::operator()(ReadableFile* file) const {
 std::optional<OpenedFile> openForReading(const std::string& path) {
   // Others may go on writing, renaming or deleting the file while it is read. A folder does
   // not open without FILE_FLAG_BACKUP_SEMANTICS.
-  const HANDLE handle = CreateFileW(pathFromUtf8(path).c_str(), GENERIC_READ,
+  const HANDLE handle = CreateFileW(windows::systemPath(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -8,6 +8,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+std::optional<std::vector<std::string>> wildcardMatches(const std::string&) { return std::nullopt; }
+
 void prepareStandardStreams() {}
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }

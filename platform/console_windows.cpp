@@ -21,6 +21,24 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return args;
 }
 
+std::optional<std::vector<std::string>> wildcardMatches(const std::string& argument) {
+  const std::size_t lastPart = argument.find_last_of("\\/:") + 1;  // 0 when there is none
+  if (argument.find_first_of("*?", lastPart) == std::string::npos) return std::nullopt;
+  const std::string folder = argument.substr(0, lastPart);
+  std::vector<std::string> matches;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search =
+      FindFirstFileExW(windows::systemPath(argument).c_str(), FindExInfoBasic, &found,
+                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) return matches;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") matches.push_back(folder + windows::utf8FromWide(name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return matches;
+}
+
 void prepareStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

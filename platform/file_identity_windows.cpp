@@ -7,7 +7,7 @@ namespace merovac::system {
 
 std::optional<FileIdentity> existingFileIdentity(const std::filesystem::path& path) {
   // No access asked for: only the file's information is read. Backup semantics open folders.
-  const HANDLE file = CreateFileW(path.c_str(), 0,
+  const HANDLE file = CreateFileW(windows::systemPath(path.native()).c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/safe_write_shared.hpp"
 #include "platform/temporary_files.hpp"
 #include "platform/utf8_path.hpp"
+#include "platform/windows_text.hpp"
 
 namespace merovac {
 namespace {
@@ -54,7 +55,7 @@ FileReplacement::FileReplacement(const std::string& path)
 
   // A read-only file is never replaced (MoveFileExW would refuse it only at the end); a
   // folder's read-only flag means nothing on Windows, its permissions decide at creation.
-  const DWORD attributes = GetFileAttributesW(t.target.c_str());
+  const DWORD attributes = GetFileAttributesW(windows::systemPath(t.target.native()).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
     cannotCreate(path);
@@ -63,12 +64,14 @@ FileReplacement::FileReplacement(const std::string& path)
 
   // Opened exclusively; it takes the folder's inherited permissions, which the new file keeps.
   // Only deleting is shared: a Ctrl+C handler removes the file while it is still open.
-  t.file = replacement::createTemporaryFor(t.target, path, [&](const fs::path& file) {
-    t.handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (t.handle != INVALID_HANDLE_VALUE) return Creation::Created;
-    return GetLastError() == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;
-  });
+  // Kept in the system's form: the Ctrl+C handler and the clean-up remove it by that name.
+  t.file = windows::systemPath(
+      replacement::createTemporaryFor(t.target, path, [&](const fs::path& file) {
+        t.handle = CreateFileW(windows::systemPath(file.native()).c_str(), GENERIC_WRITE,
+                               FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (t.handle != INVALID_HANDLE_VALUE) return Creation::Created;
+        return GetLastError() == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;
+      }).native());
   t.keptAt = keepTemporaryFile(t.file);
 }
 
@@ -93,7 +96,7 @@ void FileReplacement::commit() {
   done = CloseHandle(t.handle) && done;
   t.handle = INVALID_HANDLE_VALUE;
   // Write-through: the rename is on disk when the call returns.
-  if (!done || !MoveFileExW(t.file.c_str(), t.target.c_str(),
+  if (!done || !MoveFileExW(t.file.c_str(), windows::systemPath(t.target.native()).c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     cannotWrite(t.path);
   t.committed = true;

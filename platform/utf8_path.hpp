@@ -20,4 +20,9 @@ std::string utf8FromPath(const std::filesystem::path& path);
 // would name a network share.
 std::string pathInFolder(const std::string& folder, const std::string& name);
 
+// A path as the user gave it, in the system's spelling: on Windows every "/" becomes "\", so
+// that the paths the program prints and writes hold one kind of separator; nothing else
+// changes (a doubled separator stays). Elsewhere the path as it is.
+std::string withSystemSeparators(std::string path);
+
 }  // namespace merovac

@@ -9,4 +9,6 @@ std::filesystem::path pathFromUtf8(std::string_view utf8) {
 
 std::string utf8FromPath(const std::filesystem::path& path) { return path.native(); }
 
+std::string withSystemSeparators(std::string path) { return path; }
+
 }  // namespace merovac

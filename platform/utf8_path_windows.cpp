@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/utf8_path.hpp"
 #include "platform/windows_text.hpp"
 
@@ -11,6 +13,11 @@ std::filesystem::path pathFromUtf8(std::string_view utf8) {
 
 std::string utf8FromPath(const std::filesystem::path& path) {
   return windows::utf8FromWide(path.native());
+}
+
+std::string withSystemSeparators(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
 }
 
 }  // namespace merovac

@@ -24,4 +24,21 @@ std::string utf8FromWide(std::wstring_view wide) {
   return utf8;
 }
 
+std::wstring systemPath(const std::wstring& path) {
+  constexpr std::wstring_view extended = L"\\\\?\\", device = L"\\\\.\\", unc = L"\\\\";
+  if (path.empty() || path.starts_with(extended) || path.starts_with(device)) return path;
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  // A folder's classic limit leaves room for a file name of 8.3 characters in it.
+  if (size == 0 || size < MAX_PATH - 12) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  if (full.starts_with(device)) return path;
+  if (full.starts_with(unc)) return std::wstring(extended) + L"UNC\\" + full.substr(unc.size());
+  return std::wstring(extended) + full;
+}
+
+std::wstring systemPath(std::string_view utf8) { return systemPath(wideFromUtf8(utf8)); }
+
 }  // namespace merovac::windows

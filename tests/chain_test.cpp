@@ -89,11 +89,7 @@ TEST_F(Chain, DrawnFibreIsMeasuredCloseToItsWidth) {
                                  .axisX = 200.0, .axisY = 150.0};
   writeBmp24File(dir.file("fibre.bmp"), fibre.width, fibre.height, samples::drawFibre(fibre).data());
   rig.selectOnly({"fibre.bmp"});
-  rig.pipeline.lowPassFilter1();
-  rig.pipeline.gradient();
-  rig.pipeline.lowPassFilter2();
-  rig.pipeline.thresholdAndIdentify();
-  rig.pipeline.edgeLinesAndWidth();
+  rig.pipeline.runChain();
 
   const Measurement m = rig.pipeline.lastMeasurement();
   const double slope = std::tan(3.0 * std::numbers::pi / 180.0);
@@ -150,11 +146,7 @@ class PlanesOfAFreshRun : public Chain, public ::testing::WithParamInterface<boo
 TEST_P(PlanesOfAFreshRun, AfterPicturesOfOtherSizes) {
   const auto runChain = [](test::HeadlessRig& r, const char* name) {
     r.selectOnly({name});
-    r.pipeline.lowPassFilter1();
-    r.pipeline.gradient();
-    r.pipeline.lowPassFilter2();
-    r.pipeline.thresholdAndIdentify();
-    r.pipeline.edgeLinesAndWidth();
+    r.pipeline.runChain();
   };
   const auto writeFibre = [&](const char* name, const samples::FibreLayout& fibre) {
     writeBmp24File(dir.file(name), fibre.width, fibre.height, samples::drawFibre(fibre).data());

@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,6 +59,7 @@
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
 #include "platform/error.hpp"
+#include "platform/utf8_path.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tools/fibre_picture.hpp"
 
@@ -141,11 +143,7 @@ std::vector<std::string> headlessAnalysis(const std::string& folder, const std::
   ui.attach(pipeline);
   ui.folder = folder;
   ui.setSelectedFiles({name});
-  pipeline.lowPassFilter1();
-  pipeline.gradient();
-  pipeline.lowPassFilter2();
-  pipeline.thresholdAndIdentify();
-  pipeline.edgeLinesAndWidth();
+  pipeline.runChain();
   return ui.lines;
 }
 
@@ -399,6 +397,32 @@ class GuiTest : public QObject {
     QCOMPARE(written.prah, 255);
     QCOMPARE(written.dir, pictures);
   }
+
+#ifdef _WIN32
+  // A stored folder written with "/" and past the classic limit of 260 characters: shown,
+  // listed, joined and written back with "\" only, its picture loaded.
+  void aStoredFolderWithSlashesPastThePathLimitIsShownWithBackslashes() {
+    std::string deep = folder("dlouh\xC3\xA1");  // dlouhá
+    for (const char letter : {'a', 'b', 'c'}) deep += "\\" + std::string(100, letter);
+    QVERIFY(QDir().mkpath(QString::fromStdString(deep)));
+    writeFlat(path(deep, "a.bmp"), 120, 100, qRgb(0, 90, 0));
+    std::string slashed = deep;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    storeSettings("[HODNOTY]\r\nDir=" + slashed + "\r\n");
+    TMerovac& w = openWindow();
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(w.windowTitle().toStdString(), deep);
+    QCOMPARE(w.Edit_Dir->text().toStdString(), deep);
+    QCOMPARE(w.fileCount(), 1);
+    clickEntry(w, 0);
+    QCOMPARE(w.Label1->text().toStdString(), deep + "\\a.bmp");
+    QVERIFY(w.reportedErrors().empty());
+    QCOMPARE(shown(w).size(), QSize(120, 100));
+    window_.reset();
+    QCOMPARE(writtenSettings().dir, deep);
+    QVERIFY(QDir(QString::fromStdString(deep.substr(0, deep.size() - 303))).removeRecursively());
+  }
+#endif
 
   // A settings file that cannot be read: the error is shown, the controls measure with the
   // defaults (their minimums would fail), and the closing write leaves the file as it was.
@@ -817,6 +841,31 @@ class GuiTest : public QObject {
     TMerovac& again = openWindow();
     QCOMPARE(again.Edit_Dir->text().toStdString(), pictures);
     QCOMPARE(again.fileCount(), 1);
+  }
+
+  // The window's list and the command line's folder give the same pictures in the same
+  // Czech order (č after c, ch after h), whatever the letter case.
+  void theListAndTheCommandLineOrderAFolderAlike() {
+    const std::string pictures = folder("pořadí");
+    const std::vector<std::string> expected = {"cz.bmp", "ča.bmp", "Čb.bmp", "hrad.bmp",
+                                               "Chata.bmp", "chyba.BMP", "žába.png"};
+    for (auto name = expected.rbegin(); name != expected.rend(); ++name)
+      std::ofstream(merovac::pathFromUtf8(path(pictures, name->c_str()))) << "x";
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    std::vector<std::string> listed;
+    for (int i = 0; i < w.fileCount(); ++i) listed.push_back(w.fileText(i));
+    QCOMPARE(listed, expected);
+
+    std::ostringstream out, err;
+    merovac::cli::runCli({"--csv", "-", pictures}, merovac::detectNumberSeparators(), out, err);
+    std::vector<std::string> measured, paths;
+    std::istringstream rows(out.str());
+    std::string row;
+    std::getline(rows, row);  // the header
+    while (std::getline(rows, row)) measured.push_back(row.substr(0, row.find(',')));
+    for (const std::string& name : expected) paths.push_back(path(pictures, name.c_str()));
+    QCOMPARE(measured, paths);
   }
 
   // The folder dialog gives a drive root with its separator ("C:\"), and names are joined

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "kernels/gauss_kernel.hpp"
+#include "tests/bmp_variants.hpp"
 #include "tests/test_support.hpp"
 
 namespace merovac {
@@ -96,6 +97,48 @@ TEST_F(LowPassFilter1, EqualsThePlainConvolutionBitForBitAndIgnoresBlueAndRed) {
   });
   runOn("noise2.bmp", p);
   EXPECT_TRUE(std::equal(first.begin(), first.end(), state.Data_LPF1.data()));
+}
+
+// The green bytes are taken while the file is decoded: by bands of rows from the threads
+// that decode a 24-bit picture in either row order, at the end for the other kinds. Each
+// gives the convolution of the decoded picture's green bytes, on every instruction set and
+// thread count, on a picture whose sides are no multiple of a band or a vector.
+TEST_F(LowPassFilter1, GreenTakenWhileDecodingEqualsTheDecodedPicturesGreen) {
+  std::mt19937 random(11);
+  test::IndexedPicture p{1237, 601, {}, {}};
+  for (int i = 0; i < 256; ++i)
+    p.palette.push_back({std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random())});
+  for (int i = 0; i < p.width * p.height; ++i) p.indices.push_back(std::uint8_t(random() % 16));
+  const test::BmpVariant variants[] = {
+      {"Info24", test::HeaderKind::Info, 24, test::BiRgb, false},
+      {"Info24 top-down", test::HeaderKind::Info, 24, test::BiRgb, true},
+      {"Info8", test::HeaderKind::Info, 8, test::BiRgb, false},
+      {"RLE4", test::HeaderKind::Info, 4, test::BiRle4, false},
+      {"V4 32 bit fields", test::HeaderKind::V4, 32, test::BiBitFields, false,
+       {0xFF0000, 0xFF00, 0xFF}}};
+  const std::vector<std::uint8_t> bgr = p.bgr();
+  const TKernel9 K = GaussKernel(1.5);
+  rig.ui.lpf1 = 1.5;
+  TStagePlane expected;
+  for (int y = 4; y <= p.height - 5; ++y)
+    for (int x = 4; x <= p.width - 5; ++x) {
+      float acc = 0.0f;
+      for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx)
+          acc = float(bgr[(std::size_t(y + dy) * p.width + x + dx) * 3 + 1]) * K(dx, dy) + acc;
+      expected(x, y) = acc;
+    }
+  const test::PlaneCopy want(expected.data(), expected.data() + PlaneCells);
+  for (const test::BmpVariant& v : variants) {
+    SCOPED_TRACE(v.name);
+    const std::vector<std::uint8_t> file = test::writeVariant(v, p);
+    test::putFile(dir.file("variant.bmp"), std::string(file.begin(), file.end()));
+    rig.selectOnly({"variant.bmp"});
+    test::onEveryPath([&] {
+      rig.pipeline.lowPassFilter1();
+      ASSERT_TRUE(test::sameBits(want, state.Data_LPF1));
+    });
+  }
 }
 
 TEST_F(LowPassFilter1, LargestPictureIsAccepted) {

@@ -41,6 +41,15 @@ std::string withoutExtension(const std::string& text) {
 
 }  // namespace
 
+void Pipeline::runChain() {
+  lowPassFilter1();
+  if (state_.StepFailed) return;
+  gradient();
+  lowPassFilter2();
+  thresholdAndIdentify();
+  edgeLinesAndWidth();
+}
+
 void Pipeline::batch() {
   const int total = frontEnd_.selectedFileCount();
   if (total == 0) return;
@@ -72,13 +81,7 @@ void Pipeline::batch() {
     log(withoutExtension(text));
     // An error in one file's steps becomes a line of its block; the run goes on.
     try {
-      lowPassFilter1();
-      if (!state_.StepFailed) {
-        gradient();
-        lowPassFilter2();
-        thresholdAndIdentify();
-        edgeLinesAndWidth();
-      }
+      runChain();
     } catch (const Error& e) {
       fileFailed(i, e.what());
     } catch (const std::bad_alloc&) {

@@ -11,10 +11,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "chain/fit_line.hpp"
 #include "chain/pass_timer.hpp"
 #include "chain/pipeline.hpp"
@@ -22,25 +18,6 @@
 #include "kernels/filters.hpp"
 
 namespace merovac {
-
-std::optional<FittedLine> FitLine(std::span<const std::int32_t> xs, std::span<const std::int32_t> ys) {
-  double Sx = 0.0, Sy = 0.0, Sxx = 0.0, Sxy = 0.0;
-  for (std::size_t i = 0; i < xs.size(); ++i) {
-    const std::int64_t x = xs[i];
-    const std::int64_t y = ys[i];
-    Sx += double(x);
-    Sy += double(y);
-    Sxx += double(x * x);
-    Sxy += double(x * y);
-  }
-  const double N = double(xs.size());
-  const double denominator = (N * Sxx) - (Sx * Sx);
-  if (denominator == 0.0) return std::nullopt;
-  FittedLine line;
-  line.a = checkedToFloat(checkedDiv((N * Sxy) - (Sx * Sy), denominator));
-  line.b = checkedToFloat(checkedDiv(Sy - double(line.a) * Sx, N));
-  return line;
-}
 
 namespace {
 
@@ -110,71 +87,7 @@ void markResult(TMarkPlane& marks, int W, int H, const WidthGeometry& g, FittedL
   }
 }
 
-// The coded cells of columns xBegin..xEnd-1, column by column, appended to the bands.
-void collectColumns(const float* prah, int H, int xBegin, int xEnd, BandPoints& upper,
-                    BandPoints& lower) {
-  for (int x = xBegin; x < xEnd; ++x) {
-    const float* column = prah + TStagePlane::index(x, 0);
-    int y = 0;
-    const auto collect = [&](int end) {
-      for (; y < end; ++y) {
-        BandPoints* band = nullptr;
-        if (column[y] == CodeUpper)
-          band = &upper;
-        else if (column[y] == CodeLower)
-          band = &lower;
-        else
-          continue;
-        band->xs.push_back(x);
-        band->ys.push_back(y);
-      }
-    };
-#if defined(__SSE2__)
-    // The bands are a small part of the plane: four cells without a code are passed at once.
-    for (; y + 4 <= H;) {
-      const __m128 cells = _mm_loadu_ps(column + y);
-      const __m128 coded = _mm_or_ps(_mm_cmpeq_ps(cells, _mm_set1_ps(CodeUpper)),
-                                     _mm_cmpeq_ps(cells, _mm_set1_ps(CodeLower)));
-      if (_mm_movemask_ps(coded) == 0)
-        y += 4;
-      else
-        collect(y + 4);
-    }
-#endif
-    collect(H);
-  }
-}
-
-void append(BandPoints& band, const BandPoints& more) {
-  band.xs.insert(band.xs.end(), more.xs.begin(), more.xs.end());
-  band.ys.insert(band.ys.end(), more.ys.begin(), more.ys.end());
-}
-
 }  // namespace
-
-// Each thread collects its range of columns into lists of its own; the lists joined in column
-// order are the points in the order of one pass, so the sums of FitLine do not change.
-void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower) {
-  for (BandPoints* band : {&upper, &lower}) {
-    band->xs.clear();
-    band->ys.clear();
-  }
-  const int parts = filterThreads();
-  std::vector<std::array<BandPoints, 2>> later(std::size_t(parts - 1));
-  parallelRanges(
-      0, W - 1, H,
-      [&](int part, int xBegin, int xEnd) {
-        if (part == 0)
-          collectColumns(prah, H, xBegin, xEnd, upper, lower);
-        else
-          collectColumns(prah, H, xBegin, xEnd, later[part - 1][0], later[part - 1][1]);
-      },
-      parts);
-  for (const auto& [moreUpper, moreLower] : later) {
-    append(upper, moreUpper);
-    append(lower, moreLower);
-  }
-}
 
 void Pipeline::edgeLinesAndWidth() {
   const TimedPass step("edge_lines");

@@ -22,8 +22,14 @@ void Pipeline::lowPassFilter1() {
     state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedFileText());
   }
 
+  // The green bytes are taken while the rows are decoded, of every picture the working
+  // plane can hold: those of a picture the checks then refuse are never read.
+  std::uint8_t* green = green_.data();
+  const auto takeGreen = [green](const std::uint8_t* pixels, int width, int yBegin, int yEnd) {
+    if (width < PlaneSize && yEnd < PlaneSize) readGreenRows(pixels, width, yBegin, yEnd, green);
+  };
   std::optional<TimedPass> load(std::in_place, "load");
-  const BmpSize declared = picture_.loadFromFile(state_.CurrentFile);
+  const BmpSize declared = picture_.loadFromFile(state_.CurrentFile, takeGreen);
   load.reset();
   state_.StepFailed = false;
 
@@ -53,10 +59,6 @@ void Pipeline::lowPassFilter1() {
   {
     const TimedPass pass("zero");
     state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5, W, H);  // the convolution writes the rest
-  }
-  {
-    const TimedPass pass("green");
-    readGreen(picture_.buffer(), W, H, green_.data());
   }
   const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
   {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "quality/fit_quality.hpp"
 
 namespace merovac {
@@ -28,10 +26,5 @@ struct Measurement {
   WidthSegment segment;
   int pictureWidth = 0;  // W of the picture the lines were fitted in
 };
-
-// One Czech sentence for the status line: the verdict with the figure behind it, e.g.
-// "Přímky nejsou rovnoběžné (24,4°): šířka je nespolehlivá". Figures with one decimal and
-// the given separator.
-std::string qualityExplanation(const Measurement& measurement, const std::string& decimalSeparator);
 
 }  // namespace merovac

@@ -38,7 +38,7 @@ void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
   height_ = height;
 }
 
-BmpSize Picture::loadFromFile(const std::string& path) {
+BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded) {
   // A BMP file is opened first, so that one that cannot be opened leaves the picture as it
   // was; a reader opens its files in its own way.
   std::optional<FileSource> source;
@@ -48,9 +48,11 @@ BmpSize Picture::loadFromFile(const std::string& path) {
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
   loadedPath_.clear();
-  const BmpSize declared =
-      reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded)
-              : readBmp(*source, maxDecodedSide_, fileBytes_, decoded);
+  const BmpSize declared = reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded)
+                                   : readBmp(*source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded);
+  // A reader's rows are told of all at once.
+  if (reader_ && rowsDecoded && !decoded.pixels.empty())
+    rowsDecoded(decoded.pixels.data(), decoded.width, 0, decoded.height);
   loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;

@@ -38,6 +38,9 @@ class Pipeline {
   void lowPassFilter2();
   void thresholdAndIdentify();
   void edgeLinesAndWidth();
+  // The five steps one after the other, as a batch run takes each file; a refused first step
+  // (a picture of the wrong size) ends them.
+  void runChain();
 
   // Runs the chain over every selected entry of the file list.
   void batch();

@@ -301,7 +301,8 @@ void unpackRows(std::span<const std::uint8_t> data, const Header& h, DecodedPict
 }
 
 void unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
-                        const std::vector<Colour>& palette, DecodedPicture& picture) {
+                        const std::vector<Colour>& palette, DecodedPicture& picture,
+                        const RowsDecoded& rowsDecoded) {
   const unsigned bits = h.bitsPerPixel;
   if (bits <= 8) {
     const unsigned indexMask = (1u << bits) - 1;
@@ -311,15 +312,24 @@ void unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
       putColour(out, palette, (row[bit / 8] >> shift) & indexMask);
     });
   } else if (bits == 24) {
-    // A file row holds the picture row's bytes as they are; the filter threads share the rows.
-    parallelRanges(0, int(h.height) - 1, int(h.width), [&](int, int yBegin, int yEnd) {
-      forEachRow(
-          data, h, picture,
-          [&](const std::uint8_t* row, std::uint8_t* out) {
-            std::memcpy(out, row, std::size_t(h.width) * 3);
-          },
-          yBegin, yEnd);
+    // A file row holds the picture row's bytes as they are; the filter threads share the
+    // bands of rows.
+    const int height = int(h.height);
+    const int bands = (height + DecodedRowBand - 1) / DecodedRowBand;
+    parallelRanges(0, bands - 1, DecodedRowBand * int(h.width), [&](int, int firstBand, int endBand) {
+      for (int band = firstBand; band < endBand; ++band) {
+        const int yBegin = band * DecodedRowBand;
+        const int yEnd = std::min(yBegin + DecodedRowBand, height);
+        forEachRow(
+            data, h, picture,
+            [&](const std::uint8_t* row, std::uint8_t* out) {
+              std::memcpy(out, row, std::size_t(h.width) * 3);
+            },
+            yBegin, yEnd);
+        if (rowsDecoded) rowsDecoded(picture.pixels.data(), picture.width, yBegin, yEnd);
+      }
     });
+    return;
   } else {
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
     const unsigned bytesPerPixel = bits / 8;
@@ -332,6 +342,7 @@ void unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
       out[2] = red(pixel);
     });
   }
+  if (rowsDecoded) rowsDecoded(picture.pixels.data(), picture.width, 0, picture.height);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -396,7 +407,7 @@ void decodeRle(std::span<const std::uint8_t> data, const Header& h,
 
 // The picture from the headers, the palette in `file` and the pixel data.
 void decodePixels(const FileBytes& file, const Header& h, std::span<const std::uint8_t> data,
-                  DecodedPicture& picture) {
+                  DecodedPicture& picture, const RowsDecoded& rowsDecoded) {
   const std::vector<Colour> palette = readPalette(file, h);
   picture.width = int(h.width);
   picture.height = int(h.height);
@@ -405,8 +416,9 @@ void decodePixels(const FileBytes& file, const Header& h, std::span<const std::u
   picture.pixels.resize(std::size_t(h.width * h.height * 3));
   if (h.compression == Rle8 || h.compression == Rle4) {
     decodeRle(data, h, palette, picture);
+    if (rowsDecoded) rowsDecoded(picture.pixels.data(), picture.width, 0, picture.height);
   } else {
-    unpackUncompressed(data, h, palette, picture);
+    unpackUncompressed(data, h, palette, picture, rowsDecoded);
   }
 }
 
@@ -426,7 +438,8 @@ void refuseWrongFormat(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture) {
+void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture,
+               const RowsDecoded& rowsDecoded) {
   picture.width = 0;
   picture.height = 0;
   if (bytes.empty()) {
@@ -436,7 +449,7 @@ void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture) {
   refuseWrongFormat(bytes);
   const FileBytes file(bytes, bytes.size());
   const Header h = readHeader(file, Limits::Check);
-  decodePixels(file, h, file.slice(h.pixelsAt, h.pixelBytes), picture);
+  decodePixels(file, h, file.slice(h.pixelsAt, h.pixelBytes), picture, rowsDecoded);
 }
 
 DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
@@ -446,7 +459,7 @@ DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
 }
 
 BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
-                DecodedPicture& picture) {
+                DecodedPicture& picture, const RowsDecoded& rowsDecoded) {
   picture.width = 0;
   picture.height = 0;
   bytes.clear();
@@ -479,7 +492,7 @@ BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std:
   const auto data = std::span<const std::uint8_t>(bytes).subspan(
       std::size_t(dataAt), std::size_t(std::min<std::uint64_t>(wanted, bytes.size() - dataAt)));
   if (!isRle(h) && data.size() < h.pixelBytes) damaged("pixel data truncated");
-  decodePixels(file, h, data, picture);
+  decodePixels(file, h, data, picture, rowsDecoded);
   return declared;
 }
 

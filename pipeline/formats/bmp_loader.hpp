@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,15 @@ struct DecodedPicture {
   int height = 0;
   std::vector<std::uint8_t> pixels;
 };
+
+// Told of the rows yBegin..yEnd-1 of a picture `width` pixels wide (its pixel buffer
+// `pixels`) once they are decoded, while they are still in the cache: so that a reader of
+// every pixel needs no pass of its own. Rows of 24-bit pictures come in bands of
+// DecodedRowBand rows from the threads that decode them (bands that start at multiples of
+// it), other pictures' rows all at once at the end.
+inline constexpr int DecodedRowBand = 16;
+using RowsDecoded =
+    std::function<void(const std::uint8_t* pixels, int width, int yBegin, int yEnd)>;
 
 // Largest picture the loader decodes, checked before anything is allocated.
 inline constexpr std::int64_t MaxBmpSide = 16384;
@@ -41,7 +51,8 @@ inline constexpr std::int64_t MaxBmpPixels = 64 * 1024 * 1024;
 // Never reads outside `bytes`; time is linear in the input and the picture's size.
 DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes);
 // The same into `picture`, whose pixel storage is reused.
-void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture);
+void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture,
+               const RowsDecoded& rowsDecoded = {});
 
 // Where readBmp takes a file's bytes from, in order from its start.
 class BmpSource {
@@ -104,6 +115,6 @@ struct BmpSize {
 // of decodeBmp on the whole file; a file of 0 bytes gives 0 x 0. `bytes` holds what was read,
 // and both it and `picture` keep their storage from one picture to the next.
 BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
-                DecodedPicture& picture);
+                DecodedPicture& picture, const RowsDecoded& rowsDecoded = {});
 
 }  // namespace merovac

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "kernels/plane_scan.hpp"
+#include "kernels/prefetch.hpp"
 
 namespace merovac::filter_kernels {
 
@@ -139,6 +140,13 @@ inline void convolveBlock(const float* in, int H, const float* weights, float* o
   });
 }
 
+// The next block of B output columns from x reads B input columns that this one does not.
+template <int B, typename Cell>
+inline void prefetchNextBlock(const Cell* in, int x) {
+  for (int c = x + B + 4; c < x + 2 * B + 4 && c < int(Stride); ++c)
+    prefetchColumnStart(in + std::size_t(c) * Stride);
+}
+
 // Columns [xBegin, xEnd) in blocks of B, then the rest in halving blocks.
 template <typename Isa, int B, typename Block>
 inline void forEachColumnBlock(int xBegin, int xEnd, Block block) {
@@ -150,6 +158,7 @@ inline void forEachColumnBlock(int xBegin, int xEnd, Block block) {
 template <typename Isa, int B>
 void convolveFloat(const float* in, int H, const float* weights, int xBegin, int xEnd, float* out) {
   forEachColumnBlock<Isa, B>(xBegin, xEnd, [&]<int Columns>(int x) {
+    prefetchNextBlock<Columns>(in, x);
     convolveBlock<Isa, Columns>(in + std::size_t(x - 4) * Stride, H, weights,
                                 out + std::size_t(x) * Stride);
   });
@@ -162,6 +171,7 @@ void convolveBytes(const std::uint8_t* in, int H, const float* weights, int xBeg
                    float* out, float* strip) {
   constexpr int L = Isa::lanes;
   forEachColumnBlock<Isa, B>(xBegin, xEnd, [&]<int Columns>(int x) {
+    prefetchNextBlock<Columns>(in, x);
     for (int c = 0; c < Columns + 8; ++c) {
       const std::uint8_t* column = in + std::size_t(x - 4 + c) * Stride;
       float* wide = strip + std::size_t(c) * Stride;
@@ -180,6 +190,7 @@ ScanResult gradient(const float* F, int H, int xBegin, int xEnd, float* G) {
     const float* column = F + std::size_t(x) * Stride;
     const float* right = column + Stride;
     float* target = G + std::size_t(x) * Stride;
+    prefetchColumnStart(right + Stride + 4);
     forEachRowVector<Isa::lanes>(4, H - 6, [&](int y) {
       const auto a = Isa::load(column + y);
       const auto dx = Isa::sub(Isa::load(right + y), a);
@@ -198,6 +209,7 @@ ScanResult scan(const float* P, int H, int xBegin, int xEnd) {
   Scanner<Isa> scanner;
   for (int x = xBegin; x < xEnd; ++x) {
     const float* column = P + std::size_t(x) * Stride;
+    prefetchColumnStart(column + Stride + 4);
     forEachRowVector<Isa::lanes>(4, H - 5, [&](int y) { scanner.add(Isa::load(column + y)); });
   }
   return scanner.result();
@@ -211,6 +223,7 @@ void rescale(float* P, int H, int xBegin, int xEnd, float min, float range) {
   const auto top = Isa::set1(255.0f);
   for (int x = xBegin; x < xEnd; ++x) {
     float* column = P + std::size_t(x) * Stride;
+    prefetchColumnStart(column + Stride + 4);
     int y = 4;
     for (; y + L - 1 <= H - 5; y += L) {
       const auto v = Isa::load(column + y);

@@ -5,12 +5,9 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "chain/stage_state.hpp"
 #include "kernels/filters.hpp"
+#include "kernels/prefetch.hpp"
 #include "kernels/render_cells.hpp"
 
 namespace merovac {
@@ -18,6 +15,8 @@ namespace {
 
 using render_cells::CellPass;
 using render_cells::PackedBgr;
+using render_cells::VectorLoops;
+using render_cells::vectorLoops;
 using render_cells::cellColour;
 using render_cells::packed;
 
@@ -102,25 +101,8 @@ void loadRow(const std::uint8_t* row, int n, Put put) {
 
 // The colours of n cells of a column.
 void columnColours(const float* cells, int n, bool codes, PackedBgr* out) {
-  int y = 0;
-#if defined(__SSE2__)
-  // cvtps2dq rounds to nearest with halves to even, as nearbyint does in the default mode, and
-  // gives 0x80000000 for NaN and for values beyond the int32 range: low byte 0, as greyByte.
-  const __m128i lowByte = _mm_set1_epi32(0xFF);
-  for (; y + 4 <= n; y += 4) {
-    const __m128 v = _mm_loadu_ps(cells + y);
-    __m128i c = _mm_and_si128(_mm_cvtps_epi32(v), lowByte);
-    c = _mm_or_si128(c, _mm_or_si128(_mm_slli_epi32(c, 8), _mm_slli_epi32(c, 16)));
-    if (codes) {
-      const __m128i upper = _mm_castps_si128(_mm_cmpeq_ps(v, _mm_set1_ps(CodeUpper)));
-      const __m128i lower = _mm_castps_si128(_mm_cmpeq_ps(v, _mm_set1_ps(CodeLower)));
-      c = _mm_andnot_si128(_mm_or_si128(upper, lower), c);
-      c = _mm_or_si128(c, _mm_and_si128(upper, _mm_set1_epi32(int(packed(UpperFill)))));
-      c = _mm_or_si128(c, _mm_and_si128(lower, _mm_set1_epi32(int(packed(LowerFill)))));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y), c);
-  }
-#endif
+  const VectorLoops* vector = vectorLoops();
+  int y = vector != nullptr ? vector->columnColours(cells, n, codes, out) : 0;
   for (; y < n; ++y) out[y] = cellColour(cells[y], codes);
 }
 
@@ -144,15 +126,6 @@ void renderCells(const float* plane, int W, int H, std::uint8_t* bgr, bool codes
   });
 }
 
-bool vectorLoops() {
-#if defined(__x86_64__)
-  // Every processor with AVX-512 has AVX2.
-  return filterIsa() != FilterIsa::Portable;
-#else
-  return false;
-#endif
-}
-
 // Columns of a block of the vector loops.
 constexpr int BlockColumns = 8;
 
@@ -161,14 +134,13 @@ constexpr int BlockColumns = 8;
 // drawn in place. The vector loops rewrite and draw a block in one go; the plain loops
 // rewrite the window first, then draw.
 void drawPicture(const CellPass& window, const CellPass& frame, int W, int H, std::uint8_t* bgr) {
-#if defined(__x86_64__)
-  if (vectorLoops()) {
+  if (const VectorLoops* vector = vectorLoops()) {
     const int left = std::min(4, W), right = std::max(left, W - 4);
     const int top = std::min(4, H), bottom = std::max(top, H - 4);
     const auto drawColumns = [&](int x0, int x1, const CellPass& inside) {
-      render_cells::drawRegionAvx2(frame, W, x0, x1, 0, top, bgr);
-      render_cells::drawRegionAvx2(inside, W, x0, x1, top, bottom, bgr);
-      render_cells::drawRegionAvx2(frame, W, x0, x1, bottom, H, bgr);
+      vector->drawRegion(frame, W, x0, x1, 0, top, bgr);
+      vector->drawRegion(inside, W, x0, x1, top, bottom, bgr);
+      vector->drawRegion(frame, W, x0, x1, bottom, H, bgr);
     };
     // The window's columns in groups of a vector block, split between the threads; the
     // frame's columns go with the first and the last group.
@@ -182,7 +154,6 @@ void drawPicture(const CellPass& window, const CellPass& frame, int W, int H, st
     });
     return;
   }
-#endif
   if (window.kind == CellPass::Rescale) {
     parallelRanges(4, W - 5, H, [&](int, int xBegin, int xEnd) {
       for (int x = xBegin; x < xEnd; ++x)
@@ -207,17 +178,13 @@ int nextMark(const std::uint8_t* column, int y, int end) {
 
 void thresholdWindow(const float* in, int W, int H, float c, float* out) {
   // Column by column: the cells are independent, so the order does not change them.
+  const VectorLoops* vector = vectorLoops();
   parallelRanges(4, W - 5, H, [&](int, int xBegin, int xEnd) {
     for (int x = xBegin; x < xEnd; ++x) {
       const float* from = in + TStagePlane::index(x, 0);
       float* to = out + TStagePlane::index(x, 0);
-      int y = 4;
-#if defined(__SSE2__)
-      const __m128 threshold = _mm_set1_ps(c);
-      const __m128 white = _mm_set1_ps(255.0f);
-      for (; y + 4 <= H - 4; y += 4)
-        _mm_storeu_ps(to + y, _mm_and_ps(_mm_cmpge_ps(_mm_loadu_ps(from + y), threshold), white));
-#endif
+      prefetchColumnStart(from + PlaneSize + 4);
+      int y = vector != nullptr ? vector->thresholdCells(from, 4, H - 4, c, to) : 4;
       for (; y <= H - 5; ++y) to[y] = from[y] >= c ? 255.0f : 0.0f;
     }
   });
@@ -253,6 +220,7 @@ void paintMarks(const std::uint8_t* marks, int W, int H, std::uint8_t* bgr) {
 void readBackCodes(const std::uint8_t* bgr, int W, int H, float* plane) {
   // In reading order, a range of rows per thread: the picture is read in streams, and only
   // the few pixels of the bands write to the plane.
+  const VectorLoops* vector = vectorLoops();
   parallelRanges(0, H - 1, W, [&](int, int yBegin, int yEnd) {
     for (int y = yBegin; y < yEnd; ++y) {
       const std::uint8_t* row = bgr + std::size_t(y) * W * 3;
@@ -265,52 +233,45 @@ void readBackCodes(const std::uint8_t* bgr, int W, int H, float* plane) {
         });
       };
       int x = 0;
-#if defined(__SSE2__)
-      // Both fill colours have a blue byte unlike their green byte, grey pixels have not: 16
-      // pixels whose blue and green bytes are all alike hold no code and are passed at once.
-      // Each comparison reads one byte further, so it stops short of the row's end.
-      constexpr int BlueBytes[3] = {0x9249, 0x4924, 0x2492};  // of each 16 bytes of 16 pixels
-      for (; x + 16 < W; x += 16) {
-        const std::uint8_t* p = row + 3 * x;
-        int differ = 0;
-        for (int k = 0; k < 3; ++k) {
-          const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-          const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-          differ |= ~_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)) & BlueBytes[k];
+      if (vector != nullptr) {
+        while ((x = vector->skipUncodedPixels(row, x, W)) + 16 < W) {
+          codePixels(x, 16);
+          x += 16;
         }
-        if (differ != 0) codePixels(x, 16);
       }
-#endif
       codePixels(x, W - x);
     }
   });
 }
 
-void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane) {
-#if defined(__x86_64__)
-  if (vectorLoops()) {
-    constexpr int GreenBandRows = 16;  // one block of 16 x 16 bytes high
-    const int bands = (H + GreenBandRows - 1) / GreenBandRows;
-    parallelRanges(0, bands - 1, GreenBandRows * W, [&](int, int firstBand, int endBand) {
-      render_cells::readGreenAvx2(bgr, W, firstBand * GreenBandRows,
-                                  std::min(endBand * GreenBandRows, H), plane);
-    });
-    return;
-  }
-#endif
-  forEachTile(W, H, [&](int x0, int y0, int columns, int rows) {
-    Tile<std::uint8_t> tile;
-    for (int j = 0; j < rows; ++j)
-      loadRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i, PackedBgr colour) {
-        tile[i][j] = std::bit_cast<std::array<std::uint8_t, 4>>(colour)[1];
-      });
-    for (int i = 0; i < columns; ++i) {
-      std::uint8_t* cells = plane + TMarkPlane::index(x0 + i, y0);
-      if (rows == TileRows)
-        std::memcpy(cells, tile[i].data(), TileRows);  // a fixed count: no call
-      else
-        std::memcpy(cells, tile[i].data(), std::size_t(rows));
+void readGreenRows(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane) {
+  if (const VectorLoops* vector = vectorLoops())
+    return vector->readGreen(bgr, W, yBegin, yEnd, plane);
+  static_assert(TileRows == GreenBandRows);
+  for (int y0 = yBegin; y0 < yEnd; y0 += TileRows) {
+    const int rows = std::min(TileRows, yEnd - y0);
+    for (int x0 = 0; x0 < W; x0 += TileColumns) {
+      const int columns = std::min(TileColumns, W - x0);
+      Tile<std::uint8_t> tile;
+      for (int j = 0; j < rows; ++j)
+        loadRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i, PackedBgr colour) {
+          tile[i][j] = std::bit_cast<std::array<std::uint8_t, 4>>(colour)[1];
+        });
+      for (int i = 0; i < columns; ++i) {
+        std::uint8_t* cells = plane + TMarkPlane::index(x0 + i, y0);
+        if (rows == TileRows)
+          std::memcpy(cells, tile[i].data(), TileRows);  // a fixed count: no call
+        else
+          std::memcpy(cells, tile[i].data(), std::size_t(rows));
+      }
     }
+  }
+}
+
+void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane) {
+  const int bands = (H + GreenBandRows - 1) / GreenBandRows;
+  parallelRanges(0, bands - 1, GreenBandRows * W, [&](int, int firstBand, int endBand) {
+    readGreenRows(bgr, W, firstBand * GreenBandRows, std::min(endBand * GreenBandRows, H), plane);
   });
 }
 

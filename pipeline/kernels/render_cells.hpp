@@ -1,9 +1,10 @@
 #pragma once
 
-// What the loops between the planes and the picture (render.cpp, render_avx2.cpp) do to one
-// cell, shared by the plain and the vector code so that both give the same bytes. Internal
-// to those files: the vector file includes this before its target pragma, so that these
-// inline functions are never compiled for an instruction set the program cannot assume.
+// What the loops between the planes and the picture (render.cpp, render_sse2.cpp,
+// render_avx2.cpp) do to one cell, shared by the plain and the vector code so that both give
+// the same bytes. Internal to those files and the edge lines' scan: the vector files include
+// this before their target pragma, so that these inline functions are never compiled for an
+// instruction set the program cannot assume.
 
 #include <array>
 #include <bit>
@@ -48,12 +49,37 @@ struct CellPass {
   bool codes() const { return kind == Codes; }
 };
 
+// The vector loops of the rendering and of the edge lines' scan, for the instruction sets
+// beyond Portable. Each does to its cells what the plain loop does, cell for cell; those that
+// return an index leave the cells from there on to the plain loop.
+struct VectorLoops {
+  // out[y] := cellColour(cells[y], codes) for y = 0, 1, ...; returns the first y not done.
+  int (*columnColours)(const float* cells, int n, bool codes, PackedBgr* out);
+  // to[y] := from[y] >= c ? 255 : 0 for y = begin, begin + 1, ... below end; returns the first
+  // y not done.
+  int (*thresholdCells)(const float* from, int begin, int end, float c, float* to);
+  // The first y from `begin` on, in steps of 4, whose 4 cells hold a code (CodeUpper or
+  // CodeLower), or else the first with y + 4 > end.
+  int (*skipUncodedCells)(const float* column, int begin, int end);
+  // The same for a picture row of W pixels: the first x from `begin` on, in steps of 16,
+  // whose 16 pixels may hold a fill colour, or else the first with x + 16 >= W.
+  int (*skipUncodedPixels)(const std::uint8_t* row, int begin, int W);
+  // Draws the pixels of columns [xBegin, xEnd), rows [yBegin, yEnd) from their cells after
+  // `pass`.
+  void (*drawRegion)(const CellPass& pass, int W, int xBegin, int xEnd, int yBegin, int yEnd,
+                     std::uint8_t* bgr);
+  // plane[x][y] := the green byte of pixel (x, y) for rows [yBegin, yEnd), every column.
+  void (*readGreen)(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane);
+};
+
+// The vector loops of the instruction set the filters run on (setFilterIsa); none on Portable,
+// which runs the plain loops whole.
+const VectorLoops* vectorLoops();
+
 #if defined(__x86_64__)
-// For processors with AVX2 (render_avx2.cpp). Draws the pixels of columns [xBegin, xEnd),
-// rows [yBegin, yEnd) from their cells after `pass`.
+// render_avx2.cpp
 void drawRegionAvx2(const CellPass& pass, int W, int xBegin, int xEnd, int yBegin, int yEnd,
                     std::uint8_t* bgr);
-// plane[x][y] := the green byte of pixel (x, y) for rows [yBegin, yEnd), every column.
 void readGreenAvx2(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane);
 #endif
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "chain/fit_line.hpp"
 
 namespace merovac {
+
+struct Measurement;  // chain/measurement.hpp
 
 // Whether a measured width can be trusted. The rule and its thresholds come from the accuracy
 // study (docs/accuracy.md): a width is suspect when the lines are further than
@@ -63,5 +66,10 @@ Verdict verdictOf(const FitQuality& quality);
 // pixels wide.
 FitQuality assessFit(const BandPoints& upperPoints, FittedLine upper, const BandPoints& lowerPoints,
                      FittedLine lower, int W);
+
+// One Czech sentence for the status line: the verdict with the figure behind it, e.g.
+// "Přímky nejsou rovnoběžné (24,4°): šířka je nespolehlivá". Figures with one decimal and
+// the given separator.
+std::string qualityExplanation(const Measurement& measurement, const std::string& decimalSeparator);
 
 }  // namespace merovac
