@@ -21,6 +21,7 @@
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
 #include "report/summary.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace merovac::cli {
 namespace {
@@ -40,12 +41,13 @@ class FilterThreadsForRun {
   int previous_;
 };
 
-// The files of --csv and --report, made before any picture is measured so that one that
+// The files of --csv, --report and --xlsx, made before any picture is measured so that one that
 // cannot be written is told at once. The table goes to a temporary file, put in place only once
 // the run is complete.
 struct OutputFiles {
   std::optional<ReplacementStream> csv;
   std::optional<FileReplacement> report;
+  std::optional<FileReplacement> xlsx;
 };
 
 // Makes the folders of --overlay and --roi and the output files; a UsageError when one
@@ -71,6 +73,13 @@ void openOutputs(const Options& options, OutputFiles& files) {
       files.report.emplace(*options.report);
     } catch (const Error& e) {
       throw UsageError(std::string("--report: ") + e.what());
+    }
+  }
+  if (options.xlsx) {
+    try {
+      files.xlsx.emplace(*options.xlsx);
+    } catch (const Error& e) {
+      throw UsageError(std::string("--xlsx: ") + e.what());
     }
   }
 }
@@ -115,7 +124,7 @@ class RunOutput {
     allMeasured_ = allMeasured_ && report.status == FileStatus::Measured &&
                    outcome.outputError.empty();
     summary_.add(report);
-    if (options_.report) reportRows_.push_back(std::move(outcome.report));
+    if (options_.report || options_.xlsx) reportRows_.push_back(std::move(outcome.report));
   }
 
   // Puts the files in place and writes the summary. True when every file got a width and
@@ -137,6 +146,15 @@ class RunOutput {
         files_.report->commit();
       } catch (const Error& e) {
         err_ << "merovac-cli: --report: " << escapeControls(e.what()) << '\n';
+        allMeasured_ = false;
+      }
+    }
+    if (options_.xlsx) {
+      try {
+        files_.xlsx->write(xlsxTable(reportRows_));
+        files_.xlsx->commit();
+      } catch (const Error& e) {
+        err_ << "merovac-cli: --xlsx: " << escapeControls(e.what()) << '\n';
         allMeasured_ = false;
       }
     }

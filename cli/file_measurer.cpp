@@ -111,7 +111,7 @@ void FileMeasurer::writeResultView(const std::string& pngPath) const {
   Picture view;
   view.useReader(&rig_->reader);
   renderStage(rig_->pipeline.state(), StageMNC, view);
-  if (verdictOf(measurement.quality) == Verdict::Ok) {
+  if (verdictOf(measurement) == Verdict::Ok) {
     writePng24File(pngPath, view.width(), view.height(), view.buffer());
     return;
   }

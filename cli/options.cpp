@@ -8,14 +8,15 @@
 #include "formats/settings.hpp"
 #include "platform/console.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace merovac::cli {
 
 const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] "
-    "[--files-from FILE|- [--null]] [--scale UM_PER_PX] "
-    "[--bin 2|3|4] [--overlay DIR] [--roi DIR] [--report FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--files-from FILE|- [--null]] [--scale UM_PER_PX] [--bin 2|3|4] [--overlay DIR] "
+    "[--roi DIR] [--report FILE] [--xlsx FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
@@ -49,13 +50,16 @@ const char helpText[] =
     "                         failed), message, width in pixels and micrometres, point\n"
     "                         counts, slopes and offsets of both lines, the quality\n"
     "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
-    "                         quality (ok or suspect), count_ratio, upper_span and\n"
-    "                         lower_span, then scale_um_per_px, scale_source (option,\n"
-    "                         tiff, imagej, ome, bmp or none) and bin; numbers with a\n"
-    "                         point, as many digits as\n"
-    "                         read back to the same value; a text cell that begins\n"
-    "                         with =, +, -, @, a tab or CR gets a leading apostrophe\n"
-    "                         so that a spreadsheet does not take it for a formula.\n"
+    "                         quality (ok or suspect), count_ratio, upper_span,\n"
+    "                         lower_span, then the independent edge measurement's\n"
+    "                         figures and the width's 95 % uncertainty in pixels and\n"
+    "                         micrometres, the verdict's first reason and the advice\n"
+    "                         (see docs/accuracy.md), last scale_um_per_px,\n"
+    "                         scale_source (option, tiff, imagej, ome, bmp or none) and\n"
+    "                         bin; numbers with a point, as many digits as read back to\n"
+    "                         the same value; a text cell that begins with =, +, -, @, a\n"
+    "                         tab or CR gets a leading apostrophe so that a spreadsheet\n"
+    "                         does not take it for a formula.\n"
     "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log\n"
     "  --no-header            the table without its header line, for parts of a run that\n"
@@ -87,6 +91,9 @@ const char helpText[] =
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
+    "  --xlsx FILE            the table of --csv as an Excel workbook, which a\n"
+    "                         spreadsheet of any locale opens right: numbers as\n"
+    "                         numbers, the verdict coloured, the header row frozen\n"
     "  --summary              after the run, on stderr: pictures measured (of them\n"
     "                         suspect), refused and failed; mean, median, standard\n"
     "                         deviation (n - 1), minimum and maximum of all measured\n"
@@ -269,6 +276,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--report") {
       options.report = withSystemSeparators(value());
       if (options.report->empty()) throw UsageError("--report needs a file");
+    } else if (name == "--xlsx") {
+      options.xlsx = value();
+      if (options.xlsx->empty()) throw UsageError("--xlsx needs a file");
+      if (!xlsxAvailable()) throw UsageError("--xlsx: this build writes no Excel workbooks");
     } else if (name == "--summary") {
       options.summary = flag();
     } else if (name == "--jobs") {

@@ -42,6 +42,7 @@ struct Options {
   std::optional<std::string> overlayFolder;
   std::optional<std::string> roiFolder;
   std::optional<std::string> report;  // an HTML file
+  std::optional<std::string> xlsx;    // an Excel workbook
   bool summary = false;
   std::optional<int> jobs;  // 1..maxJobs
   bool quiet = false;

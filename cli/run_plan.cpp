@@ -74,6 +74,7 @@ Plan planFiles(const Options& options) {
   if (options.settingsFile) roles.reads(*options.settingsFile, "the settings file");
   if (options.csv && *options.csv != "-") roles.writes("--csv", *options.csv, "the table of --csv");
   if (options.report) roles.writes("--report", *options.report, "the report of --report");
+  if (options.xlsx) roles.writes("--xlsx", *options.xlsx, "the workbook of --xlsx");
 
   // Each picture's own file in a folder; a picture given twice saves it once.
   const auto perPicture = [&](const std::string& option, const std::string& folder,

@@ -50,6 +50,7 @@
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
 #include "report/summary.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace {
 
@@ -326,6 +327,7 @@ void TMerovac::wireEvents() {
     connect(button, &QPushButton::clicked, this, [this, action] { handle([this, action] { (this->*action)(); }); });
   };
   onResults(resultsWindow->saveCsv, &TMerovac::saveBatchCsv);
+  onResults(resultsWindow->saveXlsx, &TMerovac::saveBatchXlsx);
   onResults(resultsWindow->saveReport, &TMerovac::saveBatchReport);
   onResults(resultsWindow->openReport, &TMerovac::openBatchReport);
   onResults(resultsWindow->savePicture, &TMerovac::Button1Click);
@@ -668,6 +670,7 @@ QMenu* TMerovac::logContextMenu() {
     connect(item, &QAction::triggered, this, [this, action] { handle([this, action] { (this->*action)(); }); });
   };
   add("Uložit výsledky (CSV)…", &TMerovac::saveBatchCsv, hasRun);
+  add("Uložit výsledky (Excel)…", &TMerovac::saveBatchXlsx, hasRun && merovac::xlsxAvailable());
   add("Uložit zprávu (HTML)…", &TMerovac::saveBatchReport, hasRun);
   add("Otevřít zprávu v prohlížeči", &TMerovac::openBatchReport,
       hasRun && !results_.reportPath.empty());
@@ -676,20 +679,27 @@ QMenu* TMerovac::logContextMenu() {
   return menu;
 }
 
+std::string TMerovac::chooseResultsFile(const char* caption, const char* filter, const char* name) {
+  if (results_.reports.empty()) return {};
+  const std::string path = SaveResultsDialog(caption, filter, name);
+  // Saving the results never replaces one of their pictures.
+  if (!path.empty()) merovac::refuseAPictureAsOutput(path, results_.reports);
+  return path;
+}
+
 void TMerovac::saveBatchCsv() {
-  if (results_.reports.empty()) return;
-  const std::string path = SaveResultsDialog("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
-  if (path.empty()) return;
-  merovac::refuseAPictureAsOutput(path, results_.reports);
-  merovac::writeCsvFile(path, withScale(results_.reports, resultsWindow->scale()));
+  const std::string path = chooseResultsFile("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
+  if (!path.empty()) merovac::writeCsvFile(path, withScale(results_.reports, resultsWindow->scale()));
+}
+
+void TMerovac::saveBatchXlsx() {
+  const std::string path = chooseResultsFile("Uložit výsledky (Excel)", "Excel (*.xlsx)", "vysledky.xlsx");
+  if (!path.empty()) merovac::writeXlsxFile(path, withScale(results_.reports, resultsWindow->scale()));
 }
 
 void TMerovac::saveBatchReport() {
-  if (results_.reports.empty()) return;
-  const std::string path =
-      SaveResultsDialog("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
+  const std::string path = chooseResultsFile("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
   if (path.empty()) return;
-  merovac::refuseAPictureAsOutput(path, results_.reports);
   merovac::writeReportFile(path, {results_.parameters, separators_.decimal},
                            withScale(results_.reports, resultsWindow->scale()));
   results_.reportPath = path;
@@ -708,8 +718,8 @@ void TMerovac::showAbout() {
 
 void TMerovac::updateResultActions() {
   const bool hasRows = !results_.reports.empty() && !batchRunning();
-  for (QPushButton* button : {resultsWindow->saveCsv, resultsWindow->saveXlsx, resultsWindow->saveReport})
-    button->setEnabled(hasRows);
+  for (QPushButton* button : {resultsWindow->saveCsv, resultsWindow->saveReport}) button->setEnabled(hasRows);
+  resultsWindow->saveXlsx->setEnabled(hasRows && merovac::xlsxAvailable());
   resultsWindow->openReport->setEnabled(hasRows && !results_.reportPath.empty());
   resultsWindow->savePicture->setEnabled(!batchRunning());
 }

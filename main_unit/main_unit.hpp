@@ -113,6 +113,7 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // line writes for the same files and parameters; the page can then be opened in the
   // browser.
   void saveBatchCsv();
+  void saveBatchXlsx();
   void saveBatchReport();
   void openBatchReport();
   // The status line: the verdict of the last single-picture measurement, naming its
@@ -193,6 +194,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void showResult(int row);
   void updateResultActions();
   void showAbout();
+  // The save dialog's name for the results, "" when cancelled or there are none.
+  std::string chooseResultsFile(const char* caption, const char* filter, const char* name);
 
   // The rows of the results window: those of the last batch run, then the single
   // measurements since. The tables and the page are written from them.

@@ -18,6 +18,7 @@
 #include "platform/utf8_path.hpp"
 #include "quality/fit_quality.hpp"
 #include "report/spreadsheet_cell.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace {
 
@@ -44,7 +45,7 @@ struct ShownVerdict {
 ShownVerdict shownVerdict(const merovac::FileReport& report) {
   switch (report.status) {
     case merovac::FileStatus::Measured:
-      return merovac::verdictOf(report.measurement.quality) == merovac::Verdict::Ok
+      return merovac::verdictOf(report.measurement) == merovac::Verdict::Ok
                  ? ShownVerdict{"ok", QColor(198, 239, 206)}
                  : ShownVerdict{"podezřelé", QColor(255, 235, 156)};
     case merovac::FileStatus::Refused:
@@ -109,7 +110,10 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
                 "Zkopíruje vybrané řádky (bez výběru všechny) jako text pro tabulkový procesor (Ctrl+C)", 2, 0);
   savePicture = button("savePicture", "Uložit obrázek…", "Uloží zobrazený obrázek tak, jak je vykreslen", 2, 1);
   saveCsv = button("saveCsv", "Uložit výsledky (CSV)…", "Uloží tabulku výsledků jako CSV", 3, 0);
-  saveXlsx = button("saveXlsx", "Uložit výsledky (Excel)…", "Uloží tabulku výsledků jako sešit Excelu (.xlsx)", 3, 1);
+  saveXlsx = button("saveXlsx", "Uložit výsledky (Excel)…",
+                    merovac::xlsxAvailable() ? "Uloží tabulku výsledků jako sešit Excelu (.xlsx)"
+                                             : "Tato verze programu sešity Excelu neukládá",
+                    3, 1);
   saveReport = button("saveReport", "Uložit zprávu (HTML)…", "Uloží zprávu o měření jako stránku HTML", 4, 0);
   openReport = button("openReport", "Otevřít zprávu v prohlížeči", "Otevře naposledy uloženou zprávu", 4, 1);
   setWidget(content);
@@ -172,7 +176,7 @@ void ResultsWindow::addRow(const merovac::FileReport& report, int row) {
   table->setItem(at, VerdictColumn, verdictCell);
   std::string reason = merovac::reasonsText(report);
   if (report.status == merovac::FileStatus::Measured &&
-      merovac::verdictOf(report.measurement.quality) != merovac::Verdict::Ok)
+      merovac::verdictOf(report.measurement) != merovac::Verdict::Ok)
     reason = merovac::qualityExplanation(report.measurement, decimal_.toStdString());
   auto* reasonCell = new QTableWidgetItem(QString::fromStdString(reason));
   reasonCell->setToolTip(reasonCell->text());

@@ -34,6 +34,8 @@ struct FileReport {
   // Why no width: the refusal lines of the batch log, or the Error's message.
   std::vector<std::string> reasons;
   Measurement measurement;         // the fit, the width and its quality, when Measured
+  // For a suspect or refused picture, the first setting that measures it well, when asked for.
+  std::optional<Advice> advice;
   std::vector<std::string> lines;  // the file's block of the log
   // A small PNG of the result view (the picture with its red marks); empty when not wanted
   // or when the picture file could not be read again.

@@ -286,6 +286,7 @@ class Page {
     out_ += "<h2>Obrázky</h2>\n<table id=\"pictures\">\n<thead><tr><th>Náhled</th><th>Soubor</th>"
             "<th>Stav</th><th>Šířka [px]</th>";
     if (scale_) out_ += "<th>Šířka [µm]</th>";
+    out_ += "<th>± 95 % [px]</th><th>Z okrajů [px]</th><th>Šířka podél vlákna</th>";
     for (const QualityFigure& figure : figureNames)
       out_ += "<th>" + htmlEscaped(figureHeading(figure.name)) + "</th>";
     out_ += "<th>Posouzení</th><th>Zpráva</th></tr></thead>\n<tbody>\n";
@@ -295,7 +296,7 @@ class Page {
 
   void row(std::size_t index, const FileReport& r, std::size_t figureCount) {
     const bool measured = r.status == FileStatus::Measured;
-    const bool suspect = measured && verdictOf(r.measurement.quality) != Verdict::Ok;
+    const bool suspect = measured && verdictOf(r.measurement) != Verdict::Ok;
     out_ += std::string("<tr class=\"") + statusName(r.status) + (suspect ? " suspect" : "") + "\">";
     const std::string thumbnail =
         r.thumbnailPng.empty() ? "" : "<img alt=\"\" src=\"data:image/png;base64," + base64(r.thumbnailPng) + "\">";
@@ -306,8 +307,9 @@ class Page {
     if (!measured) {
       out_ += cell("", "", true);
       if (scale_) out_ += cell("", "", true);
+      out_ += cell("", "", true) + cell("", "", true) + cell("");
       for (std::size_t f = 0; f < figureCount; ++f) out_ += cell("", "", true);
-      out_ += cell("") + cell(htmlEscaped(reasonsText(r))) + "</tr>\n";
+      out_ += cell("") + cell(htmlEscaped(withAdvice(reasonsText(r), r))) + "</tr>\n";
       return;
     }
     const Measurement& m = r.measurement;
@@ -316,10 +318,38 @@ class Page {
       const double micrometres = double(m.width) * *scale_;
       out_ += cell(fixed(micrometres), sortKey(micrometres), true);
     }
+    const std::optional<WidthUncertainty> u = uncertaintyOf(m);
+    out_ += u ? cell(fixed(u->expandedPx), sortKey(u->expandedPx), true) : cell("", "", true);
+    out_ += m.edges.measured ? cell(fixed(m.edges.widthPx), sortKey(m.edges.widthPx), true) : cell("", "", true);
+    out_ += cell(alongFibrePlot(m.edges));
     for (const QualityFigure& figure : qualityFigures(m.quality))
       out_ += cell(fixed(figure.value), sortKey(figure.value), true);
     out_ += cell(suspect ? "podezřelá" : "ok");
-    out_ += cell(htmlEscaped(qualityExplanation(m, run_.decimalSeparator))) + "</tr>\n";
+    out_ += cell(htmlEscaped(withAdvice(qualityExplanation(m, run_.decimalSeparator), r))) + "</tr>\n";
+  }
+
+  std::string withAdvice(const std::string& message, const FileReport& r) const {
+    return r.advice ? message + ". " + adviceSentence(*r.advice, run_.decimalSeparator) : message;
+  }
+
+  // The groups' widths along the fibre as a small line, its height spanning the median
+  // +- max(3 spreads, 0.5 px); widths beyond sit at its edge.
+  std::string alongFibrePlot(const EdgeMeasurement& e) const {
+    if (e.alongFibre.size() < 2) return "";
+    constexpr double width = 120, height = 28;
+    const double reach = std::max(3.0 * e.widthSdPx, 0.5);
+    const double first = e.alongFibre.front().x, last = e.alongFibre.back().x;
+    const auto coordinate = [](double v) { return fixed4(v, "."); };
+    std::string points;
+    for (const ColumnWidth& c : e.alongFibre) {
+      const double x = last > first ? (double(c.x) - first) / (last - first) * width : 0.0;
+      const double share = std::clamp((double(c.widthPx) - e.widthPx) / reach, -1.0, 1.0);
+      points += coordinate(x) + "," + coordinate(height / 2 - share * (height / 2 - 1)) + " ";
+    }
+    return "<svg class=\"along\" width=\"120\" height=\"28\" viewBox=\"0 0 120 28\" role=\"img\"><title>" +
+           fixed(e.widthPx - reach) + " – " + fixed(e.widthPx + reach) +
+           " px</title><line x1=\"0\" y1=\"14\" x2=\"120\" y2=\"14\" stroke=\"#bbb\"/><polyline fill=\"none\" "
+           "stroke=\"#3b7dd8\" points=\"" + points + "\"/></svg>";
   }
 
   const ReportRun& run_;

@@ -24,6 +24,15 @@ void writeStatistics(std::ostream& out, const std::string& what, const std::vect
       << fixed4(s.minimum, separator) << ", maximum " << fixed4(s.maximum, separator) << '\n';
 }
 
+// The pictures' uncertainties: their median and the largest.
+void writeUncertainties(std::ostream& out, const std::string& what, const std::vector<double>& values,
+                        const std::string& separator) {
+  if (values.empty()) return;
+  const WidthStatistics s = statisticsOf(values);
+  out << what << ": median " << fixed4(s.median, separator) << ", largest " << fixed4(s.maximum, separator)
+      << '\n';
+}
+
 }  // namespace
 
 std::string fixed4(double value, const std::string& separator) {
@@ -61,7 +70,9 @@ void RunSummary::add(const FileReport& report) {
       const ScaleSeen scale{chainPixelScale(report), report.scale ? report.scale->source : ScaleSource::None};
       if (std::find(scales_.begin(), scales_.end(), scale) == scales_.end()) scales_.push_back(scale);
       widths_.push_back(double(report.measurement.width));
-      if (verdictOf(report.measurement.quality) == Verdict::Ok) okWidths_.push_back(widths_.back());
+      if (verdictOf(report.measurement) == Verdict::Ok) okWidths_.push_back(widths_.back());
+      if (const std::optional<WidthUncertainty> u = uncertaintyOf(report.measurement))
+        uncertainties_.push_back(u->expandedPx);
       break;
     }
     case FileStatus::Refused:
@@ -105,9 +116,12 @@ void RunSummary::write(std::ostream& out, const std::string& decimalSeparator) c
   if (widths_.empty()) return;
   writeStatistics(out, "width in pixels", widths_, decimalSeparator);
   writeStatistics(out, "width in pixels, ok only", okWidths_, decimalSeparator);
+  writeUncertainties(out, "width uncertainty (95 %) in pixels", uncertainties_, decimalSeparator);
   if (scale) {
     writeStatistics(out, "width in micrometres", scaled(widths_, scale), decimalSeparator);
     writeStatistics(out, "width in micrometres, ok only", scaled(okWidths_, scale), decimalSeparator);
+    writeUncertainties(out, "width uncertainty (95 %) in micrometres", scaled(uncertainties_, scale),
+                       decimalSeparator);
   }
   const std::string mixed = mixedScales(decimalSeparator);
   if (!mixed.empty())

@@ -56,8 +56,9 @@ class RunSummary {
   std::string mixedScales(const std::string& decimalSeparator) const;
 
   // The --summary report: the program's version, the counts, then the statistics of all measured widths and of the
-  // ok ones in pixels (and in micrometres with a common scale), four decimals with the
-  // separator; a warning line when the scales are mixed.
+  // ok ones in pixels (and in micrometres with a common scale), each followed by the median
+  // and the largest of the pictures' uncertainties, four decimals with the separator; a
+  // warning line when the scales are mixed.
   void write(std::ostream& out, const std::string& decimalSeparator) const;
 
  private:
@@ -66,6 +67,7 @@ class RunSummary {
   std::vector<double> widths_;
   std::vector<double> okWidths_;
   std::vector<ScaleSeen> scales_;
+  std::vector<double> uncertainties_;  // of the widths that have one, in pixels
 };
 
 // Widths in pixels times the scale, when there is one.

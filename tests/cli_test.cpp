@@ -8,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <zlib.h>
-
 #include "cli/cli_run.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
@@ -17,9 +15,11 @@
 #include "picture_formats/picture_file.hpp"
 #include "report/csv_table.hpp"
 #include "report/summary.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/png_test_reader.hpp"
 #include "tests/test_support.hpp"
+#include "tests/zip_test_reader.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace merovac::cli {
@@ -233,7 +233,7 @@ TEST(CliSamples, MeasuresEverySampleCloseToItsTrueWidth) {
     const bool suspect = expected == "suspect";
     EXPECT_EQ(statusName(report.status), suspect ? "measured" : expected) << file;
     if (report.status != FileStatus::Measured) continue;
-    EXPECT_EQ(std::string(verdictName(verdictOf(report.measurement.quality))), suspect ? "suspect" : "ok")
+    EXPECT_EQ(std::string(verdictName(verdictOf(report.measurement))), suspect ? "suspect" : "ok")
         << file;
     if (suspect) {
       // The width is far off, and the quality figures say so.
@@ -352,9 +352,14 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_EQ(std::vector<std::string>(rows[1].end() - 3, rows[1].end()),
             (std::vector<std::string>{"0.25", "option", "1"}));
   const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end() - 3);
-  EXPECT_EQ(qualityColumns, (std::vector<std::string>{"angle_deg", "upper_rms_px", "lower_rms_px",
-                                                      "quality", "count_ratio", "upper_span",
-                                                      "lower_span"}));
+  EXPECT_EQ(qualityColumns,
+            (std::vector<std::string>{
+                "angle_deg", "upper_rms_px", "lower_rms_px", "quality", "count_ratio", "upper_span",
+                "lower_span", "upper_scatter_px", "lower_scatter_px", "edge_width_px",
+                "edge_width_sd_px", "edge_found_share", "upper_line_offset_px",
+                "lower_line_offset_px", "plateau_min", "edge_rise_px", "edge_two_step",
+                "width_uncertainty_px", "width_uncertainty_um", "suspect_reason", "advice",
+                "advice_width_px"}));
   ASSERT_EQ(rows[1].size(), rows[0].size());
   const FitQuality& q = m.quality;
   const double figures[] = {q.angleDeg,   q.upperRmsPx, q.lowerRmsPx,
@@ -362,7 +367,13 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   const std::size_t columns[] = {11, 12, 13, 15, 16, 17};
   for (std::size_t i = 0; i < std::size(figures); ++i)
     EXPECT_EQ(std::strtod(rows[1][columns[i]].c_str(), nullptr), figures[i]) << rows[0][columns[i]];
-  EXPECT_EQ(rows[1][14], verdictName(verdictOf(q)));
+  EXPECT_EQ(rows[1][14], verdictName(verdictOf(m)));
+  const auto trust = trustFigures(m);
+  for (std::size_t i = 0; i < trust.size(); ++i) {
+    ASSERT_TRUE(trust[i].value) << trust[i].name;
+    EXPECT_EQ(std::strtod(rows[1][18 + i].c_str(), nullptr), *trust[i].value) << trust[i].name;
+  }
+  EXPECT_EQ(std::strtod(rows[1][18 + trust.size()].c_str(), nullptr), *trust.back().value * 0.25);
 }
 
 TEST(CliJobs, FourJobsGiveTheSameLogTableAndOverlaysAsOne) {
@@ -587,26 +598,6 @@ TEST(CliBin, MeasuresAFrameTooLargeForTheChainAndOtherwiseSaysWhichBinFits) {
   }
 }
 
-// The entries of a ZIP archive whose entries are stored, each checked against its CRC.
-std::map<std::string, std::string> storedEntries(const std::string& zip) {
-  const auto little = [&](std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | std::uint8_t(zip.at(at + std::size_t(i)));
-    return v;
-  };
-  std::map<std::string, std::string> entries;
-  for (std::size_t at = 0; little(at, 4) == 0x04034b50u;) {
-    EXPECT_EQ(little(at + 8, 2), 0u) << "stored";
-    const std::uint32_t size = little(at + 18, 4), nameLength = little(at + 26, 2);
-    const std::string name = zip.substr(at + 30, nameLength);
-    const std::string data = zip.substr(at + 30 + nameLength + little(at + 28, 2), size);
-    EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())), little(at + 14, 4)) << name;
-    entries[name] = data;
-    at += 30 + nameLength + little(at + 28, 2) + size;
-  }
-  return entries;
-}
-
 // The two ends of an ImageJ line selection.
 std::array<float, 4> lineEnds(const std::string& roi) {
   EXPECT_EQ(roi.substr(0, 4), "Iout");
@@ -635,7 +626,8 @@ TEST(CliRoi, WritesTheLinesAndTheWidthAsImageJSelectionsInTheOriginalsPixels) {
     const auto row = parseCsv(result.out).at(1);
     const double width = std::stod(row[3]), aU = std::stod(row[7]), bU = std::stod(row[8]),
                  aL = std::stod(row[9]), bL = std::stod(row[10]);
-    const auto entries = storedEntries(test::contentOf(rois + "/slanted.zip"));
+    const std::string zip = test::contentOf(rois + "/slanted.zip");
+    const auto entries = test::unzipped({zip.begin(), zip.end()});
     ASSERT_EQ(entries.size(), 3u);
     // In the original's pixels: chain pixel x has its centre at k * (x + 0.5).
     const auto onLine = [&](double a, double b, float x, float y) {
@@ -659,6 +651,30 @@ TEST(CliRoi, WritesTheLinesAndTheWidthAsImageJSelectionsInTheOriginalsPixels) {
     EXPECT_NEAR(std::hypot(segment[2] - segment[0], segment[3] - segment[1]), k * width, 1e-3 * k * width);
     EXPECT_NEAR(k * width, 120.0, 2.0);
   }
+}
+
+// The workbook holds the run's table; an output it would overwrite is refused before measuring.
+TEST(CliXlsx, WritesTheTableAsAWorkbookOrRefusesBeforeMeasuring) {
+  if (!xlsxAvailable()) GTEST_SKIP() << "this build writes no workbooks";
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string book = dir.file("v.xlsx");
+  const CliResult result = runWith({"--xlsx", book, "--scale", "0.5", a, dir.file("missing.bmp")});
+  EXPECT_EQ(result.status, 1);
+  const std::string bytes = test::contentOf(book);
+  const std::map<std::string, std::string> members = test::unzipped({bytes.begin(), bytes.end()});
+  const std::string& strings = members.at("xl/sharedStrings.xml");
+  EXPECT_NE(strings.find(">" + a + "<"), std::string::npos);
+  EXPECT_NE(strings.find(">measured<"), std::string::npos);
+  EXPECT_NE(strings.find(">failed<"), std::string::npos);
+  EXPECT_NE(members.at("xl/worksheets/sheet1.xml").find("<v>"), std::string::npos);
+
+  for (const std::string& target : {a, book}) {
+    const CliResult refused = runWith({"--xlsx", target, "--csv", book, a});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("would overwrite"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
 }
 
 TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
@@ -685,7 +701,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
     FileReport report;
     report.status = r.status;
     report.measurement.width = r.width;
-    report.measurement.quality = test::qualityWith(r.verdict);
+    test::giveVerdict(report.measurement, r.verdict);
     report.scale = PixelScale{0.5, ScaleSource::Tiff};
     summary.add(report);
   }
@@ -698,10 +714,12 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
             "minimum 99,5000, maximum 562,5000\n"
             "width in pixels, ok only: mean 100,0000, median 100,0000, standard deviation 0,7071, "
             "minimum 99,5000, maximum 100,5000\n"
+            "width uncertainty (95 %) in pixels: median 0,1828, largest 0,1828\n"
             "width in micrometres: mean 127,0833, median 50,2500, standard deviation 133,5125, "
             "minimum 49,7500, maximum 281,2500\n"
             "width in micrometres, ok only: mean 50,0000, median 50,0000, standard deviation "
-            "0,3536, minimum 49,7500, maximum 50,2500\n");
+            "0,3536, minimum 49,7500, maximum 50,2500\n"
+            "width uncertainty (95 %) in micrometres: median 0,0914, largest 0,0914\n");
 
   // Every width suspect: the ok line says there is none.
   RunSummary allSuspect;
@@ -709,7 +727,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   suspect.path = "a";
   suspect.status = FileStatus::Measured;
   suspect.measurement.width = 5.0f;
-  suspect.measurement.quality = test::qualityWith(Verdict::Suspect);
+  test::giveVerdict(suspect.measurement, Verdict::Suspect);
   allSuspect.add(suspect);
   std::ostringstream none;
   allSuspect.write(none, ".");
@@ -717,7 +735,8 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
             version + "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
             "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "
             "maximum 5.0000\n"
-            "width in pixels, ok only: none\n");
+            "width in pixels, ok only: none\n"
+            "width uncertainty (95 %) in pixels: median 0.1828, largest 0.1828\n");
 }
 
 TEST(CliProgress, DrawsABarOnATerminalOnlyAndNotWithQuiet) {

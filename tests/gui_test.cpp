@@ -58,6 +58,8 @@
 #include "main_unit/results_window.hpp"
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
+#include "report/xlsx_table.hpp"
+#include "tests/zip_test_reader.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "tests/bmp_variants.hpp"
@@ -635,7 +637,7 @@ class GuiTest : public QObject {
     // The status line shows the verdict with its figures.
     QCOMPARE(w.verdictText().toStdString(),
              merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal));
-    QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement().quality) == merovac::Verdict::Ok);
+    QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Ok);
 
     // An error inside a step is reported and ends only that step.
     fs::remove(fibre);
@@ -1311,6 +1313,13 @@ class GuiTest : public QObject {
     QCOMPARE(csv.size(), 5);
     QVERIFY(csv[4].contains("b_fibre.bmp,measured,"));
     QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width * 0.5)) + ","));
+    QVERIFY(w.resultsWindow->saveXlsx->isEnabled() == merovac::xlsxAvailable());
+    if (merovac::xlsxAvailable()) {
+      QTest::mouseClick(w.resultsWindow->saveXlsx, Qt::LeftButton);
+      const std::string book = bytesOf(path(saved, "vysledky.xlsx"));
+      const auto sheet = merovac::test::unzipped({book.begin(), book.end()}).at("xl/worksheets/sheet1.xml");
+      QVERIFY(sheet.find("<row r=\"5\"") != std::string::npos && sheet.find("<row r=\"6\"") == std::string::npos);
+    }
     QTest::mouseClick(w.resultsWindow->saveReport, Qt::LeftButton);
     QVERIFY(w.resultsWindow->openReport->isEnabled());
 

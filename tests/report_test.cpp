@@ -29,7 +29,7 @@ FileReport measured(const std::string& path, float width, Verdict verdict) {
   report.status = FileStatus::Measured;
   report.measurement.width = width;
   report.measurement.upperCount = report.measurement.lowerCount = 100;
-  report.measurement.quality = test::qualityWith(verdict);
+  test::giveVerdict(report.measurement, verdict);
   report.thumbnailPng = {1, 2, 3, 4};
   return report;
 }

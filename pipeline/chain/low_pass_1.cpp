@@ -28,6 +28,7 @@ void Pipeline::lowPassFilter1() {
   const auto takeGreen = [green](const std::uint8_t* pixels, int width, int yBegin, int yEnd) {
     if (width < PlaneSize && yEnd < PlaneSize) readGreenRows(pixels, width, yBegin, yEnd, green);
   };
+  ++greenFilling_;  // whatever the load then gives, the plane's earlier content is gone
   std::optional<TimedPass> load(std::in_place, "load");
   const BmpSize declared = picture_.loadFromFile(state_.CurrentFile, takeGreen);
   load.reset();
@@ -60,6 +61,7 @@ void Pipeline::lowPassFilter1() {
     const TimedPass pass("zero");
     state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5, W, H);  // the convolution writes the rest
   }
+  stageGreenFilling_[StageLPF1] = greenFilling_;
   const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
   {
     const TimedPass pass("convolve");

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "quality/edge_measurement.hpp"
 #include "quality/fit_quality.hpp"
+#include "quality/verdict.hpp"
 
 namespace merovac {
 
@@ -23,8 +25,18 @@ struct Measurement {
   float lowerOffset = 0.0f;  // bL
   float width = 0.0f;
   FitQuality quality;
+  // The width measured again from the picture's green levels along the fitted lines.
+  EdgeMeasurement edges;
   WidthSegment segment;
   int pictureWidth = 0;  // W of the picture the lines were fitted in
 };
+
+// The figures of the edge measurement, the bands' scatter and the width's uncertainty as
+// named columns, after the fit's (qualityFigures); empty where the edge measurement has none.
+struct TrustFigure {
+  const char* name;
+  std::optional<double> value;
+};
+std::array<TrustFigure, 11> trustFigures(const Measurement& measurement);
 
 }  // namespace merovac
