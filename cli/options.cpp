@@ -1,12 +1,12 @@
 #include "cli/options.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "formats/file_name_order.hpp"
 #include "formats/ini_file.hpp"
 #include "formats/settings.hpp"
 #include "platform/console.hpp"
+#include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/xlsx_table.hpp"
 
@@ -305,8 +305,7 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
   Parameters parameters;
   if (options.settingsFile) {
     const std::string& path = *options.settingsFile;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(pathFromUtf8(path), error))
+    if (!isFile(path))
       throw UsageError("--settings: no settings file " + quoted(path));
     const IniFile file = IniFile::load(path);
     std::vector<std::string> refused;

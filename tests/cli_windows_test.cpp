@@ -11,6 +11,7 @@
 #include "cli/options.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/folders.hpp"
+#include "platform/safe_write.hpp"
 #include "platform/windows_text.hpp"
 #include "tests/cli_support.hpp"
 
@@ -118,14 +119,16 @@ TEST(WindowsCommandLine, AFolderPastTheClassicPathLimitIsMeasuredAndWrittenInto)
                           windows::systemPath(d + name).c_str(), TRUE));
   }
   ASSERT_TRUE(isFolder(d));
+  writeFileText(d + "MEMO.ini", "[HODNOTY]\r\nprah=43\r\n");
   for (const std::string& input : {d.substr(0, d.size() - 1), d + "*.bmp"}) {
-    const CliResult result = runWith({"--quiet", "--csv", d + "t.csv", "--overlay", d + "o",
-                                      "--report", d + "r.html", input});
+    const CliResult result = runWith({"--quiet", "--settings", d + "MEMO.ini", "--csv", d + "t.csv",
+                                      "--overlay", d + "o", "--report", d + "r.html", input});
     EXPECT_EQ(result.status, 0) << input << "\n" << result.err;
     const std::string table = readWhole(d + "t.csv");
     EXPECT_NE(table.find("\n" + d + "two.bmp,measured,"), std::string::npos) << table;
     EXPECT_EQ(readWhole(d + "o\\one.png").substr(1, 3), "PNG");
     EXPECT_NE(readWhole(d + "r.html").find("two.bmp"), std::string::npos);
+    EXPECT_NE(readWhole(d + "r.html").find("id=\"prah\">43<"), std::string::npos);  // the stored threshold
   }
 }
 

@@ -38,7 +38,8 @@ void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
   height_ = height;
 }
 
-BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded) {
+BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded,
+                              bool pixelsWanted) {
   // A BMP file is opened first, so that one that cannot be opened leaves the picture as it
   // was; a reader opens its files in its own way.
   std::optional<FileSource> source;
@@ -48,11 +49,12 @@ BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDe
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
   loadedPath_.clear();
-  const BmpSize declared = reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded)
-                                   : readBmp(*source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded);
-  // A reader's rows are told of all at once.
+  const BmpSize declared =
+      reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded)
+              : readBmp(*source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
+  // A reader's rows are told of all at once, and its pixels kept.
   if (reader_ && rowsDecoded && !decoded.pixels.empty())
-    rowsDecoded(decoded.pixels.data(), decoded.width, 0, decoded.height);
+    rowsDecoded(decoded.pixels.data(), std::ptrdiff_t(decoded.width) * 3, decoded.width, 0, decoded.height);
   loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;

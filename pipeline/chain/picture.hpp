@@ -55,8 +55,11 @@ class Picture {
   // picture empty without an error; content that is not BMP fails with "Wrong image format".
   // Only as much of the file is read as the picture needs. Returns the size the file
   // declares; a picture larger each way than the decoding limit is not decoded and leaves
-  // the picture empty. `rowsDecoded` is told of the rows as they are decoded.
-  BmpSize loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded = {});
+  // the picture empty. `rowsDecoded` is told of the rows as they are decoded; with
+  // `pixelsWanted` false, a picture whose file holds its rows as they are gets the file's size
+  // but not its pixels (readBmp), for a caller that needs only what rowsDecoded reads.
+  BmpSize loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded = {},
+                       bool pixelsWanted = true);
   // The decoding limit: the largest width and height loadFromFile decodes. At first the
   // loader's own limit, which the window keeps so as to show what it can.
   void limitDecodedSide(std::int64_t side) { maxDecodedSide_ = side; }
