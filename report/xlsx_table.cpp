@@ -159,7 +159,7 @@ std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
 
 bool xlsxAvailable() { return false; }
 
-std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>&, std::optional<double>) {
+std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>&) {
   throw Error("This build writes no Excel workbooks");
 }
 
