@@ -13,8 +13,13 @@
 
 namespace merovac::formats {
 
-// A 16-bit sample as a byte: the nearest of v * 255 / 65535 (never a tie).
+// A 16-bit palette entry as a byte: the nearest of v * 255 / 65535 (never a tie).
 inline std::uint8_t eightBits(std::uint16_t v) { return std::uint8_t((unsigned(v) + 128u) / 257u); }
+
+// The picture's 16-bit samples, in the picture buffer's layout, as its bytes: with n the
+// bits that the largest sample needs (at least 8), v becomes the nearest integer to
+// v * 255 / (2^n - 1), never a tie.
+void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPicture& picture);
 
 // Sizes the picture for width x height pixels after checking them against the loader's
 // limits ("<format> picture too large") and refusing an empty one ("Damaged <format>

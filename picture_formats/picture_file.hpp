@@ -28,9 +28,10 @@ bool readsMicroscopeFormats();
 // Every pixel becomes blue, green and red bytes, whose green the chain reads: grey gives
 // the grey in all three, a palette its entry's colours, RGB its channels; alpha and other
 // extra samples are ignored; a TIFF whose 0 is white is inverted as it is shown. A 16-bit
-// sample v becomes the nearest integer to v * 255 / 65535, which is (v + 128) / 257 with
-// no ties: a linear scale of the full range, so a value means the same in every picture
-// and an 8-bit value g stored as g * 257 gives g back.
+// sample v becomes the nearest integer to v * 255 / (2^n - 1), with n the bits the
+// picture's largest sample needs (at least 8; never a tie): the full range of the bits the
+// camera wrote, so that a 12-bit picture keeps 256 levels instead of 16, while an 8-bit value
+// g stored as g * 257 gives g back. A palette's 16-bit colours take the full range.
 //
 // With a bin factor k of 2, 3 or 4 each k x k block becomes one pixel whose bytes are the
 // means of its k * k bytes, rounded to the nearest integer, halves to even; rows and

@@ -104,22 +104,22 @@ BmpSize readPng(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& 
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = samples.data() + y * rowBytes;
   if (!readRows(read.png, rows.data())) throw failed();
 
-  // PNG's 16-bit samples are big-endian.
+  // Into the picture buffer's layout; PNG's 16-bit samples are big-endian.
   const auto sample = [&](std::size_t index) {
-    return bytes == 1 ? samples[index]
-                      : eightBits(std::uint16_t(samples[index * 2] << 8 | samples[index * 2 + 1]));
+    return bytes == 1 ? samples[index] : std::uint16_t(samples[index * 2] << 8 | samples[index * 2 + 1]);
   };
-  const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    if (channels == 1) {
-      picture.pixels[i * 3 + 1] = sample(i);
-      continue;
-    }
-    picture.pixels[i * 3 + 0] = sample(i * 3 + 2);
-    picture.pixels[i * 3 + 1] = sample(i * 3 + 1);
-    picture.pixels[i * 3 + 2] = sample(i * 3 + 0);
+  const auto arrange = [&](auto* out) {
+    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
+    for (std::size_t i = 0; i < pixels; ++i)
+      for (int c = 0; c < 3; ++c) out[i * 3 + std::size_t(c)] = sample(channels == 1 ? i : i * 3 + std::size_t(2 - c));
+  };
+  if (bytes == 1) {
+    arrange(picture.pixels.data());
+  } else {
+    std::vector<std::uint16_t> wide(picture.pixels.size());
+    arrange(wide.data());
+    bytesFromSixteenBits(wide, picture);
   }
-  if (channels == 1) greyFromGreen(picture);
   return declared;
 }
 

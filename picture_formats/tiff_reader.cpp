@@ -134,32 +134,31 @@ struct Samples {
 // Where sample `s` of a pixel goes among its blue, green and red bytes.
 int byteOfSample(const Samples& layout, int s) { return layout.used == 1 ? 1 : 2 - s; }
 
-// Copies a strip or tile of `chunkWidth` x `rows` pixels at (x0, y0), clipped to the page;
-// `sample` is the plane of a separate page.
+// Copies a strip or tile of `chunkWidth` x `rows` pixels at (x0, y0), clipped to the page,
+// into `samples` (the picture buffer's layout, bytes or 16-bit samples); `sample` is the
+// plane of a separate page.
+template <typename Sample>
 void copyChunk(const Samples& layout, const std::uint8_t* chunk, int chunkWidth, int rows, int x0,
-               int y0, int sample, DecodedPicture& picture) {
+               int y0, int sample, Sample* samples) {
   const int inChunk = layout.separate ? 1 : layout.perPixel;
   const std::size_t rowBytes = std::size_t(chunkWidth) * inChunk * layout.bytes;
   const int columns = std::min(chunkWidth, layout.width - x0);
   rows = std::min(rows, layout.height - y0);
   for (int r = 0; r < rows; ++r) {
     const std::uint8_t* row = chunk + std::size_t(r) * rowBytes;
-    std::uint8_t* out = picture.pixels.data() + (std::size_t(y0 + r) * layout.width + x0) * 3;
+    Sample* out = samples + (std::size_t(y0 + r) * layout.width + x0) * 3;
     for (int c = 0; c < columns; ++c)
       for (int s = 0; s < (layout.separate ? 1 : layout.used); ++s) {
-        const std::uint8_t* at = row + (std::size_t(c) * inChunk + s) * layout.bytes;
-        std::uint8_t value = *at;
-        if (layout.bytes == 2) {
-          std::uint16_t wide;
-          std::memcpy(&wide, at, 2);  // libtiff has put it in the machine's byte order
-          value = eightBits(wide);
-        }
+        // libtiff has put each sample in the machine's byte order.
+        Sample value;
+        std::memcpy(&value, row + (std::size_t(c) * inChunk + s) * sizeof(Sample), sizeof(Sample));
         out[std::size_t(c) * 3 + byteOfSample(layout, layout.separate ? sample : s)] = value;
       }
   }
 }
 
-void readSamples(const OpenTiff& tiff, const Samples& layout, DecodedPicture& picture) {
+template <typename Sample>
+void readSamples(const OpenTiff& tiff, const Samples& layout, Sample* samples) {
   TIFF* t = tiff.get();
   const int planes = layout.separate ? layout.used : 1;
   if (TIFFIsTiled(t)) {
@@ -176,7 +175,7 @@ void readSamples(const OpenTiff& tiff, const Samples& layout, DecodedPicture& pi
         for (int x = 0; x < layout.width; x += tileWidth) {
           if (TIFFReadTile(t, tile.data(), std::uint32_t(x), std::uint32_t(y), 0, std::uint16_t(plane)) < 0)
             tiff.fail();
-          copyChunk(layout, tile.data(), tileWidth, tileHeight, x, y, plane, picture);
+          copyChunk(layout, tile.data(), tileWidth, tileHeight, x, y, plane, samples);
         }
     return;
   }
@@ -195,7 +194,7 @@ void readSamples(const OpenTiff& tiff, const Samples& layout, DecodedPicture& pi
       const tmsize_t got = TIFFReadEncodedStrip(t, std::uint32_t(plane * stripsPerPlane + s), strip.data(), size);
       if (got < 0) tiff.fail();
       if (std::size_t(got) < rowBytes * std::size_t(rows)) throw Error("Damaged TIFF file: strip too short");
-      copyChunk(layout, strip.data(), layout.width, rows, 0, y, plane, picture);
+      copyChunk(layout, strip.data(), layout.width, rows, 0, y, plane, samples);
     }
 }
 
@@ -265,7 +264,13 @@ BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
   }
   const Samples layout{int(width), int(height), bits / 8, perPixel, rgb ? 3 : 1,
                        planar == PLANARCONFIG_SEPARATE && perPixel > 1};
-  readSamples(tiff, layout, picture);
+  if (layout.bytes == 1) {
+    readSamples(tiff, layout, picture.pixels.data());
+  } else {
+    std::vector<std::uint16_t> samples(picture.pixels.size());
+    readSamples(tiff, layout, samples.data());
+    bytesFromSixteenBits(samples, picture);
+  }
   if (palette) {
     applyPalette(tiff, picture);
   } else if (grey) {

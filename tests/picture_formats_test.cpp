@@ -97,10 +97,20 @@ TEST_F(PictureFormats, EveryFormatAndDepthGivesTheWidthOfItsBmp) {
   }
 }
 
-TEST_F(PictureFormats, SixteenBitSamplesGoToTheNearestByteOfTheFullRange) {
-  // v * 255 / 65535 rounded: 128 is below a half, 129 above it; a shift would give 0 for both.
-  const std::vector<std::uint16_t> values = {0, 128, 129, 32767, 32896, 65406, 65535};
-  const std::vector<std::uint8_t> expected = {0, 0, 1, 127, 128, 254, 255};
+TEST_F(PictureFormats, SixteenBitSamplesGoToTheNearestByteOfTheBitsThePictureUses) {
+  const struct {
+    std::vector<std::uint16_t> values;
+    std::vector<std::uint8_t> expected;
+  } ramps[] = {
+      // All 16 bits: v * 255 / 65535 rounded; 128 is below a half, 129 above it, where a
+      // shift would give 0 for both.
+      {{0, 128, 129, 32767, 32896, 65406, 65535}, {0, 0, 1, 127, 128, 254, 255}},
+      // A 12-bit camera's samples: v * 255 / 4095, not a sixteenth of the bytes' range.
+      {{0, 8, 9, 2047, 4080, 4095}, {0, 0, 1, 127, 254, 255}},
+      // Below 256 the picture keeps its values.
+      {{0, 1, 200, 255}, {0, 1, 200, 255}},
+  };
+  for (const auto& [values, expected] : ramps)
   for (const bool png : {true, false}) {
     const std::string path = dir.file(png ? "ramp.png" : "ramp.tif");
     // The writers store g * 257: a picture of g = v / 257 cannot hold these values, so the
@@ -135,7 +145,7 @@ TEST_F(PictureFormats, SixteenBitSamplesGoToTheNearestByteOfTheFullRange) {
     reader.read(path, MaxBmpSide, bytes, decoded);
     ASSERT_EQ(decoded.pixels.size(), values.size() * 3) << path;
     for (std::size_t i = 0; i < values.size(); ++i) {
-      EXPECT_EQ(int(decoded.pixels[i * 3 + 1]), int(expected[i])) << path << " " << values[i];
+      EXPECT_EQ(int(decoded.pixels[i * 3 + 1]), int(expected[i])) << path << " " << values[i] << " of " << values.back();
       EXPECT_EQ(decoded.pixels[i * 3], decoded.pixels[i * 3 + 1]) << "grey in all three bytes";
     }
   }
