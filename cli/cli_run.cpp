@@ -50,37 +50,67 @@ struct OutputFiles {
   std::optional<FileReplacement> xlsx;
 };
 
+// Makes the missing folders of `folder`, outermost first; returns those it made.
+std::vector<fs::path> createFolders(const fs::path& folder) {
+  std::vector<fs::path> missing;
+  std::error_code error;
+  for (fs::path f = folder; !f.empty() && !fs::exists(f, error); f = f.parent_path()) {
+    missing.push_back(f);
+    if (!f.has_relative_path() || f.parent_path() == f) break;
+  }
+  std::vector<fs::path> made;
+  for (auto f = missing.rbegin(); f != missing.rend(); ++f)
+    if (fs::create_directory(*f, error)) made.push_back(*f);
+  return made;
+}
+
 // Makes the folders of --overlay and --roi and the output files; a UsageError when one
-// cannot be had.
+// cannot be had, and then the folders it made are gone again.
 void openOutputs(const Options& options, OutputFiles& files) {
+  std::vector<fs::path> made;
+  const auto undo = [&] {
+    std::error_code error;
+    for (auto f = made.rbegin(); f != made.rend(); ++f) fs::remove(*f, error);
+  };
   for (const auto& [option, name] : {std::pair{"--overlay", options.overlayFolder}, std::pair{"--roi", options.roiFolder}}) {
     if (!name) continue;
     std::error_code error;
     const fs::path folder = pathFromUtf8(*name);
-    fs::create_directories(folder, error);
-    if (!fs::is_directory(folder, error))
+    const std::vector<fs::path> madeHere = createFolders(folder);
+    made.insert(made.end(), madeHere.begin(), madeHere.end());
+    if (!fs::is_directory(folder, error)) {
+      undo();
       throw UsageError(std::string(option) + ": cannot create the folder " + *name);
-  }
-  if (options.csv && *options.csv != "-") {
-    try {
-      files.csv.emplace(*options.csv);
-    } catch (const Error& e) {
-      throw UsageError(std::string("--csv: ") + e.what());
     }
   }
-  if (options.report) {
-    try {
-      files.report.emplace(*options.report);
-    } catch (const Error& e) {
-      throw UsageError(std::string("--report: ") + e.what());
+  try {
+    if (options.csv && *options.csv != "-") {
+      try {
+        files.csv.emplace(*options.csv);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--csv: ") + e.what());
+      }
     }
-  }
-  if (options.xlsx) {
-    try {
-      files.xlsx.emplace(*options.xlsx);
-    } catch (const Error& e) {
-      throw UsageError(std::string("--xlsx: ") + e.what());
+    if (options.report) {
+      try {
+        files.report.emplace(*options.report);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--report: ") + e.what());
+      }
     }
+    if (options.xlsx) {
+      try {
+        files.xlsx.emplace(*options.xlsx);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--xlsx: ") + e.what());
+      }
+    }
+  } catch (...) {
+    files.csv.reset();
+    files.report.reset();
+    files.xlsx.reset();
+    undo();
+    throw;
   }
 }
 
@@ -117,19 +147,20 @@ class RunOutput {
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
-    if (!outcome.outputError.empty())
-      err_ << name << ": " << escapeControls(outcome.outputError) << '\n';
     if (!outcome.binAdvice.empty()) err_ << name << ": " << outcome.binAdvice << '\n';
+    if (!outcome.outputError.empty()) {
+      err_ << name << ": " << escapeControls(outcome.outputError) << '\n';
+      writeFailed_ = true;
+    }
     progress_.show(int(index) + 1);
-    allMeasured_ = allMeasured_ && report.status == FileStatus::Measured &&
-                   outcome.outputError.empty();
+    allMeasured_ = allMeasured_ && report.status == FileStatus::Measured;
     summary_.add(report);
     if (options_.report || options_.xlsx) reportRows_.push_back(std::move(outcome.report));
   }
 
-  // Puts the files in place and writes the summary. True when every file got a width and
-  // every output was written.
-  bool finish(const Parameters& parameters, const std::string& separator) {
+  // Puts the files in place and writes the summary. The exit status: 3 when an output could
+  // not be written, else 1 when a file got no width, else 0.
+  int finish(const Parameters& parameters, const std::string& separator) {
     progress_.erase();
     out_.flush();
     if (files_.csv) {
@@ -137,7 +168,7 @@ class RunOutput {
         files_.csv->commit();
       } catch (const Error& e) {
         err_ << "merovac-cli: --csv: " << escapeControls(e.what()) << '\n';
-        allMeasured_ = false;
+        writeFailed_ = true;
       }
     }
     if (options_.report) {
@@ -146,7 +177,7 @@ class RunOutput {
         files_.report->commit();
       } catch (const Error& e) {
         err_ << "merovac-cli: --report: " << escapeControls(e.what()) << '\n';
-        allMeasured_ = false;
+        writeFailed_ = true;
       }
     }
     if (options_.xlsx) {
@@ -155,11 +186,15 @@ class RunOutput {
         files_.xlsx->commit();
       } catch (const Error& e) {
         err_ << "merovac-cli: --xlsx: " << escapeControls(e.what()) << '\n';
-        allMeasured_ = false;
+        writeFailed_ = true;
       }
     }
     if (options_.summary) summary_.write(err_, separator);
-    return allMeasured_;
+    if (!out_) {
+      err_ << "merovac-cli: Unable to write to standard output\n";
+      writeFailed_ = true;
+    }
+    return writeFailed_ ? 3 : allMeasured_ ? 0 : 1;
   }
 
  private:
@@ -171,6 +206,7 @@ class RunOutput {
   bool csvToOut_ = false;
   std::ostream* csv_ = nullptr;
   bool allMeasured_ = true;
+  bool writeFailed_ = false;
   RunSummary summary_;
   std::vector<FileReport> reportRows_;
 };
@@ -211,16 +247,17 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
 
   const std::string separator = decimalSeparator(options, locale);
   const int workers =
-      std::clamp(options.jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes())), 1,
-                 std::max(1, int(plan.files.size())));
+      std::clamp(options.jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes(),
+                                                   addressSpaceRoom())),
+                 1, std::max(1, int(plan.files.size())));
   const FilterThreadsForRun filterThreads(workers);
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
   measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
                  {options.scale, options.bin}, workers,
                  [&](std::size_t index, Outcome& outcome) { output.add(index, outcome); });
-  const bool complete = output.finish(parameters, separator);
-  return complete && plan.listingErrors.empty() ? 0 : 1;
+  const int status = output.finish(parameters, separator);
+  return status == 0 && !plan.listingErrors.empty() ? 1 : status;
 }
 
 }  // namespace

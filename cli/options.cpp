@@ -101,7 +101,8 @@ const char helpText[] =
     "                         widths and of the ok ones\n"
     "  --jobs N               pictures measured in parallel (default: the number of\n"
     "                         processors, but no more than the available memory holds\n"
-    "                         at 100 MiB per job); the output does not depend on N\n"
+    "                         at 100 MiB per job, and a limited address space (ulimit\n"
+    "                         -v) at 200 MiB per job); the output does not depend on N\n"
     "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
     "  --files-from FILE      measure the files and folders listed in FILE too, one a line\n"
     "                         (a CR before the line feed is dropped, empty lines are\n"
@@ -115,8 +116,12 @@ const char helpText[] =
     "bidirectional controls in names are escaped on stdout (the log, --csv -).\n"
     "Errors of one picture (unreadable, not BMP, damaged, arithmetic) go into its block\n"
     "and to stderr; the run goes on.\n"
+    "A picture that meets \"Out of memory\" is not measured and the run goes on.\n"
     "Exit status: 0 when every picture got a width, 1 when some did not, 2 for a usage\n"
-    "error.\n";
+    "error or an output refused before the run (an input, another output, read-only,\n"
+    "another user's link in a shared folder, a device name such as NUL), 3 when an\n"
+    "output (table, report, workbook, overlay, stdout) could not be written; its cause\n"
+    "is named.\n";
 
 namespace {
 
@@ -278,7 +283,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.report = withSystemSeparators(value());
       if (options.report->empty()) throw UsageError("--report needs a file");
     } else if (name == "--xlsx") {
-      options.xlsx = value();
+      options.xlsx = withSystemSeparators(value());
       if (options.xlsx->empty()) throw UsageError("--xlsx needs a file");
       if (!xlsxAvailable()) throw UsageError("--xlsx: this build writes no Excel workbooks");
     } else if (name == "--summary") {
@@ -337,10 +342,12 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
   return parameters;
 }
 
-int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes) {
-  if (!availableBytes) return processors;
-  const auto fitting = int(std::min<std::uint64_t>(*availableBytes / bytesPerJob, maxJobs));
-  return std::clamp(fitting, 1, std::max(1, processors));
+int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes,
+                std::optional<std::uint64_t> addressSpaceBytes) {
+  std::uint64_t fitting = std::uint64_t(std::max(1, processors));
+  if (availableBytes) fitting = std::min(fitting, *availableBytes / bytesPerJob);
+  if (addressSpaceBytes) fitting = std::min(fitting, *addressSpaceBytes / addressSpacePerJob);
+  return int(std::clamp<std::uint64_t>(fitting, 1, maxJobs));
 }
 
 std::string decimalSeparator(const Options& options, const NumberSeparators& locale) {

@@ -563,15 +563,16 @@ void TMerovac::Btn_AnalyzeClick() {
   for (const std::string& line : stepLines_)
     if (line.rfind("Málo bodů", 0) == 0) block.push_back(line);
   addResult(merovac::reportOfFile(measured, pipeline_, block, std::nullopt, true));
-  if (!state.StepFailed) showVerdict(measurementStatus(pipeline_.lastMeasurement(), measured));
+  if (!state.StepFailed) showVerdict(measurementStatus(results_.reports.back()));
 }
 
-std::string TMerovac::measurementStatus(const merovac::Measurement& measurement,
-                                        const std::string& path) const {
-  std::string text = merovac::qualityExplanation(measurement, separators_.decimal);
+std::string TMerovac::measurementStatus(const merovac::FileReport& report) const {
+  std::string text = report.status == merovac::FileStatus::Measured
+                         ? merovac::widthStatusLine(report.measurement, report.advice, separators_.decimal)
+                         : merovac::reasonsText(report);
   // The chain lets a step run on an earlier picture's stage: say whose result it is.
-  if (path != pipeline_.state().CurrentFile)
-    text = "Výsledek patří k obrázku " + fileNameOf(path) + " – " + text;
+  if (report.path != pipeline_.state().CurrentFile)
+    text = "Výsledek patří k obrázku " + fileNameOf(report.path) + " – " + text;
   return text;
 }
 
@@ -761,9 +762,7 @@ void TMerovac::showResult(int row) {
   }
   setLabelCaption(report.path);
   setItemIndex(-1);
-  showVerdict(report.status == merovac::FileStatus::Measured
-                  ? measurementStatus(report.measurement, report.path)
-                  : "Výsledek patří k obrázku " + fileNameOf(report.path) + " – " + merovac::reasonsText(report));
+  showVerdict(measurementStatus(report));
 }
 
 QString TMerovac::verdictText() const { return verdict_->text(); }

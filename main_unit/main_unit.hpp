@@ -181,8 +181,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
 
   void showVerdict(const std::string& text);
   void runStep(void (merovac::Pipeline::*step)());
-  // The status line's text for the measurement of the picture at `path`.
-  std::string measurementStatus(const merovac::Measurement& measurement, const std::string& path) const;
+  // The status line's text for a row of the results: its width's line, or why it has none.
+  std::string measurementStatus(const merovac::FileReport& report) const;
   std::string batchSummary() const;
   // The controls that start work or change what it works on: off while a batch runs, so
   // that a click then is dropped rather than run after it.

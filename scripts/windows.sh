@@ -2,11 +2,13 @@
 # Cross-builds the core and the command line for 64-bit Windows with MinGW-w64 (posix threads),
 # runs their tests and the sample pictures under wine64, compares the samples' CSV with the
 # Linux build's, and packs merovac-cli.exe with the samples into a zip a Windows user unpacks
-# and runs. Everything goes to build-windows/ (override with MEROVAC_WINDOWS_BUILD).
+# and runs. Everything goes to build-windows/ (override with MEROVAC_WINDOWS_BUILD), what a
+# user gets (zips, installer, screenshots) to its artefacts/.
 #
 # Usage: scripts/windows.sh [--qt DIR] [--no-install]
-#   --qt DIR      also build, pack and check the window, against a Qt 6 for MinGW-w64 unpacked
-#                 in DIR or packed in the archive DIR (Debian has none; scripts/windows_window.sh)
+#   --qt DIR      also build, pack and check the window and its installer, against a Qt 6 for
+#                 MinGW-w64 unpacked in DIR or packed in the archive DIR (Debian has none;
+#                 scripts/windows_window.sh, scripts/windows_installer.sh)
 #   --no-install  do not install missing Debian packages
 #
 # wine runs in its own prefix (WINEPREFIX, default build-windows/wine-prefix), without a display.
@@ -29,7 +31,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 toolchain=$source_dir/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$out"
 
-step() { printf '\n== %s\n' "$*"; }
+step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 # --- Packages ---------------------------------------------------------------------------------
 install_packages() {
@@ -52,8 +54,9 @@ export WINEPREFIX=${WINEPREFIX:-$out/wine-prefix}
 export WINEDEBUG=-all
 # wine reads the command line's bytes in the locale's encoding: UTF-8 names need a UTF-8 locale.
 export LC_ALL=C.UTF-8
-# No Mono or Gecko installer dialogs: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer dialogs: nothing here needs them. No menu entries on this machine
+# for the shortcuts the installer makes in wine.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 
 start_wine() {
@@ -81,6 +84,9 @@ build_core_and_cli() {
     -DCMAKE_BUILD_TYPE=Release -DMEROVAC_GUI=OFF -DMEROVAC_TESTS=ON \
     -DGTest_DIR="$out/googletest/lib/cmake/GTest"
   cmake --build "$out/core" -j "$jobs"
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/core/CMakeCache.txt")
+  artefacts=$out/artefacts
+  mkdir -p "$artefacts"
 }
 
 run_tests() {
@@ -153,18 +159,20 @@ check_czech_names() {
 
 # --- The zip for Windows users ------------------------------------------------------------------
 make_zip() {
-  local name=merovac-cli-windows-x64
+  local name=merovac-cli-$version-windows-x86_64
   local folder=$out/zip/$name
-  rm -rf "$out/zip"
+  rm -rf "$out/zip" "$artefacts"/merovac-cli-*.zip
   mkdir -p "$folder"
-  cp "$out/core/cli/merovac-cli.exe" "$folder/"
+  x86_64-w64-mingw32-strip -o "$folder/merovac-cli.exe" "$out/core/cli/merovac-cli.exe"
   cp -r "$source_dir/samples" "$folder/samples"
   cp "$source_dir/docs/windows-zip-readme.txt" "$folder/README.txt"
-  (cd "$out/zip" && cmake -E tar cf "$out/$name.zip" --format=zip "$name")
-  echo "zip: $out/$name.zip"
+  (cd "$out/zip" && cmake -E tar cf "$artefacts/$name.zip" --format=zip "$name")
+  echo "zip: $artefacts/$name.zip"
 }
 
 # --- The window (optional) ------------------------------------------------------------------------
+# shellcheck source=scripts/windows_installer.sh
+source "$source_dir/scripts/windows_installer.sh"
 # shellcheck source=scripts/windows_window.sh
 source "$source_dir/scripts/windows_window.sh"
 

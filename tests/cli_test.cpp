@@ -475,6 +475,47 @@ TEST(CliSuspect, IsCountedCaptionedAndLeftOutOfTheOkStatistics) {
   EXPECT_EQ(overlay("fibre_3deg_w80.png").height, 480);
 }
 
+// A device is no file to write: refused before any picture is measured, as a usage error.
+TEST(CliOutputs, RefusesADeviceBeforeMeasuring) {
+  test::TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+#ifdef _WIN32
+  // Windows takes these names for devices in any folder and with any extension.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"--csv", "NUL"}, {"--report", "NUL"}, {"--csv", "aux.csv"}, {"--csv", dir.file("con.CSV")},
+      {"--report", dir.file("Lpt1.html")}, {"--overlay", dir.file("com2")}, {"--csv", dir.file("nul .txt")}};
+#else
+  const std::vector<std::pair<std::string, std::string>> cases = {{"--csv", "/dev/null"},
+                                                                  {"--report", "/dev/null"}};
+#endif
+  for (const auto& [option, path] : cases) {
+    const CliResult result = runWith({option, path, picture});
+    EXPECT_EQ(result.status, 2) << path;
+    EXPECT_TRUE(result.err.starts_with("merovac-cli: " + option + ": Unable to create file \""))
+        << result.err;
+    EXPECT_EQ(result.out, "") << path;
+  }
+  EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"a.bmp"});
+}
+
+// Standard output that takes nothing (a full disk behind > file): the run says so and ends
+// with status 3, as for any output that could not be written.
+TEST(CliOutputs, AFailingStandardOutputEndsWithStatusThree) {
+  struct Refusing : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+  } refusing;
+  std::ostream out(&refusing);
+  std::ostringstream err;
+  test::TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{picture}, {"--csv", "-", picture}}) {
+    out.clear();
+    err.str("");
+    EXPECT_EQ(runCli(args, point, out, err), 3) << args.size();
+    EXPECT_EQ(err.str(), "merovac-cli: Unable to write to standard output\n");
+  }
+}
+
 TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
   test::TempDir dir;
   const std::string a = writeFibre(dir, "a.bmp", 1);

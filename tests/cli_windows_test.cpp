@@ -13,6 +13,7 @@
 #include "platform/folders.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/windows_text.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/cli_support.hpp"
 
 namespace merovac::cli {
@@ -61,13 +62,15 @@ TEST(WindowsCommandLine, PathsArePrintedAndWrittenWithBackslashesOnly) {
   writeFibre(dir, "fibre.bmp", 2);
   std::string slashed = dir.file("");
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  const Options o = parseOptions({"--csv", slashed + "t.csv", "--overlay", "//server/share/o",
-                                  "--report", "a/r.html", "--settings", "C://s/MEMO.ini", slashed},
-                                 point);
+  std::vector<std::string> args = {"--csv", slashed + "t.csv", "--overlay", "//server/share/o",
+                                   "--report", "a/r.html", "--settings", "C://s/MEMO.ini", slashed};
+  if (xlsxAvailable()) args.insert(args.begin(), {"--xlsx", "b/t.xlsx"});
+  const Options o = parseOptions(args, point);
   EXPECT_EQ(o.csv, dir.file("t.csv"));
   EXPECT_EQ(o.overlayFolder, "\\\\server\\share\\o");
   EXPECT_EQ(o.report, "a\\r.html");
   EXPECT_EQ(o.settingsFile, "C:\\\\s\\MEMO.ini");  // a doubled separator stays
+  if (xlsxAvailable()) EXPECT_EQ(o.xlsx, "b\\t.xlsx");
   EXPECT_EQ(o.inputs, std::vector<std::string>{dir.file("")});
 
   const CliResult result = runWith({"--csv", slashed + "t.csv", slashed, slashed + "none.bmp"});

@@ -199,6 +199,7 @@ class GuiTest : public QObject {
   // Taken before the tests change the current folder: under wine the source tree's path
   // names drive Z: only while the current folder is there.
   const QString sourceDir_ = QFileInfo(MEROVAC_SOURCE_DIR).absoluteFilePath();
+  const QString artefactsDir_ = QFileInfo(MEROVAC_ARTEFACTS_DIR).absoluteFilePath();
   std::unique_ptr<TMerovac> window_;
 
   TMerovac& openWindow(TMerovac::ErrorReport report = TMerovac::ErrorReport::RecordOnly) {
@@ -216,10 +217,12 @@ class GuiTest : public QObject {
     return w;
   }
 
-  // A picture of the window, kept with the build's test artefacts, one per platform.
-  static void saveArtefact(TMerovac& w, const char* name) {
-    QDir().mkpath(MEROVAC_ARTEFACTS_DIR);
-    const QString file = QString("%1/window_%2_%3.png").arg(MEROVAC_ARTEFACTS_DIR, name, QGuiApplication::platformName());
+  // A picture of the window, kept with the build's test artefacts, one per platform and scale.
+  void saveArtefact(TMerovac& w, const char* name) {
+    QDir().mkpath(artefactsDir_);
+    QString platform = QGuiApplication::platformName();
+    if (w.devicePixelRatio() != 1.0) platform += QString("_x%1").arg(w.devicePixelRatio());
+    const QString file = QString("%1/window_%2_%3.png").arg(artefactsDir_, name, platform);
     QVERIFY(w.grab().save(file));
   }
 
@@ -634,9 +637,9 @@ class GuiTest : public QObject {
     const QImage result = shown(w);
     QCOMPARE(result.size(), QSize(300, 200));
     QVERIFY(countColour(result, qRgb(255, 0, 0)) >= 600);
-    // The status line shows the verdict with its figures.
+    // The status line shows the width with its uncertainty and verdict, and the figures.
     QCOMPARE(w.verdictText().toStdString(),
-             merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal));
+             merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
     QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Ok);
 
     // An error inside a step is reported and ends only that step.
@@ -1054,14 +1057,14 @@ class GuiTest : public QObject {
       clickEntry(w, 0);
       steps(w, {&TMerovac::Btn_LPFilter});
       steps(w, afterLowPass1);
-      const std::string own = merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal);
+      const std::string own = merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
       QCOMPARE(w.verdictText().toStdString(), own);
       c.then(w, pictures);
       const std::string expected = c.expect == Expect::Nothing ? std::string()
                                    : c.expect == Expect::Own
                                        ? own
                                        : "Výsledek patří k obrázku a.bmp – " +
-                                             merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal);
+                                             merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
       QVERIFY2(w.verdictText().toStdString() == expected,
                qPrintable(QString(c.name) + ": " + w.verdictText()));
     }
@@ -1271,10 +1274,13 @@ class GuiTest : public QObject {
       return rows;
     };
     const QString px = twoDecimals(width);
-    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp|||chyba|Damaged BMP file: truncated header",
-                                       "2|a_small.bmp|||odmítnuto|Příliš malá šířka!; Příliš malá výška!",
-                                       "3|b_fibre.bmp|" + px + "||ok|"}));
-    QVERIFY(table->item(2, 4)->background() != table->item(1, 4)->background());
+    const auto uncertainty = merovac::uncertaintyOf(w.pipeline().lastMeasurement());
+    QVERIFY(uncertainty.has_value());
+    const QString plusMinus = twoDecimals(uncertainty->expandedPx);
+    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp||||chyba|Damaged BMP file: truncated header|",
+                                       "2|a_small.bmp||||odmítnuto|Příliš malá šířka!; Příliš malá výška!|",
+                                       "3|b_fibre.bmp|" + px + "|" + plusMinus + "||ok||"}));
+    QVERIFY(table->item(2, 5)->background() != table->item(1, 5)->background());
 
     table->sortItems(2, Qt::DescendingOrder);
     QCOMPARE(table->item(0, 1)->text(), QString("b_fibre.bmp"));
@@ -1294,9 +1300,13 @@ class GuiTest : public QObject {
     QTest::mouseClick(w.resultsWindow->copy, Qt::LeftButton);
     const QStringList copied = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(copied.size(), 4);
-    QCOMPARE(copied[0], QString("Pořadí\tObrázek\tŠířka (px)\tŠířka (µm)\tVerdikt\tDůvod"));
-    QVERIFY(copied.contains("3\tb_fibre.bmp\t" + px + "\t" + um + "\tok\t"));
-    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\tchyba\tDamaged BMP file: truncated header"));
+    QCOMPARE(copied[0], QString("Pořadí\tObrázek\tŠířka (px)\t± (px)\tŠířka (µm)\tVerdikt\tDůvod\tRada"));
+    QVERIFY(copied.contains("3\tb_fibre.bmp\t" + px + "\t" + plusMinus + "\t" + um + "\tok\t\t"));
+    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\t\tchyba\tDamaged BMP file: truncated header\t"));
+    QApplication::clipboard()->clear();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts), copied);
 
     // A single measurement adds its row to the run's.
     clickEntry(w, 2);
