@@ -44,6 +44,7 @@ FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& deci
   rig_->ui.lpf1 = parameters.lpf1;
   rig_->ui.lpf2 = parameters.lpf2;
   rig_->ui.prah = parameters.prah;
+  advice_.useReader(&rig_->reader);
 }
 
 FileMeasurer::~FileMeasurer() = default;
@@ -87,6 +88,10 @@ FileReport FileMeasurer::measure(const std::string& path) {
     report.scale = PixelScale{*scale_, ScaleSource::Option};
   else if (!error)
     report.scale = rig_->reader.lastFacts().scale;
+  const bool suspect = report.status == FileStatus::Measured && verdictOf(report.measurement) != Verdict::Ok;
+  if (suspect || report.status == FileStatus::Refused)
+    report.advice = advice_.find(rig_->ui.folder, utf8FromPath(file.filename()), rig_->ui.lpf1,
+                                 rig_->ui.lpf2, rig_->ui.prah);
   return report;
 }
 

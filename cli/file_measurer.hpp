@@ -7,6 +7,7 @@
 
 #include "chain/pipeline.hpp"
 #include "cli/options.hpp"
+#include "quality/advice.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac::cli {
@@ -22,7 +23,8 @@ struct PictureIntake {
 // file's folder standing for the file list's folder. Measuring files one by one gives the
 // same blocks as one batch run over all of them. With `thumbnails` each measured file's
 // report carries the thumbnail of its result view. Each report carries its picture's scale
-// and the bin factor.
+// and the bin factor; a suspect or refused picture's report the advice, when a setting
+// measures it well.
 class FileMeasurer {
  public:
   FileMeasurer(const Parameters& parameters, const std::string& decimalSeparator, LogMode log,
@@ -48,6 +50,7 @@ class FileMeasurer {
   std::vector<std::string> runSteps(std::optional<std::string>& error);
 
   std::unique_ptr<Rig> rig_;
+  AdviceFinder advice_;
   LogMode log_;
   bool thumbnails_;
   std::optional<double> scale_;
