@@ -423,6 +423,13 @@ class GuiTest : public QObject {
     QCOMPARE(w.Label1->text().toStdString(), deep + "\\a.bmp");
     QVERIFY(w.reportedErrors().empty());
     QCOMPARE(shown(w).size(), QSize(120, 100));
+    std::string opening;
+    try {
+      w.openPath(slashed + "/none.bmp");
+    } catch (const std::exception& e) {
+      opening = e.what();
+    }
+    QCOMPARE(opening, "Unable to open file \"" + deep + "\\none.bmp\"");
     window_.reset();
     QCOMPARE(writtenSettings().dir, deep);
     QVERIFY(QDir(QString::fromStdString(deep.substr(0, deep.size() - 303))).removeRecursively());
