@@ -1187,7 +1187,7 @@ class GuiTest : public QObject {
   }
 
   // The folder dialog opens in the list's folder; F5 lists it again. A picture's save name
-  // typed without an extension gets the chosen type's.
+  // typed without an extension in "Uložit obrázek…" gets the chosen type's.
   void dialogsOpenWhereTheListIsAndF5ReadsTheFolderAgain() {
     const std::string pictures = folder("dialogs");
     writeFlat(path(pictures, "a.bmp"), 120, 100, qRgb(10, 20, 30));
@@ -1235,9 +1235,10 @@ class GuiTest : public QObject {
         d.selectFile(QString::fromStdString(path(saved, name.typed)));
         static_cast<QDialog&>(d).accept();
       });
-      w.Button1->click();
+      QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
       QVERIFY2(fs::exists(path(saved, name.file)), name.file);
     }
+    QCOMPARE(fileImage(path(saved, "vlakno.png")), shown(w));
     QVERIFY(w.reportedErrors().empty());
   }
 
