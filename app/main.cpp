@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 
 #include "main_unit/main_unit.hpp"
@@ -15,6 +16,12 @@ int main(int argc, char* argv[]) {
   }
   QApplication application(argc, argv);
   installQtCzech(application);
+  // Windows takes the icon from the program file; X11 desktops need it from the program.
+  QIcon icon;
+  for (int size : {16, 32, 48, 256}) icon.addFile(QString(":/icon/merovac-%1.png").arg(size));
+  QApplication::setWindowIcon(icon);
+  // Wayland desktops find the icon and the name through the desktop entry of this name.
+  QGuiApplication::setDesktopFileName(MEROVAC_APP_ID);
   TMerovac Merovac;
   Merovac.show();
   // "merovac PICTURE|FOLDER", as a desktop's "Open with" starts it.

@@ -21,6 +21,7 @@
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
 #include "report/summary.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace merovac::cli {
 namespace {
@@ -40,36 +41,76 @@ class FilterThreadsForRun {
   int previous_;
 };
 
-// The files of --csv and --report, made before any picture is measured so that one that
+// The files of --csv, --report and --xlsx, made before any picture is measured so that one that
 // cannot be written is told at once. The table goes to a temporary file, put in place only once
 // the run is complete.
 struct OutputFiles {
   std::optional<ReplacementStream> csv;
   std::optional<FileReplacement> report;
+  std::optional<FileReplacement> xlsx;
 };
 
-// Makes the overlay folder and the output files; a UsageError when one cannot be had.
+// Makes the missing folders of `folder`, outermost first; returns those it made.
+std::vector<fs::path> createFolders(const fs::path& folder) {
+  std::vector<fs::path> missing;
+  std::error_code error;
+  for (fs::path f = folder; !f.empty() && !fs::exists(f, error); f = f.parent_path()) {
+    missing.push_back(f);
+    if (!f.has_relative_path() || f.parent_path() == f) break;
+  }
+  std::vector<fs::path> made;
+  for (auto f = missing.rbegin(); f != missing.rend(); ++f)
+    if (fs::create_directory(*f, error)) made.push_back(*f);
+  return made;
+}
+
+// Makes the folders of --overlay and --roi and the output files; a UsageError when one
+// cannot be had, and then the folders it made are gone again.
 void openOutputs(const Options& options, OutputFiles& files) {
-  if (options.overlayFolder) {
+  std::vector<fs::path> made;
+  const auto undo = [&] {
     std::error_code error;
-    const fs::path folder = pathFromUtf8(*options.overlayFolder);
-    fs::create_directories(folder, error);
-    if (!fs::is_directory(folder, error))
-      throw UsageError("--overlay: cannot create the folder " + *options.overlayFolder);
-  }
-  if (options.csv && *options.csv != "-") {
-    try {
-      files.csv.emplace(*options.csv);
-    } catch (const Error& e) {
-      throw UsageError(std::string("--csv: ") + e.what());
+    for (auto f = made.rbegin(); f != made.rend(); ++f) fs::remove(*f, error);
+  };
+  for (const auto& [option, name] : {std::pair{"--overlay", options.overlayFolder}, std::pair{"--roi", options.roiFolder}}) {
+    if (!name) continue;
+    std::error_code error;
+    const fs::path folder = pathFromUtf8(*name);
+    const std::vector<fs::path> madeHere = createFolders(folder);
+    made.insert(made.end(), madeHere.begin(), madeHere.end());
+    if (!fs::is_directory(folder, error)) {
+      undo();
+      throw UsageError(std::string(option) + ": cannot create the folder " + *name);
     }
   }
-  if (options.report) {
-    try {
-      files.report.emplace(*options.report);
-    } catch (const Error& e) {
-      throw UsageError(std::string("--report: ") + e.what());
+  try {
+    if (options.csv && *options.csv != "-") {
+      try {
+        files.csv.emplace(*options.csv);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--csv: ") + e.what());
+      }
     }
+    if (options.report) {
+      try {
+        files.report.emplace(*options.report);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--report: ") + e.what());
+      }
+    }
+    if (options.xlsx) {
+      try {
+        files.xlsx.emplace(*options.xlsx);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--xlsx: ") + e.what());
+      }
+    }
+  } catch (...) {
+    files.csv.reset();
+    files.report.reset();
+    files.xlsx.reset();
+    undo();
+    throw;
   }
 }
 
@@ -83,7 +124,7 @@ class RunOutput {
       : options_(options), files_(files), out_(out), err_(err), progress_(progress) {
     csvToOut_ = options.csv && *options.csv == "-";
     csv_ = csvToOut_ ? &out : files.csv ? &*files.csv : nullptr;
-    if (csv_) writeCsvHeader(*csv_);
+    if (csv_ && !options.noHeader) writeCsvHeader(*csv_);
     progress_.show(0);
   }
 
@@ -96,28 +137,30 @@ class RunOutput {
     if (csvToOut_) {
       // On the terminal, a name's controls are escaped as in the log.
       std::ostringstream row;
-      writeCsvRow(row, report, options_.scale);
+      writeCsvRow(row, report);
       const std::string text = row.str();
       out_ << escapeControls(std::string_view(text).substr(0, text.size() - 1)) << '\n';
     } else if (csv_) {
-      writeCsvRow(*csv_, report, options_.scale);
+      writeCsvRow(*csv_, report);
     }
     if (progress_.enabled()) out_.flush();
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
-    if (!outcome.overlayError.empty())
-      err_ << name << ": " << escapeControls(outcome.overlayError) << '\n';
+    if (!outcome.binAdvice.empty()) err_ << name << ": " << outcome.binAdvice << '\n';
+    if (!outcome.outputError.empty()) {
+      err_ << name << ": " << escapeControls(outcome.outputError) << '\n';
+      writeFailed_ = true;
+    }
     progress_.show(int(index) + 1);
-    allMeasured_ = allMeasured_ && report.status == FileStatus::Measured &&
-                   outcome.overlayError.empty();
+    allMeasured_ = allMeasured_ && report.status == FileStatus::Measured;
     summary_.add(report);
-    if (options_.report) reportRows_.push_back(std::move(outcome.report));
+    if (options_.report || options_.xlsx) reportRows_.push_back(std::move(outcome.report));
   }
 
-  // Puts the files in place and writes the summary. True when every file got a width and
-  // every output was written.
-  bool finish(const Parameters& parameters, const std::string& separator) {
+  // Puts the files in place and writes the summary. The exit status: 3 when an output could
+  // not be written, else 1 when a file got no width, else 0.
+  int finish(const Parameters& parameters, const std::string& separator) {
     progress_.erase();
     out_.flush();
     if (files_.csv) {
@@ -125,20 +168,33 @@ class RunOutput {
         files_.csv->commit();
       } catch (const Error& e) {
         err_ << "merovac-cli: --csv: " << escapeControls(e.what()) << '\n';
-        allMeasured_ = false;
+        writeFailed_ = true;
       }
     }
     if (options_.report) {
       try {
-        files_.report->write(reportHtml({parameters, options_.scale, separator}, reportRows_));
+        files_.report->write(reportHtml({parameters, separator}, reportRows_));
         files_.report->commit();
       } catch (const Error& e) {
         err_ << "merovac-cli: --report: " << escapeControls(e.what()) << '\n';
-        allMeasured_ = false;
+        writeFailed_ = true;
       }
     }
-    if (options_.summary) summary_.write(err_, options_.scale, separator);
-    return allMeasured_;
+    if (options_.xlsx) {
+      try {
+        files_.xlsx->write(xlsxTable(reportRows_));
+        files_.xlsx->commit();
+      } catch (const Error& e) {
+        err_ << "merovac-cli: --xlsx: " << escapeControls(e.what()) << '\n';
+        writeFailed_ = true;
+      }
+    }
+    if (options_.summary) summary_.write(err_, separator);
+    if (!out_) {
+      err_ << "merovac-cli: Unable to write to standard output\n";
+      writeFailed_ = true;
+    }
+    return writeFailed_ ? 3 : allMeasured_ ? 0 : 1;
   }
 
  private:
@@ -150,6 +206,7 @@ class RunOutput {
   bool csvToOut_ = false;
   std::ostream* csv_ = nullptr;
   bool allMeasured_ = true;
+  bool writeFailed_ = false;
   RunSummary summary_;
   std::vector<FileReport> reportRows_;
 };
@@ -190,15 +247,17 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
 
   const std::string separator = decimalSeparator(options, locale);
   const int workers =
-      std::clamp(options.jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes())), 1,
-                 std::max(1, int(plan.files.size())));
+      std::clamp(options.jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes(),
+                                                   addressSpaceRoom())),
+                 1, std::max(1, int(plan.files.size())));
   const FilterThreadsForRun filterThreads(workers);
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
-  measureInOrder(plan, parameters, separator, options.log, options.report.has_value(), workers,
+  measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
+                 {options.scale, options.bin}, workers,
                  [&](std::size_t index, Outcome& outcome) { output.add(index, outcome); });
-  const bool complete = output.finish(parameters, separator);
-  return complete && plan.listingErrors.empty() ? 0 : 1;
+  const int status = output.finish(parameters, separator);
+  return status == 0 && !plan.listingErrors.empty() ? 1 : status;
 }
 
 }  // namespace

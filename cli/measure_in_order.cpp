@@ -12,13 +12,20 @@
 
 #include "cli/file_measurer.hpp"
 #include "platform/error.hpp"
+#include "platform/safe_write.hpp"
+#include "report/imagej_roi.hpp"
 
 namespace merovac::cli {
 
 void measureInOrder(const Plan& plan, const Parameters& parameters,
-                    const std::string& decimalSeparator, LogMode log, bool thumbnails, int workers,
+                    const std::string& decimalSeparator, LogMode log, bool thumbnails,
+                    const PictureIntake& intake, int workers,
                     const std::function<void(std::size_t index, Outcome& outcome)>& emit) {
   const std::size_t count = plan.files.size();
+  // Per file: not yet done, its outcome ready, or no outcome to be had for want of memory
+  // (the row is made on the calling thread). Sized before any thread starts.
+  enum : unsigned char { Pending, Ready, OutOfMemory };
+  std::vector<unsigned char> states(count, Pending);
   std::vector<std::optional<Outcome>> outcomes(count);
   std::mutex mutex;
   std::condition_variable ready;
@@ -27,34 +34,50 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
   // Each worker's pipeline is made before the threads start: a worker that cannot have its
   // memory is not started, and the run goes on with those that could.
   std::vector<std::unique_ptr<FileMeasurer>> measurers;
+  measurers.reserve(std::size_t(workers));
   for (int t = 0; t < workers; ++t) {
     try {
       measurers.push_back(
-          std::make_unique<FileMeasurer>(parameters, decimalSeparator, log, thumbnails));
+          std::make_unique<FileMeasurer>(parameters, decimalSeparator, log, thumbnails, intake));
     } catch (const std::bad_alloc&) {
       if (measurers.empty()) throw;
       break;
     }
   }
 
-  const auto measureOne = [&](FileMeasurer& measurer, std::size_t index) {
-    Outcome outcome;
+  // Nothing when even the message could not be had: no exception leaves a thread.
+  const auto measureOne = [&](FileMeasurer& measurer, std::size_t index) -> std::optional<Outcome> {
     try {
-      outcome.report = measurer.measure(plan.files[index]);
-      const bool wantsOverlay = !plan.overlays.empty() && !plan.overlays[index].empty();
-      if (wantsOverlay && outcome.report.status == FileStatus::Measured)
-        measurer.writeResultView(plan.overlays[index]);
-    } catch (const std::exception& e) {
-      const std::string message =
-          dynamic_cast<const std::bad_alloc*>(&e) ? OutOfMemoryMessage : e.what();
-      // The report is complete when only the overlay failed.
-      if (outcome.report.path.empty()) {
-        outcome.report.path = plan.files[index];
-        outcome.report.reasons = {message};
-      } else {
-        outcome.overlayError = message;
+      Outcome outcome;
+      try {
+        outcome.report = measurer.measure(plan.files[index]);
+        outcome.binAdvice = measurer.binAdvice();
+        const bool measured = outcome.report.status == FileStatus::Measured;
+        if (measured && !plan.overlays.empty() && !plan.overlays[index].empty())
+          measurer.writeResultView(plan.overlays[index]);
+        if (measured && !plan.rois.empty() && !plan.rois[index].empty())
+          writeFileBytes(plan.rois[index], lineRoisZip(outcome.report.measurement, outcome.report.bin));
+      } catch (const std::exception& e) {
+        const std::string message =
+            dynamic_cast<const std::bad_alloc*>(&e) ? OutOfMemoryMessage : e.what();
+        // The report is complete when only the overlay or the ROIs failed.
+        if (outcome.report.path.empty()) {
+          outcome.report.path = plan.files[index];
+          outcome.report.reasons = {message};
+        } else {
+          outcome.outputError = message;
+        }
       }
+      return outcome;
+    } catch (...) {
+      return std::nullopt;
     }
+  };
+  const auto outcomeOf = [&](std::size_t index, std::optional<Outcome>& measured) {
+    if (measured) return std::move(*measured);
+    Outcome outcome;
+    outcome.report.path = plan.files[index];
+    outcome.report.reasons = {OutOfMemoryMessage};
     return outcome;
   };
   const auto work = [&](FileMeasurer& measurer) {
@@ -65,9 +88,10 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
         if (next >= count) return;
         index = next++;
       }
-      Outcome outcome = measureOne(measurer, index);
+      std::optional<Outcome> outcome = measureOne(measurer, index);
       {
         const std::lock_guard lock(mutex);
+        states[index] = outcome ? Ready : OutOfMemory;
         outcomes[index] = std::move(outcome);
       }
       ready.notify_all();
@@ -75,6 +99,7 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
   };
 
   std::vector<std::jthread> threads;
+  threads.reserve(measurers.size());
   for (const auto& measurer : measurers) {
     try {
       threads.emplace_back(work, std::ref(*measurer));
@@ -82,22 +107,34 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
       break;
     }
   }
+  // When `emit` throws, the workers take no further file; they are joined before the rest goes.
+  struct StopTaking {
+    std::mutex& mutex;
+    std::size_t& next;
+    std::size_t count;
+    ~StopTaking() {
+      const std::lock_guard lock(mutex);
+      next = count;
+    }
+  } stopTaking{mutex, next, count};
   // The pipelines no thread got are given back.
   measurers.resize(std::max<std::size_t>(threads.size(), 1));
   if (threads.empty()) {
     // Not even one thread could be started: this one measures every file.
     for (std::size_t i = 0; i < count; ++i) {
-      Outcome outcome = measureOne(*measurers.front(), i);
+      std::optional<Outcome> measured = measureOne(*measurers.front(), i);
+      Outcome outcome = outcomeOf(i, measured);
       emit(i, outcome);
     }
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
     std::unique_lock lock(mutex);
-    ready.wait(lock, [&] { return outcomes[i].has_value(); });
-    Outcome outcome = std::move(*outcomes[i]);
+    ready.wait(lock, [&] { return states[i] != Pending; });
+    std::optional<Outcome> measured = std::move(outcomes[i]);
     outcomes[i].reset();
     lock.unlock();
+    Outcome outcome = outcomeOf(i, measured);
     emit(i, outcome);
   }
 }

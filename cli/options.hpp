@@ -32,9 +32,17 @@ struct Options {
   std::optional<std::string> decimalPoint;
   LogMode log = LogMode::Batch;
   std::optional<std::string> csv;  // a file, or "-" for stdout
+  bool noHeader = false;           // the table without its header line
+  // A list of further inputs, one a line (NUL-separated with `nullSeparated`), or "-" for
+  // standard input.
+  std::optional<std::string> filesFrom;
+  bool nullSeparated = false;
   std::optional<double> scale;     // micrometres per pixel, > 0
+  int bin = 1;                     // 1 (none), 2, 3 or 4
   std::optional<std::string> overlayFolder;
+  std::optional<std::string> roiFolder;
   std::optional<std::string> report;  // an HTML file
+  std::optional<std::string> xlsx;    // an Excel workbook
   bool summary = false;
   std::optional<int> jobs;  // 1..maxJobs
   bool quiet = false;
@@ -45,14 +53,21 @@ struct Options {
 };
 
 inline constexpr int maxJobs = 256;
+inline constexpr int maxBin = 4;
 
 // What one job takes at most: its pipeline's planes and a picture of the chain's largest
 // size with its file's bytes and its views.
 inline constexpr std::uint64_t bytesPerJob = std::uint64_t(100) << 20;
+// What one job takes of a limited address space (ulimit -v): its memory, its threads' stacks
+// and what the allocator reserves for them (measured: two jobs need about 250 MB, three
+// about 350 MB, and more jobs do not always fit in the sum).
+inline constexpr std::uint64_t addressSpacePerJob = std::uint64_t(200) << 20;
 
 // The jobs of a run without --jobs: one per processor, but no more than the available
-// memory holds (at least one; all processors when the memory is not known).
-int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes);
+// memory and the room in a limited address space hold (at least one; all processors when
+// neither is known).
+int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes,
+                std::optional<std::uint64_t> addressSpaceBytes = std::nullopt);
 
 // Parses the arguments after the program name. Options take their value as the next
 // argument or after "=" (--prah=40); "--" ends the options. A filter parameter is a

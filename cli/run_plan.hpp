@@ -12,12 +12,38 @@ namespace merovac::cli {
 struct Plan {
   std::vector<std::string> files;
   std::vector<std::string> overlays;
+  std::vector<std::string> rois;  // each picture's ImageJ ROI archive, the same way
   std::vector<std::string> listingErrors;
 };
 
-// The files of the inputs (a folder stands for its pictures) and their overlays. Refuses
-// with a UsageError, before any work, an output that is an input, the settings file or
-// another output.
+// A file the run writes: the option that asks for it, its path, and what it is to the run
+// for the message of another output that would overwrite it.
+struct Output {
+  std::string option;
+  std::string path;
+  std::string role;
+};
+
+// A file the run reads (a picture, the settings file) and what it is to the run.
+struct Input {
+  std::string path;
+  std::string role;
+};
+
+// The one check of a run's outputs, before any work: refuses with a UsageError an output
+// that is one of the inputs or another output by any name (links, hard links, "." and ".."
+// also below folders still to be made), and one that the safe writer would refuse to write
+// (a read-only file or folder, another user's link in a shared sticky folder anywhere along
+// its path, a device name such as NUL on Windows).
+void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& outputs);
+
+// The name of a picture's own output file: its file's stem, its page number when it has one
+// (`name.tif#2` gives `name#2`), then `extension`.
+std::string outputName(const std::string& picture, const std::string& extension);
+
+// The pictures of the inputs and of the --files-from list, in that order (a folder stands
+// for its picture files, a multi-page TIFF for its pages, `name.tif#2`...), their overlays
+// and ROI archives, with the run's outputs checked by checkOutputs.
 Plan planFiles(const Options& options);
 
 }  // namespace merovac::cli

@@ -50,6 +50,7 @@
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
 #include "report/summary.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace {
 
@@ -116,6 +117,16 @@ class BusyCursor {
  private:
   const bool busy_;
 };
+
+// The results with the scale the user set in the results window, as the tables take it.
+std::vector<merovac::FileReport> withScale(std::vector<merovac::FileReport> reports,
+                                           std::optional<double> scale) {
+  for (merovac::FileReport& report : reports) {
+    report.scale.reset();
+    if (scale) report.scale = merovac::PixelScale{*scale, merovac::ScaleSource::Option};
+  }
+  return reports;
+}
 
 }  // namespace
 
@@ -316,6 +327,7 @@ void TMerovac::wireEvents() {
     connect(button, &QPushButton::clicked, this, [this, action] { handle([this, action] { (this->*action)(); }); });
   };
   onResults(resultsWindow->saveCsv, &TMerovac::saveBatchCsv);
+  onResults(resultsWindow->saveXlsx, &TMerovac::saveBatchXlsx);
   onResults(resultsWindow->saveReport, &TMerovac::saveBatchReport);
   onResults(resultsWindow->openReport, &TMerovac::openBatchReport);
   onResults(resultsWindow->savePicture, &TMerovac::Button1Click);
@@ -461,8 +473,9 @@ void TMerovac::openFolder(const std::string& folder) {
   setListDirectory(folder);
 }
 
-void TMerovac::openPath(const std::string& path) {
+void TMerovac::openPath(const std::string& given) {
   if (batchRunning()) return;
+  const std::string path = merovac::withSystemSeparators(given);
   const QFileInfo info(QString::fromStdString(path));
   if (info.isDir()) {
     openFolder(programPath(info.absoluteFilePath()));
@@ -551,15 +564,16 @@ void TMerovac::Btn_AnalyzeClick() {
   for (const std::string& line : stepLines_)
     if (line.rfind("Málo bodů", 0) == 0) block.push_back(line);
   addResult(merovac::reportOfFile(measured, pipeline_, block, std::nullopt, true));
-  if (!state.StepFailed) showVerdict(measurementStatus(pipeline_.lastMeasurement(), measured));
+  if (!state.StepFailed) showVerdict(measurementStatus(results_.reports.back()));
 }
 
-std::string TMerovac::measurementStatus(const merovac::Measurement& measurement,
-                                        const std::string& path) const {
-  std::string text = merovac::qualityExplanation(measurement, separators_.decimal);
+std::string TMerovac::measurementStatus(const merovac::FileReport& report) const {
+  std::string text = report.status == merovac::FileStatus::Measured
+                         ? merovac::widthStatusLine(report.measurement, report.advice, separators_.decimal)
+                         : merovac::reasonsText(report);
   // The chain lets a step run on an earlier picture's stage: say whose result it is.
-  if (path != pipeline_.state().CurrentFile)
-    text = "Výsledek patří k obrázku " + fileNameOf(path) + " – " + text;
+  if (report.path != pipeline_.state().CurrentFile)
+    text = "Výsledek patří k obrázku " + fileNameOf(report.path) + " – " + text;
   return text;
 }
 
@@ -658,6 +672,7 @@ QMenu* TMerovac::logContextMenu() {
     connect(item, &QAction::triggered, this, [this, action] { handle([this, action] { (this->*action)(); }); });
   };
   add("Uložit výsledky (CSV)…", &TMerovac::saveBatchCsv, hasRun);
+  add("Uložit výsledky (Excel)…", &TMerovac::saveBatchXlsx, hasRun && merovac::xlsxAvailable());
   add("Uložit zprávu (HTML)…", &TMerovac::saveBatchReport, hasRun);
   add("Otevřít zprávu v prohlížeči", &TMerovac::openBatchReport,
       hasRun && !results_.reportPath.empty());
@@ -666,22 +681,29 @@ QMenu* TMerovac::logContextMenu() {
   return menu;
 }
 
+std::string TMerovac::chooseResultsFile(const char* caption, const char* filter, const char* name) {
+  if (results_.reports.empty()) return {};
+  const std::string path = SaveResultsDialog(caption, filter, name);
+  // Saving the results never replaces one of their pictures.
+  if (!path.empty()) merovac::refuseAPictureAsOutput(path, results_.reports);
+  return path;
+}
+
 void TMerovac::saveBatchCsv() {
-  if (results_.reports.empty()) return;
-  const std::string path = SaveResultsDialog("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
-  if (path.empty()) return;
-  merovac::refuseAPictureAsOutput(path, results_.reports);
-  merovac::writeCsvFile(path, results_.reports, resultsWindow->scale());
+  const std::string path = chooseResultsFile("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
+  if (!path.empty()) merovac::writeCsvFile(path, withScale(results_.reports, resultsWindow->scale()));
+}
+
+void TMerovac::saveBatchXlsx() {
+  const std::string path = chooseResultsFile("Uložit výsledky (Excel)", "Excel (*.xlsx)", "vysledky.xlsx");
+  if (!path.empty()) merovac::writeXlsxFile(path, withScale(results_.reports, resultsWindow->scale()));
 }
 
 void TMerovac::saveBatchReport() {
-  if (results_.reports.empty()) return;
-  const std::string path =
-      SaveResultsDialog("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
+  const std::string path = chooseResultsFile("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
   if (path.empty()) return;
-  merovac::refuseAPictureAsOutput(path, results_.reports);
-  merovac::writeReportFile(path, {results_.parameters, resultsWindow->scale(), separators_.decimal},
-                           results_.reports);
+  merovac::writeReportFile(path, {results_.parameters, separators_.decimal},
+                           withScale(results_.reports, resultsWindow->scale()));
   results_.reportPath = path;
   updateResultActions();
 }
@@ -698,8 +720,8 @@ void TMerovac::showAbout() {
 
 void TMerovac::updateResultActions() {
   const bool hasRows = !results_.reports.empty() && !batchRunning();
-  for (QPushButton* button : {resultsWindow->saveCsv, resultsWindow->saveXlsx, resultsWindow->saveReport})
-    button->setEnabled(hasRows);
+  for (QPushButton* button : {resultsWindow->saveCsv, resultsWindow->saveReport}) button->setEnabled(hasRows);
+  resultsWindow->saveXlsx->setEnabled(hasRows && merovac::xlsxAvailable());
   resultsWindow->openReport->setEnabled(hasRows && !results_.reportPath.empty());
   resultsWindow->savePicture->setEnabled(!batchRunning());
 }
@@ -741,9 +763,7 @@ void TMerovac::showResult(int row) {
   }
   setLabelCaption(report.path);
   setItemIndex(-1);
-  showVerdict(report.status == merovac::FileStatus::Measured
-                  ? measurementStatus(report.measurement, report.path)
-                  : "Výsledek patří k obrázku " + fileNameOf(report.path) + " – " + merovac::reasonsText(report));
+  showVerdict(measurementStatus(report));
 }
 
 QString TMerovac::verdictText() const { return verdict_->text(); }

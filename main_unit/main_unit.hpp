@@ -113,6 +113,7 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // line writes for the same files and parameters; the page can then be opened in the
   // browser.
   void saveBatchCsv();
+  void saveBatchXlsx();
   void saveBatchReport();
   void openBatchReport();
   // The status line: the verdict of the last single-picture measurement, naming its
@@ -180,8 +181,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
 
   void showVerdict(const std::string& text);
   void runStep(void (merovac::Pipeline::*step)());
-  // The status line's text for the measurement of the picture at `path`.
-  std::string measurementStatus(const merovac::Measurement& measurement, const std::string& path) const;
+  // The status line's text for a row of the results: its width's line, or why it has none.
+  std::string measurementStatus(const merovac::FileReport& report) const;
   std::string batchSummary() const;
   // The controls that start work or change what it works on: off while a batch runs, so
   // that a click then is dropped rather than run after it.
@@ -193,6 +194,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void showResult(int row);
   void updateResultActions();
   void showAbout();
+  // The save dialog's name for the results, "" when cancelled or there are none.
+  std::string chooseResultsFile(const char* caption, const char* filter, const char* name);
 
   // The rows of the results window: those of the last batch run, then the single
   // measurements since. The tables and the page are written from them.

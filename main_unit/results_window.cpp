@@ -10,18 +10,30 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <cmath>
 
 #include "chain/measurement.hpp"
 #include "platform/utf8_path.hpp"
 #include "quality/fit_quality.hpp"
+#include "quality/verdict.hpp"
 #include "report/spreadsheet_cell.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace {
 
-enum Column { OrderColumn, PictureColumn, WidthPxColumn, WidthUmColumn, VerdictColumn, ReasonColumn, ColumnCount };
+enum Column {
+  OrderColumn,
+  PictureColumn,
+  WidthPxColumn,
+  UncertaintyColumn,
+  WidthUmColumn,
+  VerdictColumn,
+  ReasonColumn,
+  AdviceColumn,
+  ColumnCount
+};
 constexpr int reportRole = Qt::UserRole;  // on the picture's cell: the report's index
 constexpr int valueRole = Qt::UserRole + 1;  // on a number's cell: the number itself
 
@@ -44,7 +56,7 @@ struct ShownVerdict {
 ShownVerdict shownVerdict(const merovac::FileReport& report) {
   switch (report.status) {
     case merovac::FileStatus::Measured:
-      return merovac::verdictOf(report.measurement.quality) == merovac::Verdict::Ok
+      return merovac::verdictOf(report.measurement) == merovac::Verdict::Ok
                  ? ShownVerdict{"ok", QColor(198, 239, 206)}
                  : ShownVerdict{"podezřelé", QColor(255, 235, 156)};
     case merovac::FileStatus::Refused:
@@ -73,7 +85,9 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
 
   table = new QTableWidget(0, ColumnCount, content);
   table->setObjectName("resultsTable");
-  table->setHorizontalHeaderLabels({"Pořadí", "Obrázek", "Šířka (px)", "Šířka (µm)", "Verdikt", "Důvod"});
+  table->setHorizontalHeaderLabels(
+      {"Pořadí", "Obrázek", "Šířka (px)", "± (px)", "Šířka (µm)", "Verdikt", "Důvod", "Rada"});
+  table->horizontalHeaderItem(UncertaintyColumn)->setToolTip("Rozšířená nejistota šířky (95 %)");
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -109,14 +123,17 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
                 "Zkopíruje vybrané řádky (bez výběru všechny) jako text pro tabulkový procesor (Ctrl+C)", 2, 0);
   savePicture = button("savePicture", "Uložit obrázek…", "Uloží zobrazený obrázek tak, jak je vykreslen", 2, 1);
   saveCsv = button("saveCsv", "Uložit výsledky (CSV)…", "Uloží tabulku výsledků jako CSV", 3, 0);
-  saveXlsx = button("saveXlsx", "Uložit výsledky (Excel)…", "Uloží tabulku výsledků jako sešit Excelu (.xlsx)", 3, 1);
+  saveXlsx = button("saveXlsx", "Uložit výsledky (Excel)…",
+                    merovac::xlsxAvailable() ? "Uloží tabulku výsledků jako sešit Excelu (.xlsx)"
+                                             : "Tato verze programu sešity Excelu neukládá",
+                    3, 1);
   saveReport = button("saveReport", "Uložit zprávu (HTML)…", "Uloží zprávu o měření jako stránku HTML", 4, 0);
   openReport = button("openReport", "Otevřít zprávu v prohlížeči", "Otevře naposledy uloženou zprávu", 4, 1);
   setWidget(content);
 
   connect(copy, &QPushButton::clicked, this, &ResultsWindow::copyToClipboard);
-  auto* copyKeys = new QShortcut(QKeySequence::Copy, table, nullptr, nullptr, Qt::WidgetShortcut);
-  connect(copyKeys, &QShortcut::activated, this, &ResultsWindow::copyToClipboard);
+  // Ctrl+C copies the rows, not the view's current cell alone.
+  table->installEventFilter(this);
   // The user's choice of a row: a row that only takes the focus (Tab into the table) or the
   // rows' own changes choose nothing.
   connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -131,6 +148,15 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
     setScale(value > 0.0 ? std::optional<double>(value) : std::nullopt);
     emit scaleChanged();
   });
+}
+
+bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    copyToClipboard();
+    return true;
+  }
+  return QDockWidget::eventFilter(watched, event);
 }
 
 QString ResultsWindow::number(double value) const {
@@ -155,16 +181,21 @@ void ResultsWindow::addRow(const merovac::FileReport& report, int row) {
   auto* order = new NumberItem(QString::number(row + 1));
   order->setData(valueRole, row);
   table->setItem(at, OrderColumn, order);
-  auto* px = new NumberItem;
-  auto* um = new NumberItem;
-  if (report.status == merovac::FileStatus::Measured) {
-    px->setData(valueRole, double(report.measurement.width));
-    px->setText(number(report.measurement.width));
-  }
-  px->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  um->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  table->setItem(at, WidthPxColumn, px);
-  table->setItem(at, WidthUmColumn, um);
+  const auto numberCell = [&](int column, std::optional<double> value) {
+    auto* cell = new NumberItem;
+    if (value) {
+      cell->setData(valueRole, *value);
+      cell->setText(number(*value));
+    }
+    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    table->setItem(at, column, cell);
+  };
+  const bool measured = report.status == merovac::FileStatus::Measured;
+  const std::optional<merovac::WidthUncertainty> uncertainty =
+      measured ? merovac::uncertaintyOf(report.measurement) : std::nullopt;
+  numberCell(WidthPxColumn, measured ? std::optional<double>(report.measurement.width) : std::nullopt);
+  numberCell(UncertaintyColumn, uncertainty ? std::optional<double>(uncertainty->expandedPx) : std::nullopt);
+  numberCell(WidthUmColumn, std::nullopt);
   const ShownVerdict verdict = shownVerdict(report);
   auto* verdictCell = new QTableWidgetItem(QString::fromUtf8(verdict.text));
   verdictCell->setBackground(verdict.colour);
@@ -172,11 +203,14 @@ void ResultsWindow::addRow(const merovac::FileReport& report, int row) {
   table->setItem(at, VerdictColumn, verdictCell);
   std::string reason = merovac::reasonsText(report);
   if (report.status == merovac::FileStatus::Measured &&
-      merovac::verdictOf(report.measurement.quality) != merovac::Verdict::Ok)
+      merovac::verdictOf(report.measurement) != merovac::Verdict::Ok)
     reason = merovac::qualityExplanation(report.measurement, decimal_.toStdString());
   auto* reasonCell = new QTableWidgetItem(QString::fromStdString(reason));
   reasonCell->setToolTip(reasonCell->text());
   table->setItem(at, ReasonColumn, reasonCell);
+  auto* advice = new QTableWidgetItem(
+      report.advice ? QString::fromStdString(merovac::adviceSentence(*report.advice, decimal_.toStdString())) : QString());
+  table->setItem(at, AdviceColumn, advice);
   fillMicrometres(at);
   table->setSortingEnabled(true);
 }
@@ -235,7 +269,8 @@ std::string ResultsWindow::clipboardText() const {
       const QString shown = table->item(row, column)->text();
       // Numbers pass as they are shown, with the locale's decimal separator, so that a
       // spreadsheet of that locale takes them as numbers.
-      const bool isNumber = column == OrderColumn || column == WidthPxColumn || column == WidthUmColumn;
+      const bool isNumber = column == OrderColumn || column == WidthPxColumn ||
+                            column == UncertaintyColumn || column == WidthUmColumn;
       cells.push_back(isNumber ? shown.toStdString() : clipboardCell(shown));
     }
     line(cells);

@@ -48,6 +48,9 @@ class ResultsWindow : public QDockWidget {
   void reportChosen(int row);
   void scaleChanged();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QString number(double value) const;
   void fillMicrometres(int tableRow);

@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,22 +31,40 @@ std::optional<std::uint64_t> numberIn(const std::string& file) {
   return std::nullopt;  // also "max": no limit
 }
 
-// What the process's control group (version 2) still grants, when it sets a limit.
-std::optional<std::uint64_t> controlGroupRoom() {
-  std::ifstream groups("/proc/self/cgroup");
-  std::string line;
-  while (std::getline(groups, line)) {
-    if (!line.starts_with("0::")) continue;
-    const std::string folder = "/sys/fs/cgroup" + line.substr(3);
-    const auto limit = numberIn(folder + "/memory.max");
-    const auto used = numberIn(folder + "/memory.current");
-    if (!limit) return std::nullopt;
-    return *limit - std::min(*limit, used.value_or(0));
-  }
-  return std::nullopt;
-}
-
 }  // namespace
+
+std::optional<std::uint64_t> controlGroupRoom(const std::string& groupsFile,
+                                              const std::string& groupsRoot) {
+  std::ifstream groups(groupsFile);
+  std::string line;
+  std::optional<std::uint64_t> room;
+  while (std::getline(groups, line)) {
+    std::string root, limitFile, usageFile;
+    if (line.starts_with("0::")) {
+      root = groupsRoot;
+      limitFile = "/memory.max";
+      usageFile = "/memory.current";
+    } else if (line.find(":memory:") != std::string::npos) {
+      root = groupsRoot + "/memory";
+      limitFile = "/memory.limit_in_bytes";
+      usageFile = "/memory.usage_in_bytes";
+    } else {
+      continue;
+    }
+    // The group's path after the second colon, then each group above it up to the root.
+    std::string group = line.substr(line.find(':', line.find(':') + 1) + 1);
+    for (;;) {
+      const std::string folder = root + (group == "/" ? "" : group);
+      if (const auto limit = numberIn(folder + limitFile)) {
+        const std::uint64_t left = *limit - std::min(*limit, numberIn(folder + usageFile).value_or(0));
+        room = room ? std::min(*room, left) : left;
+      }
+      if (group.empty() || group == "/") break;
+      group.resize(std::max<std::size_t>(group.rfind('/'), 1));
+    }
+  }
+  return room;
+}
 
 std::optional<std::uint64_t> availableMemoryBytes() {
   std::optional<std::uint64_t> available;
@@ -61,6 +80,13 @@ std::optional<std::uint64_t> availableMemoryBytes() {
   if (const auto room = controlGroupRoom())
     available = available ? std::min(*available, *room) : *room;
   return available;
+}
+
+std::optional<std::uint64_t> addressSpaceRoom() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  const std::uint64_t mapped = valueAfter("/proc/self/status", "VmSize:").value_or(0) * 1024;
+  return std::uint64_t(limit.rlim_cur) - std::min<std::uint64_t>(limit.rlim_cur, mapped);
 }
 
 }  // namespace merovac

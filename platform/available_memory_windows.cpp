@@ -11,4 +11,7 @@ std::optional<std::uint64_t> availableMemoryBytes() {
   return std::uint64_t(status.ullAvailPhys);
 }
 
+// Windows sets no limit on a process's address space beyond the machine's own.
+std::optional<std::uint64_t> addressSpaceRoom() { return std::nullopt; }
+
 }  // namespace merovac

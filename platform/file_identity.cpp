@@ -26,7 +26,16 @@ FileIdentity identityOf(const fs::path& path, int links) {
   }
   if (path == folder || folder.empty()) return wholePath();
   FileIdentity identity = identityOf(folder, links);
-  identity.missingPart += "/" + system::comparableName(path.filename());
+  // Below a missing folder "." and ".." are only words: the folders the run creates make
+  // them mean what they say.
+  const fs::path name = path.filename();
+  if (name == ".") return identity;
+  if (const std::size_t last = identity.missingPart.rfind('/');
+      name == ".." && last != std::string::npos) {
+    identity.missingPart.resize(last);
+    return identity;
+  }
+  identity.missingPart += "/" + system::comparableName(name);
   return identity;
 }
 

@@ -11,6 +11,8 @@ namespace merovac {
 
 // Whether `path` names a folder, or a link to one.
 bool isFolder(const std::string& path);
+// Whether `path` names a plain file, or a link to one.
+bool isFile(const std::string& path);
 
 struct FolderEntry {
   std::string name;  // the bare name, UTF-8

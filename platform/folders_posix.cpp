@@ -10,6 +10,11 @@ bool isFolder(const std::string& path) {
   return std::filesystem::is_directory(pathFromUtf8(path), error);
 }
 
+bool isFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(pathFromUtf8(path), error);
+}
+
 std::optional<std::vector<FolderEntry>> folderEntries(const std::string& folder) {
   std::vector<FolderEntry> entries;
   std::error_code error;

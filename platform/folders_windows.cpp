@@ -35,6 +35,8 @@ bool isFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool isFile(const std::string& path) { return isPlainFile(targetAttributes(windows::systemPath(path))); }
+
 std::optional<std::vector<FolderEntry>> folderEntries(const std::string& folder) {
   std::wstring base = windows::wideFromUtf8(folder);
   if (!base.empty() && base.back() != L'\\' && base.back() != L'/' && base.back() != L':')

@@ -15,7 +15,9 @@ void cannotCreate(const std::string& path) {
   throw Error("Unable to create file \"" + path + "\"");
 }
 
-void cannotWrite(const std::string& path) { throw Error("Unable to write file \"" + path + "\""); }
+void cannotWrite(const std::string& path, const std::string& cause) {
+  throw Error("Unable to write file \"" + path + "\": " + cause);
+}
 
 fs::path folderOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -23,10 +25,9 @@ fs::path folderOf(const fs::path& path) {
 
 fs::path createTemporaryFor(const fs::path& target, const std::string& path,
                             const std::function<Creation(const fs::path&)>& create) {
-  const fs::path folder = folderOf(target);
   const std::string name = utf8FromPath(target.filename());
   for (int attempt = 0; attempt <= 100; ++attempt) {
-    const fs::path file = folder / pathFromUtf8(temporaryNameFor(name));
+    const fs::path file = pathFromUtf8(temporaryNameFor(name));
     const Creation creation = create(file);
     if (creation == Creation::Created) return file;
     if (creation == Creation::Failed) break;

@@ -21,11 +21,16 @@ namespace merovac {
 // - a target that is not a regular file;
 // - a target file or folder that is read-only: not writable for this process, or without
 //   any write permission bit, which holds for the superuser too;
-// - a symbolic link that the kernel's protected-symlinks rule would not follow: one in a
-//   world-writable sticky folder (such as the system's temporary folder) owned neither by
-//   this user nor by the folder's owner; also a loop of links.
+// - a symbolic link that the kernel's protected-symlinks rule would not follow, anywhere
+//   along the path (a folder on the way as well as the file): one in a world-writable sticky
+//   folder (such as the system's temporary folder) owned neither by this user nor by the
+//   folder's owner; also a loop of links;
+// - on Windows, a device name (NUL, CON, PRN, AUX, COM1..9, LPT1..9, with any extension)
+//   as any part of the path.
 // Any other link is followed: its target is replaced, or created when missing; the link stays.
-// A failed write, flush or rename: Error "Unable to write file "<path>"".
+// A path as long as the system allows for the target works: the temporary file is made by
+// its name in the folder. A failed write, flush or rename: Error "Unable to write file
+// "<path>": <cause>", the cause as the system words it ("No space left on device").
 class FileReplacement {
  public:
   // Checks the target and creates the temporary file.
@@ -46,13 +51,19 @@ class FileReplacement {
   std::unique_ptr<Temporary> temporary_;
 };
 
+// Refuses, with FileReplacement's Error, a path that FileReplacement would refuse, creating
+// nothing: for an output whose folders the run may still have to create, a missing folder
+// on the way counts as one to be made in the nearest existing folder, which must be writable.
+void checkReplaceable(const std::string& path);
+
 // Replaces a file's content with `bytes` or `text` as a whole, through a FileReplacement.
 void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 void writeFileText(const std::string& path, std::string_view text);
 
-// From the call on, an interrupt, termination or hang-up signal first removes the temporary
-// files of the replacements not yet committed, then ends the process as the signal would
-// have. For a program that does not handle these signals itself, such as the command line.
+// From the call on, an interrupt, termination, hang-up, quit, broken-pipe or file-size
+// signal first removes the temporary files of the replacements not yet committed, whatever
+// thread creates them meanwhile, then ends the process as the signal would have. For a
+// program that does not handle these signals itself, such as the command line.
 void removeTemporaryFilesOnTermination();
 
 }  // namespace merovac

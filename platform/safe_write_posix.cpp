@@ -2,22 +2,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <vector>
 
 #include "platform/safe_write.hpp"
 #include "platform/safe_write_shared.hpp"
 #include "platform/temporary_files.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac {
 namespace {
 
 namespace fs = std::filesystem;
 using replacement::cannotCreate;
-using replacement::cannotWrite;
 using replacement::Creation;
 using replacement::folderOf;
+
+#ifndef O_PATH
+#define O_PATH O_RDONLY
+#endif
+
+[[noreturn]] void cannotWrite(const std::string& path, int error) {
+  replacement::cannotWrite(path, std::generic_category().message(error));
+}
 
 // Without any write permission bit a file counts as read-only for the superuser too.
 bool isReadOnly(const fs::path& path, const struct stat& status) {
@@ -32,26 +43,80 @@ bool mayFollow(const struct stat& link, const struct stat& folder) {
   return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
 }
 
-// The file that writing to `path` replaces: a link's target, existing or not.
-fs::path resolveLinks(const std::string& path) {
-  fs::path target = path;
-  for (int links = 0;; ++links) {
-    struct stat link {};
-    if (lstat(target.c_str(), &link) != 0) {
-      if (errno == ENOENT) return target;
-      cannotCreate(path);
+// Where writing to a path leads: the existing file or folder it reaches with every link on
+// the way followed, and the parts below it that do not exist yet ("." and ".." among them
+// resolved as the folders to be created will resolve them).
+struct Destination {
+  fs::path found;  // free of links; empty for the current folder
+  std::vector<fs::path> missing;
+};
+
+Destination destinationOf(const std::string& path) {
+  const fs::path given = path;
+  // A name that stands for a folder is no file to write.
+  if (path.empty() || !given.has_filename() || given.filename() == "." || given.filename() == "..")
+    cannotCreate(path);
+  Destination d;
+  if (given.is_absolute()) d.found = given.root_path();
+  const fs::path relative = given.relative_path();
+  std::vector<fs::path> pending(relative.begin(), relative.end());
+  std::reverse(pending.begin(), pending.end());
+  for (int links = 0; !pending.empty();) {
+    const fs::path part = pending.back();
+    pending.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!d.missing.empty()) d.missing.pop_back();
+      else if (d.found.empty() || d.found.filename() == "..") d.found /= part;
+      else d.found = d.found.parent_path();
+      continue;
     }
-    if (!S_ISLNK(link.st_mode)) return target;
-    if (links == 40) cannotCreate(path);  // a loop of links
-    const fs::path folder = folderOf(target);
-    struct stat folderStatus {};
-    if (stat(folder.c_str(), &folderStatus) != 0 || !mayFollow(link, folderStatus))
+    if (!d.missing.empty()) {
+      d.missing.push_back(part);
+      continue;
+    }
+    const fs::path candidate = d.found / part;
+    struct stat status {};
+    if (lstat(candidate.c_str(), &status) != 0) {
+      if (errno != ENOENT) cannotCreate(path);
+      d.missing.push_back(part);
+      continue;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      d.found = candidate;
+      continue;
+    }
+    if (++links > 40) cannotCreate(path);  // a loop of links
+    struct stat folder {};
+    if (stat(folderOf(candidate).c_str(), &folder) != 0 || !mayFollow(status, folder))
       cannotCreate(path);
     std::error_code error;
-    const fs::path text = fs::read_symlink(target, error);
+    const fs::path text = fs::read_symlink(candidate, error);
     if (error) cannotCreate(path);
-    target = text.is_absolute() ? text : folder / text;
+    if (text.is_absolute()) d.found = text.root_path();
+    const fs::path textParts = text.relative_path();
+    const std::vector<fs::path> parts(textParts.begin(), textParts.end());
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
   }
+  return d;
+}
+
+// Refuses a target that is there and no regular writable file, or a folder that is no
+// writable folder.
+void checkTarget(const std::string& path, const fs::path& target) {
+  struct stat status {};
+  if (stat(target.c_str(), &status) == 0) {
+    // rename would replace a read-only file regardless of its permissions: refuse it here.
+    if (!S_ISREG(status.st_mode) || isReadOnly(target, status)) cannotCreate(path);
+  } else if (errno != ENOENT) {
+    cannotCreate(path);
+  }
+}
+
+void checkFolder(const std::string& path, const fs::path& folder) {
+  struct stat status {};
+  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || isReadOnly(folder, status))
+    cannotCreate(path);
 }
 
 // The process's umask, read without changing it: umask() can only be read by setting it,
@@ -76,11 +141,22 @@ void syncFolder(const fs::path& folder) {
 
 }  // namespace
 
+void checkReplaceable(const std::string& path) {
+  const Destination d = destinationOf(path);
+  if (d.missing.empty()) {
+    checkTarget(path, d.found);
+    checkFolder(path, folderOf(d.found));
+  } else {
+    checkFolder(path, d.found.empty() ? fs::path(".") : d.found);
+  }
+}
+
 struct FileReplacement::Temporary {
   std::string path;  // as given, for the messages
   fs::path target;
   fs::path folder;
-  fs::path file;
+  int folderFd = -1;
+  fs::path name;  // of the temporary file in the folder
   int fd = -1;
   int keptAt = -1;  // in the list of files a signal removes
   bool replacesFile = false;
@@ -89,8 +165,9 @@ struct FileReplacement::Temporary {
 
   ~Temporary() {
     if (fd >= 0) close(fd);
-    if (!committed && !file.empty()) unlink(file.c_str());
+    if (!committed && !name.empty()) unlinkat(folderFd, name.c_str(), 0);
     releaseTemporaryFile(keptAt);
+    if (folderFd >= 0) close(folderFd);
   }
 };
 
@@ -98,57 +175,66 @@ FileReplacement::FileReplacement(const std::string& path)
     : temporary_(std::make_unique<Temporary>()) {
   Temporary& t = *temporary_;
   t.path = path;
-  t.target = resolveLinks(path);
-  if (t.target.empty() || !t.target.has_filename()) cannotCreate(path);
+  const Destination d = destinationOf(path);
+  // The folder must be there; only the file itself may be missing.
+  if (d.missing.size() > 1) cannotCreate(path);
+  t.target = d.missing.empty() ? d.found : d.found / d.missing.front();
   t.folder = folderOf(t.target);
-
+  checkTarget(path, t.target);
+  checkFolder(path, t.folder);
   t.replacesFile = stat(t.target.c_str(), &t.old) == 0;
-  if (!t.replacesFile && errno != ENOENT) cannotCreate(path);
-  // rename would replace a read-only file regardless of its permissions: refuse it here.
-  if (t.replacesFile && (!S_ISREG(t.old.st_mode) || isReadOnly(t.target, t.old)))
-    cannotCreate(path);
-  struct stat folderStatus {};
-  if (stat(t.folder.c_str(), &folderStatus) != 0 || isReadOnly(t.folder, folderStatus))
-    cannotCreate(path);
 
+  // Everything below happens by name in the open folder: a target path as long as the
+  // system allows works, although the temporary file's whole path would be longer.
+  t.folderFd = open(t.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (t.folderFd < 0) cannotCreate(path);
   // Owner-only from the first moment: nobody else may read the new content before it is
   // complete and has the old file's permissions.
-  t.file = replacement::createTemporaryFor(t.target, path, [&](const fs::path& file) {
-    t.fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (t.fd >= 0) return Creation::Created;
-    return errno == EEXIST ? Creation::NameTaken : Creation::Failed;
+  t.name = replacement::createTemporaryFor(t.target, path, [&](const fs::path& name) {
+    Creation creation = Creation::Failed;
+    t.keptAt = keepTemporaryFile({t.folderFd, name.c_str()}, [&] {
+      t.fd = openat(t.folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      creation = t.fd >= 0 ? Creation::Created : errno == EEXIST ? Creation::NameTaken : Creation::Failed;
+      return t.fd >= 0;
+    });
+    return creation;
   });
-  t.keptAt = keepTemporaryFile(t.file);
 }
 
 FileReplacement::~FileReplacement() = default;
 
 void FileReplacement::write(std::span<const std::uint8_t> bytes) {
   Temporary& t = *temporary_;
-  if (t.fd < 0) cannotWrite(t.path);
+  if (t.fd < 0) cannotWrite(t.path, EBADF);
   while (!bytes.empty()) {
     const ssize_t written = ::write(t.fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) cannotWrite(t.path);
+    if (written <= 0) cannotWrite(t.path, written < 0 ? errno : ENOSPC);
     bytes = bytes.subspan(std::size_t(written));
   }
 }
 
 void FileReplacement::commit() {
   Temporary& t = *temporary_;
-  if (t.fd < 0) cannotWrite(t.path);
-  bool done = fsync(t.fd) == 0;
+  if (t.fd < 0) cannotWrite(t.path, EBADF);
+  int error = 0;
+  const auto check = [&](bool done) {
+    if (!done && error == 0) error = errno;
+  };
+  check(fsync(t.fd) == 0);
   if (t.replacesFile) {
     // The superuser replacing another user's file gives it back to that user.
     if (t.old.st_uid != geteuid() || t.old.st_gid != getegid())
       (void)fchown(t.fd, t.old.st_uid, t.old.st_gid);
-    done = done && fchmod(t.fd, t.old.st_mode & 0777) == 0;
+    check(fchmod(t.fd, t.old.st_mode & 0777) == 0);
   } else {
-    done = done && fchmod(t.fd, 0666 & ~currentUmask()) == 0;
+    check(fchmod(t.fd, 0666 & ~currentUmask()) == 0);
   }
-  done = close(t.fd) == 0 && done;
+  check(close(t.fd) == 0);
   t.fd = -1;
-  if (!done || rename(t.file.c_str(), t.target.c_str()) != 0) cannotWrite(t.path);
+  if (error == 0)
+    check(renameat(t.folderFd, t.name.c_str(), t.folderFd, t.target.filename().c_str()) == 0);
+  if (error != 0) cannotWrite(t.path, error);
   t.committed = true;
   syncFolder(t.folder);
 }

@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <cwctype>
 #include <filesystem>
+#include <string>
 
+#include "platform/folders.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/safe_write_shared.hpp"
 #include "platform/temporary_files.hpp"
@@ -13,8 +16,52 @@ namespace {
 
 namespace fs = std::filesystem;
 using replacement::cannotCreate;
-using replacement::cannotWrite;
 using replacement::Creation;
+
+[[noreturn]] void cannotWrite(const std::string& path, DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring cause = length ? std::wstring(text, length) : L"error " + std::to_wstring(error);
+  if (text) LocalFree(text);
+  while (!cause.empty() && (cause.back() == L'\r' || cause.back() == L'\n' || cause.back() == L'.'))
+    cause.pop_back();
+  replacement::cannotWrite(path, windows::utf8FromWide(cause));
+}
+
+// A name Windows takes for a device whatever the folder and extension: "NUL", "aux.csv",
+// "COM1.txt" (letter case, trailing spaces and dots do not matter).
+bool isDeviceName(const fs::path& name) {
+  std::wstring stem = name.wstring();
+  stem = stem.substr(0, stem.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (wchar_t& c : stem) c = wchar_t(std::towupper(c));
+  if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" ||
+      stem == L"CONIN$" || stem == L"CONOUT$")
+    return true;
+  // COM1..COM9 and LPT1..LPT9, also with the superscript digits ¹ ² ³.
+  return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) &&
+         ((stem[3] >= L'1' && stem[3] <= L'9') || stem[3] == L'\u00B9' || stem[3] == L'\u00B2' ||
+          stem[3] == L'\u00B3');
+}
+
+void refuseDeviceNames(const std::string& path) {
+  for (const fs::path& part : pathFromUtf8(path).relative_path())
+    if (isDeviceName(part)) cannotCreate(path);
+}
+
+// Refuses what is there at `target` and cannot be replaced: a folder, a device, a read-only
+// file. A folder's read-only flag means nothing on Windows, its permissions decide at creation.
+void checkTarget(const std::string& path, const fs::path& target) {
+  const DWORD attributes = GetFileAttributesW(windows::systemPath(target.native()).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
+    cannotCreate(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
+      GetLastError() != ERROR_PATH_NOT_FOUND)
+    cannotCreate(path);
+}
 
 // The file that writing to `path` replaces: a symbolic link's target, existing or not.
 fs::path resolveLinks(const std::string& path) {
@@ -30,6 +77,23 @@ fs::path resolveLinks(const std::string& path) {
 }
 
 }  // namespace
+
+void checkReplaceable(const std::string& path) {
+  refuseDeviceNames(path);
+  const fs::path target = resolveLinks(path);
+  if (target.empty() || !target.has_filename()) cannotCreate(path);
+  checkTarget(path, target);
+  // The nearest folder on the way that is there, where the missing ones will be made.
+  const auto exists = [](const fs::path& file) {
+    return GetFileAttributesW(windows::systemPath(file.native()).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  fs::path folder = replacement::folderOf(target);
+  while (!exists(folder) && folder.has_relative_path()) {
+    // A relative path's first folder is made in the current folder.
+    folder = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+  }
+  if (!isFolder(utf8FromPath(folder))) cannotCreate(path);
+}
 
 struct FileReplacement::Temporary {
   std::string path;  // as given, for the messages
@@ -50,55 +114,58 @@ FileReplacement::FileReplacement(const std::string& path)
     : temporary_(std::make_unique<Temporary>()) {
   Temporary& t = *temporary_;
   t.path = path;
+  refuseDeviceNames(path);
   t.target = resolveLinks(path);
   if (t.target.empty() || !t.target.has_filename()) cannotCreate(path);
-
-  // A read-only file is never replaced (MoveFileExW would refuse it only at the end); a
-  // folder's read-only flag means nothing on Windows, its permissions decide at creation.
-  const DWORD attributes = GetFileAttributesW(windows::systemPath(t.target.native()).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
-    cannotCreate(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND)
-    cannotCreate(path);
+  // A read-only file is never replaced: MoveFileExW would refuse it only at the end.
+  checkTarget(path, t.target);
 
   // Opened exclusively; it takes the folder's inherited permissions, which the new file keeps.
   // Only deleting is shared: a Ctrl+C handler removes the file while it is still open.
   // Kept in the system's form: the Ctrl+C handler and the clean-up remove it by that name.
-  t.file = windows::systemPath(
-      replacement::createTemporaryFor(t.target, path, [&](const fs::path& file) {
-        t.handle = CreateFileW(windows::systemPath(file.native()).c_str(), GENERIC_WRITE,
-                               FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (t.handle != INVALID_HANDLE_VALUE) return Creation::Created;
-        return GetLastError() == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;
-      }).native());
-  t.keptAt = keepTemporaryFile(t.file);
+  const fs::path folder = replacement::folderOf(t.target);
+  const fs::path name = replacement::createTemporaryFor(t.target, path, [&](const fs::path& name) {
+    const std::wstring file = windows::systemPath((folder / name).native());
+    DWORD error = 0;
+    t.keptAt = keepTemporaryFile({-1, file.c_str()}, [&] {
+      t.handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      error = GetLastError();
+      return t.handle != INVALID_HANDLE_VALUE;
+    });
+    if (t.handle != INVALID_HANDLE_VALUE) return Creation::Created;
+    return error == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;
+  });
+  t.file = windows::systemPath((folder / name).native());
 }
 
 FileReplacement::~FileReplacement() = default;
 
 void FileReplacement::write(std::span<const std::uint8_t> bytes) {
   Temporary& t = *temporary_;
-  if (t.handle == INVALID_HANDLE_VALUE) cannotWrite(t.path);
+  if (t.handle == INVALID_HANDLE_VALUE) cannotWrite(t.path, ERROR_INVALID_HANDLE);
   while (!bytes.empty()) {
     const DWORD piece = DWORD(std::min<std::size_t>(bytes.size(), std::size_t(1) << 30));
     DWORD written = 0;
-    if (!WriteFile(t.handle, bytes.data(), piece, &written, nullptr) || written == 0)
-      cannotWrite(t.path);
+    if (!WriteFile(t.handle, bytes.data(), piece, &written, nullptr))
+      cannotWrite(t.path, GetLastError());
+    if (written == 0) cannotWrite(t.path, ERROR_DISK_FULL);
     bytes = bytes.subspan(written);
   }
 }
 
 void FileReplacement::commit() {
   Temporary& t = *temporary_;
-  if (t.handle == INVALID_HANDLE_VALUE) cannotWrite(t.path);
-  bool done = FlushFileBuffers(t.handle) != 0;
-  done = CloseHandle(t.handle) && done;
+  if (t.handle == INVALID_HANDLE_VALUE) cannotWrite(t.path, ERROR_INVALID_HANDLE);
+  DWORD error = 0;
+  if (!FlushFileBuffers(t.handle)) error = GetLastError();
+  if (!CloseHandle(t.handle) && error == 0) error = GetLastError();
   t.handle = INVALID_HANDLE_VALUE;
   // Write-through: the rename is on disk when the call returns.
-  if (!done || !MoveFileExW(t.file.c_str(), windows::systemPath(t.target.native()).c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    cannotWrite(t.path);
+  if (error == 0 && !MoveFileExW(t.file.c_str(), windows::systemPath(t.target.native()).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    error = GetLastError();
+  if (error != 0) cannotWrite(t.path, error);
   t.committed = true;
 }
 

@@ -32,6 +32,20 @@ void writeQualityColumns(std::ostream& out, const FitQuality& quality, Column co
   for (std::size_t i = leading; i < figures.size(); ++i) out << ',' << column(&figures[i]);
 }
 
+// The advice's two columns.
+void writeAdvice(std::ostream& out, const FileReport& report) {
+  if (report.advice)
+    out << ',' << adviceText(*report.advice) << ',' << roundTripText(report.advice->widthPx);
+  else
+    out << ",,";
+}
+
+// The picture's scale, its source and the bin factor, which end the row.
+void writeScaleColumns(std::ostream& out, const FileReport& report) {
+  out << ',' << (report.scale ? roundTripText(report.scale->micrometresPerPixel) : std::string()) << ','
+      << scaleSourceName(report.scale ? report.scale->source : ScaleSource::None) << ',' << report.bin << '\n';
+}
+
 }  // namespace
 
 std::string csvField(std::string_view text) {
@@ -54,35 +68,45 @@ void writeCsvHeader(std::ostream& out) {
   writeQualityColumns(out, FitQuality{}, [](const QualityFigure* figure) {
     return std::string(figure ? figure->name : "quality");
   });
-  out << '\n';
+  for (const TrustFigure& figure : trustFigures(Measurement{})) out << ',' << figure.name;
+  out << ",width_uncertainty_um,suspect_reason,advice,advice_width_px,scale_um_per_px,scale_source,bin\n";
 }
 
-void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale) {
+void writeCsvRow(std::ostream& out, const FileReport& report) {
   out << csvField(report.path) << ',' << statusName(report.status) << ','
       << csvField(reasonsText(report));
   if (report.status != FileStatus::Measured) {
     out << ",,,,,,,,";
     writeQualityColumns(out, FitQuality{}, [](const QualityFigure*) { return ""; });
-    out << '\n';
+    out << std::string(trustFigures(Measurement{}).size() + 2, ',');
+    writeAdvice(out, report);
+    writeScaleColumns(out, report);
     return;
   }
   const Measurement& m = report.measurement;
+  const std::optional<double> scale = chainPixelScale(report);
   out << ',' << roundTripText(m.width) << ','
       << (scale ? roundTripText(double(m.width) * *scale) : std::string()) << ','
       << m.upperCount << ',' << m.lowerCount << ',' << roundTripText(m.upperSlope) << ','
       << roundTripText(m.upperOffset) << ',' << roundTripText(m.lowerSlope) << ','
       << roundTripText(m.lowerOffset);
   writeQualityColumns(out, m.quality, [&](const QualityFigure* figure) {
-    return figure ? roundTripText(figure->value) : std::string(verdictName(verdictOf(m.quality)));
+    return figure ? roundTripText(figure->value) : std::string(verdictName(verdictOf(m)));
   });
-  out << '\n';
+  for (const TrustFigure& figure : trustFigures(m))
+    out << ',' << (figure.value ? roundTripText(*figure.value) : std::string());
+  const std::optional<WidthUncertainty> u = uncertaintyOf(m);
+  out << ',' << (u && scale ? roundTripText(u->expandedPx * *scale) : std::string());
+  const std::vector<SuspectReason> reasons = suspectReasons(m);
+  out << ',' << (reasons.empty() ? "" : reasonName(reasons.front()));
+  writeAdvice(out, report);
+  writeScaleColumns(out, report);
 }
 
-void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,
-                  std::optional<double> scale) {
+void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports) {
   std::ostringstream table;
   writeCsvHeader(table);
-  for (const FileReport& report : reports) writeCsvRow(table, report, scale);
+  for (const FileReport& report : reports) writeCsvRow(table, report);
   writeFileText(path, table.str());
 }
 

@@ -2,11 +2,14 @@
 # Cross-builds the core and the command line for 64-bit Windows with MinGW-w64 (posix threads),
 # runs their tests and the sample pictures under wine64, compares the samples' CSV with the
 # Linux build's, and packs merovac-cli.exe with the samples into a zip a Windows user unpacks
-# and runs. Everything goes to build-windows/ (override with MEROVAC_WINDOWS_BUILD).
+# and runs. Everything goes to build-windows/ (override with MEROVAC_WINDOWS_BUILD), what a
+# user gets (zips, installer, screenshots) to its artefacts/; builds run MEROVAC_JOBS jobs at
+# once (default: one per processor).
 #
 # Usage: scripts/windows.sh [--qt DIR] [--no-install]
-#   --qt DIR      also build, pack and check the window, against a Qt 6 for MinGW-w64 unpacked
-#                 in DIR or packed in the archive DIR (Debian has none; scripts/windows_window.sh)
+#   --qt DIR      also build, pack and check the window and its installer, against a Qt 6 for
+#                 MinGW-w64 unpacked in DIR or packed in the archive DIR (Debian has none;
+#                 scripts/windows_window.sh, scripts/windows_installer.sh)
 #   --no-install  do not install missing Debian packages
 #
 # wine runs in its own prefix (WINEPREFIX, default build-windows/wine-prefix), without a display.
@@ -25,11 +28,11 @@ while [ $# -gt 0 ]; do
 done
 
 out=$(realpath -m "${MEROVAC_WINDOWS_BUILD:-build-windows}")
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${MEROVAC_JOBS:-$(nproc 2>/dev/null || echo 2)}
 toolchain=$source_dir/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$out"
 
-step() { printf '\n== %s\n' "$*"; }
+step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 # --- Packages ---------------------------------------------------------------------------------
 install_packages() {
@@ -52,8 +55,9 @@ export WINEPREFIX=${WINEPREFIX:-$out/wine-prefix}
 export WINEDEBUG=-all
 # wine reads the command line's bytes in the locale's encoding: UTF-8 names need a UTF-8 locale.
 export LC_ALL=C.UTF-8
-# No Mono or Gecko installer dialogs: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer dialogs: nothing here needs them. No menu entries on this machine
+# for the shortcuts the installer makes in wine.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 
 start_wine() {
@@ -81,6 +85,9 @@ build_core_and_cli() {
     -DCMAKE_BUILD_TYPE=Release -DMEROVAC_GUI=OFF -DMEROVAC_TESTS=ON \
     -DGTest_DIR="$out/googletest/lib/cmake/GTest"
   cmake --build "$out/core" -j "$jobs"
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/core/CMakeCache.txt")
+  artefacts=$out/artefacts
+  mkdir -p "$artefacts"
 }
 
 run_tests() {
@@ -104,28 +111,26 @@ linux_cli() {
   fi
 }
 
-# The CSV for comparison: paths spelt with "/" (Windows joins a folder and a name with "\"),
-# and without the columns that come from the C library's arc tangent (angle_deg): each
-# system's atan is within one unit in the last place, not the same in it, and the angle is a
-# difference of two of them. Every other byte, the widths above all, must be equal.
+# The CSV for comparison: paths spelt with "/" (Windows joins a folder and a name with "\").
+# Every other byte must be equal: the figures are made of operations whose results the
+# language fixes (the angle's arc tangent is the program's own, not the C library's).
 comparable_csv() {
-  tr '\\' / <"$1" | awk -F, -v OFS=, '
-    NR == 1 { for (i = 1; i <= NF; i++) if ($i == "angle_deg") skip[i] = 1 }
-    { for (i = 1; i <= NF; i++) if (skip[i]) $i = ""; print }'
+  tr '\\' / <"$1"
 }
 
 compare_samples() {
   local linux exe=$out/core/cli/merovac-cli.exe
   linux=$(linux_cli)
-  # Status 1: one sample is meant to be refused.
-  (cd "$source_dir" && "$linux" --csv - samples >"$out/samples-linux.csv") || [ $? -eq 1 ]
-  (cd "$source_dir" && "$wine" "$exe" --csv - samples >"$out/samples-windows.csv") || [ $? -eq 1 ]
+  # Status 1: one sample is meant to be refused. The BMP samples only: the Windows build
+  # reads no other format.
+  (cd "$source_dir" && "$linux" --csv - samples/*.bmp >"$out/samples-linux.csv") || [ $? -eq 1 ]
+  (cd "$source_dir" && "$wine" "$exe" --csv - samples/*.bmp >"$out/samples-windows.csv") || [ $? -eq 1 ]
   if ! cmp <(comparable_csv "$out/samples-windows.csv") <(comparable_csv "$out/samples-linux.csv"); then
     diff <(comparable_csv "$out/samples-windows.csv") <(comparable_csv "$out/samples-linux.csv") || true
     echo "The Windows build's CSV differs from the Linux build's" >&2
     return 1
   fi
-  echo "samples: the CSV equals the Linux build's byte for byte (paths and angle_deg aside)"
+  echo "samples: the CSV equals the Linux build's byte for byte (paths aside)"
 }
 
 # Czech letters and spaces in the folder's and the files' names, given on the command line;
@@ -152,18 +157,20 @@ check_czech_names() {
 
 # --- The zip for Windows users ------------------------------------------------------------------
 make_zip() {
-  local name=merovac-cli-windows-x64
+  local name=merovac-cli-$version-windows-x86_64
   local folder=$out/zip/$name
-  rm -rf "$out/zip"
+  rm -rf "$out/zip" "$artefacts"/merovac-cli-*.zip
   mkdir -p "$folder"
-  cp "$out/core/cli/merovac-cli.exe" "$folder/"
+  x86_64-w64-mingw32-strip -o "$folder/merovac-cli.exe" "$out/core/cli/merovac-cli.exe"
   cp -r "$source_dir/samples" "$folder/samples"
   cp "$source_dir/docs/windows-zip-readme.txt" "$folder/README.txt"
-  (cd "$out/zip" && cmake -E tar cf "$out/$name.zip" --format=zip "$name")
-  echo "zip: $out/$name.zip"
+  (cd "$out/zip" && cmake -E tar cf "$artefacts/$name.zip" --format=zip "$name")
+  echo "zip: $artefacts/$name.zip"
 }
 
 # --- The window (optional) ------------------------------------------------------------------------
+# shellcheck source=scripts/windows_installer.sh
+source "$source_dir/scripts/windows_installer.sh"
 # shellcheck source=scripts/windows_window.sh
 source "$source_dir/scripts/windows_window.sh"
 

@@ -88,8 +88,7 @@ TEST_F(Chain, DrawnFibreIsMeasuredCloseToItsWidth) {
   const samples::FibreLayout fibre{.width = 400, .height = 300, .angleDegrees = 3.0, .fibreWidth = 80.0,
                                  .axisX = 200.0, .axisY = 150.0};
   writeBmp24File(dir.file("fibre.bmp"), fibre.width, fibre.height, samples::drawFibre(fibre).data());
-  rig.selectOnly({"fibre.bmp"});
-  rig.pipeline.runChain();
+  rig.runChain("fibre.bmp");
 
   const Measurement m = rig.pipeline.lastMeasurement();
   const double slope = std::tan(3.0 * std::numbers::pi / 180.0);
@@ -144,10 +143,6 @@ TEST_F(Chain, AnEarlierStepRunAgainLeavesTheLaterStagesOfThePreviousPicture) {
 class PlanesOfAFreshRun : public Chain, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PlanesOfAFreshRun, AfterPicturesOfOtherSizes) {
-  const auto runChain = [](test::HeadlessRig& r, const char* name) {
-    r.selectOnly({name});
-    r.pipeline.runChain();
-  };
   const auto writeFibre = [&](const char* name, const samples::FibreLayout& fibre) {
     writeBmp24File(dir.file(name), fibre.width, fibre.height, samples::drawFibre(fibre).data());
   };
@@ -158,9 +153,9 @@ TEST_P(PlanesOfAFreshRun, AfterPicturesOfOtherSizes) {
   writeFibre("tall.bmp", {.width = 240, .height = 380, .angleDegrees = 6.0, .fibreWidth = 120.0,
                           .axisX = 120.0, .axisY = 200.0, .noise = 12.0, .seed = 5});
   rig.ui.pictureShown = GetParam();
-  for (const char* name : {"large.bmp", "small.bmp", "tall.bmp"}) runChain(rig, name);
+  for (const char* name : {"large.bmp", "small.bmp", "tall.bmp"}) rig.runChain(name);
   test::HeadlessRig fresh{dir.path().string()};
-  runChain(fresh, "tall.bmp");
+  fresh.runChain("tall.bmp");
   const PipelineState& want = fresh.pipeline.state();
   for (const auto& [have, expected] :
        {std::pair{&state.Data_LPF1, &want.Data_LPF1}, {&state.Data_Grad, &want.Data_Grad},
@@ -173,6 +168,27 @@ TEST_P(PlanesOfAFreshRun, AfterPicturesOfOtherSizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureShownOrNot, PlanesOfAFreshRun, ::testing::Bool());
+
+// Where no one sees the picture the bands' pass reads only the rows the fills coded; a cell
+// coded by anyone after the threshold step is read all the same.
+TEST_F(Chain, BandsCountACodeWrittenAfterTheThresholdStep) {
+  const samples::FibreLayout fibre{.width = 320, .height = 240, .angleDegrees = 4.0,
+                                   .fibreWidth = 70.0, .axisX = 160.0, .axisY = 120.0};
+  writeBmp24File(dir.file("fibre.bmp"), fibre.width, fibre.height, samples::drawFibre(fibre).data());
+  rig.selectOnly({"fibre.bmp"});
+  rig.ui.pictureShown = false;
+  rig.pipeline.lowPassFilter1();
+  rig.pipeline.gradient();
+  rig.pipeline.lowPassFilter2();
+  rig.pipeline.thresholdAndIdentify();
+  rig.pipeline.edgeLinesAndWidth();
+  const int coded = rig.pipeline.lastMeasurement().upperCount;
+  ASSERT_GT(coded, 0);
+  ASSERT_NE(std::as_const(state).Data_Prah(2, 237), CodeUpper);
+  state.Data_Prah(2, 237) = CodeUpper;
+  rig.pipeline.edgeLinesAndWidth();
+  EXPECT_EQ(rig.pipeline.lastMeasurement().upperCount, coded + 1);
+}
 
 }  // namespace
 }  // namespace merovac

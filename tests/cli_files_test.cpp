@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -40,38 +41,89 @@ struct ChildRun {
   long peakKilobytes = 0;
 };
 
+// What the child runs under: limits of its memory and of its files' size, and whether its
+// stdout is a pipe (else a file).
+struct ChildSetup {
+  rlim_t addressSpace = RLIM_INFINITY;
+  rlim_t fileSize = RLIM_INFINITY;
+  bool outToPipe = false;
+};
+
 // Runs merovac-cli with `args`; `meanwhile` is called with its process id and the file its
-// stdout goes to, and may end it. `addressSpace` limits the child's memory.
+// stdout goes to (or the pipe's reading end, which it may close), and may end it.
 ChildRun runChild(const std::vector<std::string>& args,
-                  const std::function<void(pid_t, const std::string&)>& meanwhile = {},
-                  rlim_t addressSpace = RLIM_INFINITY) {
+                  const std::function<void(pid_t, const std::string&, int)>& meanwhile = {},
+                  const ChildSetup& setup = {}) {
   const TempDir outputs;
   const std::string outPath = outputs.file("out"), errPath = outputs.file("err");
   std::vector<char*> argv{const_cast<char*>(MEROVAC_CLI_PATH)};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  int pipeEnds[2] = {-1, -1};
+  if (setup.outToPipe && pipe(pipeEnds) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = setup.outToPipe ? pipeEnds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    const rlimit limit{addressSpace, addressSpace};
-    setrlimit(RLIMIT_AS, &limit);
+    if (setup.outToPipe) close(pipeEnds[0]);
+    const rlimit addressSpace{setup.addressSpace, setup.addressSpace};
+    setrlimit(RLIMIT_AS, &addressSpace);
+    const rlimit fileSize{setup.fileSize, setup.fileSize};
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+    const rlimit noCore{0, 0};  // a signal that dumps core leaves none in the test's folder
+    setrlimit(RLIMIT_CORE, &noCore);
+    // The test's own dispositions are not the program's: it starts with the defaults.
+    for (const int signal : {SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
     execv(argv[0], argv.data());
     _exit(127);
   }
-  if (meanwhile) meanwhile(pid, outPath);
+  if (setup.outToPipe) close(pipeEnds[1]);
+  if (meanwhile) meanwhile(pid, outPath, pipeEnds[0]);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   ChildRun run;
   run.exited = WIFEXITED(status);
   run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-  run.out = contentOf(outPath);
+  if (!setup.outToPipe) run.out = contentOf(outPath);
   run.err = contentOf(errPath);
   run.peakKilobytes = usage.ru_maxrss;
   return run;
+}
+
+// The hidden names in a folder: the temporary files of the safe writer.
+std::vector<std::string> hiddenNamesIn(const fs::path& folder) {
+  std::vector<std::string> hidden;
+  for (const std::string& name : namesIn(folder))
+    if (name.starts_with(".")) hidden.push_back(name);
+  return hidden;
+}
+
+// `count` picture names in `folder`, copies (or hard links, which cost no disk but are one
+// file to the run, with one overlay) of a few pictures drawn with other seeds.
+std::vector<std::string> manyPictures(const TempDir& dir, const std::string& folder, int count,
+                                      int width, int height, bool links) {
+  fs::create_directory(dir.file(folder));
+  std::vector<std::string> drawn;
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    samples::FibreLayout layout{.width = width, .height = height,
+                                .angleDegrees = double(seed % 5) - 2.0,
+                                .fibreWidth = 0.2 * height + 3.0 * double(seed),
+                                .axisX = width / 2.0, .axisY = height / 2.0,
+                                .edgeBlur = 3, .noise = 4, .seed = 100 + seed};
+    const std::string path = dir.file(folder + "/drawn" + std::to_string(seed) + ".bmp");
+    writeBmp24File(path, layout.width, layout.height, samples::drawFibre(layout).data());
+    drawn.push_back(path);
+  }
+  std::vector<std::string> names = drawn;
+  for (int i = int(drawn.size()); i < count; ++i) {
+    names.push_back(dir.file(folder + "/p" + std::to_string(i) + ".bmp"));
+    if (links) fs::create_hard_link(drawn[std::size_t(i) % drawn.size()], names.back());
+    else fs::copy_file(drawn[std::size_t(i) % drawn.size()], names.back());
+  }
+  return names;
 }
 
 TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
@@ -116,6 +168,23 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
       {"an overlay the settings file",
        {"--settings", dir.file("out/a.png"), "--overlay", dir.file("out"), picture},
        "--overlay: " + dir.file("out/a.png") + " would overwrite the settings file"},
+      // Below folders that do not exist yet, "." and ".." mean what they will mean.
+      {"an overlay in a new folder's . the table",
+       {"--overlay", dir.file("new/."), "--csv", dir.file("new/a.png"), picture},
+       "--overlay: " + dir.file("new/./a.png") + " would overwrite the table of --csv"},
+      {"an overlay in a new folder's . the report",
+       {"--overlay", dir.file("new/."), "--report", dir.file("new/a.png"), picture},
+       "--overlay: " + dir.file("new/./a.png") + " would overwrite the report of --report"},
+      {"the table by way of a new folder's . an overlay",
+       {"--csv", dir.file("new/./a.png"), "--overlay", dir.file("new"), picture},
+       "--overlay: " + dir.file("new/a.png") + " would overwrite the table of --csv"},
+      {"the table by way of a new folder's .. the report",
+       {"--csv", dir.file("new/sub/../a.png"), "--report", dir.file("new/a.png"), "--overlay",
+        dir.file("new/sub"), picture},
+       "--report: " + dir.file("new/a.png") + " would overwrite the table of --csv"},
+      {"an overlay by way of a new folder's .. the table",
+       {"--csv", dir.file("new/a.png"), "--overlay", dir.file("new/sub/.."), picture},
+       "--overlay: " + dir.file("new/sub/../a.png") + " would overwrite the table of --csv"},
   };
   putFile(dir.file("out/a.png"), "[HODNOTY]\r\n");
   fs::copy_file(picture, dir.file("sub/a.bmp"));
@@ -151,6 +220,62 @@ TEST(CliFiles, NeverReplacesAReadOnlyTableOrWritesIntoAReadOnlyFolder) {
   EXPECT_EQ(namesIn(dir.file("locked")), std::vector<std::string>{"old.csv"});
 }
 
+// A run refused before it starts leaves no trace: not even the overlay folder it would make,
+// whether the refusal comes from the checks or from a file that cannot be created.
+TEST(CliFiles, ARefusedRunMakesNoFolder) {
+  TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  fs::create_directory(dir.file("rodir"));
+  chmod(dir.file("rodir").c_str(), 0555);
+  putFile(dir.file("taken"), "a file");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--csv", dir.file("rodir/x.csv")}, "--csv: Unable to create file \"" + dir.file("rodir/x.csv") + "\""},
+      {{"--report", dir.file("rodir/r.html")},
+       "--report: Unable to create file \"" + dir.file("rodir/r.html") + "\""},
+      {{"--csv", dir.file("missing/x.csv")}, "--csv: Unable to create file \"" + dir.file("missing/x.csv") + "\""},
+      {{"--csv", dir.file("taken/x.csv")}, "--csv: Unable to create file \"" + dir.file("taken/x.csv") + "\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--overlay", dir.file("brandnew/a/b")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(picture);
+    const CliResult result = runWith(args);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "merovac-cli: " + c.message);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a.bmp", "rodir", "taken"})) << c.message;
+  }
+  chmod(dir.file("rodir").c_str(), 0755);
+}
+
+// Another user's link to a folder, in a shared sticky folder, is not followed by any output,
+// whichever part of the path it is.
+TEST(CliFiles, NoOutputFollowsAnotherUsersFolderLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a link of another user";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  fs::create_directory(dir.file("secret"));
+  fs::create_directory(dir.file("sticky"));
+  chmod(dir.file("sticky").c_str(), 01777);
+  const std::string link = dir.file("sticky/foreigndir");
+  fs::create_symlink("../secret", link);
+  ASSERT_EQ(lchown(link.c_str(), 4242, 0), 0);
+  for (const auto& [option, path, refused] :
+       {std::tuple{"--csv", link + "/target.csv", link + "/target.csv"},
+        {"--report", link + "/r.html", link + "/r.html"},
+        {"--overlay", link, link + "/a.png"},
+        {"--overlay", link + "/new/deeper", link + "/new/deeper/a.png"}}) {
+    const CliResult result = runWith({option, path, picture});
+    EXPECT_EQ(result.status, 2) << path;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              "merovac-cli: " + std::string(option) + ": Unable to create file \"" + refused + "\"");
+    EXPECT_EQ(namesIn(dir.file("secret")), std::vector<std::string>{}) << path;
+  }
+}
+
 // The table is written to a temporary file and put in place only at the end: a run stopped
 // part-way leaves the old table as it was.
 TEST(CliFiles, ARunStoppedPartWayLeavesTheOldTableWhole) {
@@ -160,7 +285,7 @@ TEST(CliFiles, ARunStoppedPartWayLeavesTheOldTableWhole) {
   putFile(table, "old results\n");
   std::vector<std::string> args{"--jobs", "1", "--quiet", "--csv", table};
   args.insert(args.end(), 4000, picture);
-  const ChildRun run = runChild(args, [](pid_t pid, const std::string& out) {
+  const ChildRun run = runChild(args, [](pid_t pid, const std::string& out, int) {
     // Some blocks of the log are out: the run is under way.
     for (int waited = 0; waited < 20000; ++waited) {
       std::error_code error;
@@ -179,6 +304,100 @@ TEST(CliFiles, ARunStoppedPartWayLeavesTheOldTableWhole) {
   const ChildRun whole = runChild({"--jobs", "1", "--quiet", "--csv", table, picture});
   EXPECT_EQ(whole.status, 0) << whole.err;
   EXPECT_EQ(contentOf(table).substr(0, 5), "path,");
+}
+
+// Whichever signal ends a run while overlays are written on several jobs, every temporary
+// file goes first (those created while the signal is handled too), the old table and report
+// stay, and the run ends as the signal would have ended it.
+TEST(CliFiles, ASignalLeavesNoTemporaryFileBehind) {
+  TempDir dir;
+  const std::vector<std::string> pictures = manyPictures(dir, "in", 600, 120, 100, false);
+  const struct {
+    const char* name;
+    int signal;
+    ChildSetup setup;
+  } cases[] = {
+      {"interrupt", SIGINT, {}},
+      {"termination", SIGTERM, {}},
+      {"hang-up", SIGHUP, {}},
+      {"quit", SIGQUIT, {}},
+      {"a reader that has read enough", SIGPIPE, {.outToPipe = true}},
+      {"a file past the size limit", SIGXFSZ, {.fileSize = 16 << 10}},
+  };
+  for (const auto& c : cases) {
+    const std::string overlays = dir.file(std::string("out-") + std::to_string(c.signal));
+    putFile(dir.file("t.csv"), "old table\n");
+    putFile(dir.file("r.html"), "old report\n");
+    const ChildRun run = runChild(
+        {"--jobs", "6", "--quiet", "--csv", dir.file("t.csv"), "--report", dir.file("r.html"),
+         "--overlay", overlays, dir.file("in")},
+        [&](pid_t pid, const std::string&, int outPipe) {
+          if (c.signal == SIGXFSZ) return;  // the limit sends it
+          if (c.signal == SIGPIPE) {
+            // Like head -1: read the first line, then stop reading.
+            char first[64];
+            (void)!read(outPipe, first, sizeof first);
+            close(outPipe);
+            return;
+          }
+          // Overlays are being written: the run is under way on its jobs.
+          for (int waited = 0; waited < 5000; ++waited) {
+            std::error_code error;
+            if (fs::exists(overlays, error) && namesIn(overlays).size() >= 12) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          kill(pid, c.signal);
+        },
+        c.setup);
+    EXPECT_FALSE(run.exited) << c.name << ": the run ended with " << run.status << " " << run.err;
+    EXPECT_EQ(run.status, c.signal) << c.name;
+    EXPECT_EQ(hiddenNamesIn(overlays), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{}) << c.name;
+    EXPECT_TRUE(contentOf(dir.file("t.csv")) == "old table\n") << c.name;
+    EXPECT_TRUE(contentOf(dir.file("r.html")) == "old report\n") << c.name;
+  }
+}
+
+// Short of memory on many jobs, with the report's thumbnails gathered: a picture that cannot
+// have its memory gets an "Out of memory" row and the run goes on to its end. Without --jobs,
+// the jobs fit the address space and every picture is measured.
+TEST(CliFiles, ALowMemoryRunWithAReportEndsWithItsRowsAndNoAbort) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limits";
+  TempDir dir;
+  const std::vector<std::string> pictures = manyPictures(dir, "in", 200, 640, 480, true);
+  const std::string table = dir.file("t.csv"), report = dir.file("r.html");
+  for (const auto& [jobs, megabytes] : {std::pair{"8", 120}, {"8", 60}, {"", 120}, {"", 300}}) {
+    putFile(table, "old table\n");
+    putFile(report, "old report\n");
+    std::vector<std::string> args{"--quiet", "--csv", table, "--report", report, dir.file("in")};
+    if (*jobs) args.insert(args.begin(), {"--jobs", jobs});
+    const ChildRun run = runChild(args, {}, {.addressSpace = rlim_t(megabytes) << 20});
+    const std::string what = std::string("--jobs ") + jobs + " at " + std::to_string(megabytes) + " MB";
+    ASSERT_TRUE(run.exited) << what << ": signal " << run.status;
+    EXPECT_EQ(run.err.find("terminate"), std::string::npos) << what;
+    EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{}) << what;
+    const std::string rows = contentOf(table);
+    if (!*jobs) {
+      EXPECT_EQ(run.status, 0) << what << ": " << run.err.substr(0, 500);
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 201) << what;
+      EXPECT_EQ(rows.find(",failed,"), std::string::npos) << what;
+      EXPECT_NE(contentOf(report).find("</html>"), std::string::npos) << what;
+      continue;
+    }
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << what << ": " << run.status << " " << run.err;
+    // Each picture's row is there, measured or out of memory; nothing else failed.
+    if (rows != "old table\n") {
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 201) << what;
+      std::istringstream lines(rows);
+      for (std::string line; std::getline(lines, line);)
+        if (line.find(",failed,") != std::string::npos)
+          EXPECT_NE(line.find(",failed,Out of memory,"), std::string::npos) << what << ": " << line;
+    }
+    // The report is written whole, or its old content stays and stderr says why.
+    const std::string page = contentOf(report);
+    EXPECT_TRUE(page == "old report\n" || page.ends_with("</html>\n")) << what;
+    if (page == "old report\n") EXPECT_NE(run.err.find("merovac-cli: "), std::string::npos) << what;
+  }
 }
 
 // A sparse file of a gigabyte costs no more memory than the picture its header declares.
@@ -271,7 +490,7 @@ TEST(CliFiles, RunningOutOfMemoryEndsWithAMessage) {
   std::vector<std::string> args{"--jobs", "8", "--quiet"};
   for (int i = 0; i < 8; ++i) args.push_back(writeFibre(dir, "f" + std::to_string(i) + ".bmp", 1));
   for (const rlim_t megabytes : {40, 80, 160, 320, 480}) {
-    const ChildRun run = runChild(args, {}, megabytes << 20);
+    const ChildRun run = runChild(args, {}, {.addressSpace = megabytes << 20});
     EXPECT_TRUE(run.exited) << megabytes << " MB: signal " << run.status;
     EXPECT_TRUE(run.status == 0 || (run.status == 1 && !run.err.empty()))
         << megabytes << " MB: " << run.status << " " << run.err;
@@ -285,18 +504,30 @@ TEST(CliFiles, MeasuresWhenNoFilterThreadCanStart) {
   const std::string samples = std::string(MEROVAC_SOURCE_DIR) + "/samples/";
   const std::vector<std::string> args{"--jobs", "1", samples + "fibre_large_w200.bmp",
                                       samples + "fibre_0deg_w120.bmp"};
-  const ChildRun run = runChild(args, {}, rlim_t(85) << 20);
+  const ChildRun run = runChild(args, {}, {.addressSpace = rlim_t(85) << 20});
   EXPECT_TRUE(run.exited && run.status == 0) << run.status << " " << run.err;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
 }
 
-TEST(DefaultJobs, OnePerProcessorAsFarAsTheMemoryGoes) {
+TEST(DefaultJobs, OnePerProcessorAsFarAsTheMemoryAndTheAddressSpaceGo) {
   const std::uint64_t job = bytesPerJob;
-  EXPECT_EQ(defaultJobs(8, std::nullopt), 8);
-  EXPECT_EQ(defaultJobs(8, 100 * job), 8);
-  EXPECT_EQ(defaultJobs(8, 3 * job + job / 2), 3);
-  EXPECT_EQ(defaultJobs(8, job / 2), 1);
-  EXPECT_EQ(defaultJobs(1000, std::uint64_t(1) << 60), maxJobs);
+  const std::uint64_t space = addressSpacePerJob;
+  const std::uint64_t plenty = std::uint64_t(1) << 60;
+  const struct {
+    int processors;
+    std::optional<std::uint64_t> memory, addressSpace;
+    int jobs;
+  } cases[] = {
+      {8, std::nullopt, std::nullopt, 8},     {8, 100 * job, std::nullopt, 8},
+      {8, 3 * job + job / 2, std::nullopt, 3}, {8, job / 2, std::nullopt, 1},
+      {1000, plenty, std::nullopt, maxJobs},
+      // ulimit -v: the room left in the address space decides when it is the tighter.
+      {8, plenty, 2 * space + space / 2, 2},   {8, 3 * job, 5 * space, 3},
+      {8, std::nullopt, space / 2, 1},         {8, plenty, plenty, 8},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(defaultJobs(c.processors, c.memory, c.addressSpace), c.jobs)
+        << c.processors << " " << c.memory.value_or(0) << " " << c.addressSpace.value_or(0);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "cli/options.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/folders.hpp"
+#include "platform/safe_write.hpp"
 #include "platform/windows_text.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/cli_support.hpp"
 
 namespace merovac::cli {
@@ -60,13 +62,15 @@ TEST(WindowsCommandLine, PathsArePrintedAndWrittenWithBackslashesOnly) {
   writeFibre(dir, "fibre.bmp", 2);
   std::string slashed = dir.file("");
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  const Options o = parseOptions({"--csv", slashed + "t.csv", "--overlay", "//server/share/o",
-                                  "--report", "a/r.html", "--settings", "C://s/MEMO.ini", slashed},
-                                 point);
+  std::vector<std::string> args = {"--csv", slashed + "t.csv", "--overlay", "//server/share/o",
+                                   "--report", "a/r.html", "--settings", "C://s/MEMO.ini", slashed};
+  if (xlsxAvailable()) args.insert(args.begin(), {"--xlsx", "b/t.xlsx"});
+  const Options o = parseOptions(args, point);
   EXPECT_EQ(o.csv, dir.file("t.csv"));
   EXPECT_EQ(o.overlayFolder, "\\\\server\\share\\o");
   EXPECT_EQ(o.report, "a\\r.html");
   EXPECT_EQ(o.settingsFile, "C:\\\\s\\MEMO.ini");  // a doubled separator stays
+  if (xlsxAvailable()) EXPECT_EQ(o.xlsx, "b\\t.xlsx");
   EXPECT_EQ(o.inputs, std::vector<std::string>{dir.file("")});
 
   const CliResult result = runWith({"--csv", slashed + "t.csv", slashed, slashed + "none.bmp"});
@@ -118,14 +122,16 @@ TEST(WindowsCommandLine, AFolderPastTheClassicPathLimitIsMeasuredAndWrittenInto)
                           windows::systemPath(d + name).c_str(), TRUE));
   }
   ASSERT_TRUE(isFolder(d));
+  writeFileText(d + "MEMO.ini", "[HODNOTY]\r\nprah=43\r\n");
   for (const std::string& input : {d.substr(0, d.size() - 1), d + "*.bmp"}) {
-    const CliResult result = runWith({"--quiet", "--csv", d + "t.csv", "--overlay", d + "o",
-                                      "--report", d + "r.html", input});
+    const CliResult result = runWith({"--quiet", "--settings", d + "MEMO.ini", "--csv", d + "t.csv",
+                                      "--overlay", d + "o", "--report", d + "r.html", input});
     EXPECT_EQ(result.status, 0) << input << "\n" << result.err;
     const std::string table = readWhole(d + "t.csv");
     EXPECT_NE(table.find("\n" + d + "two.bmp,measured,"), std::string::npos) << table;
     EXPECT_EQ(readWhole(d + "o\\one.png").substr(1, 3), "PNG");
     EXPECT_NE(readWhole(d + "r.html").find("two.bmp"), std::string::npos);
+    EXPECT_NE(readWhole(d + "r.html").find("id=\"prah\">43<"), std::string::npos);  // the stored threshold
   }
 }
 

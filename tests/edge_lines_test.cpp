@@ -66,7 +66,6 @@ TEST_F(EdgeLines, ParallelLinesGiveTheirDistanceAndTheSegmentBetweenThem) {
   EXPECT_EQ(m.lowerOffset, 200.0f);
   EXPECT_NEAR(m.width, 99.50372, 1e-5);
   EXPECT_EQ(m.quality.angleDeg, 0.0);
-  EXPECT_EQ(verdictOf(m.quality), Verdict::Ok);
   EXPECT_FALSE(state.StepFailed);
   EXPECT_EQ(state.File_MNC, dir.file("now.bmp"));
   EXPECT_EQ(state.StageSize[StageMNC], (TStageSize{1000, 250}));

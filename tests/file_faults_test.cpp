@@ -16,6 +16,7 @@
 #include "formats/ini_file.hpp"
 #include "formats/number_format.hpp"
 #include "formats/png_writer.hpp"
+#include "tests/cli_support.hpp"
 #include "tests/test_support.hpp"
 #include "tools/fibre_picture.hpp"
 
@@ -202,6 +203,16 @@ class FullDisk {
   FullDisk& operator=(const FullDisk&) = delete;
 
   bool isTmpfs() const { return mounted_; }
+  // The cause a failed write names.
+  const char* cause() const { return mounted_ ? "No space left on device" : "File too large"; }
+
+  // Room again: the filler goes, the size limit is lifted.
+  void release() {
+    if (limited_) setrlimit(RLIMIT_FSIZE, &oldLimit_);
+    limited_ = false;
+    std::error_code error;
+    fs::remove(folder_ + "/filler", error);
+  }
 
   // From here on no file grows.
   void fill() {
@@ -243,7 +254,7 @@ TEST(SettingsFaults, AFullDiskLeavesTheOldFileWholeAndReportsTheError) {
   disk.fill();
   IniFile ini = IniFile::parse(oldSettings);
   ini.writeString("HODNOTY", "prah", "2");
-  EXPECT_EQ(errorOf([&] { ini.save(path); }), "Unable to write file \"" + path + "\"")
+  EXPECT_EQ(errorOf([&] { ini.save(path); }), "Unable to write file \"" + path + "\": " + disk.cause())
       << (disk.isTmpfs() ? "tmpfs" : "file size limit");
   EXPECT_EQ(contentOf(path), oldSettings);
   EXPECT_EQ(namesBesideFiller(dir.file("disk")), std::vector<std::string>{"MEMO.ini"});
@@ -265,9 +276,35 @@ TEST(OverlayFaults, AFullDiskKeepsTheOldOverlayAndReportsTheError) {
               writePng24File(path, overlayPicture.width, overlayPicture.height,
                              overlayPicture.bgr.data());
             }),
-            "Unable to write file \"" + path + "\"");
+            "Unable to write file \"" + path + "\": " + disk.cause());
   EXPECT_EQ(contentOf(path), "old overlay");
   EXPECT_EQ(namesBesideFiller(dir.file("disk")), std::vector<std::string>{"fibre.png"});
+}
+
+// A run whose table, report or overlays cannot be written ends with status 3 and names the
+// cause; the old files stay whole. (Status 1 means a picture got no width.)
+TEST(CliWriteFaults, AFullDiskEndsWithStatusThreeAndItsCause) {
+  TempDir dir;
+  const std::string picture = cli::writeFibre(dir, "fibre.bmp", 1);
+  FullDisk disk(dir.file("disk"));
+  for (const char* option : {"--csv", "--report", "--overlay"}) {
+    const std::string output =
+        std::string(option) == "--overlay" ? dir.file("disk") : dir.file("disk/run.out");
+    putFile(dir.file("disk/run.out"), "old");
+    putFile(dir.file("disk/fibre.png"), "old");
+    disk.fill();
+    const cli::CliResult result = cli::runWith({option, output, picture});
+    EXPECT_EQ(result.status, 3) << option << ": " << result.err;
+    const std::string written = std::string(option) == "--overlay"
+                                    ? picture + ": Unable to write file \"" + dir.file("disk/fibre.png")
+                                    : "merovac-cli: " + std::string(option) + ": Unable to write file \"" + output;
+    EXPECT_EQ(result.err, written + "\": " + disk.cause() + "\n") << option;
+    EXPECT_TRUE(result.out.starts_with("fibre\nprumer vlakna: ")) << result.out;
+    disk.release();
+    EXPECT_EQ(contentOf(dir.file("disk/run.out")), "old") << option;
+    EXPECT_EQ(contentOf(dir.file("disk/fibre.png")), "old") << option;
+    EXPECT_EQ(namesBesideFiller(dir.file("disk")), (std::vector<std::string>{"fibre.png", "run.out"}));
+  }
 }
 
 TEST(OverlayFaults, AReadOnlyFolderIsNeverWrittenTo) {

@@ -44,10 +44,8 @@ TEST(FitQuality, ParallelThinBandsAreOk) {
   EXPECT_NEAR(f.q().lowerRmsPx, std::sqrt(2.0 / 3.0), 1e-9);
   EXPECT_EQ(f.q().countRatio, 1.0);
   EXPECT_EQ(f.q().upperSpan, 1.0);
-  EXPECT_EQ(verdictOf(f.q()), Verdict::Ok);
-  EXPECT_EQ(
-      qualityExplanation(f.m, ","),
-      "Přímky jsou rovnoběžné (0,0°), body leží u přímek (0,8 a 0,8 px): šířka je spolehlivá");
+  // Each column's middle lies on the line, however thick the band.
+  EXPECT_EQ(f.q().upperScatterPx, 0.0);
 }
 
 TEST(FitQuality, RmsIsMeasuredAcrossASlopedLine) {
@@ -60,20 +58,13 @@ TEST(FitQuality, RmsIsMeasuredAcrossASlopedLine) {
   EXPECT_NEAR(f.q().upperRmsPx, 0.25 * 2.0 / std::sqrt(5.0), 0.01);
   EXPECT_NEAR(f.q().lowerRmsPx, std::hypot(0.25, 0.5) * 2.0 / std::sqrt(5.0), 0.01);
   EXPECT_EQ(f.q().countRatio, 0.5);
-  EXPECT_EQ(verdictOf(f.q()), Verdict::Ok);
 }
 
-TEST(FitQuality, CrossingLinesAreSuspect) {
+TEST(FitQuality, AngleBetweenCrossingLines) {
   // Slopes 0 and -1/2: atan(0.5) = 26.565 degrees apart.
   const Fitted f = assess(band(0, 799, 2, [](int) { return 100; }),
                           band(0, 799, 2, [](int x) { return 500 - x / 2; }));
   EXPECT_NEAR(f.q().angleDeg, 26.565, 0.01);
-  EXPECT_EQ(verdictOf(f.q()), Verdict::Suspect);
-  EXPECT_EQ(suspectReasons(f.q()), std::vector<SuspectReason>{SuspectReason::NotParallel});
-  EXPECT_EQ(qualityExplanation(f.m, ","),
-            "Přímky nejsou rovnoběžné (26,6°): šířka je nespolehlivá");
-  EXPECT_EQ(qualityExplanation(f.m, "."),
-            "Přímky nejsou rovnoběžné (26.6°): šířka je nespolehlivá");
 }
 
 TEST(FitQuality, AngleOfSteepLinesIsTheSmallerOne) {
@@ -83,31 +74,28 @@ TEST(FitQuality, AngleOfSteepLinesIsTheSmallerOne) {
   EXPECT_NEAR(f.q().angleDeg, 2.0 * (90.0 - std::atan(10.0) * 180.0 / 3.141592653589793), 1e-6);
 }
 
-TEST(FitQuality, ALeakedBandIsSuspect) {
-  // The lower fill has run over a 1000 x 300 area: its points spread 300 / sqrt(12) rows.
-  const Fitted f =
+TEST(FitQuality, RmsGrowsWithTheBandButScatterWithTheEdgesWander) {
+  // The lower fill has run over a 1000 x 300 area: its points spread 300 / sqrt(12) rows, but
+  // each column's middle lies on the line.
+  const Fitted thick =
       assess(band(0, 999, 3, [](int) { return 100; }), band(0, 999, 300, [](int) { return 200; }));
-  EXPECT_NEAR(f.q().lowerRmsPx, 300.0 / std::sqrt(12.0), 0.01);
-  EXPECT_NEAR(f.q().countRatio, 0.01, 1e-12);
-  EXPECT_EQ(suspectReasons(f.q()), std::vector<SuspectReason>{SuspectReason::LowerScattered});
-  EXPECT_EQ(qualityExplanation(f.m, ","),
-            "Body dolního okraje leží daleko od přímky (86,6 px): šířka je nespolehlivá");
+  EXPECT_NEAR(thick.q().lowerRmsPx, 300.0 / std::sqrt(12.0), 0.01);
+  EXPECT_NEAR(thick.q().countRatio, 0.01, 1e-12);
+  EXPECT_NEAR(thick.q().lowerScatterPx, 0.0, 1e-9);
+  // A thin band zigzagging +-4 rows about its line every other column scatters 4 px.
+  const Fitted zigzag = assess(band(0, 999, 1, [](int x) { return 100 + (x % 2 == 0 ? 4 : -4); }),
+                               band(0, 999, 1, [](int) { return 200; }));
+  EXPECT_NEAR(zigzag.q().upperScatterPx, 4.0, 0.01);
 }
 
-TEST(FitQuality, AShortBandIsSuspect) {
+TEST(FitQuality, ShortBandsSpanTheirShareOfThePicture) {
   // A 60-point speck above the fibre stands for the upper edge, parallel to the lower one.
   const BandPoints speck = band(470, 529, 1, [](int) { return 30; });
   const BandPoints edge = band(0, 999, 3, [](int) { return 200; });
   const Fitted f = assess(speck, edge);
   EXPECT_EQ(f.q().angleDeg, 0.0);
   EXPECT_EQ(f.q().upperSpan, 0.06);
-  EXPECT_EQ(suspectReasons(f.q()), std::vector<SuspectReason>{SuspectReason::UpperShort});
-  EXPECT_EQ(qualityExplanation(f.m, ","),
-            "Horní okraj sahá jen přes 6,0 % šířky snímku: šířka je nespolehlivá");
-  const Fitted below = assess(edge, speck);
-  EXPECT_EQ(suspectReasons(below.q()), std::vector<SuspectReason>{SuspectReason::LowerShort});
-  EXPECT_EQ(qualityExplanation(below.m, ","),
-            "Dolní okraj sahá jen přes 6,0 % šířky snímku: šířka je nespolehlivá");
+  EXPECT_EQ(assess(edge, speck).q().lowerSpan, 0.06);
 }
 
 TEST(FitQuality, FiguresKeepTheirColumnNames) {
@@ -127,8 +115,6 @@ TEST(FitQuality, FiguresKeepTheirColumnNames) {
     EXPECT_STREQ(figures[i].name, names[i]);
     EXPECT_EQ(figures[i].value, values[i]);
   }
-  EXPECT_STREQ(verdictName(Verdict::Ok), "ok");
-  EXPECT_STREQ(verdictName(Verdict::Suspect), "suspect");
 }
 
 }  // namespace

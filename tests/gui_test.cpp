@@ -58,6 +58,8 @@
 #include "main_unit/results_window.hpp"
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
+#include "report/xlsx_table.hpp"
+#include "tests/zip_test_reader.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "tests/bmp_variants.hpp"
@@ -197,6 +199,7 @@ class GuiTest : public QObject {
   // Taken before the tests change the current folder: under wine the source tree's path
   // names drive Z: only while the current folder is there.
   const QString sourceDir_ = QFileInfo(MEROVAC_SOURCE_DIR).absoluteFilePath();
+  const QString artefactsDir_ = QFileInfo(MEROVAC_ARTEFACTS_DIR).absoluteFilePath();
   std::unique_ptr<TMerovac> window_;
 
   TMerovac& openWindow(TMerovac::ErrorReport report = TMerovac::ErrorReport::RecordOnly) {
@@ -214,10 +217,12 @@ class GuiTest : public QObject {
     return w;
   }
 
-  // A picture of the window, kept with the build's test artefacts, one per platform.
-  static void saveArtefact(TMerovac& w, const char* name) {
-    QDir().mkpath(MEROVAC_ARTEFACTS_DIR);
-    const QString file = QString("%1/window_%2_%3.png").arg(MEROVAC_ARTEFACTS_DIR, name, QGuiApplication::platformName());
+  // A picture of the window, kept with the build's test artefacts, one per platform and scale.
+  void saveArtefact(TMerovac& w, const char* name) {
+    QDir().mkpath(artefactsDir_);
+    QString platform = QGuiApplication::platformName();
+    if (w.devicePixelRatio() != 1.0) platform += QString("_x%1").arg(w.devicePixelRatio());
+    const QString file = QString("%1/window_%2_%3.png").arg(artefactsDir_, name, platform);
     QVERIFY(w.grab().save(file));
   }
 
@@ -418,6 +423,13 @@ class GuiTest : public QObject {
     QCOMPARE(w.Label1->text().toStdString(), deep + "\\a.bmp");
     QVERIFY(w.reportedErrors().empty());
     QCOMPARE(shown(w).size(), QSize(120, 100));
+    std::string opening;
+    try {
+      w.openPath(slashed + "/none.bmp");
+    } catch (const std::exception& e) {
+      opening = e.what();
+    }
+    QCOMPARE(opening, "Unable to open file \"" + deep + "\\none.bmp\"");
     window_.reset();
     QCOMPARE(writtenSettings().dir, deep);
     QVERIFY(QDir(QString::fromStdString(deep.substr(0, deep.size() - 303))).removeRecursively());
@@ -632,10 +644,10 @@ class GuiTest : public QObject {
     const QImage result = shown(w);
     QCOMPARE(result.size(), QSize(300, 200));
     QVERIFY(countColour(result, qRgb(255, 0, 0)) >= 600);
-    // The status line shows the verdict with its figures.
+    // The status line shows the width with its uncertainty and verdict, and the figures.
     QCOMPARE(w.verdictText().toStdString(),
-             merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal));
-    QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement().quality) == merovac::Verdict::Ok);
+             merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
+    QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Ok);
 
     // An error inside a step is reported and ends only that step.
     fs::remove(fibre);
@@ -1052,14 +1064,14 @@ class GuiTest : public QObject {
       clickEntry(w, 0);
       steps(w, {&TMerovac::Btn_LPFilter});
       steps(w, afterLowPass1);
-      const std::string own = merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal);
+      const std::string own = merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
       QCOMPARE(w.verdictText().toStdString(), own);
       c.then(w, pictures);
       const std::string expected = c.expect == Expect::Nothing ? std::string()
                                    : c.expect == Expect::Own
                                        ? own
                                        : "Výsledek patří k obrázku a.bmp – " +
-                                             merovac::qualityExplanation(w.pipeline().lastMeasurement(), decimal);
+                                             merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
       QVERIFY2(w.verdictText().toStdString() == expected,
                qPrintable(QString(c.name) + ": " + w.verdictText()));
     }
@@ -1175,7 +1187,7 @@ class GuiTest : public QObject {
   }
 
   // The folder dialog opens in the list's folder; F5 lists it again. A picture's save name
-  // typed without an extension gets the chosen type's.
+  // typed without an extension in "Uložit obrázek…" gets the chosen type's.
   void dialogsOpenWhereTheListIsAndF5ReadsTheFolderAgain() {
     const std::string pictures = folder("dialogs");
     writeFlat(path(pictures, "a.bmp"), 120, 100, qRgb(10, 20, 30));
@@ -1223,9 +1235,10 @@ class GuiTest : public QObject {
         d.selectFile(QString::fromStdString(path(saved, name.typed)));
         static_cast<QDialog&>(d).accept();
       });
-      w.Button1->click();
+      QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
       QVERIFY2(fs::exists(path(saved, name.file)), name.file);
     }
+    QCOMPARE(fileImage(path(saved, "vlakno.png")), shown(w));
     QVERIFY(w.reportedErrors().empty());
   }
 
@@ -1269,10 +1282,13 @@ class GuiTest : public QObject {
       return rows;
     };
     const QString px = twoDecimals(width);
-    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp|||chyba|Damaged BMP file: truncated header",
-                                       "2|a_small.bmp|||odmítnuto|Příliš malá šířka!; Příliš malá výška!",
-                                       "3|b_fibre.bmp|" + px + "||ok|"}));
-    QVERIFY(table->item(2, 4)->background() != table->item(1, 4)->background());
+    const auto uncertainty = merovac::uncertaintyOf(w.pipeline().lastMeasurement());
+    QVERIFY(uncertainty.has_value());
+    const QString plusMinus = twoDecimals(uncertainty->expandedPx);
+    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp||||chyba|Damaged BMP file: truncated header|",
+                                       "2|a_small.bmp||||odmítnuto|Příliš malá šířka!; Příliš malá výška!|",
+                                       "3|b_fibre.bmp|" + px + "|" + plusMinus + "||ok||"}));
+    QVERIFY(table->item(2, 5)->background() != table->item(1, 5)->background());
 
     table->sortItems(2, Qt::DescendingOrder);
     QCOMPARE(table->item(0, 1)->text(), QString("b_fibre.bmp"));
@@ -1292,9 +1308,13 @@ class GuiTest : public QObject {
     QTest::mouseClick(w.resultsWindow->copy, Qt::LeftButton);
     const QStringList copied = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(copied.size(), 4);
-    QCOMPARE(copied[0], QString("Pořadí\tObrázek\tŠířka (px)\tŠířka (µm)\tVerdikt\tDůvod"));
-    QVERIFY(copied.contains("3\tb_fibre.bmp\t" + px + "\t" + um + "\tok\t"));
-    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\tchyba\tDamaged BMP file: truncated header"));
+    QCOMPARE(copied[0], QString("Pořadí\tObrázek\tŠířka (px)\t± (px)\tŠířka (µm)\tVerdikt\tDůvod\tRada"));
+    QVERIFY(copied.contains("3\tb_fibre.bmp\t" + px + "\t" + plusMinus + "\t" + um + "\tok\t\t"));
+    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\t\tchyba\tDamaged BMP file: truncated header\t"));
+    QApplication::clipboard()->clear();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts), copied);
 
     // A single measurement adds its row to the run's.
     clickEntry(w, 2);
@@ -1311,6 +1331,13 @@ class GuiTest : public QObject {
     QCOMPARE(csv.size(), 5);
     QVERIFY(csv[4].contains("b_fibre.bmp,measured,"));
     QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width * 0.5)) + ","));
+    QVERIFY(w.resultsWindow->saveXlsx->isEnabled() == merovac::xlsxAvailable());
+    if (merovac::xlsxAvailable()) {
+      QTest::mouseClick(w.resultsWindow->saveXlsx, Qt::LeftButton);
+      const std::string book = bytesOf(path(saved, "vysledky.xlsx"));
+      const auto sheet = merovac::test::unzipped({book.begin(), book.end()}).at("xl/worksheets/sheet1.xml");
+      QVERIFY(sheet.find("<row r=\"5\"") != std::string::npos && sheet.find("<row r=\"6\"") == std::string::npos);
+    }
     QTest::mouseClick(w.resultsWindow->saveReport, Qt::LeftButton);
     QVERIFY(w.resultsWindow->openReport->isEnabled());
 

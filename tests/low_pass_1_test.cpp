@@ -100,9 +100,10 @@ TEST_F(LowPassFilter1, EqualsThePlainConvolutionBitForBitAndIgnoresBlueAndRed) {
 }
 
 // The green bytes are taken while the file is decoded: by bands of rows from the threads
-// that decode a 24-bit picture in either row order, at the end for the other kinds. Each
-// gives the convolution of the decoded picture's green bytes, on every instruction set and
-// thread count, on a picture whose sides are no multiple of a band or a vector.
+// that decode a 24-bit picture in either row order (from the file's own rows when no one sees
+// the picture), at the end for the other kinds. Each gives the convolution of the decoded
+// picture's green bytes, on every instruction set and thread count, on a picture whose sides
+// are no multiple of a band or a vector.
 TEST_F(LowPassFilter1, GreenTakenWhileDecodingEqualsTheDecodedPicturesGreen) {
   std::mt19937 random(11);
   test::IndexedPicture p{1237, 601, {}, {}};
@@ -134,10 +135,16 @@ TEST_F(LowPassFilter1, GreenTakenWhileDecodingEqualsTheDecodedPicturesGreen) {
     const std::vector<std::uint8_t> file = test::writeVariant(v, p);
     test::putFile(dir.file("variant.bmp"), std::string(file.begin(), file.end()));
     rig.selectOnly({"variant.bmp"});
-    test::onEveryPath([&] {
-      rig.pipeline.lowPassFilter1();
-      ASSERT_TRUE(test::sameBits(want, state.Data_LPF1));
-    });
+    for (const bool shown : {true, false}) {
+      SCOPED_TRACE(shown ? "picture seen" : "no one sees the picture: the file's rows read");
+      rig.ui.pictureShown = shown;
+      test::onEveryPath([&] {
+        rig.pipeline.lowPassFilter1();
+        ASSERT_TRUE(test::sameBits(want, state.Data_LPF1));
+        EXPECT_EQ(rig.pipeline.picture().width(), p.width);
+        EXPECT_EQ(rig.pipeline.picture().height(), p.height);
+      });
+    }
   }
 }
 

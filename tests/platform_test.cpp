@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/available_memory.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/safe_write.hpp"
@@ -179,6 +180,67 @@ TEST(SafeWriter, FollowsLinksOnlyWhereTheProtectedSymlinksRuleWould) {
   }
 }
 
+// The same rule for every folder along the path: another user's link to a folder in a shared
+// sticky folder leads nowhere, whether the file, a folder below it or a folder still to be
+// made is written.
+TEST(SafeWriter, FollowsNoForeignFolderLinkAnywhereAlongThePath) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of another user";
+  constexpr uid_t otherUser = 4242;
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string sticky = dir.file("sticky");
+  fs::create_directory(sticky);
+  chmod(sticky.c_str(), 01777);
+  fs::create_directories(dir.file("secret/sub"));
+  fs::create_symlink("../secret", sticky + "/foreigndir");
+  ASSERT_EQ(lchown((sticky + "/foreigndir").c_str(), otherUser, 0), 0);
+  fs::create_symlink("../secret", sticky + "/owndir");
+  fs::create_symlink(sticky + "/foreigndir/sub", dir.file("indirect"));
+  const struct {
+    std::string path;
+    bool refused;
+  } cases[] = {
+      {sticky + "/foreigndir/target.csv", true},
+      {sticky + "/foreigndir/sub/r.html", true},
+      {sticky + "/foreigndir/new/x.png", true},  // a folder still to be made below the link
+      {sticky + "/foreigndir/../x.csv", true},
+      {dir.file("indirect/x.csv"), true},  // reached through a link of this user's own
+      {sticky + "/owndir/own.csv", false},
+      {sticky + "/owndir/sub/own.csv", false},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = "Unable to create file \"" + c.path + "\"";
+    EXPECT_EQ(errorOf([&] { checkReplaceable(c.path); }), c.refused ? refusal : "<no error>") << c.path;
+    if (c.path.find("/new/") != std::string::npos) continue;
+    EXPECT_EQ(errorOf([&] { writeFileBytes(c.path, bytesOf("x")); }), c.refused ? refusal : "<no error>")
+        << c.path;
+  }
+  EXPECT_EQ(namesIn(dir.file("secret")), (std::vector<std::string>{"own.csv", "sub"}));
+  EXPECT_EQ(namesIn(dir.file("secret/sub")), std::vector<std::string>{"own.csv"});
+}
+
+// The temporary file's whole path is longer than the target's; made by its name in the folder,
+// it is no limit: every target path the system takes can be replaced.
+TEST(SafeWriter, WritesTargetPathsUpToTheSystemsLimit) {
+  TempDir dir;
+  for (const std::size_t length : {4083u, 4084u, 4090u, 4095u}) {
+    // Folders of 200-byte names down to the length, then a file name for the rest.
+    std::string folder = dir.path().string();
+    while (length - folder.size() > 1 + 200 + 1 + 20) {
+      folder += "/" + std::string(200, 'd');
+      fs::create_directory(folder);
+    }
+    const std::string path = folder + "/" + std::string(length - folder.size() - 1, 'f');
+    ASSERT_EQ(path.size(), length);
+    EXPECT_EQ(errorOf([&] { writeFileBytes(path, bytesOf("new")); }), "<no error>") << length;
+    EXPECT_EQ(contentOf(path), "new") << length;
+    EXPECT_EQ(errorOf([&] { writeFileBytes(path, bytesOf("newer")); }), "<no error>") << length;
+    EXPECT_EQ(contentOf(path), "newer") << length;
+    EXPECT_EQ(namesIn(folder).size(), 1u) << length;  // no temporary file left beside it
+    fs::remove(path);
+  }
+}
+
 TEST(SafeWriter, GivesAReplacedFileBackToItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of another user";
   TempDir dir;
@@ -192,6 +254,39 @@ TEST(SafeWriter, GivesAReplacedFileBackToItsOwner) {
   EXPECT_EQ(status.st_uid, 4242u);
   EXPECT_EQ(status.st_gid, 4343u);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// A limit set on a group above the process's own counts too: a service's slice, a container.
+TEST(AvailableMemory, TheTightestControlGroupOnTheWayUpDecides) {
+  TempDir dir;
+  const auto group = [&](const std::string& folder, const std::string& limit, const std::string& used,
+                         const std::string& limitFile = "memory.max",
+                         const std::string& usedFile = "memory.current") {
+    fs::create_directories(dir.file(folder));
+    putFile(dir.file(folder + "/" + limitFile), limit + "\n");
+    putFile(dir.file(folder + "/" + usedFile), used + "\n");
+  };
+  group("root", "max", "9000000");
+  group("root/user.slice", "3000000000", "2900000000");  // 100 MB left, two levels up
+  group("root/user.slice/run.scope", "max", "50000000");
+  group("root/other", "max", "1");
+  group("root/memory/docker/abc", "500000000", "100000000", "memory.limit_in_bytes",
+        "memory.usage_in_bytes");
+  const struct {
+    std::string listing;
+    std::optional<std::uint64_t> room;
+  } cases[] = {
+      {"0::/user.slice/run.scope\n", 100000000},
+      {"0::/other\n", std::nullopt},
+      {"0::/\n", std::nullopt},
+      {"12:memory:/docker/abc\n3:cpu:/docker/abc\n", 400000000},
+      {"12:memory:/docker/abc\n0::/user.slice/run.scope\n", 100000000},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    putFile(dir.file("cgroup"), c.listing);
+    EXPECT_EQ(controlGroupRoom(dir.file("cgroup"), dir.file("root")), c.room) << c.listing;
+  }
 }
 
 TEST(InputFile, ReadsOnlyWhatIsAskedForAndRefusesWhatIsNoRegularFile) {

@@ -155,6 +155,11 @@ struct HeadlessRig {
     ui.attach(pipeline);
   }
   void selectOnly(const std::vector<std::string>& names) { ui.setSelectedFiles(names); }
+  // The five steps one after the other on the file `name` of the folder.
+  void runChain(const std::string& name) {
+    selectOnly({name});
+    pipeline.runChain();
+  }
 };
 
 // A pipeline whose state the test sets directly, with no folder behind its file list.
@@ -186,11 +191,15 @@ inline bool sameBits(const PlaneCopy& expected, const TStagePlane& actual) {
   return std::memcmp(expected.data(), actual.data(), PlaneCells * sizeof(float)) == 0;
 }
 
-// Quality figures that give `verdict`: parallel, tight bands across the whole picture, or the
-// same with lines 24.4 degrees apart.
-inline FitQuality qualityWith(Verdict verdict) {
-  return {.angleDeg = verdict == Verdict::Ok ? 0.1 : 24.4, .upperRmsPx = 1.0, .lowerRmsPx = 1.5,
-          .countRatio = 1.0, .upperSpan = 1.0, .lowerSpan = 1.0};
+// Figures that give `verdict` to a measurement of its width: parallel, tight bands across the
+// whole picture and an edge measurement that agrees within 0.01 px, or the same with lines
+// 24.4 degrees apart.
+inline void giveVerdict(Measurement& m, Verdict verdict) {
+  m.quality = {.angleDeg = verdict == Verdict::Ok ? 0.1 : 24.4, .upperRmsPx = 1.0, .lowerRmsPx = 1.5,
+               .countRatio = 1.0, .upperSpan = 1.0, .lowerSpan = 1.0};
+  m.edges = {.measured = true, .widthPx = double(m.width) + 0.01, .widthSdPx = 0.1, .foundShare = 1.0,
+             .foundGroups = 100, .plateauMin = 1.0, .edgeRisePx = 2.0,
+             .alongFibre = {{10.0f, m.width}, {20.0f, m.width + 0.1f}}};
 }
 
 }  // namespace merovac::test

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "platform/safe_write.hpp"
@@ -44,14 +45,21 @@ struct Tally {
   int wrong = 0, wrongSuspect = 0;
   int right = 0, rightSuspect = 0;
   int between = 0, betweenSuspect = 0;
+  int within2 = 0, wrongOk = 0, covered = 0;
 
   void add(const Trial& t) {
     ++fibres;
     if (!t.measured) return;
     ++measured;
     errors.push_back(t.error);
-    const bool suspect = verdictOf(t.measurement.quality) == Verdict::Suspect;
+    const bool suspect = verdictOf(t.measurement) == Verdict::Suspect;
     ok += suspect ? 0 : 1;
+    within2 += t.error <= WrongBeyond;
+    wrongOk += t.error > WrongBeyond && !suspect;
+    if (!suspect) {
+      const std::optional<WidthUncertainty> u = uncertaintyOf(t.measurement);
+      covered += u && t.error <= u->expandedPx;
+    }
     if (t.error > WrongBeyond) {
       ++wrong;
       wrongSuspect += suspect;
@@ -75,10 +83,12 @@ struct Tally {
 
 using FibreFilter = std::function<bool(const FibreLayout&)>;
 
-Tally tally(const StudyRun& run, std::size_t set, const FibreFilter& keep = nullptr) {
+Tally tally(const StudyRun& run, std::size_t set, const FibreFilter& keep = nullptr,
+            std::optional<Category> category = std::nullopt) {
   Tally t;
   for (std::size_t i = 0; i < run.fibres.size(); ++i)
-    if (!keep || keep(run.fibres[i])) t.add(run.trials[i][set]);
+    if ((!keep || keep(run.fibres[i])) && (!category || run.categories[i] == *category))
+      t.add(run.trials[i][set]);
   return t;
 }
 
@@ -288,135 +298,42 @@ void bandTable(std::ostringstream& md, const std::vector<Parameters>& sets, cons
   }
 }
 
-struct VerdictHits {
-  int wrong = 0, wrongSuspect = 0, right = 0, rightSuspect = 0;
-};
-
-VerdictHits verdictTable(std::ostringstream& md, const std::vector<Parameters>& sets,
-                         const StudyRun& run) {
-  VerdictHits all;
-  md << "| parameters | wrong widths | of them suspect | right widths | of them suspect | "
-        "in between | of them suspect |\n|---|---:|---:|---:|---:|---:|---:|\n";
-  for (std::size_t s = 0; s < sets.size(); ++s) {
-    const Tally t = tally(run, s);
-    md << "| " << setName(sets[s]) << " | " << t.wrong << " | " << t.wrongSuspect << " | "
-       << t.right << " | " << t.rightSuspect << " (" << percent(t.rightSuspect, t.right) << ") | "
-       << t.between << " | " << t.betweenSuspect << " |\n";
-    all.wrong += t.wrong;
-    all.wrongSuspect += t.wrongSuspect;
-    all.right += t.right;
-    all.rightSuspect += t.rightSuspect;
-  }
-  return all;
-}
-
-// How many wrong and right widths of the whole study set each part of the rule flags.
-void rulePartTable(std::ostringstream& md, const StudyRun& run) {
-  struct Part {
-    std::string name;
-    int wrong = 0, wrongAlone = 0, right = 0;
+// One row per category and one for all: the outcome of set `set` on `run`.
+void categoryTable(std::ostringstream& md, const StudyRun& run, std::size_t set) {
+  md << "| pictures | measured | within 0.5 px | within 2 px | wrong (> 2 px) | wrong and ok | "
+        "right and suspect | coverage of ok widths |\n|---|---:|---:|---:|---:|---:|---:|---:|\n";
+  const auto row = [&](const std::string& name, const Tally& t) {
+    md << "| " << name << " | " << t.measured << " of " << t.fibres << " | " << t.right << " | "
+       << t.within2 << " | " << t.wrong << " | " << (t.wrongOk > 0 ? "**" : "") << t.wrongOk
+       << (t.wrongOk > 0 ? "**" : "") << " | " << t.rightSuspect << " ("
+       << percent(t.rightSuspect, t.right) << ") | " << percent(t.covered, t.ok) << " |\n";
   };
-  Part parts[] = {{"lines not parallel (`angle_deg`)"},
-                  {"a band's points scattered (`upper_rms_px`, `lower_rms_px`)"},
-                  {"a band too short (`upper_span`, `lower_span`)"}};
-  const auto partOf = [](SuspectReason reason) {
-    switch (reason) {
-      case SuspectReason::NotParallel:
-        return 0;
-      case SuspectReason::UpperShort:
-      case SuspectReason::LowerShort:
-        return 2;
-      default:
-        return 1;
-    }
-  };
-  for (const auto& trials : run.trials)
-    for (const Trial& t : trials) {
-      if (!t.measured) continue;
-      bool flags[3] = {false, false, false};
-      for (const SuspectReason reason : suspectReasons(t.measurement.quality))
-        flags[partOf(reason)] = true;
-      const int count = flags[0] + flags[1] + flags[2];
-      for (int k = 0; k < 3; ++k) {
-        if (!flags[k]) continue;
-        if (t.error > WrongBeyond) {
-          ++parts[k].wrong;
-          parts[k].wrongAlone += count == 1;
-        } else if (t.error <= RightWithin) {
-          ++parts[k].right;
-        }
-      }
-    }
-  md << "| part of the rule | wrong widths it flags | of them by this part alone | right widths it "
-        "flags |\n|---|---:|---:|---:|\n";
-  for (const Part& part : parts)
-    md << "| " << part.name << " | " << part.wrong << " | " << part.wrongAlone << " | "
-       << part.right << " |\n";
-}
-
-std::string hitSentence(const VerdictHits& hits) {
-  return std::to_string(hits.wrongSuspect) + " of the " + std::to_string(hits.wrong) +
-         " wrong widths are suspect, and " + std::to_string(hits.rightSuspect) + " of the " +
-         std::to_string(hits.right) + " right widths (" + percent(hits.rightSuspect, hits.right) +
-         ")" +
-         (hits.wrongSuspect == hits.wrong && hits.rightSuspect * 50 <= hits.right
-              ? ": the target (every wrong width suspect, at most 2 % of the right ones) is met."
-              : ": the target (every wrong width suspect, at most 2 % of the right ones) is NOT "
-                "met.");
-}
-
-// The largest figures of right widths and the smallest of wrong ones, over every set.
-std::string figureRanges(const StudyRun& run) {
-  double rightAngle = 0, rightRms = 0, rightSpan = 1, rightRatio = 1, wrongSpan = 0;
-  for (const auto& trials : run.trials)
-    for (const Trial& t : trials) {
-      if (!t.measured) continue;
-      const FitQuality& q = t.measurement.quality;
-      const double span = std::min(q.upperSpan, q.lowerSpan);
-      if (t.error > WrongBeyond) wrongSpan = std::max(wrongSpan, span);
-      if (t.error > RightWithin) continue;
-      rightAngle = std::max(rightAngle, q.angleDeg);
-      rightRms = std::max({rightRms, q.upperRmsPx, q.lowerRmsPx});
-      rightSpan = std::min(rightSpan, span);
-      rightRatio = std::min(rightRatio, q.countRatio);
-    }
-  return "On the study set the right widths have at most " + fixed(rightAngle, 3) +
-         "° between their lines, at most " + fixed(rightRms, 2) +
-         " px RMS in either band, bands that span at least " + fixed(rightSpan, 2) +
-         " of the width, and count ratios down to " + fixed(rightRatio, 2) +
-         "; every wrong width has a band that spans at most " + fixed(wrongSpan, 2) +
-         " of it. The count ratio is not part of the rule: the bands that make it small are "
-         "flagged by their RMS or their span already.";
-}
-
-std::string choosingParagraph(const std::vector<Parameters>& sets, const StudyRun& study) {
-  double rightSpread = 0.0;
-  std::size_t best = sets.size();
-  double bestShare = -1.0;
-  for (std::size_t s = 0; s < sets.size(); ++s) {
-    const Tally t = tally(study, s);
-    const double share = double(t.measured) / std::max(t.fibres, 1);
-    if (t.wrong == 0 && share > bestShare) {
-      best = s;
-      bestShare = share;
-    }
-    Tally right;
-    for (const auto& trials : study.trials)
-      if (trials[s].measured && trials[s].error <= RightWithin) right.add(trials[s]);
-    rightSpread = std::max(rightSpread, right.quantile(0.95));
+  for (int c = 0; c < CategoryCount; ++c) {
+    const Tally t = tally(run, set, nullptr, Category(c));
+    if (t.fibres > 0) row(categoryName(Category(c)), t);
   }
-  const Tally first = tally(study, 0);
-  std::string text = "With " + setName(sets[0]) + ", " + percent(first.measured, first.fibres) +
-                     " of the pictures get a width and " + std::to_string(first.wrong) +
-                     " of these are wrong. ";
-  if (best < sets.size()) {
-    const Tally t = tally(study, best);
-    text += setName(sets[best]) + " measures the most pictures without a wrong width (" +
-            percent(t.measured, t.fibres) + "). ";
+  row("**all**", tally(run, set));
+}
+
+// Whether set `set` meets the targets on `run`, overall and in every category, in one sentence.
+std::string targetSentence(const StudyRun& run, std::size_t set) {
+  const Tally all = tally(run, set);
+  std::string missed;
+  for (int c = 0; c < CategoryCount; ++c) {
+    const Tally t = tally(run, set, nullptr, Category(c));
+    std::string why;
+    if (t.wrongOk > 0) why += std::to_string(t.wrongOk) + " wrong width(s) ok";
+    if (t.rightSuspect * 50 > t.right) why += std::string(why.empty() ? "" : ", ") + percent(t.rightSuspect, t.right) + " of right widths suspect";
+    if (t.ok > 0 && t.covered * 20 < t.ok * 19) why += std::string(why.empty() ? "" : ", ") + "coverage " + percent(t.covered, t.ok);
+    if (!why.empty()) missed += std::string(missed.empty() ? "" : "; ") + categoryName(Category(c)) + ": " + why;
   }
-  return text + "In every set 95 % of the right widths lie within " + fixed(rightSpread, 3) +
-         " px of the truth: the parameters decide how many noisy pictures get a width and how "
-         "many of those are wrong, hardly how exact the right ones are.";
+  std::string text = "Overall " + std::to_string(all.wrongOk) + " of " + std::to_string(all.wrong) +
+                     " wrong widths are called ok, " + std::to_string(all.rightSuspect) + " of " +
+                     std::to_string(all.right) + " right widths (" + percent(all.rightSuspect, all.right) +
+                     ") suspect, and " + percent(all.covered, all.ok) +
+                     " of the ok widths lie within their uncertainty.";
+  return text + (missed.empty() ? " The targets are met in every category."
+                                : " Targets missed in: " + missed + ".");
 }
 
 }  // namespace
@@ -465,39 +382,80 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
   md << "\nBy edge blur:\n\n";
   bandTable(md, sets, study, "edge blur (px)", blurBands, blurIn);
 
-  md << "\n## The quality verdict\n\n"
-        "Every measured width gets the figures `angle_deg` (the angle between the two fitted "
-        "lines), `upper_rms_px` and `lower_rms_px` (the root mean square perpendicular distance "
-        "of each band's points from its line), `count_ratio` (the smaller band's point count "
-        "over the larger one's) and `upper_span` and `lower_span` (the share of the picture's "
-        "columns each band reaches across). A width is `suspect` when\n\n"
+  md << "\n## The field pictures\n\n"
+        "Besides the plain drawing, fibres of "
+     << CategoryCount - 1
+     << " further kinds, each with one trouble that real micrographs have (`chooseFieldFibres` "
+        "in `tools/accuracy_study.cpp`, drawn by `tools/fibre_picture.cpp`): a parallel "
+        "neighbour 3–30 px away, 0.6–1.4 times as wide; a rim 2–5 px wide just inside the edges, "
+        "bright or dark, 30–80 % of the contrast; a halo 3–8 px wide outside, 20–50 % of the "
+        "contrast; uneven light (a ramp of up to 40 % of the level and a vignette of up to 40 %); "
+        "dark specks (every third on the middle column) and short scratches; a crossing fibre; a "
+        "bend of 2–12 px at the picture's ends; streaks, crosswise scales or blotches inside the "
+        "fibre; a tilt of 25–35°; JPEG's block quantisation at quality 60–90; red and blue above "
+        "green with 40–80 levels of contrast in green; 20–40 levels of contrast; fibres 8–14 and "
+        "250–400 px wide; a fibre 0.8–3 half widths off the middle row; a Gaussian blur of the "
+        "whole picture of σ 0.4–4. The others are drawn from widths 20–200 px, angles ±20°, edge "
+        "blur 0–3 px, noise σ 0–10 and 50–180 levels of contrast. The true width is geometric: the "
+        "distance between the edges' 50 % points before rims, halos and texture are added.\n\n"
+        "## The quality verdict\n\n"
+        "Beside the chain, every measured width is measured a second time from the picture's "
+        "green channel (`pipeline/quality/edge_measurement.cpp`): in groups of "
+     << EdgeGroupColumns
+     << " adjacent columns, along the normal of the two fitted lines' mean direction, every "
+        "column of the picture is sampled "
+     << EdgeReachPx
+     << " px either side of each line; the group's mean profile is smoothed (binomial, σ 1.2 px) "
+        "and differentiated, and the edge is the outermost peak of the derivative with the "
+        "fibre's sign that reaches half the strongest one, to a fraction of a pixel by a "
+        "parabola. `edge_width_px` is the median of the groups' widths, `edge_width_sd_px` their "
+        "spread (1.4826 × the median absolute deviation), `edge_found_share` the share of groups "
+        "with both edges found, `plateau_min` the lowest level between the edges (0 background, "
+        "1 fibre), `edge_two_step` the strongest further step of either sign within an edge's "
+        "reach as a share of the edge's own (a rim or a halo makes an edge of two steps), "
+        "`edge_rise_px` the contrast over the steepest slope (how far an edge takes to rise), "
+        "`upper_line_offset_px` and `lower_line_offset_px` where the chain's lines sit against "
+        "the located edges (positive inside the fibre), `upper_scatter_px` and "
+        "`lower_scatter_px` the RMS distance of each band's middle in a column from its line "
+        "(which, unlike the bands' RMS, does not grow with blur).\n\n"
+        "The uncertainty `width_uncertainty_px` (95 %, k = 2) is 2·√(u_edge² + d²), where d is "
+        "the chain's width minus `edge_width_px` and u_edge² = u_scatter² + u_bias²: u_scatter = "
+        "1.2533 · `edge_width_sd_px` / √(groups found) is the standard error of the groups' "
+        "median, u_bias = "
+     << SharedBiasPx << " px + (" << SharedBiasPerRise << " + " << SharedBiasPerTwoStep
+     << " · `edge_two_step`) · `edge_rise_px` the bias every group shares, which their scatter "
+        "cannot show: the first two terms cover the plain pictures of the tuning seed, the third "
+        "the edges of two steps (rims and halos move the located edge by up to about 0.7 × "
+        "`edge_two_step` × `edge_rise_px` there, rarely more).\n\n"
+        "A width is `suspect` when\n\n"
+        "- the edges were found in fewer than "
+     << MinEdgeFoundShare * 100 << " % of the groups, or 2 · u_edge > " << MaxEdgeUncertaintyPx
+     << " px (the second measurement cannot confirm anything), or\n"
+        "- the two measurements disagree: |d| > "
+     << AgreementFloorPx << " px + " << AgreementPerUncertainty << " · u_edge, or\n"
+        "- `plateau_min` < "
+     << MinPlateau << " (the lines enclose something that is not one fibre), or\n"
         "- `angle_deg` > "
-     << MaxParallelAngleDeg << ", or\n- `upper_rms_px` or `lower_rms_px` > " << MaxBandRmsPx
-     << ", or\n- `upper_span` or `lower_span` < " << MinBandSpan
-     << ",\n\nand `ok` otherwise. Wrong widths come from a band that is not the fibre's edge: "
-        "a speck of noise found first on the middle column gives a short band whose line runs "
-        "at any angle, and a band that has run into the noise gives a wide cloud of points. "
-     << figureRanges(study)
-     << " The thresholds were chosen on this set and on 3000 fibres from seed 4242 "
-        "(`--count 3000 --seed 4242`) to lie between the right and the wrong widths with a "
-        "margin on both sides.\n\n"
-        "On the study set:\n\n";
-  const VerdictHits studyHits = verdictTable(md, sets, study);
-  md << "\n"
-     << hitSentence(studyHits)
-     << "\n\nEach part of the rule over all parameter sets of the study set:\n\n";
-  rulePartTable(md, study);
-  md << "\n### A fresh set\n\n"
-     << fresh.fibres.size() << " other fibres from seed " << fresh.seed
-     << ", drawn the same way but never looked at when the thresholds were chosen:\n\n";
-  resultTable(md, sets, fresh);
-  md << "\n";
-  const VerdictHits freshHits = verdictTable(md, sets, fresh);
-  md << "\n"
-     << hitSentence(freshHits) << "\n\n## Choosing the parameters\n\n"
-     << choosingParagraph(sets, study)
-     << " On noisy pictures raise LPF1 to 4 or 8 and leave the threshold at 42 or above. A "
-        "`suspect` width is a hint to measure that picture again with a larger LPF1 rather "
+     << MaxParallelAngleDeg << " or `upper_span` or `lower_span` < " << MinBandSpan
+     << ".\n\n`upper_rms_px` and `lower_rms_px` left the rule: they grow with the edge's blur. "
+        "The thresholds were chosen on seed "
+     << study.seed << " (below); seed " << fresh.seed
+     << " was drawn and measured only to be reported.\n\n";
+  for (const auto& [what, run] : {std::pair{"The tuning seed", &study}, std::pair{"The fresh seed", &fresh}}) {
+    md << "### " << what << " (" << run->seed << ", " << run->fibres.size() << " pictures)\n\n";
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      md << "#### " << setName(sets[s]) << "\n\n";
+      categoryTable(md, *run, s);
+      md << "\n" << targetSentence(*run, s) << "\n\n";
+    }
+  }
+  md << "## Choosing the parameters\n\n";
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    const Tally t = tally(study, s);
+    md << "With " << setName(sets[s]) << " " << percent(t.measured, t.fibres)
+       << " of the tuning seed's pictures get a width, " << percent(t.ok, t.fibres) << " an ok one. ";
+  }
+  md << "A `suspect` width is a hint to measure that picture again with a larger LPF1 rather "
         "than a width to keep.\n";
 
   writeFileText((folder / "accuracy.svg").string(), plot(sets, study));

@@ -58,6 +58,118 @@ std::vector<FibreLayout> chooseFibres(std::uint64_t seed, int count) {
   return fibres;
 }
 
+const char* categoryName(Category category) {
+  static constexpr const char* names[CategoryCount] = {
+      "plain",          "parallel neighbour", "rim inside the edges", "halo outside the edges",
+      "uneven light",   "dust and scratches", "crossing fibre",       "slight bend",
+      "texture inside", "steep tilt",         "JPEG blocking",        "colour (green weakest)",
+      "low contrast",   "very thin",          "very wide",            "off the centre",
+      "blurred picture"};
+  return names[int(category)];
+}
+
+FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory) {
+  FieldFibres field;
+  field.fibres = chooseFibres(seed, perCategory);
+  field.categories.assign(field.fibres.size(), Category::Plain);
+  struct Size {
+    int width, height;
+  };
+  static constexpr Size sizes[] = {{800, 600}, {1024, 768}, {1280, 960}, {1600, 1200}};
+  samples::NoiseSource random(seed ^ 0xA5A5A5A5ull);
+  const auto uniform = [&](double low, double high) { return low + (high - low) * random.next(); };
+  const auto eitherSign = [&] { return random.next() < 0.5 ? -1.0 : 1.0; };
+  for (int c = 1; c < CategoryCount; ++c) {
+    const Category category = Category(c);
+    for (int i = 0; i < perCategory; ++i) {
+      FibreLayout f;
+      const Size size = category == Category::Wide ? sizes[2 + int(random.next() * 2)]
+                                                   : sizes[int(random.next() * std::size(sizes))];
+      f.width = size.width;
+      f.height = size.height;
+      f.fibreWidth = category == Category::Thin   ? uniform(8, 14)
+                     : category == Category::Wide ? uniform(250, 400)
+                                                  : 20.0 * std::pow(10.0, random.next());
+      f.angleDegrees = category == Category::SteepTilt ? eitherSign() * uniform(25, 35) : uniform(-20, 20);
+      f.edgeBlur = uniform(0.0, 3.0);
+      f.noise = uniform(0.0, 10.0);
+      f.noiseShape = samples::NoiseShape::Gaussian;
+      const double offset = category == Category::OffCentre ? eitherSign() * uniform(0.8, 3.0) : uniform(-0.5, 0.5);
+      f.axisX = f.width / 2;
+      f.axisY = f.height / 2 + offset * f.fibreWidth / 2 / std::cos(f.angleDegrees * std::numbers::pi / 180);
+      const int contrast = category == Category::LowContrast ? int(uniform(20, 40))
+                           : category == Category::Colour    ? int(uniform(40, 80))
+                                                             : int(uniform(50, 180));
+      const int dark = int(uniform(30, 225 - contrast));
+      const bool brightFibre = i % 2 == 0;
+      f.backgroundGreen = brightFibre ? dark : dark + contrast;
+      f.fibreGreen = brightFibre ? dark + contrast : dark;
+      const double sign = brightFibre ? 1.0 : -1.0;
+      samples::Trouble& t = f.trouble;
+      switch (category) {
+        case Category::Neighbour:
+          t.neighbourWidth = f.fibreWidth * uniform(0.6, 1.4);
+          t.neighbourGap = uniform(3, 30);
+          t.neighbourSide = int(eitherSign());
+          break;
+        case Category::Rim:
+          t.rimWidth = uniform(2, 5);
+          t.rimLevel = eitherSign() * uniform(0.3, 0.8) * contrast;
+          break;
+        case Category::Halo:
+          t.haloWidth = uniform(3, 8);
+          t.haloLevel = -sign * uniform(0.2, 0.5) * contrast;
+          break;
+        case Category::Illumination:
+          t.rampShare = uniform(0, 0.4);
+          t.rampAngleDegrees = uniform(0, 360);
+          t.vignetteShare = uniform(0, 0.4);
+          break;
+        case Category::Dust:
+          t.specks = int(uniform(5, 30));
+          t.scratches = int(uniform(0, 10));
+          break;
+        case Category::Crossing:
+          t.crossingWidth = f.fibreWidth * uniform(0.5, 1.5);
+          t.crossingAngleDegrees = eitherSign() * uniform(20, 90);
+          t.crossingAlong = uniform(-f.width / 3.0, f.width / 3.0);
+          break;
+        case Category::Bend:
+          t.bendPx = eitherSign() * uniform(2, 12);
+          break;
+        case Category::Texture: {
+          const int kind = int(random.next() * 3);
+          if (kind == 0) {
+            t.streakLevel = uniform(0.1, 0.3) * contrast;
+            t.streakPeriod = uniform(6, 20);
+          } else if (kind == 1) {
+            t.scaleLevel = uniform(0.1, 0.4) * contrast;
+            t.scalePeriod = uniform(10, 40);
+          } else {
+            t.blotchLevel = uniform(0.1, 0.3) * contrast;
+          }
+          break;
+        }
+        case Category::Jpeg:
+          t.jpegQuality = int(uniform(60, 91));
+          break;
+        case Category::Colour:
+          t.colourLift = int(uniform(40, 100));
+          break;
+        case Category::PictureBlur:
+          t.pictureBlur = uniform(0.4, 4.0);
+          break;
+        default:
+          break;
+      }
+      f.seed = std::uint64_t(random.next() * 0x1.0p53);
+      field.fibres.push_back(f);
+      field.categories.push_back(category);
+    }
+  }
+  return field;
+}
+
 Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<Parameters>& sets,
                      int threads, const fs::path& workFolder) {
   Trials trials(fibres.size(), std::vector<Trial>(sets.size()));
@@ -112,29 +224,40 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
                      const StudyRun& run) {
   std::ostringstream csv;
   csv.precision(10);
-  csv << "fibre,width,height,true_width_px,angle_deg_drawn,edge_blur_px,noise_sigma,"
+  csv << "fibre,category,width,height,true_width_px,angle_deg_drawn,edge_blur_px,noise_sigma,"
          "background_green,fibre_green,lpf1,lpf2,prah,measured,width_px,error_px,upper_count,lower_"
          "count";
-  const FitQuality none;
-  for (const QualityFigure& figure : qualityFigures(none)) csv << ',' << figure.name;
-  csv << ",quality\n";
+  const Measurement none;
+  for (const QualityFigure& figure : qualityFigures(none.quality)) csv << ',' << figure.name;
+  for (const TrustFigure& figure : trustFigures(none)) csv << ',' << figure.name;
+  csv << ",quality,suspect_reason\n";
   for (std::size_t i = 0; i < run.fibres.size(); ++i) {
     const FibreLayout& f = run.fibres[i];
     for (std::size_t p = 0; p < sets.size(); ++p) {
       const Trial& t = run.trials[i][p];
-      csv << i << ',' << f.width << ',' << f.height << ',' << f.fibreWidth << ',' << f.angleDegrees
-          << ',' << f.edgeBlur << ',' << f.noise << ',' << f.backgroundGreen << ',' << f.fibreGreen
-          << ',' << sets[p].lpf1 << ',' << sets[p].lpf2 << ',' << sets[p].prah << ','
-          << (t.measured ? 1 : 0);
-      if (t.measured) {
-        const Measurement& m = t.measurement;
+      csv << i << ',' << categoryName(run.categories[i]) << ',' << f.width << ',' << f.height << ','
+          << f.fibreWidth << ',' << f.angleDegrees << ',' << f.edgeBlur << ',' << f.noise << ','
+          << f.backgroundGreen << ',' << f.fibreGreen << ',' << sets[p].lpf1 << ','
+          << sets[p].lpf2 << ',' << sets[p].prah << ',' << (t.measured ? 1 : 0);
+      const Measurement& m = t.measured ? t.measurement : none;
+      if (t.measured)
         csv << ',' << m.width << ',' << t.error << ',' << m.upperCount << ',' << m.lowerCount;
-        for (const QualityFigure& figure : qualityFigures(m.quality)) csv << ',' << figure.value;
-        csv << ',' << verdictName(verdictOf(m.quality));
-      } else {
+      else
         csv << ",,,,";
-        for (std::size_t k = 0; k < qualityFigures(none).size(); ++k) csv << ',';
+      for (const QualityFigure& figure : qualityFigures(m.quality)) {
         csv << ',';
+        if (t.measured) csv << figure.value;
+      }
+      for (const TrustFigure& figure : trustFigures(m)) {
+        csv << ',';
+        if (t.measured && figure.value) csv << *figure.value;
+      }
+      if (t.measured) {
+        const std::vector<SuspectReason> reasons = suspectReasons(m);
+        csv << ',' << verdictName(verdictOf(m)) << ','
+            << (reasons.empty() ? "" : reasonName(reasons.front()));
+      } else {
+        csv << ",,";
       }
       csv << '\n';
     }

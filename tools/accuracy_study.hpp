@@ -28,6 +28,39 @@ inline constexpr double MaxAxisOffset = 0.8;
 // dark fibres alternately, pictures 800 x 600 to 1600 x 1200.
 std::vector<samples::FibreLayout> chooseFibres(std::uint64_t seed, int count);
 
+// The kinds of picture: today's plain drawing, and one kind for each trouble field pictures
+// have.
+enum class Category {
+  Plain,
+  Neighbour,
+  Rim,
+  Halo,
+  Illumination,
+  Dust,
+  Crossing,
+  Bend,
+  Texture,
+  SteepTilt,
+  Jpeg,
+  Colour,
+  LowContrast,
+  Thin,
+  Wide,
+  OffCentre,
+  PictureBlur,
+};
+inline constexpr int CategoryCount = 17;
+// Its name for the tables: "plain", "parallel neighbour", ...
+const char* categoryName(Category category);
+
+// `perCategory` fibres of every category (the plain ones as chooseFibres draws them), the same
+// for the same seed on every machine, with each one's category.
+struct FieldFibres {
+  std::vector<samples::FibreLayout> fibres;
+  std::vector<Category> categories;
+};
+FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory);
+
 // One fibre measured with one parameter set.
 struct Trial {
   bool measured = false;  // the chain wrote a width
@@ -46,6 +79,7 @@ Trials measureFibres(const std::vector<samples::FibreLayout>& fibres,
 struct StudyRun {
   std::uint64_t seed = 0;
   std::vector<samples::FibreLayout> fibres;
+  std::vector<Category> categories;  // one per fibre
   Trials trials;
 };
 

@@ -26,15 +26,14 @@ const char usage[] =
     "                      [FOLDER]\n";
 
 struct Options {
-  int count = 800;
-  int freshCount = 800;
+  int count = 60;       // per category
+  int freshCount = 60;
   std::uint64_t seed = 2026;
   std::uint64_t freshSeed = 90001;
   int threads = 6;
   // The first low-pass filter's series at the default LPF2 and threshold, then each of those
   // changed on its own.
-  std::vector<Parameters> sets{{1, 1, 42}, {2, 1, 42}, {4, 1, 42}, {8, 1, 42},
-                               {1, 3, 42}, {4, 3, 42}, {4, 1, 25}, {4, 1, 60}};
+  std::vector<Parameters> sets{{1, 1, 42}, {4, 1, 42}};
   std::string trials;  // the study set's trials as CSV, when given
   fs::path folder = "docs";
 };
@@ -113,7 +112,9 @@ std::string commandLine(int argc, char** argv) {
 StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& workFolder) {
   StudyRun study;
   study.seed = seed;
-  study.fibres = chooseFibres(seed, count);
+  FieldFibres field = chooseFieldFibres(seed, count);
+  study.fibres = std::move(field.fibres);
+  study.categories = std::move(field.categories);
   study.trials = measureFibres(study.fibres, o.sets, o.threads, workFolder);
   return study;
 }

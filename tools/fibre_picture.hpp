@@ -27,6 +27,41 @@ enum class NoiseShape {
   Gaussian,    // standard deviation `noise`
 };
 
+// The troubles field pictures have, each off (0) unless set; levels in grey levels.
+struct Trouble {
+  // A second fibre of the same level running parallel, `neighbourGap` px from the fibre's
+  // edge to its own, above (side -1) or below (side +1).
+  double neighbourWidth = 0.0;
+  double neighbourGap = 0.0;
+  int neighbourSide = 1;
+  // A thin rim just inside each edge and a halo just outside it: a bump of `...Level` (signed)
+  // `...Width` px wide, peaking half its width from the edge.
+  double rimWidth = 0.0, rimLevel = 0.0;
+  double haloWidth = 0.0, haloLevel = 0.0;
+  // The fibre's axis bends by `bendPx` (along the normal) at the picture's left and right ends.
+  double bendPx = 0.0;
+  // Inside the fibre: streaks along it (a sine across it of `streakPeriod` px), crosswise
+  // scales (a sawtooth along it of `scalePeriod` px) and blotches (smooth random spots).
+  double streakLevel = 0.0, streakPeriod = 10.0;
+  double scaleLevel = 0.0, scalePeriod = 20.0;
+  double blotchLevel = 0.0;
+  // The light: a linear ramp of +-rampShare/2 of the level along `rampAngleDegrees`, and a
+  // vignette that darkens the corners by `vignetteShare`.
+  double rampShare = 0.0, rampAngleDegrees = 0.0, vignetteShare = 0.0;
+  // Dark specks of radius 2..6 px (some on the middle column) and short dark scratches.
+  int specks = 0, scratches = 0;
+  // A fibre crossing this one at `crossingAngleDegrees` to it, `crossingWidth` px wide,
+  // through the point `crossingAlong` px along the axis from (axisX, axisY).
+  double crossingWidth = 0.0, crossingAngleDegrees = 60.0, crossingAlong = 0.0;
+  // A Gaussian blur of the whole picture (sigma in px), then JPEG's 8 x 8 block quantisation
+  // of the green channel at `jpegQuality` (1..100; 0 none).
+  double pictureBlur = 0.0;
+  int jpegQuality = 0;
+  // Red and blue at these levels above green's (the fibre's pattern in them too): a colour
+  // picture whose green is not the strongest channel.
+  int colourLift = 0;
+};
+
 // A synthetic picture of a fibre: a straight band in the green channel over a plain
 // background, with blurred edges and noise, and unrelated patterns in red and blue.
 // Deterministic: the same description gives the same bytes on every machine.
@@ -50,6 +85,9 @@ struct FibreLayout {
   double noise = 6.0;
   std::uint64_t seed = 1;
   NoiseShape noiseShape = NoiseShape::Triangular;
+  // Field troubles; none by default. The true width stays `fibreWidth`: rims, halos and
+  // texture are added after the edges are drawn.
+  Trouble trouble{};
 };
 
 // The picture in the picture buffer's layout (pipeline/chain/picture.hpp).

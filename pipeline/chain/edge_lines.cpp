@@ -125,7 +125,10 @@ void Pipeline::edgeLinesAndWidth() {
 
   {
     const TimedPass pass("bands");
-    collectBands(std::as_const(state_.Data_Prah).data(), W, H, upperPoints_, lowerPoints_);
+    const bool codedRowsHold = codedRowsWrites_ == state_.Data_Prah.anywhereWrites() &&
+                               codedRowsSize_ == TStageSize{W, H};
+    collectBands(std::as_const(state_.Data_Prah).data(), W, H, upperPoints_, lowerPoints_,
+                 codedRowsHold ? &codedRows_ : nullptr);
   }
   const int upperCount = upperPoints_.count();
   const int lowerCount = lowerPoints_.count();
@@ -152,7 +155,11 @@ void Pipeline::edgeLinesAndWidth() {
     markResult(state_.Data_Marks, W, H, g, *upper, *lower);
   }
   measurement_ = {upperCount, lowerCount, upper->a, upper->b, lower->a, lower->b, g.width,
-                  assessFit(upperPoints_, *upper, lowerPoints_, *lower, W)};
+                  assessFit(upperPoints_, *upper, lowerPoints_, *lower, W), {}, {g.h, g.yU, g.xI, g.yI}, W};
+  if (stageGreenFilling_[StageMNC] == greenFilling_) {
+    const TimedPass pass("edge_measurement");
+    measurement_.edges = measureEdges(green_.data(), W, H, *upper, *lower);
+  }
   if (!state_.BatchMode) selectStage(StageMNC);
 }
 

@@ -23,13 +23,18 @@ void Pipeline::lowPassFilter1() {
   }
 
   // The green bytes are taken while the rows are decoded, of every picture the working
-  // plane can hold: those of a picture the checks then refuse are never read.
+  // plane can hold: those of a picture the checks then refuse are never read. Where no one
+  // sees the picture, they are all the step needs of its pixels.
   std::uint8_t* green = green_.data();
-  const auto takeGreen = [green](const std::uint8_t* pixels, int width, int yBegin, int yEnd) {
-    if (width < PlaneSize && yEnd < PlaneSize) readGreenRows(pixels, width, yBegin, yEnd, green);
+  const auto takeGreen = [green](const std::uint8_t* firstRow, std::ptrdiff_t rowStep,
+                                 int width, int yBegin, int yEnd) {
+    if (width < PlaneSize && yEnd < PlaneSize)
+      readGreenRows(firstRow, rowStep, width, yBegin, yEnd, green);
   };
+  ++greenFilling_;  // whatever the load then gives, the plane's earlier content is gone
   std::optional<TimedPass> load(std::in_place, "load");
-  const BmpSize declared = picture_.loadFromFile(state_.CurrentFile, takeGreen);
+  const BmpSize declared =
+      picture_.loadFromFile(state_.CurrentFile, takeGreen, frontEnd_.showsPicture());
   load.reset();
   state_.StepFailed = false;
 
@@ -60,6 +65,7 @@ void Pipeline::lowPassFilter1() {
     const TimedPass pass("zero");
     state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5, W, H);  // the convolution writes the rest
   }
+  stageGreenFilling_[StageLPF1] = greenFilling_;
   const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
   {
     const TimedPass pass("convolve");

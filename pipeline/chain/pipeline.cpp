@@ -31,6 +31,7 @@ bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
     return false;
   }
   state_.stagePath(stage) = previous;
+  stageGreenFilling_[std::size_t(stage)] = stageGreenFilling_[std::size_t(stage - 1)];
   state_.StageSize[stage] = state_.StageSize[stage - 1];
   picture_.setWidth(state_.StageSize[stage].Width);
   picture_.setHeight(state_.StageSize[stage].Height);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,10 +73,19 @@ class Pipeline {
   int drawnStage_ = -1;
   // Working plane of the first filter: the picture's green bytes, column by column.
   Plane<std::uint8_t> green_;
+  // Which filling of green_ each stage's result comes from, so that the edge measurement
+  // reads the picture its lines were fitted on.
+  std::uint64_t greenFilling_ = 0;
+  std::array<std::uint64_t, StageCount> stageGreenFilling_{};
   // The edge-lines step's point lists, both bands collected in one pass; they keep their
   // capacity between runs and grow only with a larger band.
   BandPoints upperPoints_;
   BandPoints lowerPoints_;
+  // The rows of each column where the threshold step's fills of its plane put the codes, for
+  // the bands' pass; they describe Data_Prah while its anywhereWrites() is codedRowsWrites_.
+  RowSpans codedRows_;
+  std::optional<std::uint64_t> codedRowsWrites_;
+  TStageSize codedRowsSize_;
 };
 
 }  // namespace merovac

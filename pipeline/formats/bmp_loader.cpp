@@ -300,9 +300,10 @@ void unpackRows(std::span<const std::uint8_t> data, const Header& h, DecodedPict
   });
 }
 
-void unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
+// True when rowsDecoded has been told of the rows already.
+bool unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
                         const std::vector<Colour>& palette, DecodedPicture& picture,
-                        const RowsDecoded& rowsDecoded) {
+                        const RowsDecoded& rowsDecoded, bool pixelsWanted) {
   const unsigned bits = h.bitsPerPixel;
   if (bits <= 8) {
     const unsigned indexMask = (1u << bits) - 1;
@@ -315,21 +316,29 @@ void unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
     // A file row holds the picture row's bytes as they are; the filter threads share the
     // bands of rows.
     const int height = int(h.height);
+    const bool copied = pixelsWanted || !rowsDecoded;
+    const auto fileStride = std::ptrdiff_t(rowStride(h));
+    const std::uint8_t* firstRow =
+        copied ? picture.pixels.data()
+               : data.data() + (h.topDown ? 0 : std::ptrdiff_t(height - 1) * fileStride);
+    const std::ptrdiff_t rowStep =
+        copied ? std::ptrdiff_t(h.width) * 3 : (h.topDown ? fileStride : -fileStride);
     const int bands = (height + DecodedRowBand - 1) / DecodedRowBand;
     parallelRanges(0, bands - 1, DecodedRowBand * int(h.width), [&](int, int firstBand, int endBand) {
       for (int band = firstBand; band < endBand; ++band) {
         const int yBegin = band * DecodedRowBand;
         const int yEnd = std::min(yBegin + DecodedRowBand, height);
-        forEachRow(
-            data, h, picture,
-            [&](const std::uint8_t* row, std::uint8_t* out) {
-              std::memcpy(out, row, std::size_t(h.width) * 3);
-            },
-            yBegin, yEnd);
-        if (rowsDecoded) rowsDecoded(picture.pixels.data(), picture.width, yBegin, yEnd);
+        if (copied)
+          forEachRow(
+              data, h, picture,
+              [&](const std::uint8_t* row, std::uint8_t* out) {
+                std::memcpy(out, row, std::size_t(h.width) * 3);
+              },
+              yBegin, yEnd);
+        if (rowsDecoded) rowsDecoded(firstRow, rowStep, picture.width, yBegin, yEnd);
       }
     });
-    return;
+    return true;
   } else {
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
     const unsigned bytesPerPixel = bits / 8;
@@ -342,7 +351,7 @@ void unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
       out[2] = red(pixel);
     });
   }
-  if (rowsDecoded) rowsDecoded(picture.pixels.data(), picture.width, 0, picture.height);
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -407,7 +416,8 @@ void decodeRle(std::span<const std::uint8_t> data, const Header& h,
 
 // The picture from the headers, the palette in `file` and the pixel data.
 void decodePixels(const FileBytes& file, const Header& h, std::span<const std::uint8_t> data,
-                  DecodedPicture& picture, const RowsDecoded& rowsDecoded) {
+                  DecodedPicture& picture, const RowsDecoded& rowsDecoded,
+                  bool pixelsWanted = true) {
   const std::vector<Colour> palette = readPalette(file, h);
   picture.width = int(h.width);
   picture.height = int(h.height);
@@ -416,10 +426,12 @@ void decodePixels(const FileBytes& file, const Header& h, std::span<const std::u
   picture.pixels.resize(std::size_t(h.width * h.height * 3));
   if (h.compression == Rle8 || h.compression == Rle4) {
     decodeRle(data, h, palette, picture);
-    if (rowsDecoded) rowsDecoded(picture.pixels.data(), picture.width, 0, picture.height);
-  } else {
-    unpackUncompressed(data, h, palette, picture, rowsDecoded);
+  } else if (unpackUncompressed(data, h, palette, picture, rowsDecoded, pixelsWanted)) {
+    return;
   }
+  if (rowsDecoded)
+    rowsDecoded(picture.pixels.data(), std::ptrdiff_t(h.width) * 3, picture.width, 0,
+                picture.height);
 }
 
 bool isRle(const Header& h) { return h.compression == Rle8 || h.compression == Rle4; }
@@ -459,7 +471,7 @@ DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
 }
 
 BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
-                DecodedPicture& picture, const RowsDecoded& rowsDecoded) {
+                DecodedPicture& picture, const RowsDecoded& rowsDecoded, bool pixelsWanted) {
   picture.width = 0;
   picture.height = 0;
   bytes.clear();
@@ -492,7 +504,7 @@ BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std:
   const auto data = std::span<const std::uint8_t>(bytes).subspan(
       std::size_t(dataAt), std::size_t(std::min<std::uint64_t>(wanted, bytes.size() - dataAt)));
   if (!isRle(h) && data.size() < h.pixelBytes) damaged("pixel data truncated");
-  decodePixels(file, h, data, picture, rowsDecoded);
+  decodePixels(file, h, data, picture, rowsDecoded, pixelsWanted);
   return declared;
 }
 

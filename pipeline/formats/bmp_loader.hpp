@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -16,14 +17,15 @@ struct DecodedPicture {
   std::vector<std::uint8_t> pixels;
 };
 
-// Told of the rows yBegin..yEnd-1 of a picture `width` pixels wide (its pixel buffer
-// `pixels`) once they are decoded, while they are still in the cache: so that a reader of
-// every pixel needs no pass of its own. Rows of 24-bit pictures come in bands of
-// DecodedRowBand rows from the threads that decode them (bands that start at multiples of
-// it), other pictures' rows all at once at the end.
+// Told of the rows yBegin..yEnd-1 of a picture `width` pixels wide once they are decoded,
+// while they are still in the cache: so that a reader of every pixel needs no pass of its
+// own. Row y's pixels, blue, green, red, begin at firstRow + y * rowStep: in the decoded
+// picture, or in the file's bytes themselves where they hold the rows as they are. Rows of
+// 24-bit pictures come in bands of DecodedRowBand rows from the threads that decode them
+// (bands that start at multiples of it), other pictures' rows all at once at the end.
 inline constexpr int DecodedRowBand = 16;
-using RowsDecoded =
-    std::function<void(const std::uint8_t* pixels, int width, int yBegin, int yEnd)>;
+using RowsDecoded = std::function<void(const std::uint8_t* firstRow, std::ptrdiff_t rowStep,
+                                       int width, int yBegin, int yEnd)>;
 
 // Largest picture the loader decodes, checked before anything is allocated.
 inline constexpr std::int64_t MaxBmpSide = 16384;
@@ -112,8 +114,12 @@ struct BmpSize {
 // decoded: `picture` is left 0 x 0 and only its size is returned. So the size checks of a
 // picture can refuse it from its header alone. Otherwise the result and the errors are those
 // of decodeBmp on the whole file; a file of 0 bytes gives 0 x 0. `bytes` holds what was read,
-// and both it and `picture` keep their storage from one picture to the next.
+// and both it and `picture` keep their storage from one picture to the next. With
+// `pixelsWanted` false, where rowsDecoded can read the file's rows as they are (24-bit
+// pictures) they are not copied: `picture` has the file's size and storage for its pixels,
+// but not the pixels.
 BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
-                DecodedPicture& picture, const RowsDecoded& rowsDecoded = {});
+                DecodedPicture& picture, const RowsDecoded& rowsDecoded = {},
+                bool pixelsWanted = true);
 
 }  // namespace merovac

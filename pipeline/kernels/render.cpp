@@ -244,9 +244,10 @@ void readBackCodes(const std::uint8_t* bgr, int W, int H, float* plane) {
   });
 }
 
-void readGreenRows(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane) {
+void readGreenRows(const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int W, int yBegin,
+                   int yEnd, std::uint8_t* plane) {
   if (const VectorLoops* vector = vectorLoops())
-    return vector->readGreen(bgr, W, yBegin, yEnd, plane);
+    return vector->readGreen(firstRow, rowStep, W, yBegin, yEnd, plane);
   static_assert(TileRows == GreenBandRows);
   for (int y0 = yBegin; y0 < yEnd; y0 += TileRows) {
     const int rows = std::min(TileRows, yEnd - y0);
@@ -254,7 +255,8 @@ void readGreenRows(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::ui
       const int columns = std::min(TileColumns, W - x0);
       Tile<std::uint8_t> tile;
       for (int j = 0; j < rows; ++j)
-        loadRow(bgr + (std::size_t(y0 + j) * W + x0) * 3, columns, [&](int i, PackedBgr colour) {
+        loadRow(firstRow + std::ptrdiff_t(y0 + j) * rowStep + std::ptrdiff_t(x0) * 3, columns,
+                [&](int i, PackedBgr colour) {
           tile[i][j] = std::bit_cast<std::array<std::uint8_t, 4>>(colour)[1];
         });
       for (int i = 0; i < columns; ++i) {
@@ -271,7 +273,8 @@ void readGreenRows(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::ui
 void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane) {
   const int bands = (H + GreenBandRows - 1) / GreenBandRows;
   parallelRanges(0, bands - 1, GreenBandRows * W, [&](int, int firstBand, int endBand) {
-    readGreenRows(bgr, W, firstBand * GreenBandRows, std::min(endBand * GreenBandRows, H), plane);
+    readGreenRows(bgr, std::ptrdiff_t(W) * 3, W, firstBand * GreenBandRows,
+                  std::min(endBand * GreenBandRows, H), plane);
   });
 }
 

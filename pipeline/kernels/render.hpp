@@ -66,10 +66,11 @@ void paintMarks(const std::uint8_t* marks, int W, int H, std::uint8_t* bgr);
 
 // plane[x][y] := the green byte of pixel (x, y), for every pixel.
 void readGreen(const std::uint8_t* bgr, int W, int H, std::uint8_t* plane);
-// The same for the rows yBegin..yEnd-1 alone, on the calling thread; fastest on bands of
-// GreenBandRows rows that start at a multiple of it.
+// The same for the rows yBegin..yEnd-1 alone, row y's pixels at firstRow + y * rowStep, on
+// the calling thread; fastest on bands of GreenBandRows rows that start at a multiple of it.
 inline constexpr int GreenBandRows = 16;
-void readGreenRows(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane);
+void readGreenRows(const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int W, int yBegin,
+                   int yEnd, std::uint8_t* plane);
 
 // Exactly blue pixels set their cell to CodeUpper, exactly green ones to CodeLower; the
 // other cells are left as they are.

@@ -151,19 +151,21 @@ void drawRegionAvx2(const CellPass& pass, int W, int xBegin, int xEnd, int yBegi
   }
 }
 
-void readGreenAvx2(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane) {
+void readGreenAvx2(const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int W, int yBegin,
+                   int yEnd, std::uint8_t* plane) {
   // The green bytes of 16 pixels (48 bytes) gathered from their three 16-byte parts.
   const __m128i part0 = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m128i part1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
   const __m128i part2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
-  const auto green = [&](int x, int y) { return bgr[(std::size_t(y) * W + x) * 3 + 1]; };
+  const auto row = [&](int y) { return firstRow + std::ptrdiff_t(y) * rowStep; };
+  const auto green = [&](int x, int y) { return row(y)[std::ptrdiff_t(x) * 3 + 1]; };
   int y = yBegin;
   for (; y + 16 <= yEnd; y += 16) {
     int x = 0;
     for (; x + 16 <= W; x += 16) {
       __m128i r[16];
       for (int j = 0; j < 16; ++j) {
-        const auto* p = reinterpret_cast<const __m128i*>(bgr + (std::size_t(y + j) * W + x) * 3);
+        const auto* p = reinterpret_cast<const __m128i*>(row(y + j) + std::ptrdiff_t(x) * 3);
         r[j] = _mm_or_si128(
             _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(p), part0),
                          _mm_shuffle_epi8(_mm_loadu_si128(p + 1), part1)),

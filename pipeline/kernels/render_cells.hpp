@@ -68,8 +68,10 @@ struct VectorLoops {
   // `pass`.
   void (*drawRegion)(const CellPass& pass, int W, int xBegin, int xEnd, int yBegin, int yEnd,
                      std::uint8_t* bgr);
-  // plane[x][y] := the green byte of pixel (x, y) for rows [yBegin, yEnd), every column.
-  void (*readGreen)(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane);
+  // plane[x][y] := the green byte of pixel (x, y) for rows [yBegin, yEnd), every column; row
+  // y's pixels at firstRow + y * rowStep.
+  void (*readGreen)(const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int W, int yBegin,
+                    int yEnd, std::uint8_t* plane);
 };
 
 // The vector loops of the instruction set the filters run on (setFilterIsa); none on Portable,
@@ -80,7 +82,9 @@ const VectorLoops* vectorLoops();
 // render_avx2.cpp
 void drawRegionAvx2(const CellPass& pass, int W, int xBegin, int xEnd, int yBegin, int yEnd,
                     std::uint8_t* bgr);
-void readGreenAvx2(const std::uint8_t* bgr, int W, int yBegin, int yEnd, std::uint8_t* plane);
+// Row y's pixels at firstRow + y * rowStep.
+void readGreenAvx2(const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int W, int yBegin,
+                   int yEnd, std::uint8_t* plane);
 #endif
 
 }  // namespace merovac::render_cells

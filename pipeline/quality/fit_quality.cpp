@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <vector>
 
-#include "chain/measurement.hpp"
-#include "formats/locale_numbers.hpp"
+#include "quality/fixed_math.hpp"
 
 namespace merovac {
 namespace {
@@ -28,17 +27,35 @@ double columnSpan(const BandPoints& points, int W) {
   return double(*last - *first + 1) / double(W);
 }
 
+// The RMS across the line of the distance of each column's mean row from the line.
+double columnScatter(const BandPoints& points, FittedLine line) {
+  const auto [first, last] = std::minmax_element(points.xs.begin(), points.xs.end());
+  std::vector<double> rowSums(std::size_t(*last - *first + 1));
+  std::vector<int> counts(rowSums.size());
+  for (std::size_t i = 0; i < points.xs.size(); ++i) {
+    rowSums[std::size_t(points.xs[i] - *first)] += double(points.ys[i]);
+    ++counts[std::size_t(points.xs[i] - *first)];
+  }
+  const double a = line.a;
+  const double b = line.b;
+  double sum = 0.0;
+  int columns = 0;
+  for (std::size_t c = 0; c < rowSums.size(); ++c) {
+    if (counts[c] == 0) continue;
+    const double residual = rowSums[c] / double(counts[c]) - (a * double(*first + int(c)) + b);
+    sum += residual * residual;
+    ++columns;
+  }
+  return std::sqrt(sum / double(columns) / (1.0 + a * a));
+}
+
 double angleBetween(FittedLine upper, FittedLine lower) {
   const double degrees =
-      std::abs(std::atan(double(upper.a)) - std::atan(double(lower.a))) * 180.0 / std::numbers::pi;
+      std::abs(fixedAtan(double(upper.a)) - fixedAtan(double(lower.a))) * 180.0 / FixedPi;
   return std::min(degrees, 180.0 - degrees);
 }
 
 }  // namespace
-
-const char* verdictName(Verdict verdict) {
-  return verdict == Verdict::Ok ? "ok" : "suspect";
-}
 
 std::array<QualityFigure, 6> qualityFigures(const FitQuality& quality) {
   return {{{"angle_deg", quality.angleDeg},
@@ -57,53 +74,13 @@ FitQuality assessFit(const BandPoints& upperPoints, FittedLine upper, const Band
   q.lowerRmsPx = rmsDistance(lowerPoints, lower);
   q.upperSpan = columnSpan(upperPoints, W);
   q.lowerSpan = columnSpan(lowerPoints, W);
+  q.upperScatterPx = columnScatter(upperPoints, upper);
+  q.lowerScatterPx = columnScatter(lowerPoints, lower);
   const int upperCount = upperPoints.count();
   const int lowerCount = lowerPoints.count();
   q.countRatio =
       double(std::min(upperCount, lowerCount)) / double(std::max(upperCount, lowerCount));
   return q;
-}
-
-std::vector<SuspectReason> suspectReasons(const FitQuality& q) {
-  std::vector<SuspectReason> reasons;
-  if (q.angleDeg > MaxParallelAngleDeg) reasons.push_back(SuspectReason::NotParallel);
-  if (q.upperRmsPx > MaxBandRmsPx) reasons.push_back(SuspectReason::UpperScattered);
-  if (q.lowerRmsPx > MaxBandRmsPx) reasons.push_back(SuspectReason::LowerScattered);
-  if (q.upperSpan < MinBandSpan) reasons.push_back(SuspectReason::UpperShort);
-  if (q.lowerSpan < MinBandSpan) reasons.push_back(SuspectReason::LowerShort);
-  return reasons;
-}
-
-Verdict verdictOf(const FitQuality& quality) {
-  return suspectReasons(quality).empty() ? Verdict::Ok : Verdict::Suspect;
-}
-
-std::string qualityExplanation(const Measurement& m, const std::string& decimalSeparator) {
-  const NumberSeparators separators{decimalSeparator, ""};
-  const auto oneDecimal = [&](double value) { return formatFixed(value, 1, separators); };
-  const FitQuality& q = m.quality;
-  const std::string unreliable = ": šířka je nespolehlivá";
-  const std::vector<SuspectReason> reasons = suspectReasons(q);
-  switch (reasons.empty() ? SuspectReason::None : reasons.front()) {
-    case SuspectReason::NotParallel:
-      return "Přímky nejsou rovnoběžné (" + oneDecimal(q.angleDeg) + "°)" + unreliable;
-    case SuspectReason::UpperScattered:
-      return "Body horního okraje leží daleko od přímky (" + oneDecimal(q.upperRmsPx) + " px)" +
-             unreliable;
-    case SuspectReason::LowerScattered:
-      return "Body dolního okraje leží daleko od přímky (" + oneDecimal(q.lowerRmsPx) + " px)" +
-             unreliable;
-    case SuspectReason::UpperShort:
-      return "Horní okraj sahá jen přes " + oneDecimal(100.0 * q.upperSpan) + " % šířky snímku" +
-             unreliable;
-    case SuspectReason::LowerShort:
-      return "Dolní okraj sahá jen přes " + oneDecimal(100.0 * q.lowerSpan) + " % šířky snímku" +
-             unreliable;
-    case SuspectReason::None:
-      break;
-  }
-  return "Přímky jsou rovnoběžné (" + oneDecimal(q.angleDeg) + "°), body leží u přímek (" +
-         oneDecimal(q.upperRmsPx) + " a " + oneDecimal(q.lowerRmsPx) + " px): šířka je spolehlivá";
 }
 
 }  // namespace merovac

@@ -1,0 +1,239 @@
+#include "quality/edge_measurement.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "chain/stage_state.hpp"
+
+namespace merovac {
+namespace {
+
+// A profile across one edge: 2 * EdgeReachPx + 1 levels spaced 1 px along the normal, from
+// the outside of the fibre inwards for the upper edge, from the inside outwards for the lower.
+constexpr int ProfileLength = 2 * EdgeReachPx + 1;
+using Profile = std::array<double, ProfileLength>;
+// Binomial smoothing along the profile (sigma 1.22 px) and a central difference: the
+// derivative is defined at indices Margin..ProfileLength-1-Margin.
+constexpr std::array<double, 7> Smoothing{1.0 / 64, 6.0 / 64, 15.0 / 64, 20.0 / 64,
+                                          15.0 / 64, 6.0 / 64, 1.0 / 64};
+constexpr int SmoothingRadius = 3;
+constexpr int Margin = SmoothingRadius + 1;
+
+double median(std::vector<double> values) {
+  const std::size_t middle = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
+  const double upperMiddle = values[middle];
+  if (values.size() % 2 == 1) return upperMiddle;
+  const double lowerMiddle = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
+  return (lowerMiddle + upperMiddle) / 2.0;
+}
+
+class GreenPicture {
+ public:
+  GreenPicture(const std::uint8_t* green, int W, int H) : green_(green), W_(W), H_(H) {}
+
+  // The bilinear level at (x, y); none outside the pixels' centres.
+  std::optional<double> at(double x, double y) const {
+    if (!(x >= 0.0 && x <= double(W_ - 1) && y >= 0.0 && y <= double(H_ - 1))) return std::nullopt;
+    const int x0 = std::min(int(std::floor(x)), W_ - 2);
+    const int y0 = std::min(int(std::floor(y)), H_ - 2);
+    const double fx = x - double(x0);
+    const double fy = y - double(y0);
+    const std::uint8_t* column = green_ + TStagePlane::index(x0, y0);
+    const std::uint8_t* next = column + PlaneSize;
+    const double left = double(column[0]) + (double(column[1]) - double(column[0])) * fy;
+    const double right = double(next[0]) + (double(next[1]) - double(next[0])) * fy;
+    return left + (right - left) * fx;
+  }
+
+ private:
+  const std::uint8_t* green_;
+  int W_, H_;
+};
+
+struct Group {
+  int middleColumn = 0;
+  double lowerDistance = 0.0;  // the mean distance from the upper line to the lower one
+  Profile upper{};             // the columns' mean profiles
+  Profile lower{};
+};
+
+// The smoothed derivative of a profile, times `sign`; 0 outside Margin..ProfileLength-1-Margin.
+Profile signedSlope(const Profile& levels, double sign) {
+  Profile smooth{};
+  for (int i = SmoothingRadius; i < ProfileLength - SmoothingRadius; ++i) {
+    double sum = 0.0;
+    for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k) sum += Smoothing[k + SmoothingRadius] * levels[i + k];
+    smooth[i] = sum;
+  }
+  Profile slope{};
+  for (int i = Margin; i < ProfileLength - Margin; ++i) slope[i] = sign * (smooth[i + 1] - smooth[i - 1]) * 0.5;
+  return slope;
+}
+
+struct LocatedEdge {
+  double index = 0.0;  // fractional index into the profile
+  double slope = 0.0;  // the peak's height
+};
+
+// The outermost adequate peak of `slope` among the indices first..last, walking from `first`
+// towards `last` (either direction): the first local maximum of at least EdgeStrengthShare of
+// the strongest, interpolated by a parabola through it and its neighbours.
+std::optional<LocatedEdge> outermostPeak(const Profile& slope, int first, int last) {
+  const int step = first <= last ? 1 : -1;
+  double strongest = 0.0;
+  for (int i = first; i != last + step; i += step) strongest = std::max(strongest, slope[i]);
+  if (strongest <= 0.0) return std::nullopt;
+  for (int i = first; i != last + step; i += step) {
+    const double here = slope[i];
+    if (here < EdgeStrengthShare * strongest || here < slope[i - 1] || here < slope[i + 1]) continue;
+    const double curvature = slope[i - 1] - 2.0 * here + slope[i + 1];
+    const double shift = curvature < 0.0 ? 0.5 * (slope[i - 1] - slope[i + 1]) / curvature : 0.0;
+    return LocatedEdge{double(i) + std::clamp(shift, -0.5, 0.5), here};
+  }
+  return std::nullopt;
+}
+
+// The strongest other step of either sign beside the located one, as a share of it: of the
+// local extremes of `slope` among first..last (either direction) further than the smoothing's
+// reach from `edge`, the largest in size. A rim or a halo makes an edge of two steps, a plain
+// edge leaves only noise beside its step.
+double secondStepShare(const Profile& slope, int first, int last, const LocatedEdge& edge) {
+  const int low = std::min(first, last), high = std::max(first, last);
+  double second = 0.0;
+  for (int i = low; i <= high; ++i) {
+    if (std::abs(double(i) - edge.index) <= double(SmoothingRadius)) continue;
+    const double size = std::abs(slope[i]);
+    if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1])) second = std::max(second, size);
+  }
+  return second / edge.slope;
+}
+
+}  // namespace
+
+EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, FittedLine upperLine,
+                             FittedLine lowerLine) {
+  EdgeMeasurement result;
+  const GreenPicture green(greenPlane, W, H);
+  const double aU = upperLine.a, bU = upperLine.b, aL = lowerLine.a, bL = lowerLine.b;
+  // The normal (nx, ny) of the lines' mean direction, pointing from the upper line down.
+  const double cU = std::sqrt(1.0 + aU * aU), cL = std::sqrt(1.0 + aL * aL);
+  const double ux = 1.0 / cU + 1.0 / cL, uy = aU / cU + aL / cL;
+  const double length = std::sqrt(ux * ux + uy * uy);
+  const double nx = -uy / length, ny = ux / length;
+  const double towardsLower = ny - aL * nx;  // > 0: the lines are within 90 degrees of each other
+  if (!(towardsLower > 0.0)) return result;
+
+  // Each column's profiles start at its point on the upper line; the lower ones at the point
+  // where the normal from there meets the lower line.
+  std::vector<Group> groups;
+  for (int first = 0; first + EdgeGroupColumns <= W; first += EdgeGroupColumns) {
+    Group group;
+    group.middleColumn = first + EdgeGroupColumns / 2;
+    bool inside = true;
+    for (int x = first; x < first + EdgeGroupColumns && inside; ++x) {
+      const double sx = double(x), sy = aU * double(x) + bU;
+      const double distance = (aL * sx + bL - sy) / towardsLower;
+      group.lowerDistance += distance / double(EdgeGroupColumns);
+      for (int i = 0; i < ProfileLength && inside; ++i) {
+        const double t = double(i - EdgeReachPx);
+        const std::optional<double> up = green.at(sx + t * nx, sy + t * ny);
+        const std::optional<double> low = green.at(sx + (distance + t) * nx, sy + (distance + t) * ny);
+        inside = up && low;
+        if (!inside) break;
+        group.upper[i] += *up / double(EdgeGroupColumns);
+        group.lower[i] += *low / double(EdgeGroupColumns);
+      }
+    }
+    // A fibre thinner than the smoothing's reach has no edges to tell apart.
+    if (inside && group.lowerDistance >= double(2 * Margin)) groups.push_back(group);
+  }
+  if (groups.empty()) return result;
+
+  // The fibre's side against the background's: inside minus outside, the inside taken no
+  // further than the middle between the lines.
+  const auto halfwayOf = [](const Group& g) { return int(std::floor(g.lowerDistance / 2.0)); };
+  std::vector<double> steps;
+  for (const Group& g : groups) {
+    const int halfway = halfwayOf(g);
+    steps.push_back(g.upper[std::min(ProfileLength - 1, EdgeReachPx + halfway)] - g.upper[0]);
+    steps.push_back(g.lower[std::max(0, EdgeReachPx - halfway)] - g.lower[ProfileLength - 1]);
+  }
+  const double contrast = median(steps);
+  if (contrast == 0.0) return result;
+  const double sign = contrast > 0.0 ? 1.0 : -1.0;
+  const double minSlope = MinEdgeSlopeShare * std::abs(contrast);
+
+  std::vector<double> widths, upperOffsets, lowerOffsets, slopes, twoSteps;
+  for (const Group& g : groups) {
+    // Neither edge is looked for beyond the middle between the lines.
+    const int halfway = halfwayOf(g);
+    const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
+    const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
+    const Profile topSlope = signedSlope(g.upper, sign);
+    const Profile bottomSlope = signedSlope(g.lower, -sign);
+    const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
+    const std::optional<LocatedEdge> bottom = outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
+    if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) continue;
+    const double topT = top->index - double(EdgeReachPx);
+    const double bottomT = g.lowerDistance + bottom->index - double(EdgeReachPx);
+    twoSteps.push_back(secondStepShare(topSlope, Margin, upperLast, *top));
+    twoSteps.push_back(secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom));
+    const double width = bottomT - topT;
+    widths.push_back(width);
+    upperOffsets.push_back(-topT);
+    lowerOffsets.push_back(bottomT - g.lowerDistance);
+    slopes.push_back(top->slope);
+    slopes.push_back(bottom->slope);
+    result.alongFibre.push_back({float(g.middleColumn), float(width)});
+  }
+  result.foundGroups = int(widths.size());
+  result.foundShare = double(widths.size()) / double(groups.size());
+  if (widths.empty()) return result;
+  result.measured = true;
+  result.widthPx = median(widths);
+  std::vector<double> deviations;
+  for (double w : widths) deviations.push_back(std::abs(w - result.widthPx));
+  result.widthSdPx = 1.4826 * median(deviations);
+  result.upperLineOffsetPx = median(upperOffsets);
+  result.lowerLineOffsetPx = median(lowerOffsets);
+  result.edgeRisePx = std::abs(contrast) / median(slopes);
+  result.twoStepShare = median(twoSteps);
+
+  // The plateau: every other group's middle column sampled between its located edges, left out
+  // within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has pixels; the
+  // median of each step over the groups.
+  const double keepOut = 1.5 * result.edgeRisePx + 2.0;
+  const int bins = int(std::floor(result.widthPx - 2.0 * keepOut));
+  if (bins < 1) return result;
+  std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
+  std::vector<double> outside;
+  for (std::size_t k = 0; k < groups.size(); k += 2) {
+    const Group& g = groups[k];
+    const double sx = double(g.middleColumn), sy = aU * sx + bU;
+    const double top = keepOut - result.upperLineOffsetPx;
+    const double bottom = g.lowerDistance + result.lowerLineOffsetPx - keepOut;
+    for (int b = 0; b < bins; ++b) {
+      const double t = top + (double(b) + 0.5) * (bottom - top) / double(bins);
+      if (const std::optional<double> level = green.at(sx + t * nx, sy + t * ny))
+        levels[std::size_t(b)].push_back(*level);
+    }
+    outside.push_back(g.upper[0]);
+    outside.push_back(g.lower[ProfileLength - 1]);
+  }
+  std::vector<double> plateau;
+  for (const std::vector<double>& bin : levels)
+    if (!bin.empty()) plateau.push_back(median(bin));
+  if (plateau.empty()) return result;
+  const double background = median(outside);
+  const double fibre = median(plateau);
+  if (fibre == background) return result;
+  double lowest = 1.0;
+  for (double level : plateau) lowest = std::min(lowest, (level - background) / (fibre - background));
+  result.plateauMin = lowest;
+  return result;
+}
+
+}  // namespace merovac

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace merovac {
+
+// Functions whose results every C library would round differently in their last bits, made
+// of additions, multiplications, divisions and square roots only, whose results the language
+// fixes: a figure made with them is the same on every build.
+
+// The arctangent in radians, within a few units in the last place of the true value.
+double fixedAtan(double x);
+
+inline constexpr double FixedPi = 3.141592653589793238462643383279502884;
+
+}  // namespace merovac

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace merovac {
+
+struct Measurement;
+
+// Whether a measured width can be trusted, from the chain's fit and the independent edge
+// measurement; the thresholds come from the accuracy study (docs/accuracy.md).
+enum class Verdict { Ok, Suspect };
+
+// The width's uncertainty (95 %, k = 2) is 2 * sqrt(u_edge^2 + d^2): d is the chain's width
+// minus the edge measurement's, u_edge the standard uncertainty of the edge measurement,
+// sqrt(u_scatter^2 + u_bias^2), where u_scatter = 1.2533 * edge_width_sd_px / sqrt(groups found)
+// is the standard error of the groups' median and u_bias = SharedBiasPx + (SharedBiasPerRise +
+// SharedBiasPerTwoStep * edge_two_step) * edge_rise_px the bias all groups share, which their
+// scatter cannot show: a blurred edge's and, more, an edge of two steps (a rim, a halo).
+inline constexpr double SharedBiasPx = 0.05;
+inline constexpr double SharedBiasPerRise = 0.02;
+inline constexpr double SharedBiasPerTwoStep = 0.3;
+// The two measurements disagree when |d| > AgreementFloorPx + AgreementPerUncertainty * u_edge.
+inline constexpr double AgreementFloorPx = 0.6;
+inline constexpr double AgreementPerUncertainty = 3.0;
+// The edge measurement confirms nothing when its own 2 * u_edge is larger than this, or when
+// it found both edges in fewer than MinEdgeFoundShare of the groups.
+inline constexpr double MaxEdgeUncertaintyPx = 0.8;
+inline constexpr double MinEdgeFoundShare = 0.5;
+// Between the edges the level stays above MinPlateau (0 background, 1 fibre).
+inline constexpr double MinPlateau = 0.7;
+// The geometric checks of the fit.
+inline constexpr double MaxParallelAngleDeg = 0.5;
+inline constexpr double MinBandSpan = 0.45;
+
+// Which part of the rule made a width suspect, in the order they are tested.
+enum class SuspectReason {
+  None,
+  EdgesNotFound,     // edge_found_share below MinEdgeFoundShare, or no edge measurement
+  EdgesUncertain,    // the edge measurement's own uncertainty too large
+  Disagree,          // |width_px - edge_width_px| beyond the margin
+  NotOnePlateau,     // plateau_min below MinPlateau
+  NotParallel,       // angle_deg
+  UpperShort,        // upper_span
+  LowerShort,        // lower_span
+};
+
+// "ok" or "suspect".
+const char* verdictName(Verdict verdict);
+// A reason's name for tables: "edges_not_found", "disagree", ...; empty for None.
+const char* reasonName(SuspectReason reason);
+
+struct WidthUncertainty {
+  double edgePx = 0.0;       // u_edge, standard
+  double differencePx = 0.0; // d
+  double marginPx = 0.0;     // the largest |d| still agreeing
+  double expandedPx = 0.0;   // width_uncertainty_px
+};
+// None without an edge measurement.
+std::optional<WidthUncertainty> uncertaintyOf(const Measurement& measurement);
+
+// Every part of the rule the measurement breaks, in the order of SuspectReason; empty for ok.
+std::vector<SuspectReason> suspectReasons(const Measurement& measurement);
+Verdict verdictOf(const Measurement& measurement);
+
+// One Czech sentence: the verdict's first reason with the figure behind it and what to do,
+// or, for an ok width, the agreement that makes it ok. Figures with the given separator.
+std::string qualityExplanation(const Measurement& measurement, const std::string& decimalSeparator);
+
+// A setting that measures a suspect or refused picture well (see advice.hpp).
+struct Advice {
+  double lpf1 = 0.0;
+  std::optional<int> prah;  // when the threshold had to change too
+  float widthPx = 0.0f;
+};
+// "lpf1=4" or "lpf1=4;prah=30".
+std::string adviceText(const Advice& advice);
+
+// "S LPF1 = 4 vychází 40,00 px (ok)." or "S LPF1 = 8 a prahem 30 vychází ...".
+std::string adviceSentence(const Advice& advice, const std::string& decimalSeparator);
+
+// The status line of one measured width: "120,00 ± 0,05 px (ok): <explanation>", for a suspect
+// width "... (podezřelá): <explanation>", then, when there is advice, " S LPF1 = 4 vychází
+// 40,00 px (ok)." The window shows this for the width it measured.
+std::string widthStatusLine(const Measurement& measurement, const std::optional<Advice>& advice,
+                            const std::string& decimalSeparator);
+
+}  // namespace merovac
