@@ -76,6 +76,10 @@ FileReport FileMeasurer::measure(const std::string& path) {
           ? reportOfFile(path, rig_->pipeline, runBatch(error), error, thumbnails_)
           : reportOfFile(path, rig_->pipeline, lines, error, thumbnails_);
   report.lines = std::move(lines);
+  const bool suspect = report.status == FileStatus::Measured && verdictOf(report.measurement) != Verdict::Ok;
+  if (suspect || report.status == FileStatus::Refused)
+    report.advice = advice_.find(rig_->ui.folder, utf8FromPath(file.filename()), rig_->ui.lpf1,
+                                 rig_->ui.lpf2, rig_->ui.prah);
   return report;
 }
 

@@ -7,6 +7,7 @@
 
 #include "chain/pipeline.hpp"
 #include "cli/options.hpp"
+#include "quality/advice.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac::cli {
@@ -14,7 +15,8 @@ namespace merovac::cli {
 // A pipeline of its own behind a headless front end; measures one file at a time, the
 // file's folder standing for the file list's folder. Measuring files one by one gives the
 // same blocks as one batch run over all of them. With `thumbnails` each measured file's
-// report carries the thumbnail of its result view.
+// report carries the thumbnail of its result view. A suspect or refused picture's report
+// carries the advice, when a setting measures it well.
 class FileMeasurer {
  public:
   FileMeasurer(const Parameters& parameters, const std::string& decimalSeparator, LogMode log,
@@ -35,6 +37,7 @@ class FileMeasurer {
   std::vector<std::string> runSteps(std::optional<std::string>& error);
 
   std::unique_ptr<Rig> rig_;
+  AdviceFinder advice_;
   LogMode log_;
   bool thumbnails_;
 };

@@ -463,8 +463,9 @@ void TMerovac::openFolder(const std::string& folder) {
   setListDirectory(folder);
 }
 
-void TMerovac::openPath(const std::string& path) {
+void TMerovac::openPath(const std::string& given) {
   if (batchRunning()) return;
+  const std::string path = merovac::withSystemSeparators(given);
   const QFileInfo info(QString::fromStdString(path));
   if (info.isDir()) {
     openFolder(programPath(info.absoluteFilePath()));

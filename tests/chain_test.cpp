@@ -169,5 +169,26 @@ TEST_P(PlanesOfAFreshRun, AfterPicturesOfOtherSizes) {
 
 INSTANTIATE_TEST_SUITE_P(PictureShownOrNot, PlanesOfAFreshRun, ::testing::Bool());
 
+// Where no one sees the picture the bands' pass reads only the rows the fills coded; a cell
+// coded by anyone after the threshold step is read all the same.
+TEST_F(Chain, BandsCountACodeWrittenAfterTheThresholdStep) {
+  const samples::FibreLayout fibre{.width = 320, .height = 240, .angleDegrees = 4.0,
+                                   .fibreWidth = 70.0, .axisX = 160.0, .axisY = 120.0};
+  writeBmp24File(dir.file("fibre.bmp"), fibre.width, fibre.height, samples::drawFibre(fibre).data());
+  rig.selectOnly({"fibre.bmp"});
+  rig.ui.pictureShown = false;
+  rig.pipeline.lowPassFilter1();
+  rig.pipeline.gradient();
+  rig.pipeline.lowPassFilter2();
+  rig.pipeline.thresholdAndIdentify();
+  rig.pipeline.edgeLinesAndWidth();
+  const int coded = rig.pipeline.lastMeasurement().upperCount;
+  ASSERT_GT(coded, 0);
+  ASSERT_NE(std::as_const(state).Data_Prah(2, 237), CodeUpper);
+  state.Data_Prah(2, 237) = CodeUpper;
+  rig.pipeline.edgeLinesAndWidth();
+  EXPECT_EQ(rig.pipeline.lastMeasurement().upperCount, coded + 1);
+}
+
 }  // namespace
 }  // namespace merovac

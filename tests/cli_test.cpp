@@ -259,10 +259,15 @@ TEST(CliSamples, MeasuresEverySampleCloseToItsTrueWidth) {
     EXPECT_EQ(std::string(verdictName(verdictOf(report.measurement))), suspect ? "suspect" : "ok")
         << file;
     if (suspect) {
-      // The width is far off, and the quality figures say so.
+      // The width is far off, and the quality figures say so; a stronger first filter
+      // measures it well.
       EXPECT_GT(std::abs(report.measurement.width - std::stof(width)), 2.0f) << file;
+      ASSERT_TRUE(report.advice) << file;
+      EXPECT_EQ(adviceText(*report.advice), "lpf1=4");
+      EXPECT_NEAR(report.advice->widthPx, std::stod(width), 0.5) << file;
       continue;
     }
+    EXPECT_FALSE(report.advice) << file;
     ++measured;
     EXPECT_NEAR(report.measurement.width, std::stod(width), 0.5) << file;
     EXPECT_EQ(report.lines.back().rfind("prumer vlakna: ", 0), 0u) << file;

@@ -125,7 +125,10 @@ void Pipeline::edgeLinesAndWidth() {
 
   {
     const TimedPass pass("bands");
-    collectBands(std::as_const(state_.Data_Prah).data(), W, H, upperPoints_, lowerPoints_);
+    const bool codedRowsHold = codedRowsWrites_ == state_.Data_Prah.anywhereWrites() &&
+                               codedRowsSize_ == TStageSize{W, H};
+    collectBands(std::as_const(state_.Data_Prah).data(), W, H, upperPoints_, lowerPoints_,
+                 codedRowsHold ? &codedRows_ : nullptr);
   }
   const int upperCount = upperPoints_.count();
   const int lowerCount = lowerPoints_.count();

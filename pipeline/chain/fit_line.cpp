@@ -2,6 +2,7 @@
 
 #include "chain/fit_line.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -36,12 +37,18 @@ namespace {
 
 // The coded cells of columns xBegin..xEnd-1, column by column, appended to the bands.
 void collectColumns(const float* prah, int H, int xBegin, int xEnd, BandPoints& upper,
-                    BandPoints& lower) {
+                    BandPoints& lower, const RowSpans* codedRows) {
   const render_cells::VectorLoops* vector = render_cells::vectorLoops();
   for (int x = xBegin; x < xEnd; ++x) {
     const float* column = prah + TStagePlane::index(x, 0);
-    prefetchColumnStart(column + PlaneSize);
     int y = 0;
+    int end = H;
+    if (codedRows != nullptr) {
+      y = (*codedRows)[std::size_t(x)].first;
+      end = std::max(y, (*codedRows)[std::size_t(x)].second + 1);
+    } else {
+      prefetchColumnStart(column + PlaneSize);
+    }
     const auto collect = [&](int end) {
       for (; y < end; ++y) {
         BandPoints* band = nullptr;
@@ -56,9 +63,9 @@ void collectColumns(const float* prah, int H, int xBegin, int xEnd, BandPoints& 
       }
     };
     if (vector != nullptr) {
-      while ((y = vector->skipUncodedCells(column, y, H)) + 4 <= H) collect(y + 4);
+      while ((y = vector->skipUncodedCells(column, y, end)) + 4 <= end) collect(y + 4);
     }
-    collect(H);
+    collect(end);
   }
 }
 
@@ -71,7 +78,8 @@ void append(BandPoints& band, const BandPoints& more) {
 
 // Each thread collects its range of columns into lists of its own; the lists joined in column
 // order are the points in the order of one pass, so the sums of FitLine do not change.
-void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower) {
+void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower,
+                  const RowSpans* codedRows) {
   for (BandPoints* band : {&upper, &lower}) {
     band->xs.clear();
     band->ys.clear();
@@ -82,9 +90,10 @@ void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints
       0, W - 1, H,
       [&](int part, int xBegin, int xEnd) {
         if (part == 0)
-          collectColumns(prah, H, xBegin, xEnd, upper, lower);
+          collectColumns(prah, H, xBegin, xEnd, upper, lower, codedRows);
         else
-          collectColumns(prah, H, xBegin, xEnd, later[part - 1][0], later[part - 1][1]);
+          collectColumns(prah, H, xBegin, xEnd, later[part - 1][0], later[part - 1][1],
+                         codedRows);
       },
       parts);
   for (const auto& [moreUpper, moreLower] : later) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace merovac {
@@ -35,6 +36,10 @@ struct BandPoints {
 // 1600 * 1600 points every partial sum of FitLine is an integer below 1600^4 < 2^53, exact in
 // double whatever the order of the points, so this order fits the lines that reading order
 // (top row first) fits.
-void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower);
+// With `codedRows`, column x's codes lie in rows codedRows[x].first..second (none when first
+// > second) and only those rows are read.
+using RowSpans = std::vector<std::pair<int, int>>;
+void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower,
+                  const RowSpans* codedRows = nullptr);
 
 }  // namespace merovac

@@ -106,7 +106,7 @@ void floodFill(Picture& picture, int seedX, int seedY, Bgr fill) {
   scanlineFill(rows, H, seedY, seedX);
 }
 
-void floodFill(float* plane, int W, int H, int seedX, int seedY, float fill) {
+void floodFill(float* plane, int W, int H, int seedX, int seedY, float fill, RowSpans* painted) {
   if (seedX < 0 || seedX >= W || seedY < 0 || seedY >= H) return;
   const float target = plane[TStagePlane::index(seedX, seedY)];
   if (target == fill) return;
@@ -114,6 +114,7 @@ void floodFill(float* plane, int W, int H, int seedX, int seedY, float fill) {
     int length;
     float* plane;
     float target, fill;
+    RowSpans* painted;
     float* at(int x, int y) const { return plane + TStagePlane::index(x, y); }
     bool matches(int x, int y) const { return *at(x, y) == target; }
     int leadingRun(int x, int y, int n) const {
@@ -122,8 +123,14 @@ void floodFill(float* plane, int W, int H, int seedX, int seedY, float fill) {
       while (i < n && cells[i] == target) ++i;
       return i;
     }
-    void paint(int x, int y, int n) const { std::fill_n(at(x, y), n, fill); }
-  } columns{H, plane, target, fill};
+    void paint(int x, int y, int n) const {
+      std::fill_n(at(x, y), n, fill);
+      if (painted == nullptr) return;
+      auto& [first, last] = (*painted)[std::size_t(x)];
+      first = std::min(first, y);
+      last = std::max(last, y + n - 1);
+    }
+  } columns{H, plane, target, fill, painted};
   scanlineFill(columns, W, seedX, seedY);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chain/fit_line.hpp"
 #include "chain/picture.hpp"
 #include "chain/stage_state.hpp"
 #include "kernels/render.hpp"
@@ -17,6 +18,8 @@ void floodFill(Picture& picture, int seedX, int seedY, Bgr fill);
 // equal to the seed's value and 4-connected to it through such cells takes `fill`: on the
 // threshold's plane of 0 and 255 with the codes as fills, the cells that filling its drawing
 // and reading the codes back give.
-void floodFill(float* plane, int W, int H, int seedX, int seedY, float fill);
+// With `painted` (W spans), each column's span widens to the rows it paints.
+void floodFill(float* plane, int W, int H, int seedX, int seedY, float fill,
+               RowSpans* painted = nullptr);
 
 }  // namespace merovac

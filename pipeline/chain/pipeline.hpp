@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,11 @@ class Pipeline {
   // capacity between runs and grow only with a larger band.
   BandPoints upperPoints_;
   BandPoints lowerPoints_;
+  // The rows of each column where the threshold step's fills of its plane put the codes, for
+  // the bands' pass; they describe Data_Prah while its anywhereWrites() is codedRowsWrites_.
+  RowSpans codedRows_;
+  std::optional<std::uint64_t> codedRowsWrites_;
+  TStageSize codedRowsSize_;
 };
 
 }  // namespace merovac

@@ -35,6 +35,7 @@ class Plane {
   }
 
   Cell& operator()(int x, int y) {
+    ++anywhereWrites_;
     extentColumns_ = std::max(extentColumns_, x + 1);
     extentRows_ = std::max(extentRows_, y + 1);
     return cells_[index(x, y)];
@@ -42,12 +43,16 @@ class Plane {
   Cell operator()(int x, int y) const { return cells_[index(x, y)]; }
   // For a writer that may write any cell.
   Cell* data() {
+    ++anywhereWrites_;
     extentColumns_ = extentRows_ = PlaneSize;
     return cells_.get();
   }
   const Cell* data() const { return cells_.get(); }
   // For a step that writes only inside the W x H picture of its last zero() or zeroOutside().
   Cell* windowCells() { return cells_.get(); }
+  // How many times data() or operator() gave a cell to write: what a step found out about
+  // the cells it wrote holds while this stays the same.
+  std::uint64_t anywhereWrites() const { return anywhereWrites_; }
 
   // Every cell 0; then the plane may be written inside a W x H picture through windowCells().
   void zero(int W = PlaneSize, int H = PlaneSize) {
@@ -98,6 +103,7 @@ class Plane {
   std::unique_ptr<Cell[], Free> cells_;
   int extentColumns_ = 0;
   int extentRows_ = 0;
+  std::uint64_t anywhereWrites_ = 0;
 };
 
 using TStagePlane = Plane<float>;

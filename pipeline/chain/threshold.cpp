@@ -13,6 +13,7 @@ namespace merovac {
 void Pipeline::thresholdAndIdentify() {
   const TimedPass step("threshold");
   if (!takeOverPredecessor(StagePrah, &state_.Data_Prah)) return;
+  codedRowsWrites_.reset();
   const float c = static_cast<float>(frontEnd_.prahValue());
   const int W = picture_.width();
   const int H = picture_.height();
@@ -41,8 +42,11 @@ void Pipeline::thresholdAndIdentify() {
     // No one sees the drawing: the plane is filled with the codes that reading the filled
     // drawing back would give it.
     const TimedPass pass("fills");
-    floodFill(prah.windowCells(), W, H, xm, upperSeed, CodeUpper);
-    floodFill(prah.windowCells(), W, H, xm, lowerSeed, CodeLower);
+    codedRows_.assign(std::size_t(W), {H, -1});
+    floodFill(prah.windowCells(), W, H, xm, upperSeed, CodeUpper, &codedRows_);
+    floodFill(prah.windowCells(), W, H, xm, lowerSeed, CodeLower, &codedRows_);
+    codedRowsWrites_ = prah.anywhereWrites();
+    codedRowsSize_ = {W, H};
   } else {
     {
       const TimedPass pass("fills");
