@@ -202,14 +202,16 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   result.edgeRisePx = std::abs(contrast) / median(slopes);
   result.twoStepShare = median(twoSteps);
 
-  // The plateau: each group's middle column sampled between its located edges, left out
-  // within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has pixels.
+  // The plateau: every other group's middle column sampled between its located edges, left out
+  // within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has pixels; the
+  // median of each step over the groups.
   const double keepOut = 1.5 * result.edgeRisePx + 2.0;
   const int bins = int(std::floor(result.widthPx - 2.0 * keepOut));
   if (bins < 1) return result;
   std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
   std::vector<double> outside;
-  for (const Group& g : groups) {
+  for (std::size_t k = 0; k < groups.size(); k += 2) {
+    const Group& g = groups[k];
     const double sx = double(g.middleColumn), sy = aU * sx + bU;
     const double top = keepOut - result.upperLineOffsetPx;
     const double bottom = g.lowerDistance + result.lowerLineOffsetPx - keepOut;
