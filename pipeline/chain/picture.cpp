@@ -64,7 +64,8 @@ BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDe
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
   loadedPath_.clear();
-  const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
+  const BmpSize declared =
+      readBmp(source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
   loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;
