@@ -118,6 +118,16 @@ class BusyCursor {
   const bool busy_;
 };
 
+// The results with the scale the user set in the results window, as the tables take it.
+std::vector<merovac::FileReport> withScale(std::vector<merovac::FileReport> reports,
+                                           std::optional<double> scale) {
+  for (merovac::FileReport& report : reports) {
+    report.scale.reset();
+    if (scale) report.scale = merovac::PixelScale{*scale, merovac::ScaleSource::Option};
+  }
+  return reports;
+}
+
 }  // namespace
 
 TMerovac::TMerovac(ErrorReport errorReport)
@@ -463,8 +473,9 @@ void TMerovac::openFolder(const std::string& folder) {
   setListDirectory(folder);
 }
 
-void TMerovac::openPath(const std::string& path) {
+void TMerovac::openPath(const std::string& given) {
   if (batchRunning()) return;
+  const std::string path = merovac::withSystemSeparators(given);
   const QFileInfo info(QString::fromStdString(path));
   if (info.isDir()) {
     openFolder(programPath(info.absoluteFilePath()));
@@ -680,19 +691,19 @@ std::string TMerovac::chooseResultsFile(const char* caption, const char* filter,
 
 void TMerovac::saveBatchCsv() {
   const std::string path = chooseResultsFile("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
-  if (!path.empty()) merovac::writeCsvFile(path, results_.reports, resultsWindow->scale());
+  if (!path.empty()) merovac::writeCsvFile(path, withScale(results_.reports, resultsWindow->scale()));
 }
 
 void TMerovac::saveBatchXlsx() {
   const std::string path = chooseResultsFile("Uložit výsledky (Excel)", "Excel (*.xlsx)", "vysledky.xlsx");
-  if (!path.empty()) merovac::writeXlsxFile(path, results_.reports, resultsWindow->scale());
+  if (!path.empty()) merovac::writeXlsxFile(path, withScale(results_.reports, resultsWindow->scale()));
 }
 
 void TMerovac::saveBatchReport() {
   const std::string path = chooseResultsFile("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
   if (path.empty()) return;
-  merovac::writeReportFile(path, {results_.parameters, resultsWindow->scale(), separators_.decimal},
-                           results_.reports);
+  merovac::writeReportFile(path, {results_.parameters, separators_.decimal},
+                           withScale(results_.reports, resultsWindow->scale()));
   results_.reportPath = path;
   updateResultActions();
 }

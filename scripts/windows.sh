@@ -3,7 +3,8 @@
 # runs their tests and the sample pictures under wine64, compares the samples' CSV with the
 # Linux build's, and packs merovac-cli.exe with the samples into a zip a Windows user unpacks
 # and runs. Everything goes to build-windows/ (override with MEROVAC_WINDOWS_BUILD), what a
-# user gets (zips, installer, screenshots) to its artefacts/.
+# user gets (zips, installer, screenshots) to its artefacts/; builds run MEROVAC_JOBS jobs at
+# once (default: one per processor).
 #
 # Usage: scripts/windows.sh [--qt DIR] [--no-install]
 #   --qt DIR      also build, pack and check the window and its installer, against a Qt 6 for
@@ -27,7 +28,7 @@ while [ $# -gt 0 ]; do
 done
 
 out=$(realpath -m "${MEROVAC_WINDOWS_BUILD:-build-windows}")
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${MEROVAC_JOBS:-$(nproc 2>/dev/null || echo 2)}
 toolchain=$source_dir/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$out"
 
@@ -110,28 +111,26 @@ linux_cli() {
   fi
 }
 
-# The CSV for comparison: paths spelt with "/" (Windows joins a folder and a name with "\"),
-# and without the columns that come from the C library's arc tangent (angle_deg): each
-# system's atan is within one unit in the last place, not the same in it, and the angle is a
-# difference of two of them. Every other byte, the widths above all, must be equal.
+# The CSV for comparison: paths spelt with "/" (Windows joins a folder and a name with "\").
+# Every other byte must be equal: the figures are made of operations whose results the
+# language fixes (the angle's arc tangent is the program's own, not the C library's).
 comparable_csv() {
-  tr '\\' / <"$1" | awk -F, -v OFS=, '
-    NR == 1 { for (i = 1; i <= NF; i++) if ($i == "angle_deg") skip[i] = 1 }
-    { for (i = 1; i <= NF; i++) if (skip[i]) $i = ""; print }'
+  tr '\\' / <"$1"
 }
 
 compare_samples() {
   local linux exe=$out/core/cli/merovac-cli.exe
   linux=$(linux_cli)
-  # Status 1: one sample is meant to be refused.
-  (cd "$source_dir" && "$linux" --csv - samples >"$out/samples-linux.csv") || [ $? -eq 1 ]
-  (cd "$source_dir" && "$wine" "$exe" --csv - samples >"$out/samples-windows.csv") || [ $? -eq 1 ]
+  # Status 1: one sample is meant to be refused. The BMP samples only: the Windows build
+  # reads no other format.
+  (cd "$source_dir" && "$linux" --csv - samples/*.bmp >"$out/samples-linux.csv") || [ $? -eq 1 ]
+  (cd "$source_dir" && "$wine" "$exe" --csv - samples/*.bmp >"$out/samples-windows.csv") || [ $? -eq 1 ]
   if ! cmp <(comparable_csv "$out/samples-windows.csv") <(comparable_csv "$out/samples-linux.csv"); then
     diff <(comparable_csv "$out/samples-windows.csv") <(comparable_csv "$out/samples-linux.csv") || true
     echo "The Windows build's CSV differs from the Linux build's" >&2
     return 1
   fi
-  echo "samples: the CSV equals the Linux build's byte for byte (paths and angle_deg aside)"
+  echo "samples: the CSV equals the Linux build's byte for byte (paths aside)"
 }
 
 # Czech letters and spaces in the folder's and the files' names, given on the command line;

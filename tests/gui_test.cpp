@@ -423,6 +423,13 @@ class GuiTest : public QObject {
     QCOMPARE(w.Label1->text().toStdString(), deep + "\\a.bmp");
     QVERIFY(w.reportedErrors().empty());
     QCOMPARE(shown(w).size(), QSize(120, 100));
+    std::string opening;
+    try {
+      w.openPath(slashed + "/none.bmp");
+    } catch (const std::exception& e) {
+      opening = e.what();
+    }
+    QCOMPARE(opening, "Unable to open file \"" + deep + "\\none.bmp\"");
     window_.reset();
     QCOMPARE(writtenSettings().dir, deep);
     QVERIFY(QDir(QString::fromStdString(deep.substr(0, deep.size() - 303))).removeRecursively());
@@ -1180,7 +1187,7 @@ class GuiTest : public QObject {
   }
 
   // The folder dialog opens in the list's folder; F5 lists it again. A picture's save name
-  // typed without an extension gets the chosen type's.
+  // typed without an extension in "Uložit obrázek…" gets the chosen type's.
   void dialogsOpenWhereTheListIsAndF5ReadsTheFolderAgain() {
     const std::string pictures = folder("dialogs");
     writeFlat(path(pictures, "a.bmp"), 120, 100, qRgb(10, 20, 30));
@@ -1228,9 +1235,10 @@ class GuiTest : public QObject {
         d.selectFile(QString::fromStdString(path(saved, name.typed)));
         static_cast<QDialog&>(d).accept();
       });
-      w.Button1->click();
+      QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
       QVERIFY2(fs::exists(path(saved, name.file)), name.file);
     }
+    QCOMPARE(fileImage(path(saved, "vlakno.png")), shown(w));
     QVERIFY(w.reportedErrors().empty());
   }
 

@@ -7,6 +7,7 @@
 
 #include "chain/measurement.hpp"
 #include "formats/bmp_writer.hpp"
+#include "quality/advice.hpp"
 #include "quality/fixed_math.hpp"
 #include "tests/test_support.hpp"
 #include "tools/fibre_picture.hpp"
@@ -101,7 +102,7 @@ Measurement measurementOf(float width) {
   m.quality = {.angleDeg = 0.1, .upperRmsPx = 1.0, .lowerRmsPx = 1.0, .countRatio = 1.0, .upperSpan = 1.0,
                .lowerSpan = 1.0};
   m.edges = {.measured = true, .widthPx = 100.0, .widthSdPx = 1.0, .foundShare = 1.0, .foundGroups = 100,
-             .plateauMin = 0.95, .edgeRisePx = 2.0};
+             .plateauMin = 0.95, .edgeRisePx = 2.0, .twoStepShare = 0.1};
   return m;
 }
 
@@ -110,7 +111,7 @@ TEST(Verdict, UncertaintyIsFormedFromTheScatterTheSharedBiasAndTheDisagreement) 
   const std::optional<WidthUncertainty> u = uncertaintyOf(m);
   ASSERT_TRUE(u);
   const double scatter = 1.2533 * 1.0 / 10.0;
-  const double bias = SharedBiasPx + SharedBiasPerRise * 2.0;
+  const double bias = SharedBiasPx + (SharedBiasPerRise + SharedBiasPerTwoStep * 0.1) * 2.0;
   EXPECT_DOUBLE_EQ(u->edgePx, std::sqrt(scatter * scatter + bias * bias));
   EXPECT_DOUBLE_EQ(u->differencePx, 0.5);
   EXPECT_DOUBLE_EQ(u->marginPx, AgreementFloorPx + AgreementPerUncertainty * u->edgePx);
@@ -171,7 +172,7 @@ TEST(Verdict, ExplanationsNameTheFigureAndTheRemedy) {
        "LPF1 nebo jiný práh"},
       {[](Measurement& m) { m.width = 103.0f; },
        "Nezávislé měření z okrajů dává 100,00 px, o 3,00 px jinak než přímky (edge_width_px, povoleno "
-       "1,06 px): šířka je nespolehlivá; okraj má zřejmě dva stupně (lem, halo), zkuste větší LPF1 nebo "
+       "1,19 px): šířka je nespolehlivá; okraj má zřejmě dva stupně (lem, halo), zkuste větší LPF1 nebo "
        "jiný práh"},
       {[](Measurement& m) { m.edges.plateauMin = 0.12; },
        "Mezi přímkami není jedno vlákno (nejnižší úroveň 0,12, plateau_min): šířka je nespolehlivá; "
@@ -205,6 +206,22 @@ TEST(Verdict, StatusLineShowsTheWidthItsUncertaintyVerdictAndAdvice) {
   EXPECT_TRUE(line.ends_with("jiný práh. S LPF1 = 4 vychází 100.02 px (ok).")) << line;
   EXPECT_EQ(adviceText({4.0, std::nullopt, 0.0f}), "lpf1=4");
   EXPECT_EQ(adviceText({8.0, 30, 0.0f}), "lpf1=8;prah=30");
+}
+
+// The noisy sample is suspect at LPF1 1 and measured well at 4; a picture the chain refuses
+// for its size and a file that is not there get none.
+TEST(Advice, FindsTheFirstSettingThatMeasuresThePictureWell) {
+  const std::string samples = MEROVAC_SOURCE_DIR "/samples";
+  AdviceFinder finder;
+  const std::optional<Advice> noisy = finder.find(samples, "fibre_noisy_w40.bmp", 1.0, 1.0, 42);
+  ASSERT_TRUE(noisy);
+  EXPECT_EQ(noisy->lpf1, 4.0);
+  EXPECT_FALSE(noisy->prah);
+  EXPECT_NEAR(noisy->widthPx, 40.0, 0.1);
+  // Its own setting is not advice: from LPF1 4 the next that works is 8.
+  EXPECT_EQ(finder.find(samples, "fibre_noisy_w40.bmp", 4.0, 1.0, 42)->lpf1, 8.0);
+  EXPECT_FALSE(finder.find(samples, "too_small_80x60.bmp", 1.0, 1.0, 42));
+  EXPECT_FALSE(finder.find(samples, "missing.bmp", 1.0, 1.0, 42));
 }
 
 TEST(FixedMath, ArctangentIsWithinTwoUlpOfTheLibrarysEverywhere) {

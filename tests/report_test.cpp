@@ -65,14 +65,20 @@ TEST(HtmlEscaped, MakesMarkupAndBrokenBytesText) {
 }
 
 TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths) {
-  const std::vector<FileReport> reports = {
+  std::vector<FileReport> reports = {
       measured("/data/a.bmp", 100.0f, Verdict::Ok),
-      notMeasured("/data/b.bmp", FileStatus::Refused, {"Málo bodů pro MNČ! (horni)", "Málo bodů pro MNČ! (dolni)"}),
+      [] {
+        FileReport refused =
+            notMeasured("/data/b.bmp", FileStatus::Refused, {"Málo bodů pro MNČ! (horni)", "Málo bodů pro MNČ! (dolni)"});
+        refused.advice = Advice{4.0, std::nullopt, 99.5f};
+        return refused;
+      }(),
       measured("/data/<script>alert(1).bmp", 562.4272f, Verdict::Suspect),
       notMeasured("/data/c.png", FileStatus::Failed, {"Wrong image format"}),
       measured("/data/d & e.bmp", 101.0f, Verdict::Ok),
   };
-  const std::string page = reportHtml({{2.5, 1.0, 40}, 0.5, ","}, reports);
+  for (FileReport& report : reports) report.scale = PixelScale{0.5, ScaleSource::Option};
+  const std::string page = reportHtml({{2.5, 1.0, 40}, ","}, reports);
 
   const std::string body = page.substr(page.find("<tbody>"));
   EXPECT_EQ(between(body, "<tr class=\"", "\""),
@@ -101,6 +107,13 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
   EXPECT_NE(page.find("Málo bodů pro MNČ! (horni); Málo bodů pro MNČ! (dolni)"), std::string::npos);
   EXPECT_EQ(between(page, "src=\"data:image/png;base64,", "\"").size(), 3u);
   EXPECT_NE(page.find("src=\"data:image/png;base64,AQIDBA==\""), std::string::npos);
+  // Each width's uncertainty and edge measurement beside it, its widths along the fibre as a
+  // small line, and a refused picture's advice in its message.
+  EXPECT_NE(page.find("<th>± 95 % [px]</th><th>Z okrajů [px]</th>"), std::string::npos);
+  EXPECT_NE(page.find(">100,0100<"), std::string::npos);
+  EXPECT_EQ(between(page, "<svg class=\"along\"", ">").size(), 3u);
+  EXPECT_NE(page.find("(horni); Málo bodů pro MNČ! (dolni). S LPF1 = 4 vychází 99,50 px (ok).<"),
+            std::string::npos);
 
   // Names from the disk are text; the page's only script is its own, and it loads nothing.
   EXPECT_NE(page.find(">&lt;script&gt;alert(1).bmp</td>"), std::string::npos);
@@ -112,7 +125,7 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
 
 TEST(ReportHtml, WithoutScaleOrMeasuredWidthsSaysSo) {
   // A separator that is markup stays text.
-  const std::string odd = reportHtml({{1.5, 1.0, 42}, std::nullopt, "<"},
+  const std::string odd = reportHtml({{1.5, 1.0, 42}, "<"},
                                      {measured("a.bmp", 50.0f, Verdict::Ok), measured("b.bmp", 562.5f, Verdict::Suspect)});
   EXPECT_NE(odd.find(">1&lt;5<"), std::string::npos);
   EXPECT_NE(odd.find("<title>&gt; 50&lt;0000 px: 1</title>"), std::string::npos);

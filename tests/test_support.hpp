@@ -198,7 +198,8 @@ inline void giveVerdict(Measurement& m, Verdict verdict) {
   m.quality = {.angleDeg = verdict == Verdict::Ok ? 0.1 : 24.4, .upperRmsPx = 1.0, .lowerRmsPx = 1.5,
                .countRatio = 1.0, .upperSpan = 1.0, .lowerSpan = 1.0};
   m.edges = {.measured = true, .widthPx = double(m.width) + 0.01, .widthSdPx = 0.1, .foundShare = 1.0,
-             .foundGroups = 100, .plateauMin = 1.0, .edgeRisePx = 2.0};
+             .foundGroups = 100, .plateauMin = 1.0, .edgeRisePx = 2.0,
+             .alongFibre = {{10.0f, m.width}, {20.0f, m.width + 0.1f}}};
 }
 
 }  // namespace merovac::test

@@ -96,24 +96,19 @@ std::optional<LocatedEdge> outermostPeak(const Profile& slope, int first, int la
   return std::nullopt;
 }
 
-// How far a profile strays beyond its two levels on either side of the edge at `edge`, as a
-// share of the step between them: a rim overshoots the fibre's level inside, a halo the
-// background's outside; a plain edge stays between them but for its noise. 0 when the
-// profile's ends show no step.
-double twoStepShare(const Profile& levels, int outer, int inner, double edge, double sign) {
-  const int step = outer < inner ? 1 : -1;
-  const double outside = (levels[outer] + levels[outer + step] + levels[outer + 2 * step]) / 3.0;
-  const double insideLevel = (levels[inner] + levels[inner - step] + levels[inner - 2 * step]) / 3.0;
-  const double contrast = sign * (insideLevel - outside);
-  if (!(contrast > 0.0)) return 0.0;
-  const int at = int(std::floor(edge + 0.5));
-  double stray = 0.0;
-  for (int i = outer; i != inner + step; i += step) {
-    const double share = sign * (levels[i] - outside) / contrast;
-    const bool beyondEdge = step > 0 ? i >= at : i <= at;
-    stray = std::max(stray, beyondEdge ? share - 1.0 : -share);
+// The strongest other step of either sign beside the located one, as a share of it: of the
+// local extremes of `slope` among first..last (either direction) further than the smoothing's
+// reach from `edge`, the largest in size. A rim or a halo makes an edge of two steps, a plain
+// edge leaves only noise beside its step.
+double secondStepShare(const Profile& slope, int first, int last, const LocatedEdge& edge) {
+  const int low = std::min(first, last), high = std::max(first, last);
+  double second = 0.0;
+  for (int i = low; i <= high; ++i) {
+    if (std::abs(double(i) - edge.index) <= double(SmoothingRadius)) continue;
+    const double size = std::abs(slope[i]);
+    if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1])) second = std::max(second, size);
   }
-  return stray;
+  return second / edge.slope;
 }
 
 }  // namespace
@@ -177,16 +172,15 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
     const int halfway = halfwayOf(g);
     const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
     const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
-    const std::optional<LocatedEdge> top = outermostPeak(signedSlope(g.upper, sign), Margin, upperLast);
-    const std::optional<LocatedEdge> bottom =
-        outermostPeak(signedSlope(g.lower, -sign), ProfileLength - 1 - Margin, lowerFirst);
+    const Profile topSlope = signedSlope(g.upper, sign);
+    const Profile bottomSlope = signedSlope(g.lower, -sign);
+    const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
+    const std::optional<LocatedEdge> bottom = outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
     if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) continue;
     const double topT = top->index - double(EdgeReachPx);
     const double bottomT = g.lowerDistance + bottom->index - double(EdgeReachPx);
-    const int upperInner = std::min(ProfileLength - 1, EdgeReachPx + halfway);
-    const int lowerInner = std::max(0, EdgeReachPx - halfway);
-    twoSteps.push_back(twoStepShare(g.upper, 0, upperInner, top->index, sign));
-    twoSteps.push_back(twoStepShare(g.lower, ProfileLength - 1, lowerInner, bottom->index, sign));
+    twoSteps.push_back(secondStepShare(topSlope, Margin, upperLast, *top));
+    twoSteps.push_back(secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom));
     const double width = bottomT - topT;
     widths.push_back(width);
     upperOffsets.push_back(-topT);
@@ -208,14 +202,16 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   result.edgeRisePx = std::abs(contrast) / median(slopes);
   result.twoStepShare = median(twoSteps);
 
-  // The plateau: each group's middle column sampled between its located edges, left out
-  // within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has pixels.
+  // The plateau: every other group's middle column sampled between its located edges, left out
+  // within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has pixels; the
+  // median of each step over the groups.
   const double keepOut = 1.5 * result.edgeRisePx + 2.0;
   const int bins = int(std::floor(result.widthPx - 2.0 * keepOut));
   if (bins < 1) return result;
   std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
   std::vector<double> outside;
-  for (const Group& g : groups) {
+  for (std::size_t k = 0; k < groups.size(); k += 2) {
+    const Group& g = groups[k];
     const double sx = double(g.middleColumn), sy = aU * sx + bU;
     const double top = keepOut - result.upperLineOffsetPx;
     const double bottom = g.lowerDistance + result.lowerLineOffsetPx - keepOut;

@@ -48,9 +48,9 @@ struct EdgeMeasurement {
   double plateauMin = 1.0;
   // The edges' contrast over their steepest slope, in pixels: how far an edge takes to rise.
   double edgeRisePx = 0.0;
-  // How far the level strays beyond the background's outside an edge or beyond the fibre's
-  // inside it, as a share of the step, the median of both edges of every group: a rim or a
-  // halo makes an edge of two steps, a plain edge stays near 0.
+  // The strongest further step of either sign within an edge's reach, as a share of the
+  // edge's own step, the median over both edges of every group: a rim or a halo makes an edge
+  // of two steps (near 1), a plain edge leaves only its noise.
   double twoStepShare = 0.0;
   // The found groups' widths along the fibre, left to right.
   std::vector<ColumnWidth> alongFibre;

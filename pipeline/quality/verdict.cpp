@@ -30,7 +30,7 @@ std::optional<WidthUncertainty> uncertaintyOf(const Measurement& m) {
   if (!e.measured) return std::nullopt;
   WidthUncertainty u;
   const double scatter = 1.2533 * e.widthSdPx / std::sqrt(double(e.foundGroups));
-  const double bias = SharedBiasPx + SharedBiasPerRise * e.edgeRisePx;
+  const double bias = SharedBiasPx + (SharedBiasPerRise + SharedBiasPerTwoStep * e.twoStepShare) * e.edgeRisePx;
   u.edgePx = std::sqrt(scatter * scatter + bias * bias);
   u.differencePx = double(m.width) - e.widthPx;
   u.marginPx = AgreementFloorPx + AgreementPerUncertainty * u.edgePx;

@@ -16,19 +16,21 @@ enum class Verdict { Ok, Suspect };
 // The width's uncertainty (95 %, k = 2) is 2 * sqrt(u_edge^2 + d^2): d is the chain's width
 // minus the edge measurement's, u_edge the standard uncertainty of the edge measurement,
 // sqrt(u_scatter^2 + u_bias^2), where u_scatter = 1.2533 * edge_width_sd_px / sqrt(groups found)
-// is the standard error of the groups' median and u_bias = SharedBiasPx + SharedBiasPerRise *
-// edge_rise_px the bias all groups share, which their scatter cannot show.
+// is the standard error of the groups' median and u_bias = SharedBiasPx + (SharedBiasPerRise +
+// SharedBiasPerTwoStep * edge_two_step) * edge_rise_px the bias all groups share, which their
+// scatter cannot show: a blurred edge's and, more, an edge of two steps (a rim, a halo).
 inline constexpr double SharedBiasPx = 0.05;
 inline constexpr double SharedBiasPerRise = 0.02;
+inline constexpr double SharedBiasPerTwoStep = 0.3;
 // The two measurements disagree when |d| > AgreementFloorPx + AgreementPerUncertainty * u_edge.
 inline constexpr double AgreementFloorPx = 0.6;
 inline constexpr double AgreementPerUncertainty = 3.0;
 // The edge measurement confirms nothing when its own 2 * u_edge is larger than this, or when
 // it found both edges in fewer than MinEdgeFoundShare of the groups.
-inline constexpr double MaxEdgeUncertaintyPx = 0.6;
+inline constexpr double MaxEdgeUncertaintyPx = 0.8;
 inline constexpr double MinEdgeFoundShare = 0.5;
 // Between the edges the level stays above MinPlateau (0 background, 1 fibre).
-inline constexpr double MinPlateau = 0.6;
+inline constexpr double MinPlateau = 0.7;
 // The geometric checks of the fit.
 inline constexpr double MaxParallelAngleDeg = 0.5;
 inline constexpr double MinBandSpan = 0.45;

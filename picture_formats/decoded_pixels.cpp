@@ -1,0 +1,33 @@
+#include "picture_formats/decoders.hpp"
+
+#include <algorithm>
+
+#include "platform/error.hpp"
+
+namespace merovac::formats {
+
+void sizePicture(const char* format, std::int64_t width, std::int64_t height, DecodedPicture& picture) {
+  if (width <= 0 || height <= 0) throw Error(std::string("Damaged ") + format + " file: no pixels");
+  if (width > MaxBmpSide || height > MaxBmpSide || width * height > MaxBmpPixels)
+    throw Error(std::string(format) + " picture too large");
+  picture.width = int(width);
+  picture.height = int(height);
+  picture.pixels.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+}
+
+void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPicture& picture) {
+  const std::uint16_t largest = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+  int bits = 8;
+  while (bits < 16 && largest >> bits != 0) ++bits;
+  // v * 255 / top rounded: (2 * 255 * v + top) / (2 * top); an odd top makes halves impossible.
+  const std::uint64_t top = (std::uint64_t(1) << bits) - 1;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    picture.pixels[i] = std::uint8_t((2 * 255 * std::uint64_t(samples[i]) + top) / (2 * top));
+}
+
+void greyFromGreen(DecodedPicture& picture) {
+  for (std::size_t i = 0; i < picture.pixels.size(); i += 3)
+    picture.pixels[i] = picture.pixels[i + 2] = picture.pixels[i + 1];
+}
+
+}  // namespace merovac::formats

@@ -1,0 +1,35 @@
+#pragma once
+
+namespace merovac {
+
+// Where a picture's pixel size comes from: the command line's option, a TIFF's resolution
+// tags, ImageJ's description, OME-XML, a BMP's pixels per metre, or nowhere.
+enum class ScaleSource { None, Option, Tiff, ImageJ, Ome, Bmp };
+
+// "none", "option", "tiff", "imagej", "ome" or "bmp".
+inline const char* scaleSourceName(ScaleSource source) {
+  switch (source) {
+    case ScaleSource::Option:
+      return "option";
+    case ScaleSource::Tiff:
+      return "tiff";
+    case ScaleSource::ImageJ:
+      return "imagej";
+    case ScaleSource::Ome:
+      return "ome";
+    case ScaleSource::Bmp:
+      return "bmp";
+    case ScaleSource::None:
+      break;
+  }
+  return "none";
+}
+
+// The size of one of a picture file's pixels.
+struct PixelScale {
+  double micrometresPerPixel = 0.0;  // above 0
+  ScaleSource source = ScaleSource::None;
+  bool operator==(const PixelScale&) const = default;
+};
+
+}  // namespace merovac

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "quality/verdict.hpp"
+
+namespace merovac {
+
+class HeadlessFrontEnd;
+class Pipeline;
+class PictureReader;
+
+// The settings advice tries, in this order: each threshold (the user's first, then those the
+// accuracy study lists) with LPF1 2, 4 and 8, the second low-pass filter as the user set it.
+inline constexpr double AdviceLpf1[] = {2.0, 4.0, 8.0};
+inline constexpr int AdviceThresholds[] = {30, 60};
+
+// Finds advice for a suspect or refused picture by running the chain again on pipelines of
+// its own, so that the caller's planes, records, marks and log stay as they are. Made once
+// and kept: its planes are allocated with the first picture that needs them.
+class AdviceFinder {
+ public:
+  AdviceFinder();
+  ~AdviceFinder();
+  AdviceFinder(const AdviceFinder&) = delete;
+  AdviceFinder& operator=(const AdviceFinder&) = delete;
+
+  // The first setting, other than the one given, under which the chain measures the picture
+  // `fileName` of `folder` with an ok width; none when no setting does. An Error of the file
+  // (gone, unreadable) ends the search with none.
+  std::optional<Advice> find(const std::string& folder, const std::string& fileName, double lpf1,
+                             double lpf2, int prah);
+  // The pictures are read through `reader` (Picture::useReader), BMP only without one.
+  void useReader(PictureReader* reader) { reader_ = reader; }
+
+ private:
+  std::unique_ptr<HeadlessFrontEnd> ui_;
+  std::unique_ptr<Pipeline> pipeline_;
+  PictureReader* reader_ = nullptr;
+};
+
+}  // namespace merovac
