@@ -49,6 +49,7 @@
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
+#include "quality/advice.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
 
@@ -133,7 +134,8 @@ std::vector<merovac::FileReport> withScale(std::vector<merovac::FileReport> repo
 TMerovac::TMerovac(ErrorReport errorReport)
     : errorReport_(errorReport),
       separators_(merovac::detectNumberSeparators()),
-      pipeline_(*this, separators_.decimal) {
+      pipeline_(*this, separators_.decimal),
+      adviceFinder_(std::make_unique<merovac::AdviceFinder>()) {
   // The spin boxes show the separator the log, the settings and the kernel grids use. Qt
   // knows locales the C library may lack; where the two disagree the program uses ".".
   if (QLocale().decimalPoint() != QString::fromStdString(separators_.decimal))
@@ -728,6 +730,16 @@ void TMerovac::updateResultActions() {
 
 void TMerovac::addResult(merovac::FileReport report) {
   if (results_.reports.empty()) results_.parameters = {lpf1Value(), lpf2Value(), prahValue()};
+  // A suspect or refused picture gets the setting that would measure it, where one does.
+  const bool doubtful = report.status == merovac::FileStatus::Refused ||
+                        (report.status == merovac::FileStatus::Measured &&
+                         merovac::verdictOf(report.measurement) != merovac::Verdict::Ok);
+  if (doubtful) {
+    const std::filesystem::path file = merovac::pathFromUtf8(report.path);
+    report.advice = adviceFinder_->find(merovac::utf8FromPath(file.parent_path()),
+                                        merovac::utf8FromPath(file.filename()), lpf1Value(),
+                                        lpf2Value(), prahValue());
+  }
   std::vector<std::uint32_t> marks;
   if (report.status == merovac::FileStatus::Measured) {
     const merovac::PipelineState& state = pipeline_.state();

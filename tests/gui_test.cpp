@@ -1072,7 +1072,9 @@ class GuiTest : public QObject {
                                        ? own
                                        : "Výsledek patří k obrázku a.bmp – " +
                                              merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
-      QVERIFY2(w.verdictText().toStdString() == expected,
+      // A width the quality code doubts has its advice after the line.
+      const std::string shown = w.verdictText().toStdString();
+      QVERIFY2(expected.empty() ? shown.empty() : shown.rfind(expected, 0) == 0,
                qPrintable(QString(c.name) + ": " + w.verdictText()));
     }
   }
@@ -1497,6 +1499,26 @@ class GuiTest : public QObject {
     // The settings file keeps the folder opened last.
     window_.reset();
     QCOMPARE(writtenSettings().dir, pictures);
+  }
+
+  // A suspect width gets the setting that measures its picture well, in the status line,
+  // the table and the saved table; the picture's own measurement stays as it was.
+  void aSuspectWidthComesWithAdvice() {
+    const std::string pictures = folder("advice");
+    QVERIFY(QFile::copy(sourceDir_ + "/samples/fibre_noisy_w40.bmp",
+                        QString::fromStdString(path(pictures, "noisy.bmp"))));
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    const QStringList log = logOf(w);
+    QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Suspect);
+    QVERIFY2(w.verdictText().contains(" S LPF1 = "), qPrintable(w.verdictText()));
+    QTableWidget* table = w.resultsWindow->table;
+    QVERIFY(table->item(0, table->columnCount() - 1)->text().startsWith("S LPF1 = "));
+    QCOMPARE(logOf(w), log);
+    QCOMPARE(w.FSpEd_LPF1->value(), 1.0);
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {
