@@ -499,12 +499,15 @@ int main(int argc, char** argv) {
   merovac::PictureSize profiled{1600, 1200};
   bool profileOnly = false;
   bool goalsOnly = false;
+  bool benchmarksOnly = false;  // no profile, no goals: what CI runs to see the programs work
   for (auto arg = args.begin() + 1; arg != args.end();) {
     const std::string text = *arg;
     if (text == "--profile") {
       profileOnly = true;
     } else if (text == "--goals") {
       goalsOnly = true;
+    } else if (text == "--benchmarks-only") {
+      benchmarksOnly = true;
     } else if (text.starts_with("--size=") &&
                std::sscanf(text.c_str(), "--size=%dx%d", &profiled.W, &profiled.H) == 2) {
     } else {
@@ -518,6 +521,7 @@ int main(int argc, char** argv) {
     if (const int failed = merovac::bench::runWithRatios(int(args.size()), args.data()))
       return failed;
   }
+  if (benchmarksOnly) return 0;
   if (!goalsOnly) merovac::runProfile(profiled);
   if (!profileOnly) merovac::runGoals();
   return 0;
