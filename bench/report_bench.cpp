@@ -36,6 +36,7 @@ const std::vector<FileReport>& thousandReports() {
                                   .seed = std::uint64_t(i + 1)};
       writeBmp24File(file, layout.width, layout.height, samples::drawFibre(layout).data());
       distinct.push_back(measurer.measure(file));
+      distinct.back().scale = PixelScale{0.5, ScaleSource::Option};
     }
     std::vector<FileReport> all;
     for (int i = 0; i < Pictures; ++i) {
@@ -51,7 +52,7 @@ void BM_ReportOf1000Pictures(benchmark::State& state) {
   const std::vector<FileReport>& reports = thousandReports();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string page = reportHtml({Parameters{}, 0.5, "."}, reports);
+    const std::string page = reportHtml({Parameters{}, "."}, reports);
     bytes = page.size();
     benchmark::DoNotOptimize(page.data());
   }

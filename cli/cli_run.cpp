@@ -64,21 +64,23 @@ std::vector<fs::path> createFolders(const fs::path& folder) {
   return made;
 }
 
-// Makes the overlay folder and the output files; a UsageError when one cannot be had, and
-// then the folders it made are gone again.
+// Makes the folders of --overlay and --roi and the output files; a UsageError when one
+// cannot be had, and then the folders it made are gone again.
 void openOutputs(const Options& options, OutputFiles& files) {
   std::vector<fs::path> made;
   const auto undo = [&] {
     std::error_code error;
     for (auto f = made.rbegin(); f != made.rend(); ++f) fs::remove(*f, error);
   };
-  if (options.overlayFolder) {
+  for (const auto& [option, name] : {std::pair{"--overlay", options.overlayFolder}, std::pair{"--roi", options.roiFolder}}) {
+    if (!name) continue;
     std::error_code error;
-    const fs::path folder = pathFromUtf8(*options.overlayFolder);
-    made = createFolders(folder);
+    const fs::path folder = pathFromUtf8(*name);
+    const std::vector<fs::path> madeHere = createFolders(folder);
+    made.insert(made.end(), madeHere.begin(), madeHere.end());
     if (!fs::is_directory(folder, error)) {
       undo();
-      throw UsageError("--overlay: cannot create the folder " + *options.overlayFolder);
+      throw UsageError(std::string(option) + ": cannot create the folder " + *name);
     }
   }
   try {
@@ -122,7 +124,7 @@ class RunOutput {
       : options_(options), files_(files), out_(out), err_(err), progress_(progress) {
     csvToOut_ = options.csv && *options.csv == "-";
     csv_ = csvToOut_ ? &out : files.csv ? &*files.csv : nullptr;
-    if (csv_) writeCsvHeader(*csv_);
+    if (csv_ && !options.noHeader) writeCsvHeader(*csv_);
     progress_.show(0);
   }
 
@@ -135,18 +137,19 @@ class RunOutput {
     if (csvToOut_) {
       // On the terminal, a name's controls are escaped as in the log.
       std::ostringstream row;
-      writeCsvRow(row, report, options_.scale);
+      writeCsvRow(row, report);
       const std::string text = row.str();
       out_ << escapeControls(std::string_view(text).substr(0, text.size() - 1)) << '\n';
     } else if (csv_) {
-      writeCsvRow(*csv_, report, options_.scale);
+      writeCsvRow(*csv_, report);
     }
     if (progress_.enabled()) out_.flush();
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
-    if (!outcome.overlayError.empty()) {
-      err_ << name << ": " << escapeControls(outcome.overlayError) << '\n';
+    if (!outcome.binAdvice.empty()) err_ << name << ": " << outcome.binAdvice << '\n';
+    if (!outcome.outputError.empty()) {
+      err_ << name << ": " << escapeControls(outcome.outputError) << '\n';
       writeFailed_ = true;
     }
     progress_.show(int(index) + 1);
@@ -170,7 +173,7 @@ class RunOutput {
     }
     if (options_.report) {
       try {
-        files_.report->write(reportHtml({parameters, options_.scale, separator}, reportRows_));
+        files_.report->write(reportHtml({parameters, separator}, reportRows_));
         files_.report->commit();
       } catch (const Error& e) {
         err_ << "merovac-cli: --report: " << escapeControls(e.what()) << '\n';
@@ -179,14 +182,14 @@ class RunOutput {
     }
     if (options_.xlsx) {
       try {
-        files_.xlsx->write(xlsxTable(reportRows_, options_.scale));
+        files_.xlsx->write(xlsxTable(reportRows_));
         files_.xlsx->commit();
       } catch (const Error& e) {
         err_ << "merovac-cli: --xlsx: " << escapeControls(e.what()) << '\n';
         writeFailed_ = true;
       }
     }
-    if (options_.summary) summary_.write(err_, options_.scale, separator);
+    if (options_.summary) summary_.write(err_, separator);
     if (!out_) {
       err_ << "merovac-cli: Unable to write to standard output\n";
       writeFailed_ = true;
@@ -245,12 +248,13 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   const std::string separator = decimalSeparator(options, locale);
   const int workers =
       std::clamp(options.jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes(),
-                                                   addressSpaceRoom())),
+                                                   addressSpaceRoom(), options.bin)),
                  1, std::max(1, int(plan.files.size())));
   const FilterThreadsForRun filterThreads(workers);
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
-  measureInOrder(plan, parameters, separator, options.log, options.report.has_value(), workers,
+  measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
+                 {options.scale, options.bin}, workers,
                  [&](std::size_t index, Outcome& outcome) { output.add(index, outcome); });
   const int status = output.finish(parameters, separator);
   return status == 0 && !plan.listingErrors.empty() ? 1 : status;

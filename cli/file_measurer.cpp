@@ -5,6 +5,7 @@
 #include "chain/headless_front_end.hpp"
 #include "chain/stage_display.hpp"
 #include "formats/png_writer.hpp"
+#include "picture_formats/picture_file.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/caption_strip.hpp"
@@ -21,23 +22,29 @@ struct FileMeasurer::Rig {
     void appendLog(const std::string& text) override { lines.push_back(text); }
   };
   FrontEnd ui;
+  PictureFileReader reader;
   Pipeline pipeline;
 
   // Only pictures the chain can take are decoded: larger ones are refused from their header.
   // No one sees the view picture: what is saved is drawn on its own.
-  explicit Rig(const std::string& decimalSeparator) : pipeline(ui, decimalSeparator) {
+  Rig(const std::string& decimalSeparator, int bin) : reader(bin), pipeline(ui, decimalSeparator) {
     ui.pictureShown = false;
     ui.attach(pipeline);
     pipeline.picture().limitDecodedSide(PlaneSize - 1);
+    pipeline.picture().useReader(&reader);
   }
 };
 
 FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& decimalSeparator,
-                           LogMode log, bool thumbnails)
-    : rig_(std::make_unique<Rig>(decimalSeparator)), log_(log), thumbnails_(thumbnails) {
+                           LogMode log, bool thumbnails, PictureIntake intake)
+    : rig_(std::make_unique<Rig>(decimalSeparator, intake.bin)),
+      log_(log),
+      thumbnails_(thumbnails),
+      scale_(intake.scale) {
   rig_->ui.lpf1 = parameters.lpf1;
   rig_->ui.lpf2 = parameters.lpf2;
   rig_->ui.prah = parameters.prah;
+  advice_.useReader(&rig_->reader);
 }
 
 FileMeasurer::~FileMeasurer() = default;
@@ -76,6 +83,11 @@ FileReport FileMeasurer::measure(const std::string& path) {
           ? reportOfFile(path, rig_->pipeline, runBatch(error), error, thumbnails_)
           : reportOfFile(path, rig_->pipeline, lines, error, thumbnails_);
   report.lines = std::move(lines);
+  report.bin = rig_->reader.bin();
+  if (scale_)
+    report.scale = PixelScale{*scale_, ScaleSource::Option};
+  else if (!error)
+    report.scale = rig_->reader.lastFacts().scale;
   const bool suspect = report.status == FileStatus::Measured && verdictOf(report.measurement) != Verdict::Ok;
   if (suspect || report.status == FileStatus::Refused)
     report.advice = advice_.find(rig_->ui.folder, utf8FromPath(file.filename()), rig_->ui.lpf1,
@@ -83,9 +95,26 @@ FileReport FileMeasurer::measure(const std::string& path) {
   return report;
 }
 
+std::string FileMeasurer::binAdvice() const {
+  const BmpSize size = rig_->reader.lastFacts().fileSize;
+  const int bin = rig_->reader.bin();
+  const auto fits = [&](int k) {
+    return size.width / k >= 100 && size.height / k >= 100 && size.width / k < PlaneSize &&
+           size.height / k < PlaneSize;
+  };
+  if (!rig_->pipeline.state().StepFailed || size.width == 0 || fits(bin) ||
+      std::max(size.width, size.height) / bin < PlaneSize)
+    return {};
+  const std::string frame = std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels: ";
+  for (int k = bin + 1; k <= maxBin; ++k)
+    if (fits(k)) return frame + "--bin " + std::to_string(k) + " would fit it";
+  return frame + "no --bin up to " + std::to_string(maxBin) + " fits it";
+}
+
 void FileMeasurer::writeResultView(const std::string& pngPath) const {
   const Measurement& measurement = rig_->pipeline.lastMeasurement();
   Picture view;
+  view.useReader(&rig_->reader);
   renderStage(rig_->pipeline.state(), StageMNC, view);
   if (verdictOf(measurement) == Verdict::Ok) {
     writePng24File(pngPath, view.width(), view.height(), view.buffer());

@@ -12,11 +12,14 @@
 
 #include "cli/file_measurer.hpp"
 #include "platform/error.hpp"
+#include "platform/safe_write.hpp"
+#include "report/imagej_roi.hpp"
 
 namespace merovac::cli {
 
 void measureInOrder(const Plan& plan, const Parameters& parameters,
-                    const std::string& decimalSeparator, LogMode log, bool thumbnails, int workers,
+                    const std::string& decimalSeparator, LogMode log, bool thumbnails,
+                    const PictureIntake& intake, int workers,
                     const std::function<void(std::size_t index, Outcome& outcome)>& emit) {
   const std::size_t count = plan.files.size();
   // Per file: not yet done, its outcome ready, or no outcome to be had for want of memory
@@ -35,7 +38,7 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
   for (int t = 0; t < workers; ++t) {
     try {
       measurers.push_back(
-          std::make_unique<FileMeasurer>(parameters, decimalSeparator, log, thumbnails));
+          std::make_unique<FileMeasurer>(parameters, decimalSeparator, log, thumbnails, intake));
     } catch (const std::bad_alloc&) {
       if (measurers.empty()) throw;
       break;
@@ -48,18 +51,21 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
       Outcome outcome;
       try {
         outcome.report = measurer.measure(plan.files[index]);
-        const bool wantsOverlay = !plan.overlays.empty() && !plan.overlays[index].empty();
-        if (wantsOverlay && outcome.report.status == FileStatus::Measured)
+        outcome.binAdvice = measurer.binAdvice();
+        const bool measured = outcome.report.status == FileStatus::Measured;
+        if (measured && !plan.overlays.empty() && !plan.overlays[index].empty())
           measurer.writeResultView(plan.overlays[index]);
+        if (measured && !plan.rois.empty() && !plan.rois[index].empty())
+          writeFileBytes(plan.rois[index], lineRoisZip(outcome.report.measurement, outcome.report.bin));
       } catch (const std::exception& e) {
         const std::string message =
             dynamic_cast<const std::bad_alloc*>(&e) ? OutOfMemoryMessage : e.what();
-        // The report is complete when only the overlay failed.
+        // The report is complete when only the overlay or the ROIs failed.
         if (outcome.report.path.empty()) {
           outcome.report.path = plan.files[index];
           outcome.report.reasons = {message};
         } else {
-          outcome.overlayError = message;
+          outcome.outputError = message;
         }
       }
       return outcome;

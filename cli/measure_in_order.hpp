@@ -4,17 +4,19 @@
 #include <functional>
 #include <string>
 
+#include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
 #include "cli/run_plan.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac::cli {
 
-// What measuring one file of the plan gave: its report, and the message of an overlay that
-// could not be written.
+// What measuring one file of the plan gave: its report, and the message of an overlay or a
+// ROI archive that could not be written.
 struct Outcome {
   FileReport report;
-  std::string overlayError;
+  std::string outputError;
+  std::string binAdvice;  // FileMeasurer::binAdvice
 };
 
 // Measures the plan's files on `workers` threads, each with its own pipeline, and hands the
@@ -22,7 +24,8 @@ struct Outcome {
 // Workers whose pipeline cannot have its memory, or whose thread cannot be started, are left
 // out; with none, the calling thread measures every file.
 void measureInOrder(const Plan& plan, const Parameters& parameters,
-                    const std::string& decimalSeparator, LogMode log, bool thumbnails, int workers,
+                    const std::string& decimalSeparator, LogMode log, bool thumbnails,
+                    const PictureIntake& intake, int workers,
                     const std::function<void(std::size_t index, Outcome& outcome)>& emit);
 
 }  // namespace merovac::cli

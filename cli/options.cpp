@@ -14,17 +14,24 @@ namespace merovac::cli {
 
 const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
-    "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--scale UM_PER_PX] "
-    "[--overlay DIR] [--report FILE] [--xlsx FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] "
+    "[--files-from FILE|- [--null]] [--scale UM_PER_PX] [--bin 2|3|4] [--overlay DIR] "
+    "[--roi DIR] [--report FILE] [--xlsx FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
     "Measures the width of the fibre in each picture with the five steps of the program\n"
     "and prints the log of a batch run: per picture its name without the extension, then\n"
     "\"prumer vlakna: \" and the width in pixels, or the reason why it was not measured.\n"
-    "A folder stands for its *.png, *.bmp and *.jpg files (any letter case, no hidden\n"
-    "files) in name order. Only BMP content can be measured. On Windows the program\n"
-    "expands the wildcards * and ? in FILE itself.\n"
+    "A folder stands for its *.bmp, *.png, *.jpg, *.jpeg, *.tif and *.tiff files (any\n"
+    "letter case, no hidden files) in the window's order, Czech alphabetical (c before\n"
+    "č, h before ch); each page of a multi-page TIFF is a picture of its own, name.tif#2\n"
+    "its second page. BMP, TIFF, PNG and JPEG content can be measured (8 or 16 bits,\n"
+    "grey, colour or palette), told apart by the content: the chain takes each pixel's\n"
+    "green (a grey picture's grey), a 16-bit value v as the nearest integer to\n"
+    "v * 255 / (2^n - 1), n the bits of the picture's largest value (at least 8; 12 for a\n"
+    "12-bit camera). On Windows the program expands the wildcards * and ? in FILE itself,\n"
+    "and reads BMP content only.\n"
     "\n"
     "Parameters (defaults 1, 1 and 42; a settings file replaces the defaults, an option\n"
     "replaces both):\n"
@@ -49,19 +56,40 @@ const char helpText[] =
     "                         lower_span, then the independent edge measurement's\n"
     "                         figures and the width's 95 % uncertainty in pixels and\n"
     "                         micrometres, the verdict's first reason and the advice\n"
-    "                         (see docs/accuracy.md); numbers with a point, as many\n"
-    "                         digits as read back to the same value; a text cell that\n"
-    "                         begins with =, +, -, @, a tab or CR gets a leading\n"
-    "                         apostrophe so that a spreadsheet does not take it for a\n"
-    "                         formula.\n"
+    "                         (see docs/accuracy.md), last scale_um_per_px,\n"
+    "                         scale_source (option, tiff, imagej, ome, bmp or none) and\n"
+    "                         bin; numbers with a point, as many digits as read back to\n"
+    "                         the same value; a text cell that begins with =, +, -, @, a\n"
+    "                         tab or CR gets a leading apostrophe so that a spreadsheet\n"
+    "                         does not take it for a formula.\n"
     "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log\n"
+    "  --no-header            the table without its header line, for parts of a run that\n"
+    "                         are joined later (docs/cluster.md)\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
-    "                         the CSV, the summary and the report\n"
+    "                         the CSV, the summary and the report. Without it each picture\n"
+    "                         has the scale its file states, if any: a TIFF's OME-XML\n"
+    "                         PhysicalSizeX, its ImageJ description's unit with its X\n"
+    "                         resolution, or its resolution tags (cm or inch, not 72 or\n"
+    "                         96 dpi); a BMP's pixels per metre (both ways equal, not\n"
+    "                         2835 or 3780). The summary and the report warn when the\n"
+    "                         measured pictures' scales differ, and give micrometres only\n"
+    "                         when they are one\n"
+    "  --bin K                average each K x K block of pixels (K 2, 3 or 4) before the\n"
+    "                         chain, so that frames up to K * 1600 pixels can be measured:\n"
+    "                         each byte the nearest integer to the block's mean, halves to\n"
+    "                         even; rows and columns left over are dropped. Widths are in\n"
+    "                         binned pixels, micrometres use K * the scale. Without it a\n"
+    "                         frame above 1600 pixels is refused, and stderr says which\n"
+    "                         --bin would fit it\n"
     "  --overlay DIR          save every measured picture with its red lines and width\n"
     "                         segment as DIR/<name>.png (DIR is created when missing;\n"
     "                         an input file is never overwritten); a suspect width's\n"
     "                         picture gets a caption strip below it that says so\n"
+    "  --roi DIR              save the fitted lines and the width segment of every measured\n"
+    "                         picture as ImageJ line selections in DIR/<name>.zip (the ROI\n"
+    "                         Manager opens it over the original picture; with --bin in\n"
+    "                         the original's pixels)\n"
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
@@ -78,7 +106,11 @@ const char helpText[] =
     "                         (ulimit -v) at 200 MiB per job); the output does not\n"
     "                         depend on N\n"
     "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
-    "  --help                 this text\n"
+    "  --files-from FILE      measure the files and folders listed in FILE too, one a line\n"
+    "                         (a CR before the line feed is dropped, empty lines are\n"
+    "                         skipped); - reads the list from standard input\n"
+    "  --null                 the list's names end in a NUL byte instead (find -print0)\n"
+    "  -h, --help             this text\n"
     "  --version              the program's version\n"
     "\n"
     "A run whose outputs would overwrite one of its pictures, the settings file or one\n"
@@ -229,11 +261,26 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.log = parseLogMode(value());
     } else if (name == "--csv") {
       options.csv = withSystemSeparators(value());
+    } else if (name == "--no-header") {
+      options.noHeader = flag();
+    } else if (name == "--files-from") {
+      options.filesFrom = withSystemSeparators(value());
+      if (options.filesFrom->empty()) throw UsageError("--files-from needs a file");
+    } else if (name == "--null") {
+      options.nullSeparated = flag();
     } else if (name == "--scale") {
       options.scale = parseScale(name, value(), locale);
+    } else if (name == "--bin") {
+      const std::string text = value();
+      if (text.size() != 1 || text[0] < '2' || text[0] > '0' + maxBin)
+        throw UsageError("--bin: " + quoted(text) + " is not 2, 3 or 4");
+      options.bin = text[0] - '0';
     } else if (name == "--overlay") {
       options.overlayFolder = withSystemSeparators(value());
       if (options.overlayFolder->empty()) throw UsageError("--overlay needs a folder");
+    } else if (name == "--roi") {
+      options.roiFolder = withSystemSeparators(value());
+      if (options.roiFolder->empty()) throw UsageError("--roi needs a folder");
     } else if (name == "--report") {
       options.report = withSystemSeparators(value());
       if (options.report->empty()) throw UsageError("--report needs a file");
@@ -255,8 +302,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       throw UsageError("unknown option " + quoted(name));
     }
   }
-  if (options.inputs.empty() && !options.help && !options.version)
+  if (options.inputs.empty() && !options.filesFrom && !options.help && !options.version)
     throw UsageError("no picture files given");
+  if (options.nullSeparated && !options.filesFrom) throw UsageError("--null needs --files-from");
+  if (options.noHeader && !options.csv) throw UsageError("--no-header needs --csv");
   return options;
 }
 
@@ -296,10 +345,11 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
 }
 
 int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes,
-                std::optional<std::uint64_t> addressSpaceBytes) {
+                std::optional<std::uint64_t> addressSpaceBytes, int bin) {
+  const auto frames = std::uint64_t(bin) * std::uint64_t(bin);
   std::uint64_t fitting = std::uint64_t(std::max(1, processors));
-  if (availableBytes) fitting = std::min(fitting, *availableBytes / bytesPerJob);
-  if (addressSpaceBytes) fitting = std::min(fitting, *addressSpaceBytes / addressSpacePerJob);
+  if (availableBytes) fitting = std::min(fitting, *availableBytes / (bytesPerJob * frames));
+  if (addressSpaceBytes) fitting = std::min(fitting, *addressSpaceBytes / (addressSpacePerJob * frames));
   return int(std::clamp<std::uint64_t>(fitting, 1, maxJobs));
 }
 

@@ -32,8 +32,15 @@ struct Options {
   std::optional<std::string> decimalPoint;
   LogMode log = LogMode::Batch;
   std::optional<std::string> csv;  // a file, or "-" for stdout
+  bool noHeader = false;           // the table without its header line
+  // A list of further inputs, one a line (NUL-separated with `nullSeparated`), or "-" for
+  // standard input.
+  std::optional<std::string> filesFrom;
+  bool nullSeparated = false;
   std::optional<double> scale;     // micrometres per pixel, > 0
+  int bin = 1;                     // 1 (none), 2, 3 or 4
   std::optional<std::string> overlayFolder;
+  std::optional<std::string> roiFolder;
   std::optional<std::string> report;  // an HTML file
   std::optional<std::string> xlsx;    // an Excel workbook
   bool summary = false;
@@ -46,6 +53,7 @@ struct Options {
 };
 
 inline constexpr int maxJobs = 256;
+inline constexpr int maxBin = 4;
 
 // What one job takes at most: its pipeline's planes and a picture of the chain's largest
 // size with its file's bytes and its views.
@@ -57,9 +65,10 @@ inline constexpr std::uint64_t addressSpacePerJob = std::uint64_t(200) << 20;
 
 // The jobs of a run without --jobs: one per processor, but no more than the available
 // memory and the room in a limited address space hold (at least one; all processors when
-// neither is known).
+// neither is known). With --bin K a job's frames are up to K * K times larger, and so is
+// what it takes.
 int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes,
-                std::optional<std::uint64_t> addressSpaceBytes = std::nullopt);
+                std::optional<std::uint64_t> addressSpaceBytes = std::nullopt, int bin = 1);
 
 // Parses the arguments after the program name. Options take their value as the next
 // argument or after "=" (--prah=40); "--" ends the options. A filter parameter is a

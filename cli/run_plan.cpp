@@ -1,10 +1,13 @@
 #include "cli/run_plan.hpp"
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 
+#include "cli/file_list.hpp"
 #include "formats/picture_folder.hpp"
+#include "picture_formats/picture_file.hpp"
 #include "platform/error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/folders.hpp"
@@ -13,42 +16,63 @@
 
 namespace merovac::cli {
 
+std::string outputName(const std::string& picture, const std::string& extension) {
+  const PagedFile paged = pagedFile(picture);
+  std::string name = utf8FromPath(pathFromUtf8(paged.file).stem());
+  if (paged.file != picture) name += "#" + std::to_string(paged.page);
+  return name + extension;
+}
+
 Plan planFiles(const Options& options) {
   Plan plan;
-  for (const std::string& input : options.inputs) {
-    if (!isFolder(input)) {
-      plan.files.push_back(input);
-      continue;
+  std::vector<std::string> inputNames = options.inputs;
+  if (options.filesFrom)
+    for (std::string& listed : readFileList(*options.filesFrom, options.nullSeparated, std::cin))
+      inputNames.push_back(withSystemSeparators(std::move(listed)));
+  for (const std::string& input : inputNames) {
+    std::vector<std::string> files = {input};
+    if (isFolder(input)) {
+      try {
+        files = picturesInFolder(input, PictureKinds::CommandLine);
+      } catch (const Error& e) {
+        plan.listingErrors.push_back(e.what());
+        continue;
+      }
     }
-    try {
-      const std::vector<std::string> pictures = picturesInFolder(input);
-      plan.files.insert(plan.files.end(), pictures.begin(), pictures.end());
-    } catch (const Error& e) {
-      plan.listingErrors.push_back(e.what());
+    // Each page of a multi-page file is a picture of its own.
+    for (const std::string& file : files) {
+      const int pages = picturePages(file);
+      for (int page = 1; page <= pages; ++page) plan.files.push_back(pageName(file, page, pages));
     }
   }
 
   std::vector<Input> inputs;
-  for (const std::string& file : plan.files) inputs.push_back({file, "the picture " + file});
+  for (const std::string& file : plan.files) inputs.push_back({pagedFile(file).file, "the picture " + file});
   if (options.settingsFile) inputs.push_back({*options.settingsFile, "the settings file"});
   std::vector<Output> outputs;
   if (options.csv && *options.csv != "-") outputs.push_back({"--csv", *options.csv, "the table of --csv"});
   if (options.report) outputs.push_back({"--report", *options.report, "the report of --report"});
   if (options.xlsx) outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
-  if (options.overlayFolder) {
-    // Each overlay belongs to one input; a file given twice saves its overlay once.
-    std::set<FileIdentity> withOverlay;
+  // Each picture's own file in a folder; a picture given twice saves it once.
+  const auto perPicture = [&](const std::string& option, const std::string& folder,
+                              const std::string& extension, const std::string& role) {
+    std::vector<std::string> paths;
+    std::set<std::pair<FileIdentity, int>> done;
     for (const std::string& file : plan.files) {
-      if (!withOverlay.insert(fileIdentity(file)).second) {
-        plan.overlays.emplace_back();
+      const PagedFile paged = pagedFile(file);
+      if (!done.insert({fileIdentity(paged.file), paged.page}).second) {
+        paths.emplace_back();
         continue;
       }
-      const std::string overlay = utf8FromPath(pathFromUtf8(*options.overlayFolder) /
-                                               pathFromUtf8(file).stem() += ".png");
-      outputs.push_back({"--overlay", overlay, "the overlay of " + file});
-      plan.overlays.push_back(overlay);
+      const std::string path = utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(outputName(file, extension)));
+      outputs.push_back({option, path, role + file});
+      paths.push_back(path);
     }
-  }
+    return paths;
+  };
+  if (options.overlayFolder)
+    plan.overlays = perPicture("--overlay", *options.overlayFolder, ".png", "the overlay of ");
+  if (options.roiFolder) plan.rois = perPicture("--roi", *options.roiFolder, ".zip", "the ROIs of ");
   checkOutputs(inputs, outputs);
   return plan;
 }

@@ -12,6 +12,7 @@ namespace merovac::cli {
 struct Plan {
   std::vector<std::string> files;
   std::vector<std::string> overlays;
+  std::vector<std::string> rois;  // each picture's ImageJ ROI archive, the same way
   std::vector<std::string> listingErrors;
 };
 
@@ -36,8 +37,13 @@ struct Input {
 // its path, a device name such as NUL on Windows).
 void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& outputs);
 
-// The files of the inputs (a folder stands for its pictures) and their overlays, with the
-// run's outputs checked by checkOutputs.
+// The name of a picture's own output file: its file's stem, its page number when it has one
+// (`name.tif#2` gives `name#2`), then `extension`.
+std::string outputName(const std::string& picture, const std::string& extension);
+
+// The pictures of the inputs and of the --files-from list, in that order (a folder stands
+// for its picture files, a multi-page TIFF for its pages, `name.tif#2`...), their overlays
+// and ROI archives, with the run's outputs checked by checkOutputs.
 Plan planFiles(const Options& options);
 
 }  // namespace merovac::cli

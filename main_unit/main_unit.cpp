@@ -49,6 +49,7 @@
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
+#include "quality/advice.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
 
@@ -118,12 +119,23 @@ class BusyCursor {
   const bool busy_;
 };
 
+// The results as the tables take them: the scale the user set in the results window
+// overrides each file's own, as the command line's option does.
+std::vector<merovac::FileReport> withScale(std::vector<merovac::FileReport> reports,
+                                           std::optional<double> scale) {
+  if (scale)
+    for (merovac::FileReport& report : reports)
+      report.scale = merovac::PixelScale{*scale, merovac::ScaleSource::Option};
+  return reports;
+}
+
 }  // namespace
 
 TMerovac::TMerovac(ErrorReport errorReport)
     : errorReport_(errorReport),
       separators_(merovac::detectNumberSeparators()),
-      pipeline_(*this, separators_.decimal) {
+      pipeline_(*this, separators_.decimal),
+      adviceFinder_(std::make_unique<merovac::AdviceFinder>()) {
   // The spin boxes show the separator the log, the settings and the kernel grids use. Qt
   // knows locales the C library may lack; where the two disagree the program uses ".".
   if (QLocale().decimalPoint() != QString::fromStdString(separators_.decimal))
@@ -681,19 +693,19 @@ std::string TMerovac::chooseResultsFile(const char* caption, const char* filter,
 
 void TMerovac::saveBatchCsv() {
   const std::string path = chooseResultsFile("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
-  if (!path.empty()) merovac::writeCsvFile(path, results_.reports, resultsWindow->scale());
+  if (!path.empty()) merovac::writeCsvFile(path, withScale(results_.reports, resultsWindow->scale()));
 }
 
 void TMerovac::saveBatchXlsx() {
   const std::string path = chooseResultsFile("Uložit výsledky (Excel)", "Excel (*.xlsx)", "vysledky.xlsx");
-  if (!path.empty()) merovac::writeXlsxFile(path, results_.reports, resultsWindow->scale());
+  if (!path.empty()) merovac::writeXlsxFile(path, withScale(results_.reports, resultsWindow->scale()));
 }
 
 void TMerovac::saveBatchReport() {
   const std::string path = chooseResultsFile("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
   if (path.empty()) return;
-  merovac::writeReportFile(path, {results_.parameters, resultsWindow->scale(), separators_.decimal},
-                           results_.reports);
+  merovac::writeReportFile(path, {results_.parameters, separators_.decimal},
+                           withScale(results_.reports, resultsWindow->scale()));
   results_.reportPath = path;
   updateResultActions();
 }
@@ -718,7 +730,21 @@ void TMerovac::updateResultActions() {
 
 void TMerovac::addResult(merovac::FileReport report) {
   if (results_.reports.empty()) results_.parameters = {lpf1Value(), lpf2Value(), prahValue()};
+  // A suspect or refused picture gets the setting that would measure it, where one does.
+  const bool doubtful = report.status == merovac::FileStatus::Refused ||
+                        (report.status == merovac::FileStatus::Measured &&
+                         merovac::verdictOf(report.measurement) != merovac::Verdict::Ok);
+  if (doubtful) {
+    const std::filesystem::path file = merovac::pathFromUtf8(report.path);
+    report.advice = adviceFinder_->find(merovac::utf8FromPath(file.parent_path()),
+                                        merovac::utf8FromPath(file.filename()), lpf1Value(),
+                                        lpf2Value(), prahValue());
+  }
   std::vector<std::uint32_t> marks;
+  // The file's own scale, from the header its steps read last.
+  const merovac::Picture& picture = pipeline_.picture();
+  if (report.status == merovac::FileStatus::Measured && picture.loadedPath() == report.path)
+    report.scale = merovac::bmpScale(picture.loadedFileBytes());
   if (report.status == merovac::FileStatus::Measured) {
     const merovac::PipelineState& state = pipeline_.state();
     const auto [W, H] = state.StageSize[merovac::StageMNC];

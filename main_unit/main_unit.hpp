@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "formats/locale_numbers.hpp"
 #include "report/file_report.hpp"
 
+namespace merovac {
+class AdviceFinder;
+}
 class EnterPressesButtons;
 class FileListBox;
 class FocusFrame;
@@ -230,5 +234,6 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   FocusFrame* focusFrame_ = nullptr;
   PictureZoom* zoom_ = nullptr;
   std::string shownPath_;  // the file of the picture the view shows
+  std::unique_ptr<merovac::AdviceFinder> adviceFinder_;
   EnterPressesButtons* enterKeys_ = nullptr;
 };

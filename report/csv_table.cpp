@@ -32,13 +32,18 @@ void writeQualityColumns(std::ostream& out, const FitQuality& quality, Column co
   for (std::size_t i = leading; i < figures.size(); ++i) out << ',' << column(&figures[i]);
 }
 
-// The advice's two columns and the row's end.
+// The advice's two columns.
 void writeAdvice(std::ostream& out, const FileReport& report) {
   if (report.advice)
     out << ',' << adviceText(*report.advice) << ',' << roundTripText(report.advice->widthPx);
   else
     out << ",,";
-  out << '\n';
+}
+
+// The picture's scale, its source and the bin factor, which end the row.
+void writeScaleColumns(std::ostream& out, const FileReport& report) {
+  out << ',' << (report.scale ? roundTripText(report.scale->micrometresPerPixel) : std::string()) << ','
+      << scaleSourceName(report.scale ? report.scale->source : ScaleSource::None) << ',' << report.bin << '\n';
 }
 
 }  // namespace
@@ -64,10 +69,10 @@ void writeCsvHeader(std::ostream& out) {
     return std::string(figure ? figure->name : "quality");
   });
   for (const TrustFigure& figure : trustFigures(Measurement{})) out << ',' << figure.name;
-  out << ",width_uncertainty_um,suspect_reason,advice,advice_width_px\n";
+  out << ",width_uncertainty_um,suspect_reason,advice,advice_width_px,scale_um_per_px,scale_source,bin\n";
 }
 
-void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale) {
+void writeCsvRow(std::ostream& out, const FileReport& report) {
   out << csvField(report.path) << ',' << statusName(report.status) << ','
       << csvField(reasonsText(report));
   if (report.status != FileStatus::Measured) {
@@ -75,9 +80,11 @@ void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<doub
     writeQualityColumns(out, FitQuality{}, [](const QualityFigure*) { return ""; });
     out << std::string(trustFigures(Measurement{}).size() + 2, ',');
     writeAdvice(out, report);
+    writeScaleColumns(out, report);
     return;
   }
   const Measurement& m = report.measurement;
+  const std::optional<double> scale = chainPixelScale(report);
   out << ',' << roundTripText(m.width) << ','
       << (scale ? roundTripText(double(m.width) * *scale) : std::string()) << ','
       << m.upperCount << ',' << m.lowerCount << ',' << roundTripText(m.upperSlope) << ','
@@ -93,13 +100,13 @@ void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<doub
   const std::vector<SuspectReason> reasons = suspectReasons(m);
   out << ',' << (reasons.empty() ? "" : reasonName(reasons.front()));
   writeAdvice(out, report);
+  writeScaleColumns(out, report);
 }
 
-void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,
-                  std::optional<double> scale) {
+void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports) {
   std::ostringstream table;
   writeCsvHeader(table);
-  for (const FileReport& report : reports) writeCsvRow(table, report, scale);
+  for (const FileReport& report : reports) writeCsvRow(table, report);
   writeFileText(path, table.str());
 }
 

@@ -19,15 +19,17 @@ std::string roundTripText(float value);
 std::string roundTripText(double value);
 
 // The table of the --csv option, one row per picture after the header. The width in
-// micrometres is the float width times the scale, in double; it and the measured figures
-// are empty where there are none. The quality figures follow the fit's columns: the first
-// three, the verdict (`quality`), then any further figure, so that a figure added later
-// moves no column.
+// micrometres is the float width times the picture's chain pixel scale (chainPixelScale), in
+// double; it and the measured figures are empty where there are none. The quality figures
+// follow the fit's columns: the first three, the verdict (`quality`), then any further
+// figure, so that a figure added later moves no column. Then the trust figures, the width's
+// uncertainty in micrometres, the first suspect reason and the advice. Last, for every row: the size of the
+// file's pixel (`scale_um_per_px`, empty without one), where it came from (`scale_source`:
+// option, tiff, imagej, ome, bmp or none) and the bin factor (`bin`).
 void writeCsvHeader(std::ostream& out);
-void writeCsvRow(std::ostream& out, const FileReport& report, std::optional<double> scale);
+void writeCsvRow(std::ostream& out, const FileReport& report);
 
 // The whole table, written to `path` through the safe replacement of the file.
-void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,
-                  std::optional<double> scale);
+void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports);
 
 }  // namespace merovac

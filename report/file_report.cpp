@@ -19,6 +19,11 @@ const char* statusName(FileStatus status) {
   return "failed";
 }
 
+std::optional<double> chainPixelScale(const FileReport& report) {
+  if (!report.scale) return std::nullopt;
+  return double(report.bin) * report.scale->micrometresPerPixel;
+}
+
 std::string reasonsText(const FileReport& report) {
   std::string text;
   for (const std::string& reason : report.reasons) text += (text.empty() ? "" : "; ") + reason;
@@ -47,6 +52,7 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
   // view the steps left stays as it is. A file gone since its steps ran just has no thumbnail.
   try {
     Picture view;
+    view.useReader(pipeline.picture().reader());
     renderStage(pipeline.state(), StageMNC, view);
     report.thumbnailPng = thumbnailPng(view, pipeline.state().Data_Marks);
   } catch (const Error&) {

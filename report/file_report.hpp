@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chain/pipeline.hpp"
+#include "formats/pixel_scale.hpp"
 
 namespace merovac {
 
@@ -39,7 +40,15 @@ struct FileReport {
   // A small PNG of the result view (the picture with its red marks); empty when not wanted
   // or when the picture file could not be read again.
   std::vector<std::uint8_t> thumbnailPng;
+  // The size of one of the file's pixels (the command line's --scale, or the file's own), and
+  // the bin factor by which its pixels were averaged before the chain.
+  std::optional<PixelScale> scale;
+  int bin = 1;
 };
+
+// Micrometres per pixel of the chain, bin * the file's scale; none without a scale. A width
+// in micrometres is the width in pixels times this.
+std::optional<double> chainPixelScale(const FileReport& report);
 
 // The reasons as one line, "; " between them.
 std::string reasonsText(const FileReport& report);

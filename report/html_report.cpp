@@ -107,6 +107,7 @@ class Page {
  public:
   Page(const ReportRun& run, const std::vector<FileReport>& reports) : run_(run), reports_(reports) {
     for (const FileReport& report : reports) summary_.add(report);
+    scale_ = summary_.commonScale();
   }
 
   std::string html() {
@@ -134,7 +135,7 @@ class Page {
   // Numbers with the run's separator, which may be any character the user chose.
   std::string number(double value) const { return htmlEscaped(exactText(value, run_.decimalSeparator)); }
   std::string fixed(double value) const { return htmlEscaped(fixed4(value, run_.decimalSeparator)); }
-  const char* unit() const { return run_.scale ? "µm" : "px"; }
+  const char* unit() const { return scale_ ? "µm" : "px"; }
 
   void fact(const std::string& heading, const std::string& id, const std::string& value) {
     out_ += "<tr><th>" + heading + "</th><td class=\"n\" id=\"" + id + "\">" + value + "</td></tr>\n";
@@ -146,7 +147,10 @@ class Page {
     fact("Low-pass filter 1", "lpf1", number(p.lpf1));
     fact("Low-pass filter 2", "lpf2", number(p.lpf2));
     fact("Práh", "prah", std::to_string(p.prah));
-    fact("Měřítko", "scale", run_.scale ? number(*run_.scale) + " µm/px" : "bez měřítka (šířky v px)");
+    fact("Měřítko", "scale", scale_ ? number(*scale_) + " µm/px" : "bez měřítka (šířky v px)");
+    const std::string mixed = summary_.mixedScales(run_.decimalSeparator);
+    if (!mixed.empty())
+      fact("Pozor", "scale-warning", "měřítka snímků se liší: " + htmlEscaped(mixed));
     out_ += "</table>\n";
   }
 
@@ -179,9 +183,9 @@ class Page {
             "<th>Maximum</th></tr>\n";
     statisticsRow("Všechny změřené [px]", summary_.widths());
     statisticsRow("Jen ok [px]", summary_.okWidths());
-    if (run_.scale) {
-      statisticsRow("Všechny změřené [µm]", scaled(summary_.widths(), run_.scale));
-      statisticsRow("Jen ok [µm]", scaled(summary_.okWidths(), run_.scale));
+    if (scale_) {
+      statisticsRow("Všechny změřené [µm]", scaled(summary_.widths(), scale_));
+      statisticsRow("Jen ok [µm]", scaled(summary_.okWidths(), scale_));
     }
     out_ += "</table>\n";
   }
@@ -195,8 +199,8 @@ class Page {
 
   void histogram() {
     out_ += std::string("<h2>Histogram šířek [") + unit() + "]</h2>\n";
-    const std::vector<double> widths = scaled(summary_.widths(), run_.scale);
-    const std::vector<double> okWidths = scaled(summary_.okWidths(), run_.scale);
+    const std::vector<double> widths = scaled(summary_.widths(), scale_);
+    const std::vector<double> okWidths = scaled(summary_.okWidths(), scale_);
     if (widths.empty()) {
       out_ += "<p>Žádná změřená šířka.</p>\n";
       return;
@@ -281,7 +285,7 @@ class Page {
     const auto figureNames = qualityFigures(FitQuality{});
     out_ += "<h2>Obrázky</h2>\n<table id=\"pictures\">\n<thead><tr><th>Náhled</th><th>Soubor</th>"
             "<th>Stav</th><th>Šířka [px]</th>";
-    if (run_.scale) out_ += "<th>Šířka [µm]</th>";
+    if (scale_) out_ += "<th>Šířka [µm]</th>";
     out_ += "<th>± 95 % [px]</th><th>Z okrajů [px]</th><th>Šířka podél vlákna</th>";
     for (const QualityFigure& figure : figureNames)
       out_ += "<th>" + htmlEscaped(figureHeading(figure.name)) + "</th>";
@@ -302,7 +306,7 @@ class Page {
     out_ += cell(statusCaption(r.status));
     if (!measured) {
       out_ += cell("", "", true);
-      if (run_.scale) out_ += cell("", "", true);
+      if (scale_) out_ += cell("", "", true);
       out_ += cell("", "", true) + cell("", "", true) + cell("");
       for (std::size_t f = 0; f < figureCount; ++f) out_ += cell("", "", true);
       out_ += cell("") + cell(htmlEscaped(withAdvice(reasonsText(r), r))) + "</tr>\n";
@@ -310,8 +314,8 @@ class Page {
     }
     const Measurement& m = r.measurement;
     out_ += cell(fixed(m.width), sortKey(m.width), true);
-    if (run_.scale) {
-      const double micrometres = double(m.width) * *run_.scale;
+    if (scale_) {
+      const double micrometres = double(m.width) * *scale_;
       out_ += cell(fixed(micrometres), sortKey(micrometres), true);
     }
     const std::optional<WidthUncertainty> u = uncertaintyOf(m);
@@ -351,6 +355,8 @@ class Page {
   const ReportRun& run_;
   const std::vector<FileReport>& reports_;
   RunSummary summary_;
+  // Micrometres per chain pixel when every measured picture has the same.
+  std::optional<double> scale_;
   std::string out_;
 };
 

@@ -12,7 +12,6 @@ namespace merovac {
 // What the page says about the run as a whole.
 struct ReportRun {
   Parameters parameters;
-  std::optional<double> scale;  // micrometres per pixel
   std::string decimalSeparator = ".";
 };
 
@@ -22,7 +21,9 @@ struct ReportRun {
 // the page's encoding or show reordered (a name "x\u202Egnp.exe.bmp" read as "xpmb.exe.png").
 std::string htmlEscaped(std::string_view text);
 
-// The report of a run as one self-contained HTML page (Czech): the parameters and scale,
+// The report of a run as one self-contained HTML page (Czech): the parameters, the scale
+// (micrometres only with one that every measured picture shares; a warning where the
+// pictures' scales differ in value or source),
 // the counts, the statistics of all measured and of the ok widths, an inline SVG histogram
 // of the widths (micrometres with a scale, else pixels; its bins span the ok widths, suspect
 // widths beyond them are counted in a bar at either end; each bar's `data-count` holds its

@@ -5,6 +5,7 @@
 
 #include "formats/locale_numbers.hpp"
 #include "merovac_version.hpp"
+#include "report/csv_table.hpp"
 
 namespace merovac {
 namespace {
@@ -65,12 +66,15 @@ std::vector<double> scaled(const std::vector<double>& widths, std::optional<doub
 
 void RunSummary::add(const FileReport& report) {
   switch (report.status) {
-    case FileStatus::Measured:
+    case FileStatus::Measured: {
+      const ScaleSeen scale{chainPixelScale(report), report.scale ? report.scale->source : ScaleSource::None};
+      if (std::find(scales_.begin(), scales_.end(), scale) == scales_.end()) scales_.push_back(scale);
       widths_.push_back(double(report.measurement.width));
       if (verdictOf(report.measurement) == Verdict::Ok) okWidths_.push_back(widths_.back());
       if (const std::optional<WidthUncertainty> u = uncertaintyOf(report.measurement))
         uncertainties_.push_back(u->expandedPx);
       break;
+    }
     case FileStatus::Refused:
       ++refused_;
       break;
@@ -80,8 +84,32 @@ void RunSummary::add(const FileReport& report) {
   }
 }
 
-void RunSummary::write(std::ostream& out, std::optional<double> scale,
-                       const std::string& decimalSeparator) const {
+std::optional<double> RunSummary::commonScale() const {
+  if (scales_.empty()) return std::nullopt;
+  for (const ScaleSeen& scale : scales_)
+    if (scale.micrometresPerPixel != scales_.front().micrometresPerPixel) return std::nullopt;
+  return scales_.front().micrometresPerPixel;
+}
+
+std::string RunSummary::mixedScales(const std::string& decimalSeparator) const {
+  if (scales_.size() < 2) return {};
+  std::string text;
+  for (const ScaleSeen& scale : scales_) {
+    if (!text.empty()) text += ", ";
+    if (!scale.micrometresPerPixel) {
+      text += "none";
+      continue;
+    }
+    std::string value = roundTripText(*scale.micrometresPerPixel);
+    if (const std::size_t point = value.find('.'); point != std::string::npos)
+      value.replace(point, 1, decimalSeparator);
+    text += value + " µm/px (" + scaleSourceName(scale.source) + ")";
+  }
+  return text;
+}
+
+void RunSummary::write(std::ostream& out, const std::string& decimalSeparator) const {
+  const std::optional<double> scale = commonScale();
   out << "Merovac " << versionText() << '\n';
   out << "pictures: " << pictures() << ", measured " << measured() << " (suspect " << suspect()
       << "), refused " << refused_ << ", failed " << failed_ << '\n';
@@ -89,11 +117,16 @@ void RunSummary::write(std::ostream& out, std::optional<double> scale,
   writeStatistics(out, "width in pixels", widths_, decimalSeparator);
   writeStatistics(out, "width in pixels, ok only", okWidths_, decimalSeparator);
   writeUncertainties(out, "width uncertainty (95 %) in pixels", uncertainties_, decimalSeparator);
-  if (!scale) return;
-  writeStatistics(out, "width in micrometres", scaled(widths_, scale), decimalSeparator);
-  writeStatistics(out, "width in micrometres, ok only", scaled(okWidths_, scale), decimalSeparator);
-  writeUncertainties(out, "width uncertainty (95 %) in micrometres", scaled(uncertainties_, scale),
-                     decimalSeparator);
+  if (scale) {
+    writeStatistics(out, "width in micrometres", scaled(widths_, scale), decimalSeparator);
+    writeStatistics(out, "width in micrometres, ok only", scaled(okWidths_, scale), decimalSeparator);
+    writeUncertainties(out, "width uncertainty (95 %) in micrometres", scaled(uncertainties_, scale),
+                       decimalSeparator);
+  }
+  const std::string mixed = mixedScales(decimalSeparator);
+  if (!mixed.empty())
+    out << "warning: the measured pictures' scales differ: " << mixed
+        << (scale ? "\n" : "; no widths in micrometres\n");
 }
 
 }  // namespace merovac

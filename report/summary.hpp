@@ -39,16 +39,34 @@ class RunSummary {
   const std::vector<double>& widths() const { return widths_; }
   const std::vector<double>& okWidths() const { return okWidths_; }
 
+  // A measured picture's scale: micrometres per chain pixel (none without a scale) and where
+  // its file's scale came from.
+  struct ScaleSeen {
+    std::optional<double> micrometresPerPixel;
+    ScaleSource source = ScaleSource::None;
+    bool operator==(const ScaleSeen&) const = default;
+  };
+  // Each distinct scale of the measured pictures once, in the order first met.
+  const std::vector<ScaleSeen>& scales() const { return scales_; }
+  // The micrometres per chain pixel that every measured picture has; none when some have
+  // another or none. Only with it are widths given in micrometres.
+  std::optional<double> commonScale() const;
+  // The scales as text when the measured pictures' differ in value or source, such as
+  // "0,5 µm/px (tiff), 0,25 µm/px (option), none"; empty when they are one.
+  std::string mixedScales(const std::string& decimalSeparator) const;
+
   // The --summary report: the program's version, the counts, then the statistics of all measured widths and of the
-  // ok ones in pixels (and in micrometres with a scale), each followed by the median and the
-  // largest of the pictures' uncertainties, four decimals with the separator.
-  void write(std::ostream& out, std::optional<double> scale, const std::string& decimalSeparator) const;
+  // ok ones in pixels (and in micrometres with a common scale), each followed by the median
+  // and the largest of the pictures' uncertainties, four decimals with the separator; a
+  // warning line when the scales are mixed.
+  void write(std::ostream& out, const std::string& decimalSeparator) const;
 
  private:
   std::size_t refused_ = 0;
   std::size_t failed_ = 0;
   std::vector<double> widths_;
   std::vector<double> okWidths_;
+  std::vector<ScaleSeen> scales_;
   std::vector<double> uncertainties_;  // of the widths that have one, in pixels
 };
 

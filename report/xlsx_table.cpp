@@ -50,11 +50,10 @@ std::optional<double> numberIn(const std::string& field) {
 }
 
 // The CSV's lines, so that the workbook has exactly its columns, those added later included.
-std::vector<std::vector<std::string>> csvTable(const std::vector<FileReport>& reports,
-                                               std::optional<double> scale) {
+std::vector<std::vector<std::string>> csvTable(const std::vector<FileReport>& reports) {
   std::ostringstream table;
   writeCsvHeader(table);
-  for (const FileReport& report : reports) writeCsvRow(table, report, scale);
+  for (const FileReport& report : reports) writeCsvRow(table, report);
   std::vector<std::vector<std::string>> rows;
   std::string line;
   std::istringstream lines(table.str());
@@ -100,8 +99,8 @@ struct PrivateFolder {
 
 bool xlsxAvailable() { return true; }
 
-std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports, std::optional<double> scale) {
-  const std::vector<std::vector<std::string>> rows = csvTable(reports, scale);
+std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
+  const std::vector<std::vector<std::string>> rows = csvTable(reports);
   const PrivateFolder folder;
   const std::string file = utf8FromPath(folder.path / "table.xlsx");
   const std::string tmpdir = utf8FromPath(folder.path);
@@ -160,15 +159,14 @@ std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports, std:
 
 bool xlsxAvailable() { return false; }
 
-std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>&, std::optional<double>) {
+std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>&) {
   throw Error("This build writes no Excel workbooks");
 }
 
 #endif
 
-void writeXlsxFile(const std::string& path, const std::vector<FileReport>& reports,
-                   std::optional<double> scale) {
-  writeFileBytes(path, xlsxTable(reports, scale));
+void writeXlsxFile(const std::string& path, const std::vector<FileReport>& reports) {
+  writeFileBytes(path, xlsxTable(reports));
 }
 
 }  // namespace merovac

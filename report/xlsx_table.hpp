@@ -16,10 +16,9 @@ bool xlsxAvailable();
 // same header and columns, one sheet, numbers as numbers, the texts as they are (a text
 // cell is never a formula), the header row bold and frozen, the status of a refused or
 // failed picture and the verdict coloured. Error when this build has no workbook writer.
-std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports, std::optional<double> scale);
+std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports);
 
 // The workbook, written to `path` through the safe replacement of the file.
-void writeXlsxFile(const std::string& path, const std::vector<FileReport>& reports,
-                   std::optional<double> scale);
+void writeXlsxFile(const std::string& path, const std::vector<FileReport>& reports);
 
 }  // namespace merovac

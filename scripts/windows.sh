@@ -121,9 +121,10 @@ comparable_csv() {
 compare_samples() {
   local linux exe=$out/core/cli/merovac-cli.exe
   linux=$(linux_cli)
-  # Status 1: one sample is meant to be refused.
-  (cd "$source_dir" && "$linux" --csv - samples >"$out/samples-linux.csv") || [ $? -eq 1 ]
-  (cd "$source_dir" && "$wine" "$exe" --csv - samples >"$out/samples-windows.csv") || [ $? -eq 1 ]
+  # Status 1: one sample is meant to be refused. The BMP samples only: the Windows build
+  # reads no other format.
+  (cd "$source_dir" && "$linux" --csv - samples/*.bmp >"$out/samples-linux.csv") || [ $? -eq 1 ]
+  (cd "$source_dir" && "$wine" "$exe" --csv - samples/*.bmp >"$out/samples-windows.csv") || [ $? -eq 1 ]
   if ! cmp <(comparable_csv "$out/samples-windows.csv") <(comparable_csv "$out/samples-linux.csv"); then
     diff <(comparable_csv "$out/samples-windows.csv") <(comparable_csv "$out/samples-linux.csv") || true
     echo "The Windows build's CSV differs from the Linux build's" >&2

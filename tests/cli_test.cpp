@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "cli/cli_run.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
 #include "merovac_version.hpp"
+#include "picture_formats/picture_file.hpp"
 #include "report/csv_table.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
@@ -26,36 +34,6 @@ std::string joinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
-}
-
-// Reads CSV text by the standard quoting rules: rows of fields.
-std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    std::string& field = rows.back().back();
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      rows.back().emplace_back();
-    } else if (c == '\n') {
-      rows.emplace_back(1);
-    } else {
-      field += c;
-    }
-  }
-  if (rows.back() == std::vector<std::string>(1)) rows.pop_back();
-  return rows;
 }
 
 TEST(ParseOptions, ReadsValuesInEitherFormAndKeepsTheFilesInOrder) {
@@ -253,6 +231,8 @@ TEST(CliSamples, MeasuresEverySampleCloseToItsTrueWidth) {
     std::getline(fields, angle, ',');
     std::getline(fields, expected, ',');
     const FileReport report = measurer.measure(folder + file);
+    // A build that reads BMP only (the Windows one) says so of the PNG sample.
+    if (!readsMicroscopeFormats() && file.ends_with(".png")) expected = "failed";
     const bool suspect = expected == "suspect";
     EXPECT_EQ(statusName(report.status), suspect ? "measured" : expected) << file;
     if (report.status != FileStatus::Measured) continue;
@@ -280,9 +260,10 @@ TEST(CliFolder, GivesOneRowPerListedPictureWithItsStatus) {
   test::TempDir dir;
   writeFibre(dir, "B_good.bmp", 1);
   dir.writeBmp("a_small.BMP", test::TestPicture(100, 90));
-  std::ofstream(dir.file("c.png")) << "\x89PNG\r\n\x1a\n";
-  std::ofstream(dir.file("d_damaged.bmp")) << "BM\x10\x00";
-  std::ofstream(dir.file("e.JPG")) << "\xff\xd8\xff";
+  std::ofstream(dir.file("c.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  std::ofstream(dir.file("c2.tif")) << "not a TIFF";
+  std::ofstream(dir.file("d_damaged.bmp"), std::ios::binary) << "BM\x10\x00";
+  std::ofstream(dir.file("e.JPG"), std::ios::binary) << "\xff\xd8\xff";
   writeFibre(dir, ".hidden.bmp", 2);
   std::ofstream(dir.file("notes.txt")) << "not listed";
   std::filesystem::create_directory(dir.file("folder.bmp"));
@@ -290,14 +271,14 @@ TEST(CliFolder, GivesOneRowPerListedPictureWithItsStatus) {
   const CliResult result = runWith({"--csv", "-", dir.path().string()});
   EXPECT_EQ(result.status, 1);
   const auto rows = parseCsv(result.out);
-  ASSERT_EQ(rows.size(), 6u) << result.out;
+  ASSERT_EQ(rows.size(), 7u) << result.out;
   EXPECT_EQ(rows[0][0], "path");
   const struct {
     const char* name;
     const char* status;
   } expected[] = {{"a_small.BMP", "refused"}, {"B_good.bmp", "measured"}, {"c.png", "failed"},
-                  {"d_damaged.bmp", "failed"}, {"e.JPG", "failed"}};
-  for (std::size_t i = 0; i < 5; ++i) {
+                  {"c2.tif", "failed"}, {"d_damaged.bmp", "failed"}, {"e.JPG", "failed"}};
+  for (std::size_t i = 0; i < 6; ++i) {
     const std::vector<std::string>& row = rows[i + 1];
     ASSERT_EQ(row.size(), rows[0].size()) << i;
     EXPECT_EQ(row[0], dir.file(expected[i].name));
@@ -306,8 +287,12 @@ TEST(CliFolder, GivesOneRowPerListedPictureWithItsStatus) {
     EXPECT_EQ(row[3].empty(), row[1] != "measured") << row[0];
   }
   EXPECT_EQ(rows[1][2], "Příliš malá výška!");
-  EXPECT_EQ(rows[3][2], "Wrong image format");
-  EXPECT_EQ(result.err.find(dir.file("c.png") + ": Wrong image format\n"), 0u) << result.err;
+  const std::string damagedPng = readsMicroscopeFormats()
+                                     ? "Damaged PNG file: the file ends early"
+                                     : "PNG pictures are not read by this build of the program, only BMP ones";
+  EXPECT_EQ(rows[3][2], damagedPng);
+  EXPECT_EQ(result.err.find(dir.file("c.png") + ": " + damagedPng + "\n"), 0u) << result.err;
+  EXPECT_EQ(rows[4][2], "Wrong image format");
 
   const CliResult empty = runWith({dir.file("folder.bmp")});
   EXPECT_EQ(empty.status, 1);
@@ -338,7 +323,7 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   formula.measurement.width = 40.5f;
   formula.measurement.upperSlope = -0.25f;
   std::ostringstream row;
-  writeCsvRow(row, formula, std::nullopt);
+  writeCsvRow(row, formula);
   EXPECT_TRUE(row.str().starts_with("'=1+1.bmp,measured,,40.5,,0,0,-0.25,")) << row.str();
 
   test::TempDir dir;
@@ -368,8 +353,13 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_TRUE(readsBack(rows[1][9], m.lowerSlope));
   EXPECT_TRUE(readsBack(rows[1][10], m.lowerOffset));
 
-  // The quality columns follow the fit's; a further figure comes after the verdict.
-  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end());
+  // The quality columns follow the fit's; a further figure comes after the verdict. The
+  // picture's scale and bin come last.
+  const std::vector<std::string> scaleColumns(rows[0].end() - 3, rows[0].end());
+  EXPECT_EQ(scaleColumns, (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
+  EXPECT_EQ(std::vector<std::string>(rows[1].end() - 3, rows[1].end()),
+            (std::vector<std::string>{"0.25", "option", "1"}));
+  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end() - 3);
   EXPECT_EQ(qualityColumns,
             (std::vector<std::string>{
                 "angle_deg", "upper_rms_px", "lower_rms_px", "quality", "count_ratio", "upper_span",
@@ -570,6 +560,148 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
   EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
 }
 
+TEST(CliFilesFrom, ReadsAListOfFilesAndFoldersAfterTheArgumentsAndCanLeaveTheHeaderOut) {
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  std::filesystem::create_directory(dir.file("folder"));
+  writeFibre(dir, "folder/b.bmp", 2);
+  const std::string c = writeFibre(dir, "c.bmp", 3);
+  // CR LF line ends, an empty line and no line feed after the last name.
+  std::ofstream(dir.file("list.txt"), std::ios::binary) << dir.file("folder") << "\r\n\r\n" << a;
+  const CliResult listed = runWith({"--csv", "-", "--no-header", "--files-from", dir.file("list.txt"), c});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  const auto rows = parseCsv(listed.out);
+  ASSERT_EQ(rows.size(), 3u) << listed.out;
+  EXPECT_EQ(rows[0][0], c);
+  EXPECT_EQ(rows[1][0], dir.file("folder/b.bmp"));
+  EXPECT_EQ(rows[2][0], a);
+
+  std::ofstream(dir.file("zero_ended.txt"), std::ios::binary) << c << '\0' << '\0' << a << '\0';
+  const CliResult nul = runWith({"--null", "--files-from", dir.file("zero_ended.txt")});
+  EXPECT_EQ(nul.out, runWith({c, a}).out);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } refusals[] = {
+      {{"--files-from", dir.file("missing.txt")}, "--files-from: cannot read " + dir.file("missing.txt")},
+      {{"--null", a}, "--null needs --files-from"},
+      {{"--no-header", a}, "--no-header needs --csv"},
+  };
+  for (const auto& r : refusals) {
+    const CliResult refused = runWith(r.args);
+    EXPECT_EQ(refused.status, 2) << r.message;
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), "merovac-cli: " + r.message);
+  }
+}
+
+TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver) {
+  // Green of each 2 x 2 block, and its mean: 0.25, 0.5, 0.75, 1.5; a ninth column left over.
+  const std::uint8_t top[9] = {0, 0, 1, 1, 1, 1, 3, 3, 99};
+  const std::uint8_t bottom[9] = {1, 0, 0, 0, 1, 0, 0, 0, 99};
+  test::TestPicture picture(9, 3);
+  for (int x = 0; x < 9; ++x) {
+    picture.bgr[std::size_t(x) * 3 + 1] = top[x];
+    picture.bgr[std::size_t(9 + x) * 3 + 1] = bottom[x];
+  }
+  test::TempDir dir;
+  PictureFileReader reader(2);
+  std::vector<std::uint8_t> bytes;
+  DecodedPicture binned;
+  const BmpSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxBmpSide, bytes, binned);
+  EXPECT_EQ(size.width, 4);
+  EXPECT_EQ(size.height, 1);
+  EXPECT_EQ(reader.lastFacts().fileSize.width, 9);
+  ASSERT_EQ(binned.pixels.size(), 4u * 3);
+  const std::uint8_t expected[4] = {0, 0, 1, 2};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(int(binned.pixels[std::size_t(x) * 3 + 1]), int(expected[x])) << x;
+}
+
+TEST(CliBin, MeasuresAFrameTooLargeForTheChainAndOtherwiseSaysWhichBinFits) {
+  test::TempDir dir;
+  // A 3200 x 2400 frame of a fibre 400 pixels wide: 200 binned pixels at --bin 2.
+  const samples::FibreLayout layout{.width = 3200, .height = 2400, .angleDegrees = 3.0, .fibreWidth = 400.0,
+                                    .axisX = 1600, .axisY = 1200, .edgeBlur = 8, .noise = 6, .seed = 7};
+  const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
+  const std::string big = dir.file("big.bmp");
+  writeBmp24File(big, layout.width, layout.height, bgr.data());
+
+  // Refused as before, with a line of advice on stderr.
+  const CliResult refused = runWith({big});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "big\nPříliš velká šířka!\nPříliš velká výška!\n");
+  EXPECT_EQ(refused.err, big + ": 3200 x 2400 pixels: --bin 2 would fit it\n");
+
+  for (const int k : {2, 3}) {
+    const CliResult result = runWith({"--bin", std::to_string(k), "--scale", "0.5", "--csv", "-", big});
+    EXPECT_EQ(result.status, 0) << k << result.err;
+    const auto rows = parseCsv(result.out);
+    ASSERT_EQ(rows.size(), 2u) << k;
+    const std::vector<std::string>& row = rows[1];
+    EXPECT_EQ(row[1], "measured") << k;
+    const float width = std::stof(row[3]);
+    EXPECT_NEAR(width, 400.0 / k, 1.0) << k;
+    EXPECT_EQ(row[4], roundTripText(double(width) * (k * 0.5))) << k;
+    EXPECT_EQ(row.back(), std::to_string(k));
+    EXPECT_EQ(row[row.size() - 3], "0.5");
+  }
+}
+
+// The two ends of an ImageJ line selection.
+std::array<float, 4> lineEnds(const std::string& roi) {
+  EXPECT_EQ(roi.substr(0, 4), "Iout");
+  EXPECT_EQ(int(roi.at(6)), 3) << "a line";
+  std::array<float, 4> ends{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::uint32_t bits = 0;
+    for (std::size_t b = 0; b < 4; ++b) bits = bits << 8 | std::uint8_t(roi.at(18 + 4 * i + b));
+    std::memcpy(&ends[i], &bits, 4);
+  }
+  return ends;
+}
+
+TEST(CliRoi, WritesTheLinesAndTheWidthAsImageJSelectionsInTheOriginalsPixels) {
+  test::TempDir dir;
+  samples::FibreLayout layout{.width = 440, .height = 340, .angleDegrees = 6.0, .fibreWidth = 120.0,
+                              .axisX = 220, .axisY = 170, .edgeBlur = 4, .noise = 5, .seed = 11};
+  const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
+  writeBmp24File(dir.file("slanted.bmp"), layout.width, layout.height, bgr.data());
+  for (const int k : {1, 2}) {
+    const std::string rois = dir.file("rois" + std::to_string(k));
+    std::vector<std::string> args = {"--roi", rois, "--csv", "-", dir.file("slanted.bmp")};
+    if (k > 1) args.insert(args.begin(), {"--bin", std::to_string(k)});
+    const CliResult result = runWith(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto row = parseCsv(result.out).at(1);
+    const double width = std::stod(row[3]), aU = std::stod(row[7]), bU = std::stod(row[8]),
+                 aL = std::stod(row[9]), bL = std::stod(row[10]);
+    const std::string zip = test::contentOf(rois + "/slanted.zip");
+    const auto entries = test::unzipped({zip.begin(), zip.end()});
+    ASSERT_EQ(entries.size(), 3u);
+    // In the original's pixels: chain pixel x has its centre at k * (x + 0.5).
+    const auto onLine = [&](double a, double b, float x, float y) {
+      const double chainX = x / k - 0.5;
+      EXPECT_NEAR(y, k * (a * chainX + b + 0.5), 1e-3) << k;
+    };
+    const int lastColumn = layout.width / k - 1;
+    for (const auto& [name, a, b] : {std::tuple{"upper.roi", aU, bU}, std::tuple{"lower.roi", aL, bL}}) {
+      const std::array<float, 4> ends = lineEnds(entries.at(name));
+      EXPECT_FLOAT_EQ(ends[0], 0.5f * k) << name;
+      EXPECT_FLOAT_EQ(ends[2], (lastColumn + 0.5f) * k) << name;
+      onLine(a, b, ends[0], ends[1]);
+      onLine(a, b, ends[2], ends[3]);
+    }
+    // The width segment runs from the upper line in the middle column to the lower line, as
+    // long as the width in the original's pixels.
+    const std::array<float, 4> segment = lineEnds(entries.at("width.roi"));
+    EXPECT_NEAR(segment[0], k * (layout.width / k * 0.5 + 0.5), 1e-3);
+    onLine(aU, bU, segment[0], segment[1]);
+    onLine(aL, bL, segment[2], segment[3]);
+    EXPECT_NEAR(std::hypot(segment[2] - segment[0], segment[3] - segment[1]), k * width, 1e-3 * k * width);
+    EXPECT_NEAR(k * width, 120.0, 2.0);
+  }
+}
+
 // The workbook holds the run's table; an output it would overwrite is refused before measuring.
 TEST(CliXlsx, WritesTheTableAsAWorkbookOrRefusesBeforeMeasuring) {
   if (!xlsxAvailable()) GTEST_SKIP() << "this build writes no workbooks";
@@ -619,10 +751,11 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
     report.status = r.status;
     report.measurement.width = r.width;
     test::giveVerdict(report.measurement, r.verdict);
+    report.scale = PixelScale{0.5, ScaleSource::Tiff};
     summary.add(report);
   }
   std::ostringstream text;
-  summary.write(text, 0.5, ",");
+  summary.write(text, ",");
   const std::string version = "Merovac " + std::string(versionText()) + "\n";
   EXPECT_EQ(text.str(),
             version + "pictures: 5, measured 3 (suspect 1), refused 1, failed 1\n"
@@ -646,7 +779,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
   test::giveVerdict(suspect.measurement, Verdict::Suspect);
   allSuspect.add(suspect);
   std::ostringstream none;
-  allSuspect.write(none, std::nullopt, ".");
+  allSuspect.write(none, ".");
   EXPECT_EQ(none.str(),
             version + "pictures: 1, measured 1 (suspect 1), refused 0, failed 0\n"
             "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "
@@ -669,13 +802,35 @@ TEST(CliProgress, DrawsABarOnATerminalOnlyAndNotWithQuiet) {
 }
 
 TEST(CliHelp, PrintsTheHelpOrTheVersionAndNothingElse) {
-  const CliResult help = runWith({"--help"});
+  const CliResult help = runWith({"--help", "ignored.bmp"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, helpText);
+  EXPECT_EQ(help.out.rfind("Usage: merovac-cli [OPTION]... FILE|DIR...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
   const CliResult version = runWith({"--version", "ignored.bmp"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "merovac-cli " + std::string(versionText()) + "\n");
   EXPECT_EQ(version.err, "");
+}
+
+// Every option the parser compares a name with (cli/options.cpp) is described at the start of
+// a line of --help, and every option described there is one the parser takes.
+TEST(CliHelp, DescribesEveryOptionTheParserTakes) {
+  std::ifstream source(std::string(MEROVAC_SOURCE_DIR) + "/cli/options.cpp");
+  const std::string code{std::istreambuf_iterator<char>(source), {}};
+  std::set<std::string> parsed;
+  const std::regex comparison(R"(name == "(-[-a-z0-9]+)\")");
+  for (std::sregex_iterator m(code.begin(), code.end(), comparison), end; m != end; ++m)
+    parsed.insert((*m)[1]);
+  ASSERT_GE(parsed.size(), 10u) << "the parser's comparisons were not found";
+
+  const std::string help = runWith({"--help"}).out;
+  std::set<std::string> described;
+  const std::regex entry(R"(\n  (-[-a-z0-9]+)(?:, (--[-a-z0-9]+))?)");
+  for (std::sregex_iterator m(help.begin(), help.end(), entry), end; m != end; ++m) {
+    described.insert((*m)[1]);
+    if ((*m)[2].matched) described.insert((*m)[2]);
+  }
+  EXPECT_EQ(described, parsed) << help;
 }
 
 }  // namespace

@@ -1072,7 +1072,9 @@ class GuiTest : public QObject {
                                        ? own
                                        : "Výsledek patří k obrázku a.bmp – " +
                                              merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
-      QVERIFY2(w.verdictText().toStdString() == expected,
+      // A width the quality code doubts has its advice after the line.
+      const std::string shown = w.verdictText().toStdString();
+      QVERIFY2(expected.empty() ? shown.empty() : shown.rfind(expected, 0) == 0,
                qPrintable(QString(c.name) + ": " + w.verdictText()));
     }
   }
@@ -1497,6 +1499,69 @@ class GuiTest : public QObject {
     // The settings file keeps the folder opened last.
     window_.reset();
     QCOMPARE(writtenSettings().dir, pictures);
+  }
+
+  // A suspect width gets the setting that measures its picture well, in the status line,
+  // the table and the saved table; the picture's own measurement stays as it was.
+  void aSuspectWidthComesWithAdvice() {
+    const std::string pictures = folder("advice");
+    QVERIFY(QFile::copy(sourceDir_ + "/samples/fibre_noisy_w40.bmp",
+                        QString::fromStdString(path(pictures, "noisy.bmp"))));
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    const QStringList log = logOf(w);
+    QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Suspect);
+    QVERIFY2(w.verdictText().contains(" S LPF1 = "), qPrintable(w.verdictText()));
+    QTableWidget* table = w.resultsWindow->table;
+    QVERIFY(table->item(0, table->columnCount() - 1)->text().startsWith("S LPF1 = "));
+    QCOMPARE(logOf(w), log);
+    QCOMPARE(w.FSpEd_LPF1->value(), 1.0);
+  }
+
+  // A BMP's own pixels per metre give its widths in micrometres, as on the command line; the
+  // scale set in the results window overrides it; a screen's 72 dpi is no scale.
+  void aPicturesOwnScaleGivesMicrometres() {
+    const std::string pictures = folder("own_scale");
+    const auto withPixelsPerMetre = [](const std::string& file, std::int32_t perMetre) {
+      std::string bytes = bytesOf(file);
+      for (int at : {38, 42})
+        for (int k = 0; k < 4; ++k) bytes[std::size_t(at + k)] = char((perMetre >> (8 * k)) & 0xFF);
+      std::ofstream(file, std::ios::binary) << bytes;
+    };
+    writeFibre(path(pictures, "a.bmp"));
+    withPixelsPerMetre(path(pictures, "a.bmp"), 2'000'000);  // 0.5 µm a pixel
+    writeFibre(path(pictures, "b.bmp"));
+    withPixelsPerMetre(path(pictures, "b.bmp"), 2835);
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    clickEntry(w, 1, Qt::ShiftModifier);
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    const double width = w.pipeline().lastMeasurement().width;
+    const auto micrometres = [&w](int row) { return w.resultsWindow->table->item(row, 4)->text(); };
+    const auto twoDecimals = [](double value) {
+      return QString::number(value, 'f', 2).replace(".", QString::fromStdString(decimal));
+    };
+    QCOMPARE(micrometres(0), twoDecimals(width * 0.5));
+    QCOMPARE(micrometres(1), QString());
+
+    const std::string saved = folder("own_scale_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    const auto csvRows = [&] {
+      w.saveBatchCsv();
+      return QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split('\n', Qt::SkipEmptyParts);
+    };
+    QVERIFY(csvRows()[1].contains(",bmp"));
+    QVERIFY(csvRows()[2].contains(",none"));
+    w.resultsWindow->scaleBox->setValue(0.1);
+    QCOMPARE(micrometres(0), twoDecimals(width * 0.1));
+    QCOMPARE(micrometres(1), twoDecimals(width * 0.1));
+    QVERIFY(csvRows()[1].contains(",option") && csvRows()[2].contains(",option"));
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {

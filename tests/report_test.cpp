@@ -65,7 +65,7 @@ TEST(HtmlEscaped, MakesMarkupAndBrokenBytesText) {
 }
 
 TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths) {
-  const std::vector<FileReport> reports = {
+  std::vector<FileReport> reports = {
       measured("/data/a.bmp", 100.0f, Verdict::Ok),
       [] {
         FileReport refused =
@@ -77,7 +77,8 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
       notMeasured("/data/c.png", FileStatus::Failed, {"Wrong image format"}),
       measured("/data/d & e.bmp", 101.0f, Verdict::Ok),
   };
-  const std::string page = reportHtml({{2.5, 1.0, 40}, 0.5, ","}, reports);
+  for (FileReport& report : reports) report.scale = PixelScale{0.5, ScaleSource::Option};
+  const std::string page = reportHtml({{2.5, 1.0, 40}, ","}, reports);
 
   const std::string body = page.substr(page.find("<tbody>"));
   EXPECT_EQ(between(body, "<tr class=\"", "\""),
@@ -124,7 +125,7 @@ TEST(ReportHtml, HoldsOneRowPerPictureTheCountsAndAHistogramOfTheMeasuredWidths)
 
 TEST(ReportHtml, WithoutScaleOrMeasuredWidthsSaysSo) {
   // A separator that is markup stays text.
-  const std::string odd = reportHtml({{1.5, 1.0, 42}, std::nullopt, "<"},
+  const std::string odd = reportHtml({{1.5, 1.0, 42}, "<"},
                                      {measured("a.bmp", 50.0f, Verdict::Ok), measured("b.bmp", 562.5f, Verdict::Suspect)});
   EXPECT_NE(odd.find(">1&lt;5<"), std::string::npos);
   EXPECT_NE(odd.find("<title>&gt; 50&lt;0000 px: 1</title>"), std::string::npos);

@@ -68,7 +68,9 @@ TEST(XlsxTable, HoldsTheCsvTableWithNumbersAsNumbers) {
         return refused;
       }(),
   };
-  const std::map<std::string, Cell> cells = cellsOf(test::unzipped(xlsxTable(reports, 0.5)));
+  std::vector<FileReport> scaled = reports;
+  for (FileReport& report : scaled) report.scale = PixelScale{0.5, ScaleSource::Option};
+  const std::map<std::string, Cell> cells = cellsOf(test::unzipped(xlsxTable(scaled)));
 
   std::ostringstream csv;
   writeCsvHeader(csv);
@@ -107,7 +109,7 @@ TEST(XlsxTable, HoldsTheCsvTableWithNumbersAsNumbers) {
   EXPECT_TRUE(ok != 0 && suspect != 0 && refused != 0);
   EXPECT_TRUE(ok != suspect && suspect != refused && ok != refused);
   EXPECT_EQ(cells.at(column("status") + "2").style, 0);
-  const std::string sheet = test::unzipped(xlsxTable(reports, std::nullopt)).at("xl/worksheets/sheet1.xml");
+  const std::string sheet = test::unzipped(xlsxTable(reports)).at("xl/worksheets/sheet1.xml");
   EXPECT_NE(sheet.find("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"),
             std::string::npos);
 }
@@ -117,10 +119,10 @@ TEST(XlsxTable, IsWrittenThroughTheSafeReplacement) {
   test::TempDir dir;
   const std::string path = dir.file("vysledky.xlsx");
   test::putFile(path, "old");
-  writeXlsxFile(path, {measured("a.bmp", 50.0f, Verdict::Ok)}, std::nullopt);
+  writeXlsxFile(path, {measured("a.bmp", 50.0f, Verdict::Ok)});
   EXPECT_EQ(test::contentOf(path).substr(0, 2), "PK");
   EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"vysledky.xlsx"});
-  EXPECT_EQ(test::errorOf([&] { writeXlsxFile(dir.file("missing/x.xlsx"), {}, std::nullopt); }),
+  EXPECT_EQ(test::errorOf([&] { writeXlsxFile(dir.file("missing/x.xlsx"), {}); }),
             "Unable to create file \"" + dir.file("missing/x.xlsx") + "\"");
 }
 

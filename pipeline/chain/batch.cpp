@@ -1,8 +1,10 @@
 // The batch run: the whole chain over every selected entry of the file list, one short log
 // block per file.
 
+#include <algorithm>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "chain/pipeline.hpp"
 #include "platform/error.hpp"
@@ -10,16 +12,31 @@
 namespace merovac {
 namespace {
 
-// The entry's text without its last four characters (its dot and three-letter extension);
-// characters are UTF-8 code points.
-std::string withoutExtension(const std::string& text) {
+bool endsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         std::equal(suffix.begin(), suffix.end(), text.end() - std::ptrdiff_t(suffix.size()),
+                    [](char a, char b) { return (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b) == a; });
+}
+
+std::string withoutLastCharacters(const std::string& text, int count) {
   std::size_t end = text.size();
-  for (int dropped = 0; dropped < 4; ++dropped) {
+  for (int dropped = 0; dropped < count; ++dropped) {
     if (end == 0) return {};
     --end;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   }
   return text.substr(0, end);
+}
+
+// The entry's text without its last four characters (its dot and three-letter extension),
+// five for a .tiff or .jpeg name; characters are UTF-8 code points. A page of a picture
+// file, `name.tif#2`, keeps its page number after the name: `name#2`.
+std::string withoutExtension(const std::string& text) {
+  const std::size_t hash = text.rfind('#');
+  if (hash != std::string::npos && hash + 1 < text.size() &&
+      text.find_first_not_of("0123456789", hash + 1) == std::string::npos)
+    return withoutExtension(text.substr(0, hash)) + text.substr(hash);
+  return withoutLastCharacters(text, endsWith(text, ".tiff") || endsWith(text, ".jpeg") ? 5 : 4);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ void Pipeline::edgeLinesAndWidth() {
     markResult(state_.Data_Marks, W, H, g, *upper, *lower);
   }
   measurement_ = {upperCount, lowerCount, upper->a, upper->b, lower->a, lower->b, g.width,
-                  assessFit(upperPoints_, *upper, lowerPoints_, *lower, W), {}};
+                  assessFit(upperPoints_, *upper, lowerPoints_, *lower, W), {}, {g.h, g.yU, g.xI, g.yI}, W};
   if (stageGreenFilling_[StageMNC] == greenFilling_) {
     const TimedPass pass("edge_measurement");
     measurement_.edges = measureEdges(green_.data(), W, H, *upper, *lower);

@@ -6,6 +6,15 @@
 
 namespace merovac {
 
+// The width segment: from the upper line in the middle column to the lower line, in the
+// chain's pixel coordinates (x the column, y the row, both counted from 0).
+struct WidthSegment {
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  float x1 = 0.0f;
+  float y1 = 0.0f;
+};
+
 // What the edge-lines step found for the last picture it ran on.
 struct Measurement {
   int upperCount = 0;
@@ -18,6 +27,8 @@ struct Measurement {
   FitQuality quality;
   // The width measured again from the picture's green levels along the fitted lines.
   EdgeMeasurement edges;
+  WidthSegment segment;
+  int pictureWidth = 0;  // W of the picture the lines were fitted in
 };
 
 // The figures of the edge measurement, the bands' scatter and the width's uncertainty as

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
-
-#include "platform/bounded_read.hpp"
 
 namespace merovac {
 
@@ -39,32 +38,24 @@ void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
   height_ = height;
 }
 
-namespace {
-
-class FileSource : public BmpSource {
- public:
-  explicit FileSource(const std::string& path) : file_(path) {}
-  std::uint64_t size() const override { return file_.size(); }
-  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
-    return file_.read(bytes, count);
-  }
-  void skip(std::uint64_t count) override { file_.skip(count); }
-
- private:
-  InputFile file_;
-};
-
-}  // namespace
-
 BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded,
                               bool pixelsWanted) {
-  FileSource source(path);
+  // A BMP file is opened first, so that one that cannot be opened leaves the picture as it
+  // was; a reader opens its files in its own way.
+  std::optional<FileSource> source;
+  if (!reader_) source.emplace(path);
   // The storage of the pixels and of the file's bytes is reused: fresh memory for every
   // picture would cost more than the decoding.
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
   loadedPath_.clear();
-  const BmpSize declared = readBmp(source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
+  const BmpSize declared =
+      reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded)
+              : readBmp(*source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
+  // A reader's rows are told of all at once, and its pixels kept.
+  if (reader_ && rowsDecoded && !decoded.pixels.empty())
+    rowsDecoded(decoded.pixels.data(), std::ptrdiff_t(decoded.width) * 3, decoded.width, 0,
+                decoded.height);
   loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;

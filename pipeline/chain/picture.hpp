@@ -5,8 +5,34 @@
 #include <vector>
 
 #include "formats/bmp_loader.hpp"
+#include "platform/bounded_read.hpp"
 
 namespace merovac {
+
+// Reads a picture file for Picture::loadFromFile in place of the BMP reader, with its
+// contract: decodes into `picture` (the picture buffer's layout) unless a side is above
+// `maxDecodedSide`, returns the size the file declares, fails with an Error; `bytes` is
+// storage the reader may keep from one file to the next.
+class PictureReader {
+ public:
+  virtual ~PictureReader() = default;
+  virtual BmpSize read(const std::string& path, std::int64_t maxDecodedSide,
+                       std::vector<std::uint8_t>& bytes, DecodedPicture& picture) = 0;
+};
+
+// A file's bytes from its start, as the readers take them.
+class FileSource : public BmpSource {
+ public:
+  explicit FileSource(const std::string& path) : file_(path) {}
+  std::uint64_t size() const override { return file_.size(); }
+  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
+    return file_.read(bytes, count);
+  }
+  void skip(std::uint64_t count) override { file_.skip(count); }
+
+ private:
+  InputFile file_;
+};
 
 // The picture of the image view, held as the steps see it (the picture buffer):
 // 3 bytes per pixel in the order blue, green, red; rows of exactly 3 * width bytes with
@@ -37,6 +63,10 @@ class Picture {
   // The decoding limit: the largest width and height loadFromFile decodes. At first the
   // loader's own limit, which the window keeps so as to show what it can.
   void limitDecodedSide(std::int64_t side) { maxDecodedSide_ = side; }
+  // From now on loadFromFile reads through `reader` (which must outlive the picture's
+  // loads) instead of reading BMP only; nullptr: BMP only again.
+  void useReader(PictureReader* reader) { reader_ = reader; }
+  PictureReader* reader() const { return reader_; }
 
   // Takes pixels already in the picture buffer's layout (width * height * 3 bytes).
   void assign(int width, int height, std::vector<std::uint8_t> pixels);
@@ -61,6 +91,7 @@ class Picture {
   std::vector<std::uint8_t> fileBytes_;
   std::string loadedPath_;
   std::int64_t maxDecodedSide_ = MaxBmpSide;
+  PictureReader* reader_ = nullptr;
 };
 
 }  // namespace merovac

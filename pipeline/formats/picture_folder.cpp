@@ -19,28 +19,32 @@ bool endsWithIgnoringCase(const std::string& name, const std::string& suffix) {
                     [](char a, char b) { return a == asciiLower(b); });
 }
 
-bool isPictureName(const std::string& name) {
+bool isPictureName(const std::string& name, PictureKinds kinds) {
   if (name.empty() || name[0] == '.') return false;
-  return endsWithIgnoringCase(name, ".png") || endsWithIgnoringCase(name, ".bmp") ||
-         endsWithIgnoringCase(name, ".jpg");
+  for (const char* extension : {".png", ".bmp", ".jpg"})
+    if (endsWithIgnoringCase(name, extension)) return true;
+  if (kinds == PictureKinds::FileList) return false;
+  for (const char* extension : {".jpeg", ".tif", ".tiff"})
+    if (endsWithIgnoringCase(name, extension)) return true;
+  return false;
 }
 
 }  // namespace
 
-std::vector<std::string> pictureNames(const std::string& folder) {
+std::vector<std::string> pictureNames(const std::string& folder, PictureKinds kinds) {
   const std::optional<std::vector<FolderEntry>> entries = folderEntries(folder);
   if (!entries) throw Error("Unable to read folder \"" + folder + "\"");
   std::vector<std::string> names;
   for (const FolderEntry& entry : *entries)
-    if (entry.isFile && isPictureName(entry.name)) names.push_back(entry.name);
+    if (entry.isFile && isPictureName(entry.name, kinds)) names.push_back(entry.name);
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return fileNameLess(a, b); });
   return names;
 }
 
-std::vector<std::string> picturesInFolder(const std::string& folder) {
+std::vector<std::string> picturesInFolder(const std::string& folder, PictureKinds kinds) {
   std::vector<std::string> paths;
-  for (const std::string& name : pictureNames(folder))
+  for (const std::string& name : pictureNames(folder, kinds))
     paths.push_back(utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(name)));
   return paths;
 }

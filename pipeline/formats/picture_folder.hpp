@@ -5,13 +5,16 @@
 
 namespace merovac {
 
-// The pictures of a folder, as the window's file list shows them and as the command line
-// measures a folder: plain files (or links to them) whose names end in .png, .bmp or .jpg in
-// any letter case, no hidden files (names beginning with "."), in the order of
-// fileNameLess. A folder that cannot be read raises Error.
-std::vector<std::string> pictureNames(const std::string& folder);
+// Which names are pictures: the window's file list shows .png, .bmp and .jpg; the command
+// line measures .jpeg, .tif and .tiff too.
+enum class PictureKinds { FileList, CommandLine };
+
+// The pictures of a folder: plain files (or links to them) whose names end in one of the
+// kinds' extensions in any letter case, no hidden files (names beginning with "."), in the
+// order of fileNameLess. A folder that cannot be read raises Error.
+std::vector<std::string> pictureNames(const std::string& folder, PictureKinds kinds = PictureKinds::FileList);
 
 // The same pictures, each as the folder joined with its name.
-std::vector<std::string> picturesInFolder(const std::string& folder);
+std::vector<std::string> picturesInFolder(const std::string& folder, PictureKinds kinds = PictureKinds::FileList);
 
 }  // namespace merovac

@@ -20,6 +20,7 @@ std::optional<Advice> AdviceFinder::find(const std::string& folder, const std::s
     ui_->pictureShown = false;  // nobody sees these runs: the threshold fills its plane
     pipeline_->picture().limitDecodedSide(PlaneSize - 1);
   }
+  pipeline_->picture().useReader(reader_);
   ui_->folder = folder;
   ui_->lpf2 = lpf2;
   // Each run as a batch run takes a file: its lines only, no stage shown.

@@ -10,6 +10,7 @@ namespace merovac {
 
 class HeadlessFrontEnd;
 class Pipeline;
+class PictureReader;
 
 // The settings advice tries, in this order: each threshold (the user's first, then those the
 // accuracy study lists) with LPF1 2, 4 and 8, the second low-pass filter as the user set it.
@@ -31,10 +32,13 @@ class AdviceFinder {
   // (gone, unreadable) ends the search with none.
   std::optional<Advice> find(const std::string& folder, const std::string& fileName, double lpf1,
                              double lpf2, int prah);
+  // The pictures are read through `reader` (Picture::useReader), BMP only without one.
+  void useReader(PictureReader* reader) { reader_ = reader; }
 
  private:
   std::unique_ptr<HeadlessFrontEnd> ui_;
   std::unique_ptr<Pipeline> pipeline_;
+  PictureReader* reader_ = nullptr;
 };
 
 }  // namespace merovac

@@ -23,6 +23,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/pictures"
 cp "$samples"/*.bmp "$samples"/*.png "$work/pictures/"
 cp "$samples/fibre_3deg_w80.bmp" "$work/pictures/<script>alert(1).bmp"
+# A failed row: the samples' pictures all read.
+printf 'BM' > "$work/pictures/damaged.bmp"
 
 status=0
 "$cli" --quiet --scale 0.5 --csv "$work/r.csv" --overlay "$work/overlays" --report "$work/r.html" \

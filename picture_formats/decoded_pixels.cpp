@@ -1,0 +1,34 @@
+#include "picture_formats/decoders.hpp"
+
+#include <algorithm>
+
+#include "platform/error.hpp"
+
+namespace merovac::formats {
+
+void sizePicture(const char* format, std::int64_t width, std::int64_t height, DecodedPicture& picture) {
+  if (width <= 0 || height <= 0) throw Error(std::string("Damaged ") + format + " file: no pixels");
+  if (width > MaxBmpSide || height > MaxBmpSide || width * height > MaxBmpPixels)
+    throw Error(std::string(format) + " picture too large");
+  picture.width = int(width);
+  picture.height = int(height);
+  picture.pixels.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+}
+
+SixteenBitScale::SixteenBitScale(std::uint16_t largest) {
+  int bits = 8;
+  while (bits < 16 && largest >> bits != 0) ++bits;
+  top_ = (std::uint64_t(1) << bits) - 1;
+}
+
+void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPicture& picture) {
+  const SixteenBitScale scale(samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()));
+  for (std::size_t i = 0; i < samples.size(); ++i) picture.pixels[i] = scale(samples[i]);
+}
+
+void greyFromGreen(DecodedPicture& picture) {
+  for (std::size_t i = 0; i < picture.pixels.size(); i += 3)
+    picture.pixels[i] = picture.pixels[i + 2] = picture.pixels[i + 1];
+}
+
+}  // namespace merovac::formats

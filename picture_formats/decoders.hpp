@@ -1,0 +1,68 @@
+#pragma once
+
+// The format readers behind PictureFileReader; each decodes into the picture buffer's
+// layout by the rules stated there.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "formats/bmp_loader.hpp"
+#include "picture_formats/picture_file.hpp"
+
+namespace merovac::formats {
+
+// A 16-bit palette entry as a byte: the nearest of v * 255 / 65535 (never a tie).
+inline std::uint8_t eightBits(std::uint16_t v) { return std::uint8_t((unsigned(v) + 128u) / 257u); }
+
+// A picture's 16-bit samples as bytes: with n the bits that its largest sample needs (at
+// least 8), v becomes the nearest integer to v * 255 / (2^n - 1), never a tie.
+class SixteenBitScale {
+ public:
+  explicit SixteenBitScale(std::uint16_t largest);
+  // (2 * 255 * v + top) / (2 * top): an odd top makes halves impossible.
+  std::uint8_t operator()(std::uint16_t v) const {
+    return std::uint8_t((2 * 255 * std::uint64_t(v) + top_) / (2 * top_));
+  }
+
+ private:
+  std::uint64_t top_;  // 2^n - 1
+};
+
+// The samples, in the picture buffer's layout, as the picture's bytes.
+void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPicture& picture);
+
+// Sizes the picture for width x height pixels after checking them against the loader's
+// limits ("<format> picture too large") and refusing an empty one ("Damaged <format>
+// file: no pixels").
+void sizePicture(const char* format, std::int64_t width, std::int64_t height,
+                 DecodedPicture& picture);
+
+// Copies each pixel's green byte into its blue and red bytes.
+void greyFromGreen(DecodedPicture& picture);
+
+// Reads `source` from its start. A side above maxDecodedSide leaves `picture` 0 x 0.
+BmpSize readPng(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture);
+BmpSize readJpeg(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture);
+
+// A TIFF file, or a TIFF file's bytes in memory (for the fuzzers).
+struct TiffInput {
+  std::string path;
+  std::span<const std::uint8_t> bytes;
+};
+BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
+                 DecodedPicture& picture, std::optional<PixelScale>& scale);
+// Error when the file is no TIFF that the library can open.
+int tiffPages(const TiffInput& input);
+
+// The micrometres of a length unit's name as ImageJ and OME write them (micron, um, µm,
+// nm, mm, cm, m); none for any other.
+std::optional<double> micrometresPerUnit(std::string_view unit);
+
+// The scale a TIFF's description and resolution tags give; `xResolution`, `yResolution`
+// in pixels per resolution unit (0 when absent), `unit` the resolution unit tag.
+std::optional<PixelScale> tiffScale(std::string_view description, double xResolution,
+                                    double yResolution, int unit);
+
+}  // namespace merovac::formats
