@@ -36,6 +36,7 @@
 #include "kernels/filters.hpp"
 #include "kernels/gauss_kernel.hpp"
 #include "kernels/render.hpp"
+#include "quality/edge_measurement.hpp"
 #include "tests/reference_filters.hpp"
 #include "tests/reference_render.hpp"
 #include "tools/fibre_picture.hpp"
@@ -136,8 +137,9 @@ Scratch& scratch() {
 // The batch run's work done by the plain loops, step by step in the same order: the planes
 // zeroed, the green channel, both filters with their rescaling, the threshold, the rendered
 // stage, the fills (the program's own: they have no plain counterpart), the read-back and
-// the bands with their lines. The width's arithmetic and marks (a few thousand cells) are
-// left out.
+// the bands with their lines, then the quality's second measurement of the width from the
+// green channel (the program's own code: it has no plain counterpart). The width's arithmetic
+// and marks (a few thousand cells) are left out.
 struct PlainChain {
   PipelineState state;
   Plane<std::uint8_t> green;
@@ -174,9 +176,12 @@ struct PlainChain {
     reference::readBackCodes(picture.buffer(), W, H, state.Data_Prah.data());
     reference::collectBand(prah.data(), W, H, CodeUpper, upper.xs, upper.ys);
     reference::collectBand(prah.data(), W, H, CodeLower, lower.xs, lower.ys);
-    benchmark::DoNotOptimize(FitLine(upper.xs, upper.ys));
-    benchmark::DoNotOptimize(FitLine(lower.xs, lower.ys));
+    const std::optional<FittedLine> upperLine = FitLine(upper.xs, upper.ys);
+    const std::optional<FittedLine> lowerLine = FitLine(lower.xs, lower.ys);
     state.Data_Marks.zero();
+    // The quality's second measurement is the program's own code on both sides.
+    if (upperLine && lowerLine)
+      benchmark::DoNotOptimize(measureEdges(green.data(), W, H, *upperLine, *lowerLine));
   }
 
   // The plain work must give the chain's own threshold stage, or it measures something else.
@@ -494,12 +499,15 @@ int main(int argc, char** argv) {
   merovac::PictureSize profiled{1600, 1200};
   bool profileOnly = false;
   bool goalsOnly = false;
+  bool benchmarksOnly = false;  // no profile, no goals: what CI runs to see the programs work
   for (auto arg = args.begin() + 1; arg != args.end();) {
     const std::string text = *arg;
     if (text == "--profile") {
       profileOnly = true;
     } else if (text == "--goals") {
       goalsOnly = true;
+    } else if (text == "--benchmarks-only") {
+      benchmarksOnly = true;
     } else if (text.starts_with("--size=") &&
                std::sscanf(text.c_str(), "--size=%dx%d", &profiled.W, &profiled.H) == 2) {
     } else {
@@ -513,6 +521,7 @@ int main(int argc, char** argv) {
     if (const int failed = merovac::bench::runWithRatios(int(args.size()), args.data()))
       return failed;
   }
+  if (benchmarksOnly) return 0;
   if (!goalsOnly) merovac::runProfile(profiled);
   if (!profileOnly) merovac::runGoals();
   return 0;

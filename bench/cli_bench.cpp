@@ -152,7 +152,14 @@ void runGoals() {
 }  // namespace merovac
 
 int main(int argc, char** argv) {
-  const bool goalsOnly = argc > 1 && std::string(argv[1]) == "--goals";
+  const std::string first = argc > 1 ? argv[1] : "";
+  const bool goalsOnly = first == "--goals";
+  // No goals: what CI runs to see the program work.
+  const bool benchmarksOnly = first == "--benchmarks-only";
+  if (benchmarksOnly) {
+    --argc;
+    ++argv;
+  }
   if (!goalsOnly) {
     merovac::registerAll();
     benchmark::Initialize(&argc, argv);
@@ -160,6 +167,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
   }
-  merovac::runGoals();
+  if (!benchmarksOnly) merovac::runGoals();
   return 0;
 }

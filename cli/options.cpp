@@ -24,13 +24,14 @@ const char helpText[] =
     "and prints the log of a batch run: per picture its name without the extension, then\n"
     "\"prumer vlakna: \" and the width in pixels, or the reason why it was not measured.\n"
     "A folder stands for its *.bmp, *.png, *.jpg, *.jpeg, *.tif and *.tiff files (any\n"
-    "letter case, no hidden files) in name order; each page of a multi-page TIFF is a\n"
-    "picture of its own, name.tif#2 its second page. BMP, TIFF, PNG and JPEG content can\n"
-    "be measured (8 or 16 bits, grey, colour or palette), told apart by the content: the\n"
-    "chain takes each pixel's green (a grey picture's grey), a 16-bit value v as the\n"
-    "nearest integer to v * 255 / (2^n - 1), n the bits of the picture's largest value\n"
-    "(at least 8; 12 for a 12-bit camera). On Windows the program expands the wildcards *\n"
-    "and ? in FILE itself, and reads BMP content only.\n"
+    "letter case, no hidden files) in the window's order, Czech alphabetical (c before\n"
+    "č, h before ch); each page of a multi-page TIFF is a picture of its own, name.tif#2\n"
+    "its second page. BMP, TIFF, PNG and JPEG content can be measured (8 or 16 bits,\n"
+    "grey, colour or palette), told apart by the content: the chain takes each pixel's\n"
+    "green (a grey picture's grey), a 16-bit value v as the nearest integer to\n"
+    "v * 255 / (2^n - 1), n the bits of the picture's largest value (at least 8; 12 for a\n"
+    "12-bit camera). On Windows the program expands the wildcards * and ? in FILE itself,\n"
+    "and reads BMP content only.\n"
     "\n"
     "Parameters (defaults 1, 1 and 42; a settings file replaces the defaults, an option\n"
     "replaces both):\n"
@@ -109,7 +110,7 @@ const char helpText[] =
     "                         (a CR before the line feed is dropped, empty lines are\n"
     "                         skipped); - reads the list from standard input\n"
     "  --null                 the list's names end in a NUL byte instead (find -print0)\n"
-    "  --help                 this text\n"
+    "  -h, --help             this text\n"
     "  --version              the program's version\n"
     "\n"
     "A run whose outputs would overwrite one of its pictures, the settings file or one\n"
@@ -344,10 +345,11 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
 }
 
 int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes,
-                std::optional<std::uint64_t> addressSpaceBytes) {
+                std::optional<std::uint64_t> addressSpaceBytes, int bin) {
+  const auto frames = std::uint64_t(bin) * std::uint64_t(bin);
   std::uint64_t fitting = std::uint64_t(std::max(1, processors));
-  if (availableBytes) fitting = std::min(fitting, *availableBytes / bytesPerJob);
-  if (addressSpaceBytes) fitting = std::min(fitting, *addressSpaceBytes / addressSpacePerJob);
+  if (availableBytes) fitting = std::min(fitting, *availableBytes / (bytesPerJob * frames));
+  if (addressSpaceBytes) fitting = std::min(fitting, *addressSpaceBytes / (addressSpacePerJob * frames));
   return int(std::clamp<std::uint64_t>(fitting, 1, maxJobs));
 }
 

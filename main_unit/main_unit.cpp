@@ -119,13 +119,13 @@ class BusyCursor {
   const bool busy_;
 };
 
-// The results with the scale the user set in the results window, as the tables take it.
+// The results as the tables take them: the scale the user set in the results window
+// overrides each file's own, as the command line's option does.
 std::vector<merovac::FileReport> withScale(std::vector<merovac::FileReport> reports,
                                            std::optional<double> scale) {
-  for (merovac::FileReport& report : reports) {
-    report.scale.reset();
-    if (scale) report.scale = merovac::PixelScale{*scale, merovac::ScaleSource::Option};
-  }
+  if (scale)
+    for (merovac::FileReport& report : reports)
+      report.scale = merovac::PixelScale{*scale, merovac::ScaleSource::Option};
   return reports;
 }
 
@@ -741,6 +741,10 @@ void TMerovac::addResult(merovac::FileReport report) {
                                         lpf2Value(), prahValue());
   }
   std::vector<std::uint32_t> marks;
+  // The file's own scale, from the header its steps read last.
+  const merovac::Picture& picture = pipeline_.picture();
+  if (report.status == merovac::FileStatus::Measured && picture.loadedPath() == report.path)
+    report.scale = merovac::bmpScale(picture.loadedFileBytes());
   if (report.status == merovac::FileStatus::Measured) {
     const merovac::PipelineState& state = pipeline_.state();
     const auto [W, H] = state.StageSize[merovac::StageMNC];

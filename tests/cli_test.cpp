@@ -6,11 +6,15 @@
 #include <map>
 #include <tuple>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "cli/cli_run.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
+#include "formats/number_text.hpp"
 #include "merovac_version.hpp"
 #include "picture_formats/picture_file.hpp"
 #include "report/csv_table.hpp"
@@ -799,13 +803,35 @@ TEST(CliProgress, DrawsABarOnATerminalOnlyAndNotWithQuiet) {
 }
 
 TEST(CliHelp, PrintsTheHelpOrTheVersionAndNothingElse) {
-  const CliResult help = runWith({"--help"});
+  const CliResult help = runWith({"--help", "ignored.bmp"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, helpText);
+  EXPECT_EQ(help.out.rfind("Usage: merovac-cli [OPTION]... FILE|DIR...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
   const CliResult version = runWith({"--version", "ignored.bmp"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "merovac-cli " + std::string(versionText()) + "\n");
   EXPECT_EQ(version.err, "");
+}
+
+// Every option the parser compares a name with (cli/options.cpp) is described at the start of
+// a line of --help, and every option described there is one the parser takes.
+TEST(CliHelp, DescribesEveryOptionTheParserTakes) {
+  std::ifstream source(std::string(MEROVAC_SOURCE_DIR) + "/cli/options.cpp");
+  const std::string code{std::istreambuf_iterator<char>(source), {}};
+  std::set<std::string> parsed;
+  const std::regex comparison(R"(name == "(-[-a-z0-9]+)\")");
+  for (std::sregex_iterator m(code.begin(), code.end(), comparison), end; m != end; ++m)
+    parsed.insert((*m)[1]);
+  ASSERT_GE(parsed.size(), 10u) << "the parser's comparisons were not found";
+
+  const std::string help = runWith({"--help"}).out;
+  std::set<std::string> described;
+  const std::regex entry(R"(\n  (-[-a-z0-9]+)(?:, (--[-a-z0-9]+))?)");
+  for (std::sregex_iterator m(help.begin(), help.end(), entry), end; m != end; ++m) {
+    described.insert((*m)[1]);
+    if ((*m)[2].matched) described.insert((*m)[2]);
+  }
+  EXPECT_EQ(described, parsed) << help;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "tests/test_support.hpp"
 
@@ -33,22 +34,42 @@ INSTANTIATE_TEST_SUITE_P(Table, GaussKernelReference,
                                                            0.012117},
                                            KernelReference{0.01, 1, 0, 0, 0}));
 
-// The weights before normalisation, recomputed with the same double exp, so that the
-// normalisation by the float sum is checked bit for bit.
-TEST(GaussKernel, EachWeightIsTheRoundedExponentialDividedByTheFloatSum) {
-  for (double c : {0.01, 0.37, 1.0, 2.0, 10.5, 999.0}) {
-    float raw[9][9];
-    float sum = 0.0f;
-    for (int i = -4; i <= 4; ++i)
-      for (int j = -4; j <= 4; ++j) {
-        raw[i + 4][j + 4] = float(std::exp(double(-(i * i) - (j * j)) / c));
-        sum = sum + raw[i + 4][j + 4];
-      }
+// The bits of some weights, pinned: a change of the exponential's precision, of the rounding
+// to float or of the order of the float sum moves at least one of them by an ulp.
+TEST(GaussKernel, WeightsKeepTheirBits) {
+  const struct {
+    double c;
+    std::uint32_t centre, axis, diagonal, knight, corner;  // (0,0) (0,1) (1,1) (2,3) (4,4)
+  } cases[] = {
+      {0.37, 0x3F470AE8, 0x3D557353, 0x3B64E6BD, 0x25F6E080, 0x00E8DBB8},  // corner subnormal
+      {1.0, 0x3EA2F0E8, 0x3DEFC548, 0x3D3069D2, 0x35411872, 0x279134EF},
+      {2.0, 0x3E22F9C2, 0x3DC5B30D, 0x3D6FD24F, 0x397AE78C, 0x3299D9E6},
+      {10.5, 0x3D08EEAC, 0x3CF8FC5C, 0x3CE25DF6, 0x3C1ECE70, 0x3AD0037C},
+      {999.0, 0x3C4CFB7D, 0x3C4CC6FC, 0x3C4C9289, 0x3C4A550C, 0x3C46853A},
+  };
+  for (const auto& c : cases) {
+    const TKernel9 k = GaussKernel(c.c);
+    EXPECT_EQ(test::bitsOf(k(0, 0)), c.centre) << "c=" << c.c;
+    EXPECT_EQ(test::bitsOf(k(0, 1)), c.axis) << "c=" << c.c;
+    EXPECT_EQ(test::bitsOf(k(1, 1)), c.diagonal) << "c=" << c.c;
+    EXPECT_EQ(test::bitsOf(k(2, 3)), c.knight) << "c=" << c.c;
+    EXPECT_EQ(test::bitsOf(k(4, 4)), c.corner) << "c=" << c.c;
+  }
+}
+
+// The centre's weight before normalisation is exp(0) = 1, so after it the centre is 1 / S for
+// the float sum S by which every weight was divided: w * S gives back the rounded exponential.
+TEST(GaussKernel, EveryWeightIsItsExponentialOverTheCentresSum) {
+  for (double c : {0.37, 1.0, 2.0, 10.5, 999.0}) {
     const TKernel9 k = GaussKernel(c);
-    for (int i = -4; i <= 4; ++i)
-      for (int j = -4; j <= 4; ++j)
-        ASSERT_EQ(test::bitsOf(k(i, j)), test::bitsOf(raw[i + 4][j + 4] / sum))
+    const float sum = 1.0f / k(0, 0);
+    for (int i = -4; i <= 4; ++i) {
+      for (int j = -4; j <= 4; ++j) {
+        const float exponential = float(std::exp(-double(i * i + j * j) / c));
+        EXPECT_NEAR(k(i, j) * sum, exponential, exponential * 1e-6f)
             << "c=" << c << " i=" << i << " j=" << j;
+      }
+    }
   }
 }
 

@@ -48,6 +48,7 @@
 #include "cli/cli_run.hpp"
 #include "formats/bmp_writer.hpp"
 #include "formats/ini_file.hpp"
+#include "formats/number_text.hpp"
 #include "formats/settings.hpp"
 #include "konv_unit/konv_unit.hpp"
 #include "main_unit/file_list_box.hpp"
@@ -57,12 +58,12 @@
 #include "main_unit/radio_group.hpp"
 #include "main_unit/results_window.hpp"
 #include "merovac_version.hpp"
-#include "report/csv_table.hpp"
-#include "report/xlsx_table.hpp"
-#include "tests/zip_test_reader.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/csv_table.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/bmp_variants.hpp"
+#include "tests/zip_test_reader.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace {
@@ -1519,6 +1520,49 @@ class GuiTest : public QObject {
     QVERIFY(table->item(0, table->columnCount() - 1)->text().startsWith("S LPF1 = "));
     QCOMPARE(logOf(w), log);
     QCOMPARE(w.FSpEd_LPF1->value(), 1.0);
+  }
+
+  // A BMP's own pixels per metre give its widths in micrometres, as on the command line; the
+  // scale set in the results window overrides it; a screen's 72 dpi is no scale.
+  void aPicturesOwnScaleGivesMicrometres() {
+    const std::string pictures = folder("own_scale");
+    const auto withPixelsPerMetre = [](const std::string& file, std::int32_t perMetre) {
+      std::string bytes = bytesOf(file);
+      for (int at : {38, 42})
+        for (int k = 0; k < 4; ++k) bytes[std::size_t(at + k)] = char((perMetre >> (8 * k)) & 0xFF);
+      std::ofstream(file, std::ios::binary) << bytes;
+    };
+    writeFibre(path(pictures, "a.bmp"));
+    withPixelsPerMetre(path(pictures, "a.bmp"), 2'000'000);  // 0.5 µm a pixel
+    writeFibre(path(pictures, "b.bmp"));
+    withPixelsPerMetre(path(pictures, "b.bmp"), 2835);
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    clickEntry(w, 1, Qt::ShiftModifier);
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    const double width = w.pipeline().lastMeasurement().width;
+    const auto micrometres = [&w](int row) { return w.resultsWindow->table->item(row, 4)->text(); };
+    const auto twoDecimals = [](double value) {
+      return QString::number(value, 'f', 2).replace(".", QString::fromStdString(decimal));
+    };
+    QCOMPARE(micrometres(0), twoDecimals(width * 0.5));
+    QCOMPARE(micrometres(1), QString());
+
+    const std::string saved = folder("own_scale_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    const auto csvRows = [&] {
+      w.saveBatchCsv();
+      return QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split('\n', Qt::SkipEmptyParts);
+    };
+    QVERIFY(csvRows()[1].contains(",bmp"));
+    QVERIFY(csvRows()[2].contains(",none"));
+    w.resultsWindow->scaleBox->setValue(0.1);
+    QCOMPARE(micrometres(0), twoDecimals(width * 0.1));
+    QCOMPARE(micrometres(1), twoDecimals(width * 0.1));
+    QVERIFY(csvRows()[1].contains(",option") && csvRows()[2].contains(",option"));
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {

@@ -90,8 +90,7 @@ struct FibreLayout {
   Trouble trouble{};
 };
 
-// The picture in the picture buffer's layout: blue, green, red bytes, rows of
-// 3 * width bytes, top row first.
+// The picture in the picture buffer's layout (pipeline/chain/picture.hpp).
 std::vector<std::uint8_t> drawFibre(const FibreLayout& layout);
 
 }  // namespace merovac::samples

@@ -56,9 +56,9 @@ void Pipeline::thresholdAndIdentify() {
     const TimedPass pass("read_back");
     readBackCodes(picture_.buffer(), W, H, prah.windowCells());
   }
-  // Where it is seen, the picture shows what the display would draw now: the fills coloured exactly the pixels
-  // whose cells the read-back has given the codes, and the rest is still the cut's black and
-  // white.
+  // Where it is seen, the picture shows what the display would draw now: the fills coloured
+  // exactly the pixels whose cells the read-back has given the codes, and the rest is still
+  // the cut's black and white.
   if (!state_.BatchMode) selectStage(StagePrah, true);
 }
 

@@ -324,7 +324,8 @@ bool unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
     const std::ptrdiff_t rowStep =
         copied ? std::ptrdiff_t(h.width) * 3 : (h.topDown ? fileStride : -fileStride);
     const int bands = (height + DecodedRowBand - 1) / DecodedRowBand;
-    parallelRanges(0, bands - 1, DecodedRowBand * int(h.width), [&](int, int firstBand, int endBand) {
+    const int bandCells = DecodedRowBand * int(h.width);
+    parallelRanges(0, bands - 1, bandCells, [&](int, int firstBand, int endBand) {
       for (int band = firstBand; band < endBand; ++band) {
         const int yBegin = band * DecodedRowBand;
         const int yEnd = std::min(yBegin + DecodedRowBand, height);

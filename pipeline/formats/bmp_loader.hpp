@@ -10,8 +10,7 @@
 
 namespace merovac {
 
-// A decoded picture in the picture buffer's layout: blue, green, red bytes, rows of
-// 3 * width bytes without padding, top row first.
+// A decoded picture in the picture buffer's layout (stated at Picture, chain/picture.hpp).
 struct DecodedPicture {
   int width = 0;
   int height = 0;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+
 namespace merovac {
 
 // Where a picture's pixel size comes from: the command line's option, a TIFF's resolution
@@ -31,5 +35,10 @@ struct PixelScale {
   ScaleSource source = ScaleSource::None;
   bool operator==(const PixelScale&) const = default;
 };
+
+// The scale of a BMP file whose first bytes are `head`: its pixels per metre when both
+// directions agree and it is not a screen's 72 or 96 dots per inch (2835 and 3780), which
+// most writers store whatever the picture.
+std::optional<PixelScale> bmpScale(std::span<const std::uint8_t> head);
 
 }  // namespace merovac

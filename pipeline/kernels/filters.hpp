@@ -9,9 +9,8 @@
 
 namespace merovac {
 
-// The per-cell arithmetic of the filtering steps on column-major planes of
-// PlaneSize x PlaneSize cells (cell (x, y) at x * PlaneSize + y), for a picture of
-// W x H pixels (100..1600 each way). Each function writes only the cells its range names.
+// The per-cell arithmetic of the filtering steps on stage planes (their layout is stated at
+// Plane, chain/stage_state.hpp), for a picture of W x H pixels (100..1600 each way). Each function writes only the cells its range names.
 // Every cell gets exactly the float operations stated here, whichever instruction set and
 // however many threads compute it: the vector code computes neighbouring cells of a column
 // side by side, never by another order of operations.

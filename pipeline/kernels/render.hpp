@@ -10,9 +10,8 @@ namespace merovac {
 // rendering of a stage, the read-back of the fill colours and the picture's green channel.
 // Each gives exactly the result of visiting the cells one by one in reading order, however
 // many filter threads (setFilterThreads) share its rows or columns and on whichever
-// instruction set (setFilterIsa) it runs. Planes are column-major,
-// PlaneSize x PlaneSize cells (cell (x, y) at x * PlaneSize + y); the picture buffer holds
-// W x H pixels of 3 bytes (blue, green, red), rows of 3 * W bytes, top row first.
+// instruction set (setFilterIsa) it runs. The planes' layout is stated at Plane
+// (chain/stage_state.hpp), the W x H picture buffer's at Picture (chain/picture.hpp).
 
 // A pixel colour in picture-buffer order.
 struct Bgr {
