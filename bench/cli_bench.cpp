@@ -152,6 +152,7 @@ void runGoals() {
 }  // namespace merovac
 
 int main(int argc, char** argv) {
+  merovac::pictureFolder();  // written before anything is timed
   const std::string first = argc > 1 ? argv[1] : "";
   const bool goalsOnly = first == "--goals";
   // No goals: what CI runs to see the program work.

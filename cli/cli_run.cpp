@@ -248,7 +248,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   const std::string separator = decimalSeparator(options, locale);
   const int workers =
       std::clamp(options.jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes(),
-                                                   addressSpaceRoom())),
+                                                   addressSpaceRoom(), options.bin)),
                  1, std::max(1, int(plan.files.size())));
   const FilterThreadsForRun filterThreads(workers);
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);

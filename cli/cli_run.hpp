@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/locale_numbers.hpp"
+#include "formats/number_text.hpp"
 
 namespace merovac::cli {
 

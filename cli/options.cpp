@@ -345,10 +345,11 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
 }
 
 int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes,
-                std::optional<std::uint64_t> addressSpaceBytes) {
+                std::optional<std::uint64_t> addressSpaceBytes, int bin) {
+  const auto frames = std::uint64_t(bin) * std::uint64_t(bin);
   std::uint64_t fitting = std::uint64_t(std::max(1, processors));
-  if (availableBytes) fitting = std::min(fitting, *availableBytes / bytesPerJob);
-  if (addressSpaceBytes) fitting = std::min(fitting, *addressSpaceBytes / addressSpacePerJob);
+  if (availableBytes) fitting = std::min(fitting, *availableBytes / (bytesPerJob * frames));
+  if (addressSpaceBytes) fitting = std::min(fitting, *addressSpaceBytes / (addressSpacePerJob * frames));
   return int(std::clamp<std::uint64_t>(fitting, 1, maxJobs));
 }
 

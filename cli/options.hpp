@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/locale_numbers.hpp"
+#include "formats/number_text.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac::cli {
@@ -65,9 +65,10 @@ inline constexpr std::uint64_t addressSpacePerJob = std::uint64_t(200) << 20;
 
 // The jobs of a run without --jobs: one per processor, but no more than the available
 // memory and the room in a limited address space hold (at least one; all processors when
-// neither is known).
+// neither is known). With --bin K a job's frames are up to K * K times larger, and so is
+// what it takes.
 int defaultJobs(int processors, std::optional<std::uint64_t> availableBytes,
-                std::optional<std::uint64_t> addressSpaceBytes = std::nullopt);
+                std::optional<std::uint64_t> addressSpaceBytes = std::nullopt, int bin = 1);
 
 // Parses the arguments after the program name. Options take their value as the next
 // argument or after "=" (--prah=40); "--" ends the options. A filter parameter is a

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "formats/ini_file.hpp"
-#include "formats/locale_numbers.hpp"
+#include "formats/number_text.hpp"
 #include "formats/settings.hpp"
 
 namespace {

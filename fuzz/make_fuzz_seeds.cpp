@@ -13,6 +13,7 @@
 #include "formats/settings.hpp"
 #include "fuzz/chain_input.hpp"
 #include "tests/bmp_variants.hpp"
+#include "tests/picture_file_writers.hpp"
 
 namespace {
 
@@ -129,6 +130,28 @@ void writeChainSeeds(const fs::path& folder) {
 
 }  // namespace
 
+// The command line's other formats, written through libtiff, libpng and libjpeg: each kind
+// of layout the readers take apart (depths, planes, tiles, pages, palettes, a scale).
+void writePictureSeeds(const fs::path& folder) {
+  using namespace merovac::test;
+  Bgr p{16, 12, Bytes(16 * 12 * 3)};
+  for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = std::uint8_t(i * 7);
+  const auto file = [&](const char* name) { return (folder / name).string(); };
+  writeTiff(file("grey8.tif"), {p}, {});
+  writeTiff(file("grey16_lzw_tiles_2_pages.tif"), {p, p},
+            {.bits = 16, .compression = COMPRESSION_LZW, .tiled = true});
+  writeTiff(file("rgb8_planes_imagej.tif"), {p},
+            {.channels = Channels::Rgb, .separate = true, .description = "ImageJ=1.54f\nunit=micron\n",
+             .xResolution = 4, .yResolution = 4});
+  writeTiff(file("palette8.tif"), {p}, {.channels = Channels::Palette});
+  writeTiff(file("rgb8_jpeg.tif"), {p}, {.channels = Channels::Rgb, .compression = COMPRESSION_JPEG});
+  writePng(file("grey16.png"), p, Channels::Grey, 16);
+  writePng(file("rgb8_interlaced.png"), p, Channels::Rgb, 8, true);
+  writePng(file("palette8.png"), p, Channels::Palette, 8);
+  writeJpeg(file("rgb.jpg"), p, Channels::Rgb);
+  writeJpeg(file("grey.jpg"), p, Channels::Grey);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make-fuzz-seeds CORPUS_FOLDER\n");
@@ -136,8 +159,9 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path corpus = argv[1];
-    for (const char* target : {"fuzz_bmp", "fuzz_ini", "fuzz_chain"})
+    for (const char* target : {"fuzz_bmp", "fuzz_ini", "fuzz_chain", "fuzz_pictures"})
       fs::create_directories(corpus / target);
+    writePictureSeeds(corpus / "fuzz_pictures");
     writeBmpSeeds(corpus / "fuzz_bmp");
     writeIniSeeds(corpus / "fuzz_ini");
     writeChainSeeds(corpus / "fuzz_chain");

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "formats/locale_numbers.hpp"
+#include "formats/number_text.hpp"
 
 class QDoubleSpinBox;
 class QLabel;

@@ -15,14 +15,15 @@ void sizePicture(const char* format, std::int64_t width, std::int64_t height, De
   picture.pixels.assign(std::size_t(width) * std::size_t(height) * 3, 0);
 }
 
-void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPicture& picture) {
-  const std::uint16_t largest = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+SixteenBitScale::SixteenBitScale(std::uint16_t largest) {
   int bits = 8;
   while (bits < 16 && largest >> bits != 0) ++bits;
-  // v * 255 / top rounded: (2 * 255 * v + top) / (2 * top); an odd top makes halves impossible.
-  const std::uint64_t top = (std::uint64_t(1) << bits) - 1;
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    picture.pixels[i] = std::uint8_t((2 * 255 * std::uint64_t(samples[i]) + top) / (2 * top));
+  top_ = (std::uint64_t(1) << bits) - 1;
+}
+
+void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPicture& picture) {
+  const SixteenBitScale scale(samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()));
+  for (std::size_t i = 0; i < samples.size(); ++i) picture.pixels[i] = scale(samples[i]);
 }
 
 void greyFromGreen(DecodedPicture& picture) {

@@ -16,9 +16,21 @@ namespace merovac::formats {
 // A 16-bit palette entry as a byte: the nearest of v * 255 / 65535 (never a tie).
 inline std::uint8_t eightBits(std::uint16_t v) { return std::uint8_t((unsigned(v) + 128u) / 257u); }
 
-// The picture's 16-bit samples, in the picture buffer's layout, as its bytes: with n the
-// bits that the largest sample needs (at least 8), v becomes the nearest integer to
-// v * 255 / (2^n - 1), never a tie.
+// A picture's 16-bit samples as bytes: with n the bits that its largest sample needs (at
+// least 8), v becomes the nearest integer to v * 255 / (2^n - 1), never a tie.
+class SixteenBitScale {
+ public:
+  explicit SixteenBitScale(std::uint16_t largest);
+  // (2 * 255 * v + top) / (2 * top): an odd top makes halves impossible.
+  std::uint8_t operator()(std::uint16_t v) const {
+    return std::uint8_t((2 * 255 * std::uint64_t(v) + top_) / (2 * top_));
+  }
+
+ private:
+  std::uint64_t top_;  // 2^n - 1
+};
+
+// The samples, in the picture buffer's layout, as the picture's bytes.
 void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPicture& picture);
 
 // Sizes the picture for width x height pixels after checking them against the loader's

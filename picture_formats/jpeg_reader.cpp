@@ -84,6 +84,8 @@ bool readHeader(JpegInput& input) {
   if (setjmp(input.jump)) return false;
   jpeg_create_decompress(&input.info);
   input.info.client_data = &input;
+  // A progressive file keeps its whole picture's coefficients: bounded, as the pictures are.
+  input.info.mem->max_memory_to_use = 512L << 20;
   input.info.src = &input.from;
   jpeg_read_header(&input.info, TRUE);
   return true;

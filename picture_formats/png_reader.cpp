@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -108,18 +109,17 @@ BmpSize readPng(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& 
   const auto sample = [&](std::size_t index) {
     return bytes == 1 ? samples[index] : std::uint16_t(samples[index * 2] << 8 | samples[index * 2 + 1]);
   };
-  const auto arrange = [&](auto* out) {
-    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
-    for (std::size_t i = 0; i < pixels; ++i)
-      for (int c = 0; c < 3; ++c) out[i * 3 + std::size_t(c)] = sample(channels == 1 ? i : i * 3 + std::size_t(2 - c));
-  };
-  if (bytes == 1) {
-    arrange(picture.pixels.data());
-  } else {
-    std::vector<std::uint16_t> wide(picture.pixels.size());
-    arrange(wide.data());
-    bytesFromSixteenBits(wide, picture);
-  }
+  const std::size_t count = samples.size() / std::size_t(bytes);
+  std::uint16_t largest = 0;
+  if (bytes == 2)
+    for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, std::uint16_t(sample(i)));
+  const SixteenBitScale scale(largest);
+  const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
+  for (std::size_t i = 0; i < pixels; ++i)
+    for (std::size_t c = 0; c < 3; ++c) {
+      const auto value = std::uint16_t(sample(channels == 1 ? i : i * 3 + 2 - c));
+      picture.pixels[i * 3 + c] = bytes == 1 ? std::uint8_t(value) : scale(value);
+    }
   return declared;
 }
 

@@ -5,18 +5,12 @@
 #include <charconv>
 #include <sstream>
 
+#include "formats/number_text.hpp"
 #include "platform/safe_write.hpp"
 #include "report/spreadsheet_cell.hpp"
 
 namespace merovac {
 namespace {
-
-template <typename Number>
-std::string shortestText(Number value) {
-  std::array<char, 64> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-  return std::string(text.data(), result.ptr);
-}
 
 // The figures before the verdict's column.
 constexpr std::size_t leadingQualityFigures = 3;
@@ -58,9 +52,6 @@ std::string csvField(std::string_view text) {
   }
   return quoted + '"';
 }
-
-std::string roundTripText(float value) { return shortestText(value); }
-std::string roundTripText(double value) { return shortestText(value); }
 
 void writeCsvHeader(std::ostream& out) {
   out << "path,status,message,width_px,width_um,upper_points,lower_points,upper_slope,"

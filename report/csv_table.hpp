@@ -14,10 +14,6 @@ namespace merovac {
 // with its quotes doubled when it holds a comma, a double quote, CR or LF.
 std::string csvField(std::string_view text);
 
-// The shortest decimal text, with a point, that reads back to exactly the same value.
-std::string roundTripText(float value);
-std::string roundTripText(double value);
-
 // The table of the --csv option, one row per picture after the header. The width in
 // micrometres is the float width times the picture's chain pixel scale (chainPixelScale), in
 // double; it and the measured figures are empty where there are none. The quality figures

@@ -6,6 +6,7 @@
 #include <span>
 #include <tuple>
 
+#include "formats/number_text.hpp"
 #include "merovac_version.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
@@ -29,14 +30,6 @@ std::string base64(std::span<const std::uint8_t> bytes) {
     for (std::size_t d = 0; d < 4; ++d)
       text += d <= n ? digits[(group >> (18 - 6 * d)) & 0x3F] : '=';
   }
-  return text;
-}
-
-// The shortest text that reads back to the value, with the run's separator.
-std::string exactText(double value, const std::string& separator) {
-  std::string text = roundTripText(value);
-  if (const std::size_t point = text.find('.'); point != std::string::npos)
-    text.replace(point, 1, separator);
   return text;
 }
 
@@ -133,8 +126,12 @@ class Page {
 
  private:
   // Numbers with the run's separator, which may be any character the user chose.
-  std::string number(double value) const { return htmlEscaped(exactText(value, run_.decimalSeparator)); }
-  std::string fixed(double value) const { return htmlEscaped(fixed4(value, run_.decimalSeparator)); }
+  std::string number(double value) const {
+    return htmlEscaped(roundTripText(value, run_.decimalSeparator));
+  }
+  std::string fixed(double value) const {
+    return htmlEscaped(formatFixed(value, 4, run_.decimalSeparator));
+  }
   const char* unit() const { return scale_ ? "µm" : "px"; }
 
   void fact(const std::string& heading, const std::string& id, const std::string& value) {
@@ -214,7 +211,7 @@ class Page {
         high > low ? std::clamp<std::size_t>(std::size_t(std::ceil(std::sqrt(double(spanned.size())))), 1, 30) : 1;
     const double step = high > low ? (high - low) / double(bins) : 1.0;
     // The ranges as plain text, escaped where they are written.
-    const auto plain = [&](double v) { return fixed4(v, run_.decimalSeparator); };
+    const auto plain = [&](double v) { return formatFixed(v, 4, run_.decimalSeparator); };
     std::vector<HistogramColumn> columns(bins);
     for (std::size_t b = 0; b < bins; ++b)
       columns[b].range = plain(low + step * double(b)) + " – " + plain(b + 1 == bins ? high : low + step * double(b + 1));
@@ -237,7 +234,7 @@ class Page {
     const double barWidth = double(width - left - right) / double(columns.size());
     const double perPicture = double(height - bottom - top) / double(tallest);
     const double base = double(height - bottom);
-    const auto coordinate = [](double v) { return fixed4(v, "."); };
+    const auto coordinate = [](double v) { return formatFixed(v, 4, "."); };
     const auto text = [&](double x, double y, const char* anchor, const std::string& content) {
       out_ += "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" text-anchor=\"" + anchor +
               "\">" + content + "</text>\n";
@@ -339,7 +336,7 @@ class Page {
     constexpr double width = 120, height = 28;
     const double reach = std::max(3.0 * e.widthSdPx, 0.5);
     const double first = e.alongFibre.front().x, last = e.alongFibre.back().x;
-    const auto coordinate = [](double v) { return fixed4(v, "."); };
+    const auto coordinate = [](double v) { return formatFixed(v, 4, "."); };
     std::string points;
     for (const ColumnWidth& c : e.alongFibre) {
       const double x = last > first ? (double(c.x) - first) / (last - first) * width : 0.0;

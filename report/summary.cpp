@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/locale_numbers.hpp"
+#include "formats/number_text.hpp"
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
 
@@ -18,10 +18,11 @@ void writeStatistics(std::ostream& out, const std::string& what, const std::vect
     return;
   }
   const WidthStatistics s = statisticsOf(widths);
-  out << "mean " << fixed4(s.mean, separator) << ", median " << fixed4(s.median, separator)
-      << ", standard deviation "
-      << (s.standardDeviation ? fixed4(*s.standardDeviation, separator) : "n/a") << ", minimum "
-      << fixed4(s.minimum, separator) << ", maximum " << fixed4(s.maximum, separator) << '\n';
+  out << "mean " << formatFixed(s.mean, 4, separator) << ", median "
+      << formatFixed(s.median, 4, separator) << ", standard deviation "
+      << (s.standardDeviation ? formatFixed(*s.standardDeviation, 4, separator) : "n/a")
+      << ", minimum " << formatFixed(s.minimum, 4, separator) << ", maximum "
+      << formatFixed(s.maximum, 4, separator) << '\n';
 }
 
 // The pictures' uncertainties: their median and the largest.
@@ -29,15 +30,11 @@ void writeUncertainties(std::ostream& out, const std::string& what, const std::v
                         const std::string& separator) {
   if (values.empty()) return;
   const WidthStatistics s = statisticsOf(values);
-  out << what << ": median " << fixed4(s.median, separator) << ", largest " << fixed4(s.maximum, separator)
-      << '\n';
+  out << what << ": median " << formatFixed(s.median, 4, separator) << ", largest "
+      << formatFixed(s.maximum, 4, separator) << '\n';
 }
 
 }  // namespace
-
-std::string fixed4(double value, const std::string& separator) {
-  return formatFixed(value, 4, NumberSeparators{separator, ""});
-}
 
 WidthStatistics statisticsOf(std::vector<double> widths) {
   std::sort(widths.begin(), widths.end());

@@ -22,8 +22,6 @@ struct WidthStatistics {
 // At least one width.
 WidthStatistics statisticsOf(std::vector<double> widths);
 
-// A value with four decimals and the given separator.
-std::string fixed4(double value, const std::string& decimalSeparator);
 
 // The counts of a run and its widths, as pictures are added in the run's order.
 class RunSummary {

@@ -530,5 +530,12 @@ TEST(DefaultJobs, OnePerProcessorAsFarAsTheMemoryAndTheAddressSpaceGo) {
         << c.processors << " " << c.memory.value_or(0) << " " << c.addressSpace.value_or(0);
 }
 
+TEST(DefaultJobs, WithABinEachJobTakesTheRoomOfItsLargerFrames) {
+  const std::uint64_t job = bytesPerJob;
+  EXPECT_EQ(defaultJobs(8, 8 * job, std::nullopt, 2), 2);
+  EXPECT_EQ(defaultJobs(8, 8 * job, std::nullopt, 4), 1);
+  EXPECT_EQ(defaultJobs(8, 32 * job, 32 * addressSpacePerJob, 4), 2);
+}
+
 }  // namespace
 }  // namespace merovac::cli

@@ -14,6 +14,7 @@
 #include "cli/cli_run.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
+#include "formats/number_text.hpp"
 #include "merovac_version.hpp"
 #include "picture_formats/picture_file.hpp"
 #include "report/csv_table.hpp"

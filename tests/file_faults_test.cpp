@@ -14,7 +14,7 @@
 
 #include "formats/bmp_writer.hpp"
 #include "formats/ini_file.hpp"
-#include "formats/number_format.hpp"
+#include "formats/number_text.hpp"
 #include "formats/png_writer.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/test_support.hpp"

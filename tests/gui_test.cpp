@@ -48,6 +48,7 @@
 #include "cli/cli_run.hpp"
 #include "formats/bmp_writer.hpp"
 #include "formats/ini_file.hpp"
+#include "formats/number_text.hpp"
 #include "formats/settings.hpp"
 #include "konv_unit/konv_unit.hpp"
 #include "main_unit/file_list_box.hpp"
@@ -57,12 +58,12 @@
 #include "main_unit/radio_group.hpp"
 #include "main_unit/results_window.hpp"
 #include "merovac_version.hpp"
-#include "report/csv_table.hpp"
-#include "report/xlsx_table.hpp"
-#include "tests/zip_test_reader.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/csv_table.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/bmp_variants.hpp"
+#include "tests/zip_test_reader.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace {

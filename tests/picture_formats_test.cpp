@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/cli_support.hpp"
-#include "report/csv_table.hpp"
 #include "cli/file_measurer.hpp"
 #include "picture_formats/picture_file.hpp"
+#include "report/csv_table.hpp"
+#include "tests/cli_support.hpp"
 #include "tests/picture_file_writers.hpp"
 
 namespace merovac::test {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/safe_write.hpp"
+#include "quality/advice.hpp"
 #include "tools/accuracy_study.hpp"
 
 namespace merovac::study {
@@ -205,7 +206,7 @@ std::string plot(const std::vector<Parameters>& sets, const StudyRun& study) {
       Series median{colours[k % std::size(colours)], false, {}};
       Series high{colours[k % std::size(colours)], true, {}};
       for (const Band& band : bands) {
-        const Tally t = tally(study, series[k], in(band));
+        const Tally t = tally(study, series[k], in(band), Category::Plain);
         if (t.errors.empty()) continue;
         median.points.push_back({band.middle(), t.quantile(0.5)});
         high.points.push_back({band.middle(), t.quantile(0.95)});
@@ -231,7 +232,7 @@ std::string plot(const std::vector<Parameters>& sets, const StudyRun& study) {
     Series measured{colours[k % std::size(colours)], false, {}};
     Series ok{colours[k % std::size(colours)], true, {}};
     for (const Band& band : noiseBands) {
-      const Tally t = tally(study, series[k], noiseIn(band));
+      const Tally t = tally(study, series[k], noiseIn(band), Category::Plain);
       measured.points.push_back({band.middle(), 100.0 * t.measured / std::max(t.fibres, 1)});
       ok.points.push_back({band.middle(), 100.0 * t.ok / std::max(t.fibres, 1)});
     }
@@ -272,7 +273,7 @@ void resultTable(std::ostringstream& md, const std::vector<Parameters>& sets,
   md << "| parameters | measured | median error (px) | 95th percentile (px) | largest error (px) | "
         "wrong (> 2 px) |\n|---|---:|---:|---:|---:|---:|\n";
   for (std::size_t s = 0; s < sets.size(); ++s) {
-    const Tally t = tally(run, s);
+    const Tally t = tally(run, s, nullptr, Category::Plain);
     md << "| " << setName(sets[s]) << " | " << t.measured << " of " << t.fibres << " ("
        << percent(t.measured, t.fibres) << ") | " << fixed(t.quantile(0.5), 4) << " | "
        << fixed(t.quantile(0.95), 4) << " | " << fixed(t.quantile(1.0), 2) << " | " << t.wrong
@@ -291,7 +292,7 @@ void bandTable(std::ostringstream& md, const std::vector<Parameters>& sets, cons
   for (const Band& band : bands) {
     md << "| " << band.label();
     for (const std::size_t s : series) {
-      const Tally t = tally(run, s, in(band));
+      const Tally t = tally(run, s, in(band), Category::Plain);
       md << " | " << percent(t.measured, t.fibres) << ", " << fixed(t.quantile(0.5), 3) << " px";
     }
     md << " |\n";
@@ -339,7 +340,8 @@ std::string targetSentence(const StudyRun& run, std::size_t set) {
 }  // namespace
 
 void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
-                 const StudyRun& study, const StudyRun& fresh, const std::string& commandLine) {
+                 const StudyRun& study, const std::vector<StudyRun>& fresh,
+                 const std::string& commandLine) {
   std::ostringstream md;
   md << "# Accuracy of the measured width\n\n"
         "<!-- Written by the accuracy study (tools/accuracy_report.cpp): edit the tool, not this page. -->\n\n"
@@ -352,8 +354,9 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
      << "\n\n"
         "The pictures are drawn anew from their seeds, so every run gives this page again.\n\n"
         "## The pictures\n\n"
-     << study.fibres.size() << " fibres from seed " << study.seed
-     << ", drawn by the sample pictures' drawing (`tools/fibre_picture.cpp`):\n\n"
+     << tally(study, 0, nullptr, Category::Plain).fibres << " plain fibres from seed " << study.seed
+     << " (and as many of each field kind below), drawn by the sample pictures' drawing "
+        "(`tools/fibre_picture.cpp`):\n\n"
         "- picture sizes 800 × 600, 1024 × 768, 1280 × 960 and 1600 × 1200;\n"
         "- true widths "
      << fixed(MinFibreWidth, 0) << "–" << fixed(MaxFibreWidth, 0)
@@ -372,7 +375,7 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "The error is |measured − true width|. A width off by more than "
      << fixed(WrongBeyond, 0) << " px is *wrong*, one within " << fixed(RightWithin, 1)
      << " px is *right*. Pictures without a width (too few points in a band) are not measured.\n\n"
-        "## Results\n\n";
+        "## Results on the plain pictures\n\n";
   resultTable(md, sets, study);
   md << "\n![Median and 95th percentile of the error against noise and edge blur, and the share "
         "of pictures measured, for each LPF1](accuracy.svg)\n\n"
@@ -439,9 +442,17 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
      << MaxParallelAngleDeg << " or `upper_span` or `lower_span` < " << MinBandSpan
      << ".\n\n`upper_rms_px` and `lower_rms_px` left the rule: they grow with the edge's blur. "
         "The thresholds were chosen on seed "
-     << study.seed << " (below); seed " << fresh.seed
-     << " was drawn and measured only to be reported.\n\n";
-  for (const auto& [what, run] : {std::pair{"The tuning seed", &study}, std::pair{"The fresh seed", &fresh}}) {
+     << study.seed
+     << " (below); the fresh sets were drawn and measured only to be reported: one from a "
+        "seed never looked at with the same drawing, one from the same seed with another "
+        "drawing (triangular noise instead of Gaussian; sharp edges blurred by an optical "
+        "Gaussian of σ 0.6–2 px over the whole picture, rims and halos included; rims 1.5–6 px "
+        "of 20–100 % of the contrast, halos 2–10 px of 10–60 %, neighbours 0.4–2 times as wide "
+        "and 2–40 px away, texture 1.3 times as strong).\n\n";
+  std::vector<std::pair<std::string, const StudyRun*>> runs{{"The tuning seed", &study}};
+  for (const StudyRun& run : fresh)
+    runs.push_back({run.drawing == Drawing::Tuned ? "A fresh seed" : "A fresh seed, another drawing", &run});
+  for (const auto& [what, run] : runs) {
     md << "### " << what << " (" << run->seed << ", " << run->fibres.size() << " pictures)\n\n";
     for (std::size_t s = 0; s < sets.size(); ++s) {
       md << "#### " << setName(sets[s]) << "\n\n";
@@ -449,7 +460,32 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
       md << "\n" << targetSentence(*run, s) << "\n\n";
     }
   }
-  md << "## Choosing the parameters\n\n";
+  md << "### Where the rule falls short\n\n"
+        "Rims are the weak point. A rim whose level lies between the background's and the "
+        "fibre's, or a rim blurred together with its edge (as the other drawing makes every "
+        "rim), makes one wider step instead of two: the chain's line and the located edge both "
+        "move inwards by about the same amount, the two widths agree, and `edge_two_step` sees "
+        "no second step to widen the uncertainty. Those widths are wrong and ok, and the rims' "
+        "coverage stays below 95 %. Texture close to the edges (streaks, scales) gives right "
+        "widths a second step too, so that a few of them at LPF1 1 are suspect by their "
+        "uncertainty. Pictures the chain refuses (a fibre off the centre, most dust, low "
+        "contrast at LPF1 1) have no width to judge and do not count in these tables.\n\n";
+  md << "## Advice\n\n"
+        "For a suspect or refused picture the chain runs again on pipelines of its own (the "
+        "user's planes, marks and log stay as they are) with LPF1 2, 4 and 8 at the user's "
+        "threshold, then at the thresholds ";
+  for (const int t : AdviceThresholds) md << t << (t == AdviceThresholds[std::size(AdviceThresholds) - 1] ? "" : " and ");
+  md << ", and the first setting that gives an ok width is the advice (`advice`, "
+        "`advice_width_px`; \"S LPF1 = 4 vychází 40,00 px (ok)\"). An ok width under the new "
+        "setting has passed the same rule, its agreement with its own edge measurement "
+        "included.\n\n"
+        "## The same figures on every system\n\n"
+        "Every figure is made of additions, multiplications, divisions and square roots, whose "
+        "results the language fixes, and of the program's own arc tangent "
+        "(`pipeline/quality/fixed_math.cpp`) instead of the C library's: the Windows build's CSV "
+        "equals the Linux build's byte for byte, paths aside (`scripts/windows.sh` compares "
+        "them).\n\n"
+        "## Choosing the parameters\n\n";
   for (std::size_t s = 0; s < sets.size(); ++s) {
     const Tally t = tally(study, s);
     md << "With " << setName(sets[s]) << " " << percent(t.measured, t.fibres)

@@ -68,7 +68,8 @@ const char* categoryName(Category category) {
   return names[int(category)];
 }
 
-FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory) {
+FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory, Drawing drawing) {
+  const bool other = drawing == Drawing::Other;
   FieldFibres field;
   field.fibres = chooseFibres(seed, perCategory);
   field.categories.assign(field.fibres.size(), Category::Plain);
@@ -108,17 +109,17 @@ FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory) {
       samples::Trouble& t = f.trouble;
       switch (category) {
         case Category::Neighbour:
-          t.neighbourWidth = f.fibreWidth * uniform(0.6, 1.4);
-          t.neighbourGap = uniform(3, 30);
+          t.neighbourWidth = f.fibreWidth * (other ? uniform(0.4, 2.0) : uniform(0.6, 1.4));
+          t.neighbourGap = other ? uniform(2, 40) : uniform(3, 30);
           t.neighbourSide = int(eitherSign());
           break;
         case Category::Rim:
-          t.rimWidth = uniform(2, 5);
-          t.rimLevel = eitherSign() * uniform(0.3, 0.8) * contrast;
+          t.rimWidth = other ? uniform(1.5, 6) : uniform(2, 5);
+          t.rimLevel = eitherSign() * (other ? uniform(0.2, 1.0) : uniform(0.3, 0.8)) * contrast;
           break;
         case Category::Halo:
-          t.haloWidth = uniform(3, 8);
-          t.haloLevel = -sign * uniform(0.2, 0.5) * contrast;
+          t.haloWidth = other ? uniform(2, 10) : uniform(3, 8);
+          t.haloLevel = -sign * (other ? uniform(0.1, 0.6) : uniform(0.2, 0.5)) * contrast;
           break;
         case Category::Illumination:
           t.rampShare = uniform(0, 0.4);
@@ -161,6 +162,19 @@ FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory) {
           break;
         default:
           break;
+      }
+      if (other) {
+        // Triangular noise of the same sigma (its peak is sqrt(6) sigma); sharp edges that the
+        // optics blur.
+        f.noiseShape = samples::NoiseShape::Triangular;
+        f.noise *= std::sqrt(6.0);
+        if (t.pictureBlur == 0.0) {
+          f.edgeBlur = 0.0;
+          t.pictureBlur = uniform(0.6, 2.0);
+        }
+        t.streakLevel *= 1.3;
+        t.scaleLevel *= 1.3;
+        t.blotchLevel *= 1.3;
       }
       f.seed = std::uint64_t(random.next() * 0x1.0p53);
       field.fibres.push_back(f);

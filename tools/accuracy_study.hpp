@@ -53,13 +53,19 @@ inline constexpr int CategoryCount = 17;
 // Its name for the tables: "plain", "parallel neighbour", ...
 const char* categoryName(Category category);
 
+// How the field pictures are drawn: the drawing the thresholds were chosen on, or another one
+// to test them on data made differently: triangular noise instead of Gaussian, sharp edges
+// blurred by the optics (a Gaussian of sigma 0.6..2 over the whole picture, rims and halos
+// included), wider ranges of rims, halos, neighbours and texture.
+enum class Drawing { Tuned, Other };
+
 // `perCategory` fibres of every category (the plain ones as chooseFibres draws them), the same
 // for the same seed on every machine, with each one's category.
 struct FieldFibres {
   std::vector<samples::FibreLayout> fibres;
   std::vector<Category> categories;
 };
-FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory);
+FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory, Drawing drawing = Drawing::Tuned);
 
 // One fibre measured with one parameter set.
 struct Trial {
@@ -80,6 +86,7 @@ struct StudyRun {
   std::uint64_t seed = 0;
   std::vector<samples::FibreLayout> fibres;
   std::vector<Category> categories;  // one per fibre
+  Drawing drawing = Drawing::Tuned;
   Trials trials;
 };
 
@@ -88,8 +95,9 @@ void writeTrialTable(const std::filesystem::path& csvPath, const std::vector<Par
                      const StudyRun& run);
 
 // `folder`/accuracy.md with its plot `folder`/accuracy.svg: the study set's errors and
-// measured shares, and the verdict's hits on both the study set and the fresh set.
+// measured shares, and the verdict's hits on the study set and on each fresh set.
 void writeReport(const std::filesystem::path& folder, const std::vector<Parameters>& sets,
-                 const StudyRun& study, const StudyRun& fresh, const std::string& commandLine);
+                 const StudyRun& study, const std::vector<StudyRun>& fresh,
+                 const std::string& commandLine);
 
 }  // namespace merovac::study

@@ -109,10 +109,12 @@ std::string commandLine(int argc, char** argv) {
   return line;
 }
 
-StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& workFolder) {
+StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& workFolder,
+             Drawing drawing = Drawing::Tuned) {
   StudyRun study;
   study.seed = seed;
-  FieldFibres field = chooseFieldFibres(seed, count);
+  study.drawing = drawing;
+  FieldFibres field = chooseFieldFibres(seed, count, drawing);
   study.fibres = std::move(field.fibres);
   study.categories = std::move(field.categories);
   study.trials = measureFibres(study.fibres, o.sets, o.threads, workFolder);
@@ -146,7 +148,8 @@ int main(int argc, char** argv) {
     const StudyRun study = run(options.seed, options.count, options, workFolder);
     const StudyRun fresh = run(options.freshSeed, options.freshCount, options, workFolder);
     if (!options.trials.empty()) writeTrialTable(options.trials, options.sets, study);
-    writeReport(options.folder, options.sets, study, fresh, commandLine(argc, argv));
+    const StudyRun other = run(options.freshSeed, options.freshCount, options, workFolder, Drawing::Other);
+    writeReport(options.folder, options.sets, study, {fresh, other}, commandLine(argc, argv));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "accuracy-study: %s\n", e.what());
     std::error_code ignored;

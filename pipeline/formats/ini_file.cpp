@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/locale_numbers.hpp"
+#include "formats/number_text.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/error.hpp"
 #include "platform/safe_write.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "formats/ini_file.hpp"
-#include "formats/locale_numbers.hpp"
+#include "formats/number_text.hpp"
 
 namespace merovac {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "formats/locale_numbers.hpp"
+#include "formats/number_text.hpp"
 #include "chain/measurement.hpp"
 
 namespace merovac {

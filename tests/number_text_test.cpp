@@ -1,4 +1,4 @@
-#include "formats/locale_numbers.hpp"
+#include "formats/number_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +141,32 @@ TEST(FormatFixed, RoundsToTheDecimalsAsked) {
   EXPECT_EQ(formatFixed(0.25, 1, point), "0.2");  // a tie goes to the even digit
   EXPECT_EQ(formatFixed(3.0, 1, arabic), "3٫0");
   EXPECT_EQ(formatFixed(2.5, 0, comma), "2");
+}
+
+
+TEST(FormatLogFloat, WritesTenSignificantDigits) {
+  const struct {
+    float value;
+    const char* separator;
+    const char* text;
+  } cases[] = {
+      {0.1f, ".", "0.1000000015"},
+      {-0.0123f, ".", "-0.01229999959"},
+      {250.0f, ".", "250"},
+      {1.5e-7f, ".", "1.500000053E-7"},
+      {99.50371552f, ".", "99.50371552"},
+      {0.1f, ",", "0,1000000015"},
+      {0.0f, ".", "0"},
+      {-0.0f, ".", "0"},
+      {1.5e-5f, ".", "0.00001499999962"},
+      {1.0e-6f, ".", "9.999999975E-7"},
+      {1.0e10f, ".", "1E10"},
+      {123456789.0f, ".", "123456792"},
+      {-2.5e20f, ",", "-2,50000005E20"},
+      {1.0f, "٫", "1"},
+      {1.25f, "٫", "1٫25"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatLogFloat(c.value, c.separator), c.text) << c.value;
 }
 
 }  // namespace
