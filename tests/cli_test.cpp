@@ -704,9 +704,15 @@ TEST(CliRoi, WritesTheLinesAndTheWidthAsImageJSelectionsInTheOriginalsPixels) {
 }
 
 // The workbook holds the run's table; an output it would overwrite is refused before measuring.
+// A build without the workbook writer refuses the option.
 TEST(CliXlsx, WritesTheTableAsAWorkbookOrRefusesBeforeMeasuring) {
-  if (!xlsxAvailable()) GTEST_SKIP() << "this build writes no workbooks";
   test::TempDir dir;
+  if (!xlsxAvailable()) {
+    const CliResult refused = runWith({"--xlsx", dir.file("v.xlsx"), dir.file("a.bmp")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--xlsx: this build writes no Excel workbooks"), std::string::npos) << refused.err;
+    return;
+  }
   const std::string a = writeFibre(dir, "a.bmp", 1);
   const std::string book = dir.file("v.xlsx");
   const CliResult result = runWith({"--xlsx", book, "--scale", "0.5", a, dir.file("missing.bmp")});

@@ -316,6 +316,47 @@ void categoryTable(std::ostringstream& md, const StudyRun& run, std::size_t set)
   row("**all**", tally(run, set));
 }
 
+// How many wrong and right widths of `run`, over every set, each part of the rule flags, and
+// how many wrong ones it alone flags.
+void rulePartTable(std::ostringstream& md, const StudyRun& run) {
+  struct Part {
+    const char* name;
+    std::vector<SuspectReason> reasons;
+    int wrong = 0, wrongAlone = 0, right = 0;
+  };
+  std::vector<Part> parts{
+      {"edges not found or too uncertain (`edge_found_share`, u_edge)",
+       {SuspectReason::EdgesNotFound, SuspectReason::EdgesUncertain}},
+      {"the measurements disagree (`edge_width_px`)", {SuspectReason::Disagree}},
+      {"not one plateau (`plateau_min`)", {SuspectReason::NotOnePlateau}},
+      {"lines not parallel (`angle_deg`)", {SuspectReason::NotParallel}},
+      {"a band too short (`upper_span`, `lower_span`)", {SuspectReason::UpperShort, SuspectReason::LowerShort}}};
+  for (const auto& trials : run.trials)
+    for (const Trial& t : trials) {
+      if (!t.measured) continue;
+      const std::vector<SuspectReason> reasons = suspectReasons(t.measurement);
+      std::vector<bool> flags;
+      for (const Part& part : parts)
+        flags.push_back(std::any_of(reasons.begin(), reasons.end(), [&](SuspectReason r) {
+          return std::find(part.reasons.begin(), part.reasons.end(), r) != part.reasons.end();
+        }));
+      const long count = std::count(flags.begin(), flags.end(), true);
+      for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (!flags[k]) continue;
+        if (t.error > WrongBeyond) {
+          ++parts[k].wrong;
+          parts[k].wrongAlone += count == 1;
+        } else if (t.error <= RightWithin) {
+          ++parts[k].right;
+        }
+      }
+    }
+  md << "| part of the rule | wrong widths it flags | of them by this part alone | right widths it "
+        "flags |\n|---|---:|---:|---:|\n";
+  for (const Part& part : parts)
+    md << "| " << part.name << " | " << part.wrong << " | " << part.wrongAlone << " | " << part.right << " |\n";
+}
+
 // Whether set `set` meets the targets on `run`, overall and in every category, in one sentence.
 std::string targetSentence(const StudyRun& run, std::size_t set) {
   const Tally all = tally(run, set);
@@ -460,6 +501,10 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
       md << "\n" << targetSentence(*run, s) << "\n\n";
     }
   }
+  md << "Each part of the rule on the tuning seed, both parameter sets together:\n\n";
+  rulePartTable(md, study);
+  md << "\nThe geometric checks flag no right width and no wrong one that the rest of the rule "
+        "lets pass; they stay as a cheap net for pictures unlike these.\n\n";
   md << "### Where the rule falls short\n\n"
         "Rims are the weak point. A rim whose level lies between the background's and the "
         "fibre's, or a rim blurred together with its edge (as the other drawing makes every "

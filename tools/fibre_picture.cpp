@@ -66,7 +66,7 @@ Placed place(const FibreLayout& f, double dirX, double dirY, double halfWidth) {
       const double across = uniform(-halfWidth, halfWidth);
       placed.blotches.push_back({f.axisX + along * dirX - across * dirY,
                                  f.axisY + along * dirY + across * dirX,
-                                 uniform(0.2, 0.6) * halfWidth + 3, random.next() < 0.5 ? -1 : 1});
+                                 uniform(0.2, 0.6) * halfWidth + 3, random.next() < 0.5 ? -1.0 : 1.0});
     }
   }
   return placed;
