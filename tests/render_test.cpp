@@ -16,6 +16,7 @@
 
 #include "chain/fit_line.hpp"
 #include "kernels/filters.hpp"
+#include "kernels/render_cells.hpp"
 #include "tests/reference_render.hpp"
 #include "tests/test_support.hpp"
 
@@ -107,6 +108,14 @@ class Render : public ::testing::Test {
 };
 
 using test::onEveryPath;
+
+// The rendering's and the edge lines' vector loops follow the filters' instruction set: on
+// Portable the plain loops run whole, so the comparisons below check them too.
+TEST(RenderLoops, FollowTheFiltersInstructionSet) {
+  onEveryPath([] {
+    EXPECT_EQ(render_cells::vectorLoops() == nullptr, filterIsa() == FilterIsa::Portable);
+  });
+}
 
 TEST_F(Render, ThresholdWindowEqualsThePlainLoop) {
   for (const auto& [W, H] : sizes()) {
