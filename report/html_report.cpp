@@ -145,7 +145,7 @@ class Page {
     fact("Low-pass filter 2", "lpf2", number(p.lpf2));
     fact("Práh", "prah", std::to_string(p.prah));
     fact("Měřítko", "scale", scale_ ? number(*scale_) + " µm/px" : "bez měřítka (šířky v px)");
-    const std::string mixed = summary_.mixedScales(run_.decimalSeparator);
+    const std::string mixed = summary_.mixedScales(run_.decimalSeparator, "bez měřítka");
     if (!mixed.empty())
       fact("Pozor", "scale-warning", "měřítka snímků se liší: " + htmlEscaped(mixed));
     out_ += "</table>\n";

@@ -88,13 +88,13 @@ std::optional<double> RunSummary::commonScale() const {
   return scales_.front().micrometresPerPixel;
 }
 
-std::string RunSummary::mixedScales(const std::string& decimalSeparator) const {
+std::string RunSummary::mixedScales(const std::string& decimalSeparator, const std::string& none) const {
   if (scales_.size() < 2) return {};
   std::string text;
   for (const ScaleSeen& scale : scales_) {
     if (!text.empty()) text += ", ";
     if (!scale.micrometresPerPixel) {
-      text += "none";
+      text += none;
       continue;
     }
     std::string value = roundTripText(*scale.micrometresPerPixel);

@@ -50,8 +50,9 @@ class RunSummary {
   // another or none. Only with it are widths given in micrometres.
   std::optional<double> commonScale() const;
   // The scales as text when the measured pictures' differ in value or source, such as
-  // "0,5 µm/px (tiff), 0,25 µm/px (option), none"; empty when they are one.
-  std::string mixedScales(const std::string& decimalSeparator) const;
+  // "0,5 µm/px (tiff), 0,25 µm/px (option), none" (`none` for a picture without one);
+  // empty when they are one.
+  std::string mixedScales(const std::string& decimalSeparator, const std::string& none = "none") const;
 
   // The --summary report: the program's version, the counts, then the statistics of all measured widths and of the
   // ok ones in pixels (and in micrometres with a common scale), each followed by the median

@@ -163,10 +163,14 @@ window_opens_and_closes() {
   name=$(basename "${1//\\//}")
   timeout 120 "$wine" "$@" &
   local program=$!
-  if ! timeout 60 xdotool search --sync --onlyvisible --name "$title" >/dev/null; then
-    echo "$name $*: no window titled $title within a minute" >&2
-    return 1
-  fi
+  # xdotool's own --sync ends with BadWindow when one of wine's windows goes away while it
+  # looks through them: ask again until the window is there or a minute has passed.
+  local waited
+  for waited in $(seq 120); do
+    xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && break
+    [ "$waited" -lt 120 ] || { echo "$name $*: no window titled $title within a minute" >&2; return 1; }
+    sleep 0.5
+  done
   echo "$name: window $title shown"
   if [ -n "$screen" ]; then
     # Time to paint the window first.

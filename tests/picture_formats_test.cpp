@@ -279,7 +279,8 @@ TEST_F(PictureFormats, ARunOfMixedScalesWarnsAndGivesNoMicrometreStatistics) {
       << mixed.err;
   EXPECT_EQ(mixed.err.find("width in micrometres"), std::string::npos);
   const std::string page = contentOf(dir.file("mixed.html"));
-  EXPECT_NE(page.find("měřítka snímků se liší: 0.5 µm/px (tiff), 0.25 µm/px (imagej), none"), std::string::npos);
+  EXPECT_NE(page.find("měřítka snímků se liší: 0.5 µm/px (tiff), 0.25 µm/px (imagej), bez měřítka"),
+            std::string::npos);
   EXPECT_EQ(page.find("[µm]"), std::string::npos);
 
   // One value from two sources: the micrometres stand, the sources are named.
