@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # out, jobs and toolchain come from windows.sh
 # Sourced by scripts/windows.sh: libjpeg-turbo, libpng and libtiff for MinGW-w64, built from
 # Debian's source packages as static libraries with nothing optional but zlib (Debian's
 # libz-mingw-w64-dev) and, in TIFF, JPEG. Built once into $out/libraries and reused.
