@@ -150,7 +150,7 @@ compare_formats() {
     bmptopnm "$f" 2>/dev/null >"$name.ppm"
     pnmtojpeg "$name.ppm" >"$name.jpg"
     pnmtotiff -lzw "$name.ppm" 2>/dev/null >"$name.tif"
-    pamchannel -tupletype GRAYSCALE 1 "$name.ppm" | pamdepth 65535 | pamtotiff -flate 2>/dev/null \
+    pamchannel -tupletype GRAYSCALE 1 <"$name.ppm" | pamdepth 65535 | pamtotiff -flate 2>/dev/null \
       >"${name}_green16.tif"
     rm "$name.ppm"
   done
