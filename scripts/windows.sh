@@ -157,15 +157,15 @@ compare_formats() {
   compare_with_linux formats "$out" formats
 }
 
-# Czech letters and spaces in the folder's and the files' names, given on the command line;
-# overlays written twice in a row (the second run replaces the first's files).
+# Czech letters and spaces in the folder's and the files' names (BMP, PNG, TIFF), given on the
+# command line; overlays written twice in a row (the second run replaces the first's files).
 check_czech_names() {
   local linux exe=$out/core/cli/merovac-cli.exe run
   linux=$(linux_cli)
   local folder="vzorky s háčky" f
   rm -rf "${out:?}/names"
   mkdir -p "$out/names/$folder"
-  for f in "$source_dir"/samples/*.bmp "$source_dir"/samples/*.png; do cp "$f" "$out/names/$folder/vlákno č. $(basename "$f")"; done
+  for f in "$source_dir"/samples/*.bmp "$source_dir"/samples/*.png "$out"/formats/*_w80*.tif; do cp "$f" "$out/names/$folder/vlákno č. $(basename "$f")"; done
   for run in 1 2; do
     (cd "$out/names" && "$wine" "$exe" --quiet --csv "šířky.csv" --overlay "překryvy" "$folder" \
       >/dev/null) || [ $? -eq 1 ]
