@@ -17,6 +17,7 @@ bool isFile(const std::string& path);
 struct FolderEntry {
   std::string name;  // the bare name, UTF-8
   bool isFile;       // a plain file, or a link to one
+  bool isHidden;     // a name beginning with "."; on Windows also the hidden attribute
 };
 
 // The entries of `folder` but "." and "..", in no particular order; nullopt when the folder

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <utility>
 
 #include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
@@ -21,7 +22,9 @@ std::optional<std::vector<FolderEntry>> folderEntries(const std::string& folder)
   for (std::filesystem::directory_iterator entry(pathFromUtf8(folder), error), end;
        !error && entry != end; entry.increment(error)) {
     std::error_code typeError;
-    entries.push_back({utf8FromPath(entry->path().filename()), entry->is_regular_file(typeError)});
+    std::string name = utf8FromPath(entry->path().filename());
+    const bool hidden = name.starts_with('.');
+    entries.push_back({std::move(name), entry->is_regular_file(typeError), hidden});
   }
   if (error) return std::nullopt;
   return entries;

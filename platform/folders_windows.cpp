@@ -58,7 +58,8 @@ std::optional<std::vector<FolderEntry>> folderEntries(const std::string& folder)
     const DWORD attributes = found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT
                                  ? targetAttributes(windows::systemPath(base + name))
                                  : found.dwFileAttributes;
-    entries.push_back({windows::utf8FromWide(name), isPlainFile(attributes)});
+    const bool hidden = name.starts_with(L'.') || (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+    entries.push_back({windows::utf8FromWide(name), isPlainFile(attributes), hidden});
   } while (FindNextFileW(search, &found));
   const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(search);

@@ -12,6 +12,7 @@ cmake --build build-bench -j "$jobs"
 once=(--benchmark_min_time=0 --benchmark_repetitions=1)
 build-bench/bench/filters_bench "${once[@]}"
 build-bench/bench/report_bench "${once[@]}"
+build-bench/bench/quality_bench "${once[@]}"
 build-bench/bench/chain_bench --benchmarks-only "${once[@]}"
 build-bench/bench/cli_bench --benchmarks-only --benchmark_filter='jobs:2/' "${once[@]}"
 build-bench/bench/quality_bench "${once[@]}"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/options.hpp"
+#include "formats/picture_folder.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/folders.hpp"
 #include "platform/safe_write.hpp"
@@ -133,6 +134,16 @@ TEST(WindowsCommandLine, AFolderPastTheClassicPathLimitIsMeasuredAndWrittenInto)
     EXPECT_NE(readWhole(d + "r.html").find("two.bmp"), std::string::npos);
     EXPECT_NE(readWhole(d + "r.html").find("id=\"prah\">43<"), std::string::npos);  // the stored threshold
   }
+}
+
+// A file marked hidden is left out of a folder's pictures, as a name beginning with a dot is.
+TEST(CliWindows, AFolderLeavesOutAPictureMarkedHidden) {
+  TempDir dir;
+  for (const char* name : {"skrytý.bmp", "viditelný.bmp", ".tečka.bmp"})
+    std::ofstream(pathFromUtf8(dir.file(name))) << "x";
+  ASSERT_TRUE(SetFileAttributesW(windows::wideFromUtf8(dir.file("skrytý.bmp")).c_str(),
+                                 FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(pictureNames(utf8FromPath(dir.path())), std::vector<std::string>{"viditelný.bmp"});
 }
 
 }  // namespace

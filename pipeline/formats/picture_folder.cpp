@@ -20,7 +20,7 @@ bool endsWithIgnoringCase(const std::string& name, const std::string& suffix) {
 }
 
 bool isPictureName(const std::string& name, PictureKinds kinds) {
-  if (name.empty() || name[0] == '.') return false;
+  if (name.empty()) return false;
   for (const char* extension : {".png", ".bmp", ".jpg"})
     if (endsWithIgnoringCase(name, extension)) return true;
   if (kinds == PictureKinds::FileList) return false;
@@ -36,7 +36,8 @@ std::vector<std::string> pictureNames(const std::string& folder, PictureKinds ki
   if (!entries) throw Error("Unable to read folder \"" + folder + "\"");
   std::vector<std::string> names;
   for (const FolderEntry& entry : *entries)
-    if (entry.isFile && isPictureName(entry.name, kinds)) names.push_back(entry.name);
+    if (entry.isFile && !entry.isHidden && isPictureName(entry.name, kinds))
+      names.push_back(entry.name);
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return fileNameLess(a, b); });
   return names;
