@@ -167,7 +167,7 @@ check_czech_names() {
   local folder="vzorky s háčky" f
   rm -rf "${out:?}/names"
   mkdir -p "$out/names/$folder"
-  for f in "$source_dir"/samples/*.bmp "$source_dir"/samples/*.png "$out"/formats/*_w80*.tif; do cp "$f" "$out/names/$folder/vlákno č. $(basename "$f")"; done
+  for f in "$source_dir"/samples/*.bmp "$source_dir"/samples/*.png "$out"/formats/*_w80_green16.tif; do cp "$f" "$out/names/$folder/vlákno č. $(basename "$f")"; done
   for run in 1 2; do
     (cd "$out/names" && "$wine" "$exe" --quiet --csv "šířky.csv" --overlay "překryvy" "$folder" \
       >/dev/null) || [ $? -eq 1 ]
