@@ -9,7 +9,7 @@
 
 namespace merovac {
 
-// Whether this build writes workbooks (it needs libxlsxwriter, which the Windows build lacks).
+// Whether this build writes workbooks (it needs libxlsxwriter, MEROVAC_XLSX).
 bool xlsxAvailable();
 
 // The CSV's table (csv_table.hpp) as an Excel workbook, for a spreadsheet of any locale: the

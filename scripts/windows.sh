@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the core and the command line for 64-bit Windows with MinGW-w64 (posix threads),
-# with libjpeg-turbo, libpng and libtiff built from Debian's sources (scripts/windows_libraries.sh),
-# runs their tests and the sample pictures under wine64, compares the samples' CSV with the
-# Linux build's, and packs merovac-cli.exe with the samples into a zip a Windows user unpacks
-# and runs. Everything goes to build-windows/ (override with MEROVAC_WINDOWS_BUILD), what a
-# user gets (zips, installer, screenshots) to its artefacts/; builds run MEROVAC_JOBS jobs at
-# once (default: one per processor).
+# with libjpeg-turbo, libpng, libtiff and libxlsxwriter built from Debian's sources
+# (scripts/windows_libraries.sh), runs their tests and the sample pictures under wine64,
+# compares the samples' CSV with the Linux build's, and packs merovac-cli.exe with the samples
+# into a zip a Windows user unpacks and runs. Everything goes to build-windows/ (override with
+# MEROVAC_WINDOWS_BUILD), what a user gets (zips, installer, screenshots) to its artefacts/;
+# builds run MEROVAC_JOBS jobs at once (default: one per processor).
 #
 # Usage: scripts/windows.sh [--qt DIR] [--no-install]
 #   --qt DIR      also build, pack and check the window and its installer, against a Qt 6 for
@@ -206,8 +206,8 @@ source "$source_dir/scripts/windows_libraries.sh"
 [ $install -eq 1 ] && install_packages
 step "GoogleTest for MinGW"
 build_googletest
-step "TIFF, PNG and JPEG libraries for MinGW"
-build_picture_libraries
+step "TIFF, PNG, JPEG and Excel libraries for MinGW"
+build_libraries
 step "Core and command line for Windows"
 build_core_and_cli
 step "Tests under wine"
