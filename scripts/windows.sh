@@ -92,9 +92,11 @@ build_core_and_cli() {
 
 run_tests() {
   # Seen under wine 8.0: test programs hung at exit after all their tests had passed, more
-  # often in parallel, never the same ones. The cause was the filters' static worker pool:
+  # often in parallel, never the same ones. One cause was the filters' static worker pool:
   # exit() ran its destructor holding the C runtime's exit lock while a worker waited for that
-  # lock; the pool now lives until the process ends. The time limit stays as a guard.
+  # lock; the pool now lives until the process ends. The other: the wine system processes a
+  # test started kept its output pipe open, so ctest waited for them; cmake/run_under_wine.sh
+  # passes the output on through a file. The time limit stays as a guard.
   ctest --test-dir "$out/core" --output-on-failure -j "$jobs" --timeout 300
 }
 
