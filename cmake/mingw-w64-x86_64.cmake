@@ -9,7 +9,8 @@ set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
 
 # Libraries and headers for the target only (zlib, GoogleTest); programs from the build host.
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
+# Folders of libraries cross-built here come first (-DCMAKE_FIND_ROOT_PATH=DIR).
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

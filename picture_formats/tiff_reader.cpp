@@ -10,6 +10,7 @@
 
 #include "picture_formats/decoders.hpp"
 #include "platform/error.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace merovac::formats {
 namespace {
@@ -79,7 +80,12 @@ class OpenTiff {
       tiff_.reset(TIFFClientOpenExt("memory", "rm", &memory_, memoryRead, memoryWrite, memorySeek,
                                     memoryClose, memorySize, nullptr, nullptr, options.get()));
     else
+#ifdef _WIN32
+      // The ANSI call would miss a name outside the code page (Czech letters, say).
+      tiff_.reset(TIFFOpenWExt(pathFromUtf8(input.path).c_str(), "rm", options.get()));
+#else
       tiff_.reset(TIFFOpenExt(input.path.c_str(), "rm", options.get()));
+#endif
     if (!tiff_) fail();
   }
   TIFF* get() const { return tiff_.get(); }

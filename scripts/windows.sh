@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the core and the command line for 64-bit Windows with MinGW-w64 (posix threads),
+# with libjpeg-turbo, libpng and libtiff built from Debian's sources (scripts/windows_libraries.sh),
 # runs their tests and the sample pictures under wine64, compares the samples' CSV with the
 # Linux build's, and packs merovac-cli.exe with the samples into a zip a Windows user unpacks
 # and runs. Everything goes to build-windows/ (override with MEROVAC_WINDOWS_BUILD), what a
@@ -36,7 +37,8 @@ step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 # --- Packages ---------------------------------------------------------------------------------
 install_packages() {
-  local packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev googletest cmake ninja-build)
+  local packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev googletest cmake ninja-build
+    dpkg-dev netpbm)
   [ -z "$qt_dir" ] || packages+=("${window_packages[@]}")
   local missing=() p
   for p in "${packages[@]}"; do
@@ -83,7 +85,7 @@ build_googletest() {
 build_core_and_cli() {
   cmake -S "$source_dir" -B "$out/core" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DMEROVAC_GUI=OFF -DMEROVAC_TESTS=ON \
-    -DGTest_DIR="$out/googletest/lib/cmake/GTest"
+    -DGTest_DIR="$out/googletest/lib/cmake/GTest" -DCMAKE_FIND_ROOT_PATH="$libraries"
   cmake --build "$out/core" -j "$jobs"
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/core/CMakeCache.txt")
   artefacts=$out/artefacts
@@ -120,30 +122,52 @@ comparable_csv() {
   tr '\\' / <"$1"
 }
 
-compare_samples() {
-  local linux exe=$out/core/cli/merovac-cli.exe
+# Measures the pictures "$@" in folder $2 with both builds; their CSV must be equal. $1 names
+# the pictures in the messages and the CSV files kept in $out.
+compare_with_linux() {
+  local label=$1 folder=$2 linux exe=$out/core/cli/merovac-cli.exe
+  shift 2
   linux=$(linux_cli)
-  # Status 1: one sample is meant to be refused. The BMP samples only: the Windows build
-  # reads no other format.
-  (cd "$source_dir" && "$linux" --csv - samples/*.bmp >"$out/samples-linux.csv") || [ $? -eq 1 ]
-  (cd "$source_dir" && "$wine" "$exe" --csv - samples/*.bmp >"$out/samples-windows.csv") || [ $? -eq 1 ]
-  if ! cmp <(comparable_csv "$out/samples-windows.csv") <(comparable_csv "$out/samples-linux.csv"); then
-    diff <(comparable_csv "$out/samples-windows.csv") <(comparable_csv "$out/samples-linux.csv") || true
-    echo "The Windows build's CSV differs from the Linux build's" >&2
+  # Status 1: a picture is refused or its width suspect, as some are meant to be.
+  (cd "$folder" && "$linux" --csv - "$@" >"$out/$label-linux.csv") || [ $? -eq 1 ]
+  (cd "$folder" && "$wine" "$exe" --csv - "$@" >"$out/$label-windows.csv") || [ $? -eq 1 ]
+  if ! cmp <(comparable_csv "$out/$label-windows.csv") <(comparable_csv "$out/$label-linux.csv"); then
+    diff <(comparable_csv "$out/$label-windows.csv") <(comparable_csv "$out/$label-linux.csv") || true
+    echo "The Windows build's CSV of the $label differs from the Linux build's" >&2
     return 1
   fi
-  echo "samples: the CSV equals the Linux build's byte for byte (paths aside)"
+  echo "$label: the CSV equals the Linux build's byte for byte (paths aside)"
 }
 
-# Czech letters and spaces in the folder's and the files' names, given on the command line;
-# overlays written twice in a row (the second run replaces the first's files).
+compare_samples() { compare_with_linux samples "$source_dir" samples; }
+
+# The samples' fibres as JPEG, as TIFF (LZW) and their green as 16-bit grey TIFF (Deflate),
+# written by netpbm: the Windows build's libraries must decode them to the Linux build's figures.
+compare_formats() {
+  local folder=$out/formats f name
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  for f in "$source_dir"/samples/fibre_*.bmp; do
+    name=$folder/$(basename "$f" .bmp)
+    bmptopnm "$f" 2>/dev/null >"$name.ppm"
+    pnmtojpeg "$name.ppm" >"$name.jpg"
+    pnmtotiff -lzw "$name.ppm" 2>/dev/null >"$name.tif"
+    pamchannel -tupletype GRAYSCALE 1 <"$name.ppm" | pamdepth 65535 | pamtotiff -flate 2>/dev/null \
+      >"${name}_green16.tif"
+    rm "$name.ppm"
+  done
+  compare_with_linux formats "$out" formats
+}
+
+# Czech letters and spaces in the folder's and the files' names (BMP, PNG, TIFF), given on the
+# command line; overlays written twice in a row (the second run replaces the first's files).
 check_czech_names() {
   local linux exe=$out/core/cli/merovac-cli.exe run
   linux=$(linux_cli)
   local folder="vzorky s háčky" f
   rm -rf "${out:?}/names"
   mkdir -p "$out/names/$folder"
-  for f in "$source_dir"/samples/*.bmp; do cp "$f" "$out/names/$folder/vlákno č. $(basename "$f")"; done
+  for f in "$source_dir"/samples/*.bmp "$source_dir"/samples/*.png "$out"/formats/*_w80_green16.tif; do cp "$f" "$out/names/$folder/vlákno č. $(basename "$f")"; done
   for run in 1 2; do
     (cd "$out/names" && "$wine" "$exe" --quiet --csv "šířky.csv" --overlay "překryvy" "$folder" \
       >/dev/null) || [ $? -eq 1 ]
@@ -166,6 +190,7 @@ make_zip() {
   x86_64-w64-mingw32-strip -o "$folder/merovac-cli.exe" "$out/core/cli/merovac-cli.exe"
   cp -r "$source_dir/samples" "$folder/samples"
   cp "$source_dir/docs/windows-zip-readme.txt" "$folder/README.txt"
+  cp -r "$libraries/licenses" "$folder/LICENSES"
   (cd "$out/zip" && cmake -E tar cf "$artefacts/$name.zip" --format=zip "$name")
   echo "zip: $artefacts/$name.zip"
 }
@@ -175,10 +200,14 @@ make_zip() {
 source "$source_dir/scripts/windows_installer.sh"
 # shellcheck source=scripts/windows_window.sh
 source "$source_dir/scripts/windows_window.sh"
+# shellcheck source=scripts/windows_libraries.sh
+source "$source_dir/scripts/windows_libraries.sh"
 
 [ $install -eq 1 ] && install_packages
 step "GoogleTest for MinGW"
 build_googletest
+step "TIFF, PNG and JPEG libraries for MinGW"
+build_picture_libraries
 step "Core and command line for Windows"
 build_core_and_cli
 step "Tests under wine"
@@ -187,6 +216,8 @@ trap stop_wine EXIT
 run_tests
 step "Samples against the Linux build"
 compare_samples
+step "JPEG and TIFF against the Linux build"
+compare_formats
 step "Czech names and overlays twice"
 check_czech_names
 step "Zip"

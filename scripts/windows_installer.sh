@@ -94,8 +94,8 @@ installer_checks() (
     return
   echo "  \"Open with\" Merovac for a .bmp opens it"
 
-  # The BMP samples, as compare_samples measures them on both systems.
-  (cd "$program" && "$wine" merovac-cli.exe --csv - samples/*.bmp >"$check/samples.csv") || [ $? -eq 1 ]
+  # The samples, as compare_samples measures them on both systems.
+  (cd "$program" && "$wine" merovac-cli.exe --csv - samples >"$check/samples.csv") || [ $? -eq 1 ]
   cmp <(comparable_csv "$check/samples.csv") <(comparable_csv "$out/samples-linux.csv") ||
     { echo "the installed merovac-cli.exe's CSV differs from the Linux build's" >&2; return 1; }
   echo "installed merovac-cli.exe: the samples' CSV equals the Linux build's"

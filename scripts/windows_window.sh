@@ -54,7 +54,8 @@ build_window_programs() {
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_EXE_LINKER_FLAGS="" -DCMAKE_BUILD_TYPE=Release \
-    -DMEROVAC_GUI=ON -DMEROVAC_TESTS=ON -DGTest_DIR="$out/googletest/lib/cmake/GTest"
+    -DMEROVAC_GUI=ON -DMEROVAC_TESTS=ON -DGTest_DIR="$out/googletest/lib/cmake/GTest" \
+    -DCMAKE_FIND_ROOT_PATH="$libraries"
   cmake --build "$out/window" -j "$jobs" --target merovac merovac-cli gui_test start_check
 }
 
@@ -104,10 +105,12 @@ pack_window() {
   # The runtime DLLs' terms: GCC's runtime library exception, winpthreads' notices.
   cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$folder/LICENSES/MinGW-w64/gcc-runtime.txt"
   cp /usr/share/doc/mingw-w64-common/copyright "$folder/LICENSES/MinGW-w64/mingw-w64.txt"
-  # Says what the two folders hold; a folder with a file of its own is also one the installer
+  cp -r "$libraries/licenses" "$folder/LICENSES/libraries"
+  # Says what the folders hold; a folder with a file of its own is also one the installer
   # removes again (wine's leaves a folder behind that holds only folders).
   printf '%s\r\n' "Qt: the licences of Qt 6, whose DLLs and plugins lie beside the programs (LGPL 3)." \
     "MinGW-w64: the terms of the compiler's runtime DLLs libgcc_s_seh-1, libstdc++-6 and libwinpthread-1." \
+    "libraries: the terms of libjpeg-turbo, libpng and libtiff, built into merovac-cli.exe." \
     >"$folder/LICENSES/README.txt"
   (cd "$out" && cmake -E tar cf "$artefacts/$window_zip.zip" --format=zip "$window_zip")
   echo "zip: $artefacts/$window_zip.zip"
