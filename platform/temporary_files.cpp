@@ -126,7 +126,8 @@ extern "C" void removeAndEnd(int signal) {
 }  // namespace
 
 int keepTemporaryFile(const TemporaryLocation& location, const std::function<bool()>& create) {
-  const SignalsHeldOff heldOff;
+  // Does nothing on Windows, whose handlers run on a thread of their own.
+  [[maybe_unused]] const SignalsHeldOff heldOff;
   creating.fetch_add(1);
   if (terminating.load()) {
     creating.fetch_sub(1);

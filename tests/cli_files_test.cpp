@@ -390,13 +390,16 @@ TEST(CliFiles, ALowMemoryRunWithAReportEndsWithItsRowsAndNoAbort) {
       EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 201) << what;
       std::istringstream lines(rows);
       for (std::string line; std::getline(lines, line);)
-        if (line.find(",failed,") != std::string::npos)
+        if (line.find(",failed,") != std::string::npos) {
           EXPECT_NE(line.find(",failed,Out of memory,"), std::string::npos) << what << ": " << line;
+        }
     }
     // The report is written whole, or its old content stays and stderr says why.
     const std::string page = contentOf(report);
     EXPECT_TRUE(page == "old report\n" || page.ends_with("</html>\n")) << what;
-    if (page == "old report\n") EXPECT_NE(run.err.find("merovac-cli: "), std::string::npos) << what;
+    if (page == "old report\n") {
+      EXPECT_NE(run.err.find("merovac-cli: "), std::string::npos) << what;
+    }
   }
 }
 

@@ -7,7 +7,16 @@
 #include <tuple>
 #include <fstream>
 #include <iterator>
+// GCC 12 with the sanitizers warns falsely that std::regex's own std::function members may be
+// used uninitialized (-Wmaybe-uninitialized inside the library's headers).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <set>
 #include <sstream>
 

@@ -71,7 +71,9 @@ TEST(WindowsCommandLine, PathsArePrintedAndWrittenWithBackslashesOnly) {
   EXPECT_EQ(o.overlayFolder, "\\\\server\\share\\o");
   EXPECT_EQ(o.report, "a\\r.html");
   EXPECT_EQ(o.settingsFile, "C:\\\\s\\MEMO.ini");  // a doubled separator stays
-  if (xlsxAvailable()) EXPECT_EQ(o.xlsx, "b\\t.xlsx");
+  if (xlsxAvailable()) {
+    EXPECT_EQ(o.xlsx, "b\\t.xlsx");
+  }
   EXPECT_EQ(o.inputs, std::vector<std::string>{dir.file("")});
 
   const CliResult result = runWith({"--csv", slashed + "t.csv", slashed, slashed + "none.bmp"});

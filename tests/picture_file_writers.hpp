@@ -44,7 +44,7 @@ struct TiffLayout {
   std::uint16_t compression = COMPRESSION_NONE;
   bool tiled = false;
   bool separate = false;
-  std::string description;  // the ImageDescription tag, when not empty
+  std::string description{};  // the ImageDescription tag, when not empty
   float xResolution = 0.0f;  // with resolutionUnit, when above 0
   float yResolution = 0.0f;
   std::uint16_t resolutionUnit = RESUNIT_NONE;

@@ -22,7 +22,8 @@ struct Settings {
   std::string dir;
   // The size of a pixel in micrometres (meritko_um_px), none until the user sets one: a
   // file written from scratch holds the key only once a scale was set.
-  std::optional<double> scale;
+  // ({}: an initializer list may leave it out without a warning.)
+  std::optional<double> scale{};
 };
 
 // A scale is above 0 and at most a metre a pixel, as the command line takes it.

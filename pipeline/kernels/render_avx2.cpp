@@ -17,8 +17,6 @@
 namespace merovac::render_cells {
 namespace {
 
-constexpr std::size_t Stride = PlaneSize;
-
 // The eight cells of column x, rows y..y+7, after the pass: the same operations as
 // CellPass::cell, eight lanes at a time.
 template <CellPass::Kind Kind>

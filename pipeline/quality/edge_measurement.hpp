@@ -52,8 +52,9 @@ struct EdgeMeasurement {
   // edge's own step, the median over both edges of every group: a rim or a halo makes an edge
   // of two steps (near 1), a plain edge leaves only its noise.
   double twoStepShare = 0.0;
-  // The found groups' widths along the fibre, left to right.
-  std::vector<ColumnWidth> alongFibre;
+  // The found groups' widths along the fibre, left to right ({}: an initializer list may
+  // leave it out without a warning).
+  std::vector<ColumnWidth> alongFibre{};
 };
 
 // `green`: the picture's green levels, column by column with a stride of PlaneSize (as the
