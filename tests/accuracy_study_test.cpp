@@ -86,7 +86,7 @@ TEST(AccuracyStudy, MeasuresDrawnFibresAndWritesThePage) {
   // The pictures are removed once measured.
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
-  writeReport(dir.path(), sets, run, {run}, "accuracy-study --count 2 docs");
+  writeReport(dir.path(), sets, {run}, {run}, "accuracy-study --count 2 docs");
   writeTrialTable(dir.path() / "trials.csv", sets, run);
   const std::string page = test::contentOf(dir.file("accuracy.md"));
   EXPECT_NE(page.find("    build/tools/accuracy-study --count 2 docs\n"), std::string::npos);

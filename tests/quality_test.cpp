@@ -57,7 +57,7 @@ TEST_P(DrawnPictures, GetTheirVerdictAndAnUncertaintyThatCoversTheTruth) {
   const std::optional<WidthUncertainty> u = uncertaintyOf(m);
   ASSERT_TRUE(u);
   EXPECT_LE(std::abs(double(m.width) - c.layout.fibreWidth), u->expandedPx) << m.width;
-  EXPECT_NEAR(m.edges.widthPx, c.layout.fibreWidth, 0.2);
+  EXPECT_LE(std::abs(m.edges.widthPx - c.layout.fibreWidth), u->expandedPx) << m.edges.widthPx;
   EXPECT_EQ(m.edges.foundShare, 1.0);
 }
 
@@ -106,7 +106,7 @@ Measurement measurementOf(float width) {
   return m;
 }
 
-TEST(Verdict, UncertaintyIsFormedFromTheScatterTheSharedBiasAndTheDisagreement) {
+TEST(Verdict, UncertaintyIsFormedFromTheScatterTheBiasesAndTheDisagreement) {
   const Measurement m = measurementOf(100.5f);
   const std::optional<WidthUncertainty> u = uncertaintyOf(m);
   ASSERT_TRUE(u);
@@ -115,8 +115,20 @@ TEST(Verdict, UncertaintyIsFormedFromTheScatterTheSharedBiasAndTheDisagreement) 
   EXPECT_DOUBLE_EQ(u->edgePx, std::sqrt(scatter * scatter + bias * bias));
   EXPECT_DOUBLE_EQ(u->differencePx, 0.5);
   EXPECT_DOUBLE_EQ(u->marginPx, AgreementFloorPx + AgreementPerUncertainty * u->edgePx);
+  EXPECT_DOUBLE_EQ(u->hiddenPx, 0.0);
   EXPECT_DOUBLE_EQ(u->expandedPx, 2.0 * std::sqrt(u->edgePx * u->edgePx + 0.25));
   EXPECT_FALSE(uncertaintyOf(Measurement{}));
+
+  // An edge rising over 5 px may hide a rim: that widens the uncertainty but not the margin
+  // of agreement, which only the edge measurement's own uncertainty sets.
+  Measurement wide = m;
+  wide.edges.edgeRisePx = HiddenFreeRisePx + 2.0;
+  const std::optional<WidthUncertainty> w = uncertaintyOf(wide);
+  const double wideBias = SharedBiasPx + (SharedBiasPerRise + SharedBiasPerTwoStep * 0.1) * wide.edges.edgeRisePx;
+  EXPECT_DOUBLE_EQ(w->edgePx, std::sqrt(scatter * scatter + wideBias * wideBias));
+  EXPECT_DOUBLE_EQ(w->hiddenPx, 2.0 * HiddenBiasPerRise);
+  EXPECT_DOUBLE_EQ(w->marginPx, AgreementFloorPx + AgreementPerUncertainty * w->edgePx);
+  EXPECT_DOUBLE_EQ(w->expandedPx, 2.0 * std::sqrt(w->edgePx * w->edgePx + w->hiddenPx * w->hiddenPx + 0.25));
 }
 
 // Each part of the rule just inside and just outside its threshold.
@@ -172,7 +184,7 @@ TEST(Verdict, ExplanationsNameTheFigureAndTheRemedy) {
        "LPF1 nebo jiný práh"},
       {[](Measurement& m) { m.width = 103.0f; },
        "Nezávislé měření z okrajů dává 100,00 px, o 3,00 px jinak než přímky (edge_width_px, povoleno "
-       "1,19 px): šířka je nespolehlivá; okraj má zřejmě dva stupně (lem, halo), zkuste větší LPF1 nebo "
+       "1,12 px): šířka je nespolehlivá; okraj má zřejmě dva stupně (lem, halo), zkuste větší LPF1 nebo "
        "jiný práh"},
       {[](Measurement& m) { m.edges.plateauMin = 0.12; },
        "Mezi přímkami není jedno vlákno (nejnižší úroveň 0,12, plateau_min): šířka je nespolehlivá; "

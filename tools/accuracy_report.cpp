@@ -318,7 +318,7 @@ void categoryTable(std::ostringstream& md, const StudyRun& run, std::size_t set)
 
 // How many wrong and right widths of `run`, over every set, each part of the rule flags, and
 // how many wrong ones it alone flags.
-void rulePartTable(std::ostringstream& md, const StudyRun& run) {
+void rulePartTable(std::ostringstream& md, const std::vector<StudyRun>& runs) {
   struct Part {
     const char* name;
     std::vector<SuspectReason> reasons;
@@ -331,8 +331,9 @@ void rulePartTable(std::ostringstream& md, const StudyRun& run) {
       {"not one plateau (`plateau_min`)", {SuspectReason::NotOnePlateau}},
       {"lines not parallel (`angle_deg`)", {SuspectReason::NotParallel}},
       {"a band too short (`upper_span`, `lower_span`)", {SuspectReason::UpperShort, SuspectReason::LowerShort}}};
-  for (const auto& trials : run.trials)
-    for (const Trial& t : trials) {
+  for (const StudyRun& run : runs)
+    for (const auto& trials : run.trials)
+      for (const Trial& t : trials) {
       if (!t.measured) continue;
       const std::vector<SuspectReason> reasons = suspectReasons(t.measurement);
       std::vector<bool> flags;
@@ -381,8 +382,9 @@ std::string targetSentence(const StudyRun& run, std::size_t set) {
 }  // namespace
 
 void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
-                 const StudyRun& study, const std::vector<StudyRun>& fresh,
+                 const std::vector<StudyRun>& tuning, const std::vector<StudyRun>& fresh,
                  const std::string& commandLine) {
+  const StudyRun& study = tuning.front();
   std::ostringstream md;
   md << "# Accuracy of the measured width\n\n"
         "<!-- Written by the accuracy study (tools/accuracy_report.cpp): edit the tool, not this page. -->\n\n"
@@ -490,7 +492,9 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "Gaussian of σ 0.6–2 px over the whole picture, rims and halos included; rims 1.5–6 px "
         "of 20–100 % of the contrast, halos 2–10 px of 10–60 %, neighbours 0.4–2 times as wide "
         "and 2–40 px away, texture 1.3 times as strong).\n\n";
-  std::vector<std::pair<std::string, const StudyRun*>> runs{{"The tuning seed", &study}};
+  std::vector<std::pair<std::string, const StudyRun*>> runs;
+  for (const StudyRun& run : tuning)
+    runs.push_back({run.drawing == Drawing::Tuned ? "The tuning seed" : "The tuning seed, another drawing", &run});
   for (const StudyRun& run : fresh)
     runs.push_back({run.drawing == Drawing::Tuned ? "A fresh seed" : "A fresh seed, another drawing", &run});
   for (const auto& [what, run] : runs) {
@@ -501,8 +505,8 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
       md << "\n" << targetSentence(*run, s) << "\n\n";
     }
   }
-  md << "Each part of the rule on the tuning seed, both parameter sets together:\n\n";
-  rulePartTable(md, study);
+  md << "Each part of the rule on the tuning seed, both drawings and both parameter sets together:\n\n";
+  rulePartTable(md, tuning);
   md << "\nThe geometric checks flag no right width and no wrong one that the rest of the rule "
         "lets pass; they stay as a cheap net for pictures unlike these.\n\n";
   md << "### Where the rule falls short\n\n"

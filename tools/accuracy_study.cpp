@@ -68,6 +68,8 @@ const char* categoryName(Category category) {
   return names[int(category)];
 }
 
+const char* drawingName(Drawing drawing) { return drawing == Drawing::Tuned ? "tuned" : "other"; }
+
 FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory, Drawing drawing) {
   const bool other = drawing == Drawing::Other;
   FieldFibres field;
@@ -239,8 +241,9 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
   std::ostringstream csv;
   csv.precision(10);
   csv << "fibre,category,width,height,true_width_px,angle_deg_drawn,edge_blur_px,noise_sigma,"
-         "background_green,fibre_green,lpf1,lpf2,prah,measured,width_px,error_px,upper_count,lower_"
-         "count";
+         "background_green,fibre_green,rim_width,rim_level,halo_width,halo_level,picture_blur,"
+         "streak_level,scale_level,blotch_level,lpf1,lpf2,prah,measured,width_px,error_px,upper_count,lower_"
+         "count,edge_found_groups";
   const Measurement none;
   for (const QualityFigure& figure : qualityFigures(none.quality)) csv << ',' << figure.name;
   for (const TrustFigure& figure : trustFigures(none)) csv << ',' << figure.name;
@@ -251,13 +254,17 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
       const Trial& t = run.trials[i][p];
       csv << i << ',' << categoryName(run.categories[i]) << ',' << f.width << ',' << f.height << ','
           << f.fibreWidth << ',' << f.angleDegrees << ',' << f.edgeBlur << ',' << f.noise << ','
-          << f.backgroundGreen << ',' << f.fibreGreen << ',' << sets[p].lpf1 << ','
+          << f.backgroundGreen << ',' << f.fibreGreen << ',' << f.trouble.rimWidth << ','
+          << f.trouble.rimLevel << ',' << f.trouble.haloWidth << ',' << f.trouble.haloLevel << ','
+          << f.trouble.pictureBlur << ',' << f.trouble.streakLevel << ',' << f.trouble.scaleLevel << ','
+          << f.trouble.blotchLevel << ',' << sets[p].lpf1 << ','
           << sets[p].lpf2 << ',' << sets[p].prah << ',' << (t.measured ? 1 : 0);
       const Measurement& m = t.measured ? t.measurement : none;
       if (t.measured)
-        csv << ',' << m.width << ',' << t.error << ',' << m.upperCount << ',' << m.lowerCount;
+        csv << ',' << m.width << ',' << t.error << ',' << m.upperCount << ',' << m.lowerCount << ','
+            << m.edges.foundGroups;
       else
-        csv << ",,,,";
+        csv << ",,,,,";
       for (const QualityFigure& figure : qualityFigures(m.quality)) {
         csv << ',';
         if (t.measured) csv << figure.value;

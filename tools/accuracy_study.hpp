@@ -58,6 +58,8 @@ const char* categoryName(Category category);
 // blurred by the optics (a Gaussian of sigma 0.6..2 over the whole picture, rims and halos
 // included), wider ranges of rims, halos, neighbours and texture.
 enum class Drawing { Tuned, Other };
+// "tuned" or "other", for file names.
+const char* drawingName(Drawing drawing);
 
 // `perCategory` fibres of every category (the plain ones as chooseFibres draws them), the same
 // for the same seed on every machine, with each one's category.
@@ -94,10 +96,10 @@ struct StudyRun {
 void writeTrialTable(const std::filesystem::path& csvPath, const std::vector<Parameters>& sets,
                      const StudyRun& run);
 
-// `folder`/accuracy.md with its plot `folder`/accuracy.svg: the study set's errors and
-// measured shares, and the verdict's hits on the study set and on each fresh set.
+// `folder`/accuracy.md with its plot `folder`/accuracy.svg: the tuning seed's errors and
+// measured shares (its first run), and the verdict's hits on every tuning and fresh run.
 void writeReport(const std::filesystem::path& folder, const std::vector<Parameters>& sets,
-                 const StudyRun& study, const std::vector<StudyRun>& fresh,
+                 const std::vector<StudyRun>& tuning, const std::vector<StudyRun>& fresh,
                  const std::string& commandLine);
 
 }  // namespace merovac::study

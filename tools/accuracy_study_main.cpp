@@ -1,6 +1,7 @@
 // Measures seeded synthetic fibres of known width and writes docs/accuracy.md with its plot:
 //   accuracy-study [--count N] [--fresh-count N] [--seed S] [--fresh-seed S] [--threads N]
-//                  [--sets LPF1/LPF2/PRAH,...] [--trials FILE.csv] [FOLDER]   (default: docs)
+//                  [--sets LPF1/LPF2/PRAH,...] [--trials PREFIX] [--tuning-only] [FOLDER]
+//                  (default: docs)
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,19 +23,22 @@ using merovac::Parameters;
 
 const char usage[] =
     "usage: accuracy-study [--count N] [--fresh-count N] [--seed S] [--fresh-seed S]\n"
-    "                      [--threads N] [--sets LPF1/LPF2/PRAH,...] [--trials FILE.csv]\n"
-    "                      [FOLDER]\n";
+    "                      [--threads N] [--sets LPF1/LPF2/PRAH,...] [--trials PREFIX]\n"
+    "                      [--tuning-only] [FOLDER]\n";
 
 struct Options {
-  int count = 60;       // per category
-  int freshCount = 60;
+  int count = 150;      // per category
+  int freshCount = 100;
   std::uint64_t seed = 2026;
-  std::uint64_t freshSeed = 90001;
+  std::uint64_t freshSeed = 52021;
   int threads = 6;
   // The first low-pass filter's series at the default LPF2 and threshold, then each of those
   // changed on its own.
   std::vector<Parameters> sets{{1, 1, 42}, {4, 1, 42}};
-  std::string trials;  // the study set's trials as CSV, when given
+  // Every run's trials as PREFIX-SEED-DRAWING.csv, when given.
+  std::string trials;
+  // Only the tuning seed's runs, for choosing thresholds: no fresh set is drawn, no page written.
+  bool tuningOnly = false;
   fs::path folder = "docs";
 };
 
@@ -93,6 +97,8 @@ Options parse(int argc, char** argv) {
       o.sets = parameterSets(value());
     else if (arg == "--trials")
       o.trials = value();
+    else if (arg == "--tuning-only")
+      o.tuningOnly = true;
     else if (!arg.starts_with("--") && !folderGiven) {
       o.folder = arg;
       folderGiven = true;
@@ -145,11 +151,20 @@ int main(int argc, char** argv) {
   try {
     workFolder = newWorkFolder();
     fs::create_directories(options.folder);
-    const StudyRun study = run(options.seed, options.count, options, workFolder);
-    const StudyRun fresh = run(options.freshSeed, options.freshCount, options, workFolder);
-    if (!options.trials.empty()) writeTrialTable(options.trials, options.sets, study);
-    const StudyRun other = run(options.freshSeed, options.freshCount, options, workFolder, Drawing::Other);
-    writeReport(options.folder, options.sets, study, {fresh, other}, commandLine(argc, argv));
+    const auto both = [&](std::uint64_t seed, int count) {
+      std::vector<StudyRun> runs;
+      for (const Drawing drawing : {Drawing::Tuned, Drawing::Other}) {
+        runs.push_back(run(seed, count, options, workFolder, drawing));
+        if (!options.trials.empty())
+          writeTrialTable(options.trials + "-" + std::to_string(seed) + "-" + drawingName(drawing) + ".csv",
+                          options.sets, runs.back());
+      }
+      return runs;
+    };
+    const std::vector<StudyRun> tuning = both(options.seed, options.count);
+    if (!options.tuningOnly)
+      writeReport(options.folder, options.sets, tuning, both(options.freshSeed, options.freshCount),
+                  commandLine(argc, argv));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "accuracy-study: %s\n", e.what());
     std::error_code ignored;

@@ -14,11 +14,11 @@ namespace {
 // the outside of the fibre inwards for the upper edge, from the inside outwards for the lower.
 constexpr int ProfileLength = 2 * EdgeReachPx + 1;
 using Profile = std::array<double, ProfileLength>;
-// Binomial smoothing along the profile (sigma 1.22 px) and a central difference: the
-// derivative is defined at indices Margin..ProfileLength-1-Margin.
-constexpr std::array<double, 7> Smoothing{1.0 / 64, 6.0 / 64, 15.0 / 64, 20.0 / 64,
-                                          15.0 / 64, 6.0 / 64, 1.0 / 64};
-constexpr int SmoothingRadius = 3;
+// Binomial smoothing along the profile (sigma 1 px) and a central difference: the derivative
+// is defined at indices Margin..ProfileLength-1-Margin. Any wider, and a rim's thin outer
+// step merges with its inner one, so that the edge is located on the inner step.
+constexpr std::array<double, 5> Smoothing{1.0 / 16, 4.0 / 16, 6.0 / 16, 4.0 / 16, 1.0 / 16};
+constexpr int SmoothingRadius = 2;
 constexpr int Margin = SmoothingRadius + 1;
 
 double median(std::vector<double> values) {

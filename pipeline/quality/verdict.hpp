@@ -13,15 +13,20 @@ struct Measurement;
 // measurement; the thresholds come from the accuracy study (docs/accuracy.md).
 enum class Verdict { Ok, Suspect };
 
-// The width's uncertainty (95 %, k = 2) is 2 * sqrt(u_edge^2 + d^2): d is the chain's width
-// minus the edge measurement's, u_edge the standard uncertainty of the edge measurement,
-// sqrt(u_scatter^2 + u_bias^2), where u_scatter = 1.2533 * edge_width_sd_px / sqrt(groups found)
-// is the standard error of the groups' median and u_bias = SharedBiasPx + (SharedBiasPerRise +
-// SharedBiasPerTwoStep * edge_two_step) * edge_rise_px the bias all groups share, which their
-// scatter cannot show: a blurred edge's and, more, an edge of two steps (a rim, a halo).
+// The width's uncertainty (95 %, k = 2) is 2 * sqrt(u_edge^2 + u_hidden^2 + d^2): d is the
+// chain's width minus the edge measurement's, u_edge the standard uncertainty of the edge
+// measurement, sqrt(u_scatter^2 + u_bias^2), where u_scatter = 1.2533 * edge_width_sd_px /
+// sqrt(groups found) is the standard error of the groups' median and u_bias = SharedBiasPx +
+// (SharedBiasPerRise + SharedBiasPerTwoStep * edge_two_step) * edge_rise_px the bias all groups
+// share, which their scatter cannot show: a blurred edge's and, more, an edge of two steps (a
+// rim, a halo). u_hidden = HiddenBiasPerRise * max(0, edge_rise_px - HiddenFreeRisePx) is what
+// an edge that rises over several pixels can hide: a rim blurred into its edge moves both
+// measurements alike and leaves no second step to see, by up to about its own width.
 inline constexpr double SharedBiasPx = 0.05;
 inline constexpr double SharedBiasPerRise = 0.02;
-inline constexpr double SharedBiasPerTwoStep = 0.3;
+inline constexpr double SharedBiasPerTwoStep = 0.15;
+inline constexpr double HiddenBiasPerRise = 0.5;
+inline constexpr double HiddenFreeRisePx = 3.0;
 // The two measurements disagree when |d| > AgreementFloorPx + AgreementPerUncertainty * u_edge.
 inline constexpr double AgreementFloorPx = 0.6;
 inline constexpr double AgreementPerUncertainty = 3.0;
@@ -54,6 +59,7 @@ const char* reasonName(SuspectReason reason);
 
 struct WidthUncertainty {
   double edgePx = 0.0;       // u_edge, standard
+  double hiddenPx = 0.0;     // u_hidden, standard
   double differencePx = 0.0; // d
   double marginPx = 0.0;     // the largest |d| still agreeing
   double expandedPx = 0.0;   // width_uncertainty_px
