@@ -358,6 +358,130 @@ void rulePartTable(std::ostringstream& md, const std::vector<StudyRun>& runs) {
     md << "| " << part.name << " | " << part.wrong << " | " << part.wrongAlone << " | " << part.right << " |\n";
 }
 
+// Every wrong width called ok in `runs`, with its uncertainty, or a sentence saying there is none.
+void wrongOkTable(std::ostringstream& md, const std::vector<Parameters>& sets, const std::vector<StudyRun>& runs) {
+  std::ostringstream rows;
+  for (const StudyRun& run : runs)
+    for (std::size_t i = 0; i < run.fibres.size(); ++i)
+      for (std::size_t s = 0; s < sets.size(); ++s) {
+        const Trial& t = run.trials[i][s];
+        if (!t.measured || t.error <= WrongBeyond || verdictOf(t.measurement) != Verdict::Ok) continue;
+        const double u = uncertaintyOf(t.measurement)->expandedPx;
+        rows << "| " << drawingName(run.drawing) << " | LPF1 " << sets[s].lpf1 << " | "
+             << categoryName(run.categories[i]) << " | " << fixed(run.fibres[i].fibreWidth, 2) << " | "
+             << fixed(t.error, 2) << " | " << fixed(u, 2) << (t.error <= u ? " (covers it)" : "") << " |\n";
+      }
+  if (rows.str().empty()) {
+    md << "None.\n";
+    return;
+  }
+  md << "| drawing | parameters | pictures | true width (px) | error (px) | uncertainty (px) |\n"
+        "|---|---|---|---:|---:|---:|\n"
+     << rows.str();
+}
+
+// The advice's trial for fibre k of run.adviceFibres at threshold `threshold`: the first of
+// AdviceLpf1, skipping `skipLpf1`, that gives an ok width; none when none does.
+const Trial* advisedAt(const StudyRun& run, std::size_t k, int threshold, double skipLpf1, const Parameters& first) {
+  const std::vector<Parameters> grid = adviceGrid(first.lpf2, first.prah);
+  for (std::size_t g = 0; g < grid.size(); ++g) {
+    if (grid[g].prah != threshold || grid[g].lpf1 == skipLpf1) continue;
+    const Trial& t = run.adviceTrials[k][g];
+    if (t.measured && verdictOf(t.measurement) == Verdict::Ok) return &t;
+  }
+  return nullptr;
+}
+
+bool needsAdvice(const StudyRun& run, std::size_t fibre, std::size_t set) {
+  const Trial& t = run.trials[fibre][set];
+  return !t.measured || verdictOf(t.measurement) != Verdict::Ok;
+}
+
+// The advice the program gives for fibre k of run.adviceFibres under set `set`: the user's
+// threshold first, then AdviceThresholds.
+const Trial* advised(const StudyRun& run, std::size_t k, const std::vector<Parameters>& sets, std::size_t set) {
+  std::vector<int> thresholds{sets[set].prah};
+  for (const int t : AdviceThresholds)
+    if (t != sets[set].prah) thresholds.push_back(t);
+  for (const int threshold : thresholds)
+    if (const Trial* t = advisedAt(run, k, threshold, threshold == sets[set].prah ? sets[set].lpf1 : 0.0, sets[0]))
+      return t;
+  return nullptr;
+}
+
+// The thresholds the advice should try after the user's, chosen on `runs` step by step: of
+// the pictures still left, the candidate that measures most of them within 0.5 px, as long as
+// it measures at least AdviceWorthShare of them so and at most AdviceWrongShare of its ok
+// widths are wrong. Writes the table of every step and returns the choice.
+constexpr double AdviceWorthShare = 0.01;
+constexpr double AdviceWrongShare = 0.01;
+
+std::vector<int> adviceThresholdTable(std::ostringstream& md, const std::vector<Parameters>& sets,
+                                      const std::vector<StudyRun>& runs) {
+  md << "| step | pictures left | threshold | measured ok | within 0.5 px | wrong (> 2 px) |\n"
+        "|---:|---:|---:|---:|---:|---:|\n";
+  // Every set's pictures needing advice that the user's threshold leaves so.
+  struct Left {
+    const StudyRun* run;
+    std::size_t k;
+  };
+  std::vector<Left> left;
+  for (std::size_t s = 0; s < sets.size(); ++s)
+    for (const StudyRun& run : runs)
+      for (std::size_t k = 0; k < run.adviceFibres.size(); ++k)
+        if (needsAdvice(run, run.adviceFibres[k], s) && !advisedAt(run, k, sets[s].prah, sets[s].lpf1, sets[0]))
+          left.push_back({&run, k});
+  std::vector<int> chosen;
+  for (int step = 1;; ++step) {
+    int best = 0, bestRight = 0;
+    for (const int threshold : AdviceCandidateThresholds) {
+      if (std::find(chosen.begin(), chosen.end(), threshold) != chosen.end()) continue;
+      int ok = 0, right = 0, wrong = 0;
+      for (const Left& l : left)
+        if (const Trial* t = advisedAt(*l.run, l.k, threshold, 0.0, sets[0])) {
+          ++ok;
+          right += t->error <= RightWithin;
+          wrong += t->error > WrongBeyond;
+        }
+      md << "| " << step << " | " << left.size() << " | " << threshold << " | " << ok << " | " << right << " | "
+         << wrong << " |\n";
+      if (right > bestRight && right >= AdviceWorthShare * double(left.size()) && wrong <= AdviceWrongShare * ok) {
+        best = threshold;
+        bestRight = right;
+      }
+    }
+    if (best == 0) break;
+    chosen.push_back(best);
+    std::erase_if(left, [&](const Left& l) { return advisedAt(*l.run, l.k, best, 0.0, sets[0]) != nullptr; });
+  }
+  return chosen;
+}
+
+void adviceOutcomeTable(std::ostringstream& md, const std::vector<Parameters>& sets,
+                        const std::vector<StudyRun>& tuning, const std::vector<StudyRun>& fresh) {
+  md << "| pictures | parameters | suspect or refused | given advice | advised width within 0.5 px | "
+        "within 2 px | wrong (> 2 px) |\n|---|---|---:|---:|---:|---:|---:|\n";
+  const auto rows = [&](const StudyRun& run, const std::string& what) {
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      int needing = 0, given = 0, right = 0, within2 = 0, wrong = 0;
+      for (std::size_t k = 0; k < run.adviceFibres.size(); ++k) {
+        if (!needsAdvice(run, run.adviceFibres[k], s)) continue;
+        ++needing;
+        const Trial* t = advised(run, k, sets, s);
+        if (!t) continue;
+        ++given;
+        right += t->error <= RightWithin;
+        within2 += t->error <= WrongBeyond;
+        wrong += t->error > WrongBeyond;
+      }
+      md << "| " << what << " | " << setName(sets[s]) << " | " << needing << " | " << given << " | " << right
+         << " | " << within2 << " | " << (wrong > 0 ? "**" : "") << wrong << (wrong > 0 ? "**" : "") << " |\n";
+    }
+  };
+  for (const StudyRun& run : tuning) rows(run, std::string("tuning seed, ") + drawingName(run.drawing) + " drawing");
+  for (const StudyRun& run : fresh) rows(run, std::string("fresh seed, ") + drawingName(run.drawing) + " drawing");
+}
+
 // Whether set `set` meets the targets on `run`, overall and in every category, in one sentence.
 std::string targetSentence(const StudyRun& run, std::size_t set) {
   const Tally all = tally(run, set);
@@ -451,7 +575,8 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
      << " adjacent columns, along the normal of the two fitted lines' mean direction, every "
         "column of the picture is sampled "
      << EdgeReachPx
-     << " px either side of each line; the group's mean profile is smoothed (binomial, σ 1.2 px) "
+     << " px either side of each line; the group's mean profile is smoothed (binomial, σ 1 px: any "
+        "wider, and a rim's thin outer step merges with its inner one) "
         "and differentiated, and the edge is the outermost peak of the derivative with the "
         "fibre's sign that reaches half the strongest one, to a fraction of a pixel by a "
         "parabola. `edge_width_px` is the median of the groups' widths, `edge_width_sd_px` their "
@@ -464,15 +589,22 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "the located edges (positive inside the fibre), `upper_scatter_px` and "
         "`lower_scatter_px` the RMS distance of each band's middle in a column from its line "
         "(which, unlike the bands' RMS, does not grow with blur).\n\n"
-        "The uncertainty `width_uncertainty_px` (95 %, k = 2) is 2·√(u_edge² + d²), where d is "
-        "the chain's width minus `edge_width_px` and u_edge² = u_scatter² + u_bias²: u_scatter = "
-        "1.2533 · `edge_width_sd_px` / √(groups found) is the standard error of the groups' "
-        "median, u_bias = "
+        "The uncertainty `width_uncertainty_px` (95 %, k = 2) is 2·√(u_edge² + u_hidden² + d²), "
+        "where d is the chain's width minus `edge_width_px` and u_edge² = u_scatter² + u_bias²: "
+        "u_scatter = 1.2533 · `edge_width_sd_px` / √(groups found) is the standard error of the "
+        "groups' median, u_bias = "
      << SharedBiasPx << " px + (" << SharedBiasPerRise << " + " << SharedBiasPerTwoStep
      << " · `edge_two_step`) · `edge_rise_px` the bias every group shares, which their scatter "
-        "cannot show: the first two terms cover the plain pictures of the tuning seed, the third "
-        "the edges of two steps (rims and halos move the located edge by up to about 0.7 × "
-        "`edge_two_step` × `edge_rise_px` there, rarely more).\n\n"
+        "cannot show: the first two terms cover the plain pictures, the third the edges of two "
+        "steps that the measurement sees (rims and halos). u_hidden = "
+     << HiddenBiasPerRise << " · max(0, `edge_rise_px` − " << HiddenFreeRisePx
+     << " px) is what an edge rising over several pixels can hide: a rim blurred into its edge, "
+        "or one whose level lies near the background's, moves the chain's line and the located "
+        "edge alike and leaves no second step to see, by up to about its own area over the "
+        "contrast; a sharp edge rises over about 2.5 px here. u_hidden widens the uncertainty "
+        "only: the margin of agreement and the check of the edge measurement's own uncertainty "
+        "below use u_edge. All terms were set on the tuning seed, the smallest that keep 95 % of "
+        "the ok widths of every kind of picture within their uncertainty.\n\n"
         "A width is `suspect` when\n\n"
         "- the edges were found in fewer than "
      << MinEdgeFoundShare * 100 << " % of the groups, or 2 · u_edge > " << MaxEdgeUncertaintyPx
@@ -484,14 +616,14 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "- `angle_deg` > "
      << MaxParallelAngleDeg << " or `upper_span` or `lower_span` < " << MinBandSpan
      << ".\n\n`upper_rms_px` and `lower_rms_px` left the rule: they grow with the edge's blur. "
-        "The thresholds were chosen on seed "
+        "The thresholds and terms were chosen on seed "
      << study.seed
-     << " (below); the fresh sets were drawn and measured only to be reported: one from a "
-        "seed never looked at with the same drawing, one from the same seed with another "
-        "drawing (triangular noise instead of Gaussian; sharp edges blurred by an optical "
-        "Gaussian of σ 0.6–2 px over the whole picture, rims and halos included; rims 1.5–6 px "
-        "of 20–100 % of the contrast, halos 2–10 px of 10–60 %, neighbours 0.4–2 times as wide "
-        "and 2–40 px away, texture 1.3 times as strong).\n\n";
+     << " drawn in two ways: the drawing above, and another one (triangular noise instead of "
+        "Gaussian; sharp edges blurred by an optical Gaussian of σ 0.6–2 px over the whole "
+        "picture, rims and halos included; rims 1.5–6 px of 20–100 % of the contrast, halos "
+        "2–10 px of 10–60 %, neighbours 0.4–2 times as wide and 2–40 px away, texture 1.3 times "
+        "as strong). The fresh sets, from a seed never looked at while choosing, were drawn and "
+        "measured only to be reported.\n\n";
   std::vector<std::pair<std::string, const StudyRun*>> runs;
   for (const StudyRun& run : tuning)
     runs.push_back({run.drawing == Drawing::Tuned ? "The tuning seed" : "The tuning seed, another drawing", &run});
@@ -510,15 +642,16 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
   md << "\nThe geometric checks flag no right width and no wrong one that the rest of the rule "
         "lets pass; they stay as a cheap net for pictures unlike these.\n\n";
   md << "### Where the rule falls short\n\n"
-        "Rims are the weak point. A rim whose level lies between the background's and the "
-        "fibre's, or a rim blurred together with its edge (as the other drawing makes every "
-        "rim), makes one wider step instead of two: the chain's line and the located edge both "
-        "move inwards by about the same amount, the two widths agree, and `edge_two_step` sees "
-        "no second step to widen the uncertainty. Those widths are wrong and ok, and the rims' "
-        "coverage stays below 95 %. Texture close to the edges (streaks, scales) gives right "
-        "widths a second step too, so that a few of them at LPF1 1 are suspect by their "
-        "uncertainty. Pictures the chain refuses (a fibre off the centre, most dust, low "
-        "contrast at LPF1 1) have no width to judge and do not count in these tables.\n\n";
+        "A rim whose level lies near the background's, blurred into its edge, looks in the "
+        "picture like the edge of a narrower fibre: the chain's line and the located edge both "
+        "move inwards by about the rim's area over the contrast, the two widths agree and no "
+        "second step shows. No measurement from the picture alone tells such an edge from a "
+        "plain one; what the rule can do is widen the uncertainty of every edge that rises over "
+        "more pixels than a sharp one (u_hidden). The wrong widths the rule calls ok on the "
+        "fresh sets:\n\n";
+  wrongOkTable(md, sets, fresh);
+  md << "\nPictures the chain refuses (a fibre off the centre, most dust, low contrast at LPF1 "
+        "1) have no width to judge and do not count in these tables.\n\n";
   md << "## Advice\n\n"
         "For a suspect or refused picture the chain runs again on pipelines of its own (the "
         "user's planes, marks and log stay as they are) with LPF1 2, 4 and 8 at the user's "
@@ -528,6 +661,23 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "`advice_width_px`; \"S LPF1 = 4 vychází 40,00 px (ok)\"). An ok width under the new "
         "setting has passed the same rule, its agreement with its own edge measurement "
         "included.\n\n"
+        "The thresholds come from this table: on the tuning seed, both drawings, the pictures "
+        "suspect or refused under a parameter set that LPF1 2, 4 and 8 at the user's threshold "
+        "leave so, and how many of them each further threshold (with the first of LPF1 2, 4, 8 "
+        "that gives an ok width) measures with an ok width:\n\n";
+  const std::vector<int> chosen = adviceThresholdTable(md, sets, tuning);
+  const std::vector<int> used(std::begin(AdviceThresholds), std::end(AdviceThresholds));
+  md << "\nEach step takes the threshold that measures most of the pictures left within 0.5 px, "
+        "if that is at least "
+     << AdviceWorthShare * 100 << " % of them and at most " << AdviceWrongShare * 100
+     << " % of its ok widths are wrong; the next step looks at the pictures still left. Chosen: ";
+  for (const int t : chosen) md << t << (t == chosen.back() ? "" : ", ");
+  md << (chosen == used ? " (the thresholds the advice tries)."
+                        : " (the advice tries other thresholds: `AdviceThresholds` in "
+                          "`pipeline/quality/advice.hpp` needs updating).")
+     << " What the advice gives, in the order it tries the settings, on every set of pictures:\n\n";
+  adviceOutcomeTable(md, sets, tuning, fresh);
+  md << "\n"
         "## The same figures on every system\n\n"
         "Every figure is made of additions, multiplications, divisions and square roots, whose "
         "results the language fixes, and of the program's own arc tangent "

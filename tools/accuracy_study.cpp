@@ -2,6 +2,7 @@
 
 #include "tools/accuracy_study.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "formats/bmp_writer.hpp"
 #include "kernels/filters.hpp"
 #include "platform/safe_write.hpp"
+#include "quality/advice.hpp"
 
 namespace merovac::study {
 
@@ -68,7 +70,14 @@ const char* categoryName(Category category) {
   return names[int(category)];
 }
 
-const char* drawingName(Drawing drawing) { return drawing == Drawing::Tuned ? "tuned" : "other"; }
+const char* drawingName(Drawing drawing) {
+  switch (drawing) {
+    case Drawing::Tuned: return "tuned";
+    case Drawing::Other: return "other";
+    case Drawing::Independent: return "independent";
+  }
+  return "";
+}
 
 FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory, Drawing drawing) {
   const bool other = drawing == Drawing::Other;
@@ -187,7 +196,7 @@ FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory, Drawing drawi
 }
 
 Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<Parameters>& sets,
-                     int threads, const fs::path& workFolder) {
+                     int threads, const fs::path& workFolder, const Drawer& draw) {
   Trials trials(fibres.size(), std::vector<Trial>(sets.size()));
   std::atomic<std::size_t> next{0};
   std::mutex failureMutex;
@@ -206,7 +215,7 @@ Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<P
         const FibreLayout& fibre = fibres[i];
         const std::string name = "fibre-" + std::to_string(i) + ".bmp";
         const fs::path file = workFolder / name;
-        writeBmp24File(file.string(), fibre.width, fibre.height, samples::drawFibre(fibre).data());
+        writeBmp24File(file.string(), fibre.width, fibre.height, (draw ? draw(i) : samples::drawFibre(fibre)).data());
         ui.setSelectedFiles({name});
         for (std::size_t p = 0; p < sets.size(); ++p) {
           ui.lpf1 = sets[p].lpf1;
@@ -234,6 +243,33 @@ Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<P
   setFilterThreads(filterThreadsBefore);
   if (failure) std::rethrow_exception(failure);
   return trials;
+}
+
+std::vector<Parameters> adviceGrid(double lpf2, int prah) {
+  std::vector<int> thresholds(std::begin(AdviceCandidateThresholds), std::end(AdviceCandidateThresholds));
+  thresholds.push_back(prah);
+  std::vector<Parameters> grid;
+  for (const int threshold : thresholds)
+    for (const double lpf1 : AdviceLpf1) grid.push_back({lpf1, lpf2, threshold});
+  return grid;
+}
+
+void measureAdvice(StudyRun& run, const std::vector<Parameters>& sets, int threads,
+                   const fs::path& workFolder, const Drawer& draw) {
+  std::vector<FibreLayout> needing;
+  for (std::size_t i = 0; i < run.fibres.size(); ++i) {
+    const bool needs = std::any_of(run.trials[i].begin(), run.trials[i].end(), [](const Trial& t) {
+      return !t.measured || verdictOf(t.measurement) != Verdict::Ok;
+    });
+    if (!needs) continue;
+    run.adviceFibres.push_back(i);
+    needing.push_back(run.fibres[i]);
+  }
+  const Drawer drawNeeding = [&](std::size_t k) {
+    const std::size_t i = run.adviceFibres[k];
+    return draw ? draw(i) : samples::drawFibre(run.fibres[i]);
+  };
+  run.adviceTrials = measureFibres(needing, adviceGrid(sets[0].lpf2, sets[0].prah), threads, workFolder, drawNeeding);
 }
 
 void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& sets,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,10 @@ const char* categoryName(Category category);
 // to test them on data made differently: triangular noise instead of Gaussian, sharp edges
 // blurred by the optics (a Gaussian of sigma 0.6..2 over the whole picture, rims and halos
 // included), wider ranges of rims, halos, neighbours and texture.
-enum class Drawing { Tuned, Other };
-// "tuned" or "other", for file names.
+// `Independent`: a third drawing, another person's idea of the trouble
+// (tools/independent_fibre.cpp), only ever drawn on the fresh seed.
+enum class Drawing { Tuned, Other, Independent };
+// "tuned", "other" or "independent", for file names and tables.
 const char* drawingName(Drawing drawing);
 
 // `perCategory` fibres of every category (the plain ones as chooseFibres draws them), the same
@@ -78,11 +81,19 @@ struct Trial {
 
 // trials[fibre][set]: every fibre drawn once, written as a BMP file into `workFolder`
 // (removed again) and measured by the whole chain with each parameter set, on `threads`
-// threads.
+// threads. `draw` gives fibre i's picture; without it, drawFibre draws the layout.
 using Trials = std::vector<std::vector<Trial>>;
+using Drawer = std::function<std::vector<std::uint8_t>(std::size_t fibre)>;
 Trials measureFibres(const std::vector<samples::FibreLayout>& fibres,
                      const std::vector<Parameters>& sets, int threads,
-                     const std::filesystem::path& workFolder);
+                     const std::filesystem::path& workFolder, const Drawer& draw = {});
+
+// The thresholds the study tries for the advice, besides the user's, each with every LPF1 the
+// advice tries.
+inline constexpr int AdviceCandidateThresholds[] = {20, 30, 60, 80, 100, 120};
+// The parameter sets of the advice's trials: every candidate threshold and the user's `prah`,
+// in that order, each with AdviceLpf1, at `lpf2`.
+std::vector<Parameters> adviceGrid(double lpf2, int prah);
 
 struct StudyRun {
   std::uint64_t seed = 0;
@@ -90,7 +101,14 @@ struct StudyRun {
   std::vector<Category> categories;  // one per fibre
   Drawing drawing = Drawing::Tuned;
   Trials trials;
+  // The fibres that some of the sets left suspect or refused, measured again with every set of
+  // adviceGrid(first set's LPF2 and threshold): adviceTrials[k] belongs to fibre adviceFibres[k].
+  std::vector<std::size_t> adviceFibres;
+  Trials adviceTrials;
 };
+// Fills run.adviceFibres and run.adviceTrials (after run.trials); `draw` as for measureFibres.
+void measureAdvice(StudyRun& run, const std::vector<Parameters>& sets, int threads,
+                   const std::filesystem::path& workFolder, const Drawer& draw = {});
 
 // One row per fibre and parameter: the fibre's description, the outcome and the figures.
 void writeTrialTable(const std::filesystem::path& csvPath, const std::vector<Parameters>& sets,

@@ -124,6 +124,7 @@ StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& wo
   study.fibres = std::move(field.fibres);
   study.categories = std::move(field.categories);
   study.trials = measureFibres(study.fibres, o.sets, o.threads, workFolder);
+  measureAdvice(study, o.sets, o.threads, workFolder);
   return study;
 }
 
