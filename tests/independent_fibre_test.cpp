@@ -29,8 +29,9 @@ double edgeFromArea(const std::vector<std::uint8_t>& bytes, int width, int x, do
 }
 
 TEST(IndependentFibre, EdgesAreWhereTheTrueWidthPutsThem) {
-  // The kinds that leave the body alone, drawn without noise: on the middle column, each
-  // edge lies where the axis and the true width put it.
+  // The kinds that leave the body alone, drawn without noise and at the widest contrast (so
+  // that rounding to bytes hides nothing): on the middle column, each edge lies where the
+  // axis and the true width put it.
   const std::vector<Category> kinds = {Category::Plain, Category::SteepTilt,   Category::LowContrast,
                                        Category::Thin,  Category::Wide,        Category::OffCentre,
                                        Category::PictureBlur};
@@ -38,7 +39,10 @@ TEST(IndependentFibre, EdgesAreWhereTheTrueWidthPutsThem) {
     if (std::find(kinds.begin(), kinds.end(), picture.category) == kinds.end()) continue;
     picture.scene.sensor.readNoise = 0.0;
     picture.scene.sensor.shotGain = 0.0;
-    const samples::FibreLayout& s = picture.summary;
+    samples::FibreLayout& s = picture.summary;
+    const bool darkFibre = s.fibreGreen < s.backgroundGreen;
+    s.backgroundGreen = darkFibre ? 235 : 20;
+    s.fibreGreen = darkFibre ? 20 : 235;
     const std::vector<std::uint8_t> bytes = drawIndependentPicture(picture);
     const double halfOnColumn = 0.5 * s.fibreWidth / std::cos(s.angleDegrees * degree);
     const int reach = int(halfOnColumn + 4.0 * s.edgeBlur + 4.0);

@@ -601,6 +601,8 @@ std::uint8_t toByte(double level) {
 // 8 x 8 block cosine coding: each block's coefficients rounded to steps growing with
 // frequency, all scaled by the quality as a camera's encoder does.
 class BlockCoder {
+  using Block = double[8][8];
+
  public:
   explicit BlockCoder(int quality) {
     for (int k = 0; k < 8; ++k)
@@ -634,7 +636,6 @@ class BlockCoder {
   }
 
  private:
-  using Block = double[8][8];
   // x = m x m^T, as rows of axpys: `m` is the basis for the forward transform, its
   // transpose for the inverse; `mt` the other one.
   static void transform(Block& x, const Block& m, const Block& mt) {
@@ -792,17 +793,26 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
     case Category::Illumination: {
       FieldScene::Light& light = scene.light;
       bool any = false;
-      if (chance(rng, 0.55)) light.vignette = uniform(rng, 0.1, 0.45), any = true;
-      if (chance(rng, 0.55))
-        light.rampShare = uniform(rng, 0.05, 0.35), light.rampAngleDegrees = uniform(rng, 0.0, 360.0), any = true;
+      if (chance(rng, 0.55)) {
+        light.vignette = uniform(rng, 0.1, 0.45);
+        any = true;
+      }
+      if (chance(rng, 0.55)) {
+        light.rampShare = uniform(rng, 0.05, 0.35);
+        light.rampAngleDegrees = uniform(rng, 0.0, 360.0);
+        any = true;
+      }
       if (chance(rng, 0.55)) {
         light.hotSpotShare = uniform(rng, 0.1, 0.4);
         light.hotSpotX = uniform(rng, 0.0, 1.0), light.hotSpotY = uniform(rng, 0.0, 1.0);
         light.hotSpotRadius = uniform(rng, 0.15, 0.5);
         any = true;
       }
-      if (chance(rng, 0.5))
-        scene.sensor.rowPattern = uniform(rng, 0.3, 2.5), scene.sensor.columnPattern = uniform(rng, 0.3, 2.5), any = true;
+      if (chance(rng, 0.5)) {
+        scene.sensor.rowPattern = uniform(rng, 0.3, 2.5);
+        scene.sensor.columnPattern = uniform(rng, 0.3, 2.5);
+        any = true;
+      }
       if (!any) light.vignette = uniform(rng, 0.1, 0.45);
       break;
     }
@@ -836,16 +846,23 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
     }
     case Category::Texture: {
       FieldScene::Texture& t = scene.texture;
-      if (chance(rng, 0.6))
-        t.fibrilLevel = anySign(rng) * uniform(rng, 0.08, 0.4),
+      if (chance(rng, 0.6)) {
+        t.fibrilLevel = anySign(rng) * uniform(rng, 0.08, 0.4);
         t.fibrilTwistDegrees = chance(rng, 0.5) ? 0.0 : uniform(rng, -4.0, 4.0);
+      }
       if (chance(rng, 0.45)) {
         t.scaleLevel = anySign(rng) * uniform(rng, 0.1, 0.45);
         t.scaleSpacing = uniform(rng, 5.0, 20.0);
         t.scaleToothPx = chance(rng, 0.5) ? uniform(rng, 0.3, 2.0) : 0.0;
       }
-      if (chance(rng, 0.35)) t.granuleDensity = uniform(rng, 0.0005, 0.006), t.granuleLevel = uniform(rng, 0.2, 0.8);
-      if (chance(rng, 0.3)) t.medullaShare = uniform(rng, 0.1, 0.35), t.medullaLevel = anySign(rng) * uniform(rng, 0.2, 0.6);
+      if (chance(rng, 0.35)) {
+        t.granuleDensity = uniform(rng, 0.0005, 0.006);
+        t.granuleLevel = uniform(rng, 0.2, 0.8);
+      }
+      if (chance(rng, 0.3)) {
+        t.medullaShare = uniform(rng, 0.1, 0.35);
+        t.medullaLevel = anySign(rng) * uniform(rng, 0.2, 0.6);
+      }
       if (t.fibrilLevel == 0.0 && t.scaleLevel == 0.0 && t.granuleDensity == 0.0 && t.medullaLevel == 0.0)
         t.fibrilLevel = anySign(rng) * uniform(rng, 0.08, 0.4);
       break;
