@@ -21,9 +21,12 @@ int greenAt(const std::vector<std::uint8_t>& bytes, int width, int x, int y) {
 // is the distance from the axis to the halfway point, however sharp or blurred the edge.
 double edgeFromArea(const std::vector<std::uint8_t>& bytes, int width, int x, double axis, int side,
                     int reach, double background, double fibre) {
-  const auto share = [&](int y) { return (greenAt(bytes, width, x, y) - background) / (fibre - background); };
+  const auto share = [&](int y) {
+    return (greenAt(bytes, width, x, y) - background) / (fibre - background);
+  };
   const int centre = int(std::lround(axis));
-  double area = share(centre) * (0.5 + side * (centre - axis));  // the part of the axis' row beyond it
+  double area =
+      share(centre) * (0.5 + side * (centre - axis));  // the part of the axis' row beyond it
   for (int k = 1; k <= reach; ++k) area += share(centre + side * k);
   return axis + side * area;
 }
@@ -32,9 +35,9 @@ TEST(IndependentFibre, EdgesAreWhereTheTrueWidthPutsThem) {
   // The kinds that leave the body alone, drawn without noise and at the widest contrast (so
   // that rounding to bytes hides nothing): on the middle column, each edge lies where the
   // axis and the true width put it.
-  const std::vector<Category> kinds = {Category::Plain, Category::SteepTilt,   Category::LowContrast,
-                                       Category::Thin,  Category::Wide,        Category::OffCentre,
-                                       Category::PictureBlur};
+  const std::vector<Category> kinds = {
+      Category::Plain, Category::SteepTilt, Category::LowContrast, Category::Thin,
+      Category::Wide,  Category::OffCentre, Category::PictureBlur};
   for (IndependentPicture picture : chooseIndependentPictures(7, 4)) {
     if (std::find(kinds.begin(), kinds.end(), picture.category) == kinds.end()) continue;
     picture.scene.sensor.readNoise = 0.0;
@@ -47,9 +50,11 @@ TEST(IndependentFibre, EdgesAreWhereTheTrueWidthPutsThem) {
     const double halfOnColumn = 0.5 * s.fibreWidth / std::cos(s.angleDegrees * degree);
     const int reach = int(halfOnColumn + 4.0 * s.edgeBlur + 4.0);
     for (int side : {-1, 1}) {
-      SCOPED_TRACE(std::string(categoryName(picture.category)) + ", width " + std::to_string(s.fibreWidth) +
-                   ", blur " + std::to_string(s.edgeBlur) + ", side " + std::to_string(side));
-      EXPECT_NEAR(edgeFromArea(bytes, s.width, int(s.axisX), s.axisY, side, reach, s.backgroundGreen, s.fibreGreen),
+      SCOPED_TRACE(std::string(categoryName(picture.category)) + ", width " +
+                   std::to_string(s.fibreWidth) + ", blur " + std::to_string(s.edgeBlur) +
+                   ", side " + std::to_string(side));
+      EXPECT_NEAR(edgeFromArea(bytes, s.width, int(s.axisX), s.axisY, side, reach,
+                               s.backgroundGreen, s.fibreGreen),
                   s.axisY + side * halfOnColumn, 0.05);
     }
   }
@@ -62,7 +67,8 @@ TEST(IndependentFibre, PicturesDependOnTheSeedAlone) {
   const std::vector<IndependentPicture> other = chooseIndependentPictures(12, 1);
   for (int c = 0; c < CategoryCount; ++c) {
     SCOPED_TRACE(categoryName(Category(c)));
-    EXPECT_EQ(drawIndependentPicture(once[std::size_t(c)]), drawIndependentPicture(again[std::size_t(c)]));
+    EXPECT_EQ(drawIndependentPicture(once[std::size_t(c)]),
+              drawIndependentPicture(again[std::size_t(c)]));
     // A picture stays the same when the study asks for more of each kind.
     EXPECT_EQ(once[std::size_t(c)].summary.seed, more[std::size_t(3 * c)].summary.seed);
     EXPECT_NE(once[std::size_t(c)].summary.seed, other[std::size_t(c)].summary.seed);
@@ -80,7 +86,8 @@ TEST(IndependentFibre, EveryKindIsDrawnInItsPlace) {
     SCOPED_TRACE(std::string(categoryName(picture.category)) + " " + std::to_string(i));
     EXPECT_EQ(int(picture.category), int(i) / perCategory);
     EXPECT_EQ(s.fibreGreen < s.backgroundGreen, i % 2 == 0);  // dark and bright fibres alternately
-    const double cosine = std::cos(s.angleDegrees * degree), halfOnColumn = 0.5 * s.fibreWidth / cosine;
+    const double cosine = std::cos(s.angleDegrees * degree),
+                 halfOnColumn = 0.5 * s.fibreWidth / cosine;
     const double middleRow = 0.5 * s.height;
     // The whole fibre crosses the middle column inside the picture.
     EXPECT_GT(s.axisY - halfOnColumn, 0.0);
@@ -107,8 +114,9 @@ TEST(IndependentFibre, EachTroubleShowsInGreen) {
   // in green where the trouble is.
   for (const IndependentPicture& picture : chooseIndependentPictures(3, 2)) {
     const Category c = picture.category;
-    if (c == Category::Plain || c == Category::SteepTilt || c == Category::LowContrast || c == Category::Thin ||
-        c == Category::Wide || c == Category::OffCentre || c == Category::PictureBlur)
+    if (c == Category::Plain || c == Category::SteepTilt || c == Category::LowContrast ||
+        c == Category::Thin || c == Category::Wide || c == Category::OffCentre ||
+        c == Category::PictureBlur)
       continue;
     SCOPED_TRACE(categoryName(c));
     IndependentPicture plain = picture;
@@ -117,9 +125,11 @@ TEST(IndependentFibre, EachTroubleShowsInGreen) {
     plain.scene.sensor.readNoise = picture.scene.sensor.readNoise;
     plain.scene.sensor.shotGain = picture.scene.sensor.shotGain;
     plain.scene.channels = picture.scene.channels;
-    const std::vector<std::uint8_t> troubled = drawIndependentPicture(picture), clean = drawIndependentPicture(plain);
+    const std::vector<std::uint8_t> troubled = drawIndependentPicture(picture),
+                                    clean = drawIndependentPicture(plain);
     int changed = 0;
-    for (std::size_t i = 1; i < troubled.size(); i += 3) changed += std::abs(troubled[i] - clean[i]) > 2;
+    for (std::size_t i = 1; i < troubled.size(); i += 3)
+      changed += std::abs(troubled[i] - clean[i]) > 2;
     EXPECT_GT(changed, 50);
   }
 }

@@ -12,39 +12,54 @@ using samples::NoiseSource;
 
 constexpr double pi = 3.14159265358979323846;
 
-double uniform(NoiseSource& rng, double low, double high) { return low + (high - low) * rng.next(); }
+double uniform(NoiseSource& rng, double low, double high) {
+  return low + (high - low) * rng.next();
+}
 double logUniform(NoiseSource& rng, double low, double high) {
   return low * std::exp(std::log(high / low) * rng.next());
 }
-bool chance(NoiseSource& rng, double share) { return rng.next() < share; }
+bool chance(NoiseSource& rng, double share) {
+  return rng.next() < share;
+}
 int uniformInt(NoiseSource& rng, int low, int high) {  // both ends included
   return low + int(rng.next() * double(high - low + 1));
 }
-double anySign(NoiseSource& rng) { return chance(rng, 0.5) ? 1.0 : -1.0; }
-std::uint64_t bits(NoiseSource& rng) { return std::uint64_t(rng.next() * 0x1.0p53); }
+double anySign(NoiseSource& rng) {
+  return chance(rng, 0.5) ? 1.0 : -1.0;
+}
+std::uint64_t bits(NoiseSource& rng) {
+  return std::uint64_t(rng.next() * 0x1.0p53);
+}
 
 // Unit variance from the 13-bit uniforms of one draw: the sum of four, bounded at 3.5 sigma as
 // an analogue chain clips; or two values of two each (red and blue, which nothing measures).
 double bell(NoiseSource& rng) {
   const auto draw = std::uint64_t(rng.next() * 0x1.0p52);
-  const auto sum = (draw & 0x1FFF) + (draw >> 13 & 0x1FFF) + (draw >> 26 & 0x1FFF) + (draw >> 39 & 0x1FFF);
+  const auto sum =
+      (draw & 0x1FFF) + (draw >> 13 & 0x1FFF) + (draw >> 26 & 0x1FFF) + (draw >> 39 & 0x1FFF);
   return (double(sum) - 16382.0) * (1.7320508075688772 / 8192.0);
 }
 void bellPair(NoiseSource& rng, double& first, double& second) {
   const auto draw = std::uint64_t(rng.next() * 0x1.0p52);
   first = (double((draw & 0x1FFF) + (draw >> 13 & 0x1FFF)) - 8191.0) * (2.449489742783178 / 8192.0);
-  second = (double((draw >> 26 & 0x1FFF) + (draw >> 39 & 0x1FFF)) - 8191.0) * (2.449489742783178 / 8192.0);
+  second = (double((draw >> 26 & 0x1FFF) + (draw >> 39 & 0x1FFF)) - 8191.0) *
+           (2.449489742783178 / 8192.0);
 }
 
 // A sharp edge seen through a pixel's area: from 0 to 1 across 1 px, halfway at t = 0.
-double rise(double t) { return std::clamp(0.5 + t, 0.0, 1.0); }
+double rise(double t) {
+  return std::clamp(0.5 + t, 0.0, 1.0);
+}
 
 struct Plane {
   int width = 0, height = 0;
   std::vector<float> values;
-  Plane(int w, int h, float fill) : width(w), height(h), values(std::size_t(w) * std::size_t(h), fill) {}
+  Plane(int w, int h, float fill)
+      : width(w), height(h), values(std::size_t(w) * std::size_t(h), fill) {}
   float& at(int x, int y) { return values[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-  float at(int x, int y) const { return values[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+  float at(int x, int y) const {
+    return values[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+  }
 };
 
 // Position along the fibre's axis and signed distance across it (positive below), the axis
@@ -52,7 +67,8 @@ struct Plane {
 class FibreAxis {
  public:
   explicit FibreAxis(const IndependentPicture& picture)
-      : x0_(picture.summary.axisX), y0_(picture.summary.axisY),
+      : x0_(picture.summary.axisX),
+        y0_(picture.summary.axisY),
         cos_(std::cos(picture.summary.angleDegrees * pi / 180.0)),
         sin_(std::sin(picture.summary.angleDegrees * pi / 180.0)) {
     const int w = picture.summary.width, h = picture.summary.height;
@@ -74,10 +90,13 @@ class FibreAxis {
     for (int i = 0; i < count; ++i) {
       const double s = alongLow_ + i, fromVertex = s - bend.bowVertex;
       offset_[std::size_t(i)] =
-          bend.bowPx * (fromVertex * fromVertex - bend.bowVertex * bend.bowVertex) / (halfSpan * halfSpan) +
-          bend.waveAmplitude * (std::sin(waveNumber * s + bend.wavePhase) - std::sin(bend.wavePhase));
-      const double slope = 2.0 * bend.bowPx * fromVertex / (halfSpan * halfSpan) +
-                           bend.waveAmplitude * waveNumber * std::cos(waveNumber * s + bend.wavePhase);
+          bend.bowPx * (fromVertex * fromVertex - bend.bowVertex * bend.bowVertex) /
+              (halfSpan * halfSpan) +
+          bend.waveAmplitude *
+              (std::sin(waveNumber * s + bend.wavePhase) - std::sin(bend.wavePhase));
+      const double slope =
+          2.0 * bend.bowPx * fromVertex / (halfSpan * halfSpan) +
+          bend.waveAmplitude * waveNumber * std::cos(waveNumber * s + bend.wavePhase);
       squeeze_[std::size_t(i)] = 1.0 / std::sqrt(1.0 + slope * slope);
     }
   }
@@ -157,7 +176,8 @@ std::vector<double> fibrilProfile(NoiseSource& rng, double period) {
     for (int i = 0; i <= count; ++i) {
       double distance = std::abs(i * 0.25 - centre);
       distance = std::min(distance, period - distance);
-      if (distance < width) profile[std::size_t(i)] += height * 0.5 * (1.0 + std::cos(pi * distance / width));
+      if (distance < width)
+        profile[std::size_t(i)] += height * 0.5 * (1.0 + std::cos(pi * distance / width));
     }
   }
   double peak = 1e-9;
@@ -190,13 +210,16 @@ Scales drawScales(NoiseSource& rng, double from, double to, double spacing, doub
   scales.bulge = uniform(rng, 0.3, 1.2) * spacing;
   scales.tilt = uniform(rng, -0.3, 0.3);
   const double reach = scales.bulge + 0.3 * half + 2.0;
-  for (double s = from - reach; s <= to + reach + 2.0 * spacing; s += spacing * uniform(rng, 0.6, 1.4))
+  for (double s = from - reach; s <= to + reach + 2.0 * spacing;
+       s += spacing * uniform(rng, 0.6, 1.4))
     scales.boundaries.push_back(s);
   const int count = int(scales.boundaries.back() - scales.boundaries.front()) + 1;
   scales.firstBoundary.resize(std::size_t(count));
   std::size_t k = 0;
   for (int i = 0; i < count; ++i) {
-    while (k + 2 < scales.boundaries.size() && scales.boundaries[k + 1] <= scales.boundaries.front() + i) ++k;
+    while (k + 2 < scales.boundaries.size() &&
+           scales.boundaries[k + 1] <= scales.boundaries.front() + i)
+      ++k;
     scales.firstBoundary[std::size_t(i)] = int(k);
   }
   return scales;
@@ -225,13 +248,14 @@ void shadeBlob(Plane& light, double cx, double cy, double radius, double depth) 
     for (int x = x0; x <= x1; ++x) {
       const double rho = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) / radius;
       const double rho2 = rho * rho;
-      const double shade = rho < 1.0 ? 0.6 + 0.4 * rho2 * rho2 : std::max(0.0, 1.0 - (rho - 1.0) / 0.25);
+      const double shade =
+          rho < 1.0 ? 0.6 + 0.4 * rho2 * rho2 : std::max(0.0, 1.0 - (rho - 1.0) / 0.25);
       light.at(x, y) *= float(1.0 - depth * shade);
     }
 }
 
-void stampDust(const IndependentPicture& picture, const FibreAxis& axis, NoiseSource& rng, Plane& stray,
-               Plane& light) {
+void stampDust(const IndependentPicture& picture, const FibreAxis& axis, NoiseSource& rng,
+               Plane& stray, Plane& light) {
   const FieldScene::Dust& dust = picture.scene.dust;
   const int w = picture.summary.width, h = picture.summary.height;
   for (int b = 0; b < dust.blobs; ++b) {
@@ -243,13 +267,14 @@ void stampDust(const IndependentPicture& picture, const FibreAxis& axis, NoiseSo
     const double direction = uniform(rng, 0.0, 2.0 * pi), length = uniform(rng, 40.0, 500.0);
     const double x2 = x0 + length * std::cos(direction), y2 = y0 + length * std::sin(direction);
     const double bow = uniform(rng, -0.3, 0.3) * length;
-    const double x1 = 0.5 * (x0 + x2) - bow * std::sin(direction), y1 = 0.5 * (y0 + y2) + bow * std::cos(direction);
+    const double x1 = 0.5 * (x0 + x2) - bow * std::sin(direction),
+                 y1 = 0.5 * (y0 + y2) + bow * std::cos(direction);
     const double radius = 0.5 * uniform(rng, 1.0, 3.5), share = uniform(rng, 0.3, 0.9);
     const int steps = int(2.0 * length) + 1;
     for (int i = 0; i <= steps; ++i) {
       const double t = double(i) / steps, u = 1.0 - t;
-      stampDisc(stray, u * u * x0 + 2 * u * t * x1 + t * t * x2, u * u * y0 + 2 * u * t * y1 + t * t * y2, radius,
-                share);
+      stampDisc(stray, u * u * x0 + 2 * u * t * x1 + t * t * x2,
+                u * u * y0 + 2 * u * t * y1 + t * t * y2, radius, share);
     }
   }
   for (int k = 0; k < dust.specks; ++k) {
@@ -264,7 +289,8 @@ void stampDust(const IndependentPicture& picture, const FibreAxis& axis, NoiseSo
   }
 }
 
-void stampGranules(const IndependentPicture& picture, const FibreAxis& axis, NoiseSource& rng, Plane& stray) {
+void stampGranules(const IndependentPicture& picture, const FibreAxis& axis, NoiseSource& rng,
+                   Plane& stray) {
   const FieldScene::Texture& texture = picture.scene.texture;
   const double half = 0.5 * picture.summary.fibreWidth;
   const double length = axis.alongHigh() - axis.alongLow();
@@ -284,14 +310,16 @@ void lightField(const IndependentPicture& picture, Plane& light) {
   const double cx = 0.5 * light.width, cy = 0.5 * light.height;
   const double halfDiagonal = std::sqrt(cx * cx + cy * cy);
   const double bulge = 1.0 / std::sqrt(1.0 - l.vignette) - 1.0;
-  const double rampX = std::cos(l.rampAngleDegrees * pi / 180.0), rampY = std::sin(l.rampAngleDegrees * pi / 180.0);
+  const double rampX = std::cos(l.rampAngleDegrees * pi / 180.0),
+               rampY = std::sin(l.rampAngleDegrees * pi / 180.0);
   const double hotX = l.hotSpotX * light.width, hotY = l.hotSpotY * light.height;
   const double hotRadius = l.hotSpotRadius * 2.0 * halfDiagonal;
   for (int y = 0; y < light.height; ++y)
     for (int x = 0; x < light.width; ++x) {
       const double dx = (x - cx) / halfDiagonal, dy = (y - cy) / halfDiagonal;
       const double cos2 = 1.0 / (1.0 + bulge * (dx * dx + dy * dy));
-      const double hot2 = ((x - hotX) * (x - hotX) + (y - hotY) * (y - hotY)) / (hotRadius * hotRadius);
+      const double hot2 =
+          ((x - hotX) * (x - hotX) + (y - hotY) * (y - hotY)) / (hotRadius * hotRadius);
       light.at(x, y) = float(cos2 * cos2 * (1.0 + 0.5 * l.rampShare * (dx * rampX + dy * rampY)) *
                              (1.0 + l.hotSpotShare / (1.0 + hot2)));
     }
@@ -304,7 +332,8 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
   const int w = summary.width, h = summary.height;
   const FibreAxis axis(picture);
   const double half = 0.5 * summary.fibreWidth;
-  const double background = summary.backgroundGreen, contrast = summary.fibreGreen - summary.backgroundGreen;
+  const double background = summary.backgroundGreen,
+               contrast = summary.fibreGreen - summary.backgroundGreen;
   // Transmitted light: absorbers multiply; scattered light (bright on dark): they add.
   const bool absorbing = contrast < 0.0;
   const double absorbance = absorbing ? -contrast / background : 0.0;
@@ -315,9 +344,11 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
       sum += share;
   };
 
-  const bool dusty = scene.dust.blobs + scene.dust.hairs + scene.dust.specks + scene.dust.specksOnColumn > 0;
+  const bool dusty =
+      scene.dust.blobs + scene.dust.hairs + scene.dust.specks + scene.dust.specksOnColumn > 0;
   const FieldScene::Texture& texture = scene.texture;
-  Plane stray(dusty || texture.granuleDensity > 0.0 ? w : 0, dusty || texture.granuleDensity > 0.0 ? h : 0, 0.0f);
+  Plane stray(dusty || texture.granuleDensity > 0.0 ? w : 0,
+              dusty || texture.granuleDensity > 0.0 ? h : 0, 0.0f);
   Plane light(w, h, 1.0f);
   lightField(picture, light);
   if (dusty) stampDust(picture, axis, rng, stray, light);
@@ -325,8 +356,9 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
 
   const int alongCount = int(axis.alongHigh() - axis.alongLow()) + 2;
   const FieldScene::Rim& rim = scene.rim;
-  const std::vector<double> rimCoverage =
-      rim.level != 0.0 && rim.coverage < 1.0 ? stretches(rng, alongCount, rim.coverage) : std::vector<double>{};
+  const std::vector<double> rimCoverage = rim.level != 0.0 && rim.coverage < 1.0
+                                              ? stretches(rng, alongCount, rim.coverage)
+                                              : std::vector<double>{};
   const std::vector<double> medulla =
       texture.medullaLevel != 0.0 ? stretches(rng, alongCount, 0.7) : std::vector<double>{};
   const double fibrilPeriod = std::max(20.0, 2.0 * half);
@@ -334,8 +366,9 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
       texture.fibrilLevel != 0.0 ? fibrilProfile(rng, fibrilPeriod) : std::vector<double>{};
   const double fibrilTwist = std::tan(texture.fibrilTwistDegrees * pi / 180.0);
   const bool scaled = texture.scaleLevel != 0.0 || texture.scaleToothPx != 0.0;
-  const Scales scales = scaled ? drawScales(rng, axis.alongLow(), axis.alongHigh(), texture.scaleSpacing, half)
-                               : Scales{};
+  const Scales scales =
+      scaled ? drawScales(rng, axis.alongLow(), axis.alongHigh(), texture.scaleSpacing, half)
+             : Scales{};
 
   const FieldScene::Neighbour& neighbour = scene.neighbour;
   const double neighbourHalf = 0.5 * neighbour.width;
@@ -366,7 +399,8 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
       double sum = absorbing ? 1.0 : 0.0;
       absorb(sum, body);
       if (neighbour.width > 0.0)
-        absorb(sum, neighbour.level * rise(neighbourHalf - std::abs(across - neighbourAxis - along * neighbourSkew)));
+        absorb(sum, neighbour.level * rise(neighbourHalf - std::abs(across - neighbourAxis -
+                                                                    along * neighbourSkew)));
       if (crossing.width > 0.0) {
         const double crossAcross = (y - crossingY) * crossingCos - (x - crossingX) * crossingSin;
         absorb(sum, crossing.level * rise(crossingHalf - std::abs(crossAcross)));
@@ -378,7 +412,8 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
       const double sideShare = across > 0.0 ? 1.0 : 0.0;
       if (rim.level != 0.0 && inside > 0.0 && inside < 12.0 * rim.depth) {
         const double r = inside / rim.depth;
-        double line = rim.level * r * std::exp(1.0 - r) * (1.0 + sideShare * (rim.lowerShare - 1.0));
+        double line =
+            rim.level * r * std::exp(1.0 - r) * (1.0 + sideShare * (rim.lowerShare - 1.0));
         if (!rimCoverage.empty()) line *= lookUp(rimCoverage, along - axis.alongLow());
         share += line;
       }
@@ -392,7 +427,8 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
           const double fall = 1.0 / (1.0 + outside / halo.decay);
           share += halo.level * side * fall * fall;
         } else if (outside < 10.0 * halo.decay) {
-          share += halo.level * side * std::sin(fringeNumber * outside) * std::exp(-outside / halo.decay);
+          share += halo.level * side * std::sin(fringeNumber * outside) *
+                   std::exp(-outside / halo.decay);
         }
       }
       if (inside > -1.0) {
@@ -428,7 +464,8 @@ Plane gaussianBlur(const Plane& in, double sigma) {
   Plane across(w, h, 0.0f);
   std::vector<float> padded(std::size_t(w + 2 * reach));
   for (int y = 0; y < h; ++y) {
-    for (int i = 0; i < w + 2 * reach; ++i) padded[std::size_t(i)] = in.at(std::clamp(i - reach, 0, w - 1), y);
+    for (int i = 0; i < w + 2 * reach; ++i)
+      padded[std::size_t(i)] = in.at(std::clamp(i - reach, 0, w - 1), y);
     float* out = &across.values[std::size_t(y) * std::size_t(w)];
     for (int k = 0; k <= 2 * reach; ++k) {
       const float weight = weights[std::size_t(k)];
@@ -441,7 +478,8 @@ Plane gaussianBlur(const Plane& in, double sigma) {
     float* row = &out.values[std::size_t(y) * std::size_t(w)];
     for (int k = -reach; k <= reach; ++k) {
       const float weight = weights[std::size_t(k + reach)];
-      const float* source = &across.values[std::size_t(std::clamp(y + k, 0, h - 1)) * std::size_t(w)];
+      const float* source =
+          &across.values[std::size_t(std::clamp(y + k, 0, h - 1)) * std::size_t(w)];
       for (int x = 0; x < w; ++x) row[x] += weight * source[x];
     }
   }
@@ -462,7 +500,8 @@ Plane chordBlur(const Plane& in, const std::vector<Chord>& chords, double radius
   for (int y = 0; y < h; ++y) {
     double* row = &sums[std::size_t(y) * stride];
     row[0] = 0.0;
-    for (int i = 0; i < w + 2 * pad; ++i) row[i + 1] = row[i] + in.at(std::clamp(i - pad, 0, w - 1), y);
+    for (int i = 0; i < w + 2 * pad; ++i)
+      row[i + 1] = row[i] + in.at(std::clamp(i - pad, 0, w - 1), y);
   }
   double total = 0.0;
   for (const Chord& chord : chords) total += chord.weight * 2.0 * chord.halfLength;
@@ -479,8 +518,9 @@ Plane chordBlur(const Plane& in, const std::vector<Chord>& chords, double radius
       const double* r = row + rightCell;
       const double* l = row + leftCell;
       for (int x = 0; x < w; ++x)
-        accumulated[std::size_t(x)] += chord.weight * ((1.0 - rightPart) * r[x] + rightPart * r[x + 1] -
-                                                        (1.0 - leftPart) * l[x] - leftPart * l[x + 1]);
+        accumulated[std::size_t(x)] +=
+            chord.weight * ((1.0 - rightPart) * r[x] + rightPart * r[x + 1] -
+                            (1.0 - leftPart) * l[x] - leftPart * l[x + 1]);
     }
     for (int x = 0; x < w; ++x) out.at(x, y) = float(accumulated[std::size_t(x)] / total);
   }
@@ -490,7 +530,8 @@ Plane chordBlur(const Plane& in, const std::vector<Chord>& chords, double radius
 void addDiscChords(std::vector<Chord>& chords, double radius, double weight) {
   const int reach = int(std::ceil(radius));
   for (int dy = -reach; dy <= reach; ++dy)
-    if (radius * radius > dy * dy) chords.push_back({dy, std::sqrt(radius * radius - dy * dy), weight});
+    if (radius * radius > dy * dy)
+      chords.push_back({dy, std::sqrt(radius * radius - dy * dy), weight});
 }
 
 constexpr double ringInner = 0.6;
@@ -507,9 +548,12 @@ Plane throughOptics(const Plane& scene, const FieldScene::Optics& optics) {
 double opticsSigma(const FieldScene::Optics& optics) {
   const double r = optics.size;
   switch (optics.psf) {
-    case FieldScene::Psf::Gaussian: return r;
-    case FieldScene::Psf::Disc: return 0.5 * r;
-    case FieldScene::Psf::Ring: return 0.5 * std::sqrt(r * r * (1.0 + ringInner * ringInner));
+    case FieldScene::Psf::Gaussian:
+      return r;
+    case FieldScene::Psf::Disc:
+      return 0.5 * r;
+    case FieldScene::Psf::Ring:
+      return 0.5 * std::sqrt(r * r * (1.0 + ringInner * ringInner));
   }
   return r;
 }
@@ -521,10 +565,12 @@ std::array<Plane, 3> expose(const IndependentPicture& picture, const Plane& gree
   const FieldScene::Channels& channels = picture.scene.channels;
   const int w = green.width, h = green.height;
   NoiseSource rng(summary.seed ^ 0xA0761D6478BD642Full);
-  std::vector<double> rowOffsets(static_cast<std::size_t>(h)), columnOffsets(static_cast<std::size_t>(w));
+  std::vector<double> rowOffsets(static_cast<std::size_t>(h)),
+      columnOffsets(static_cast<std::size_t>(w));
   for (double& offset : rowOffsets) offset = sensor.rowPattern * bell(rng);
   for (double& offset : columnOffsets) offset = sensor.columnPattern * bell(rng);
-  const double background = summary.backgroundGreen, contrast = summary.fibreGreen - summary.backgroundGreen;
+  const double background = summary.backgroundGreen,
+               contrast = summary.fibreGreen - summary.backgroundGreen;
   const double redScale = (channels.redFibre - channels.redBackground) / contrast;
   const double blueScale = (channels.blueFibre - channels.blueBackground) / contrast;
   const double read2 = sensor.readNoise * sensor.readNoise;
@@ -534,12 +580,15 @@ std::array<Plane, 3> expose(const IndependentPicture& picture, const Plane& gree
   std::array<Plane, 3> planes{Plane(w, h, 0.0f), Plane(w, h, 0.0f), Plane(w, h, 0.0f)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const double g = green.at(x, y), fixed = rowOffsets[std::size_t(y)] + columnOffsets[std::size_t(x)];
+      const double g = green.at(x, y),
+                   fixed = rowOffsets[std::size_t(y)] + columnOffsets[std::size_t(x)];
       double redUnit, blueUnit;
       bellPair(rng, redUnit, blueUnit);
       planes[0].at(x, y) = noisy(g, fixed, bell(rng));
-      planes[1].at(x, y) = noisy(channels.redBackground + (g - background) * redScale, fixed, redUnit);
-      planes[2].at(x, y) = noisy(channels.blueBackground + (g - background) * blueScale, fixed, blueUnit);
+      planes[1].at(x, y) =
+          noisy(channels.redBackground + (g - background) * redScale, fixed, redUnit);
+      planes[2].at(x, y) =
+          noisy(channels.blueBackground + (g - background) * blueScale, fixed, blueUnit);
     }
   return planes;
 }
@@ -562,8 +611,10 @@ void throughMosaic(std::array<Plane, 3>& planes) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const float cross = 0.25f * (m(x - 1, y) + m(x + 1, y) + m(x, y - 1) + m(x, y + 1));
-      const float rowPair = 0.5f * (m(x - 1, y) + m(x + 1, y)), columnPair = 0.5f * (m(x, y - 1) + m(x, y + 1));
-      const float diagonal = 0.25f * (m(x - 1, y - 1) + m(x + 1, y - 1) + m(x - 1, y + 1) + m(x + 1, y + 1));
+      const float rowPair = 0.5f * (m(x - 1, y) + m(x + 1, y)),
+                  columnPair = 0.5f * (m(x, y - 1) + m(x, y + 1));
+      const float diagonal =
+          0.25f * (m(x - 1, y - 1) + m(x + 1, y - 1) + m(x - 1, y + 1) + m(x + 1, y + 1));
       const bool evenRow = y % 2 == 0, evenColumn = x % 2 == 0;
       if ((x + y) % 2 == 1) {  // green site
         planes[0].at(x, y) = mosaic.at(x, y);
@@ -607,12 +658,15 @@ class BlockCoder {
   explicit BlockCoder(int quality) {
     for (int k = 0; k < 8; ++k)
       for (int n = 0; n < 8; ++n)
-        transposed_[n][k] = basis_[k][n] = (k == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * n + 1) * k * pi / 16.0);
+        transposed_[n][k] = basis_[k][n] =
+            (k == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * n + 1) * k * pi / 16.0);
     const double scale = quality < 50 ? 50.0 / quality : (100.0 - quality) / 50.0;
     for (int u = 0; u < 8; ++u)
       for (int v = 0; v < 8; ++v) {
-        luma_[std::size_t(u * 8 + v)] = std::max(1.0, std::floor(16.0 * scale * (0.6 + 0.35 * (u + v) + 0.04 * u * v) + 0.5));
-        chroma_[std::size_t(u * 8 + v)] = std::max(1.0, std::floor(16.0 * scale * (1.1 + 0.55 * (u + v)) + 0.5));
+        luma_[std::size_t(u * 8 + v)] =
+            std::max(1.0, std::floor(16.0 * scale * (0.6 + 0.35 * (u + v) + 0.04 * u * v) + 0.5));
+        chroma_[std::size_t(u * 8 + v)] =
+            std::max(1.0, std::floor(16.0 * scale * (1.1 + 0.55 * (u + v)) + 0.5));
       }
   }
   // `plane` is width x height, both multiples of 8.
@@ -622,7 +676,9 @@ class BlockCoder {
     for (int by = 0; by < height; by += 8)
       for (int bx = 0; bx < width; bx += 8) {
         for (int m = 0; m < 8; ++m)
-          for (int n = 0; n < 8; ++n) block[m][n] = plane[std::size_t(by + m) * std::size_t(width) + std::size_t(bx + n)] - 128.0;
+          for (int n = 0; n < 8; ++n)
+            block[m][n] =
+                plane[std::size_t(by + m) * std::size_t(width) + std::size_t(bx + n)] - 128.0;
         transform(block, basis_, transposed_);
         for (int u = 0; u < 8; ++u)
           for (int v = 0; v < 8; ++v) {
@@ -631,7 +687,9 @@ class BlockCoder {
           }
         transform(block, transposed_, basis_);
         for (int m = 0; m < 8; ++m)
-          for (int n = 0; n < 8; ++n) plane[std::size_t(by + m) * std::size_t(width) + std::size_t(bx + n)] = block[m][n] + 128.0;
+          for (int n = 0; n < 8; ++n)
+            plane[std::size_t(by + m) * std::size_t(width) + std::size_t(bx + n)] =
+                block[m][n] + 128.0;
       }
   }
 
@@ -657,11 +715,13 @@ class BlockCoder {
 
 void throughJpeg(std::vector<std::uint8_t>& bytes, int w, int h, int quality) {
   const int pw = (w + 15) / 16 * 16, ph = (h + 15) / 16 * 16, cw = pw / 2, ch = ph / 2;
-  std::vector<double> luma(std::size_t(pw) * std::size_t(ph)), blueDiff(std::size_t(cw) * std::size_t(ch), 0.0),
-      redDiff(blueDiff.size(), 0.0);
+  std::vector<double> luma(std::size_t(pw) * std::size_t(ph)),
+      blueDiff(std::size_t(cw) * std::size_t(ch), 0.0), redDiff(blueDiff.size(), 0.0);
   for (int y = 0; y < ph; ++y)
     for (int x = 0; x < pw; ++x) {
-      const std::uint8_t* p = &bytes[(std::size_t(std::min(y, h - 1)) * std::size_t(w) + std::size_t(std::min(x, w - 1))) * 3];
+      const std::uint8_t* p = &bytes[(std::size_t(std::min(y, h - 1)) * std::size_t(w) +
+                                      std::size_t(std::min(x, w - 1))) *
+                                     3];
       const double b = p[0], g = p[1], r = p[2];
       const double lum = 0.299 * r + 0.587 * g + 0.114 * b;
       luma[std::size_t(y) * std::size_t(pw) + std::size_t(x)] = lum;
@@ -699,10 +759,12 @@ void chooseLevels(NoiseSource& rng, int contrast, bool darkFibre, int& backgroun
 struct PictureSize {
   int width, height;
 };
-constexpr PictureSize cameraSizes[] = {{800, 600}, {1024, 768}, {1280, 960}, {1280, 1024}, {1360, 1024}, {1600, 1200}};
+constexpr PictureSize cameraSizes[] = {{800, 600},   {1024, 768},  {1280, 960},
+                                       {1280, 1024}, {1360, 1024}, {1600, 1200}};
 
 IndependentPicture choosePicture(Category category, int index, std::uint64_t seed) {
-  NoiseSource rng(seed ^ (0xD1B54A32D192ED03ull * (std::uint64_t(category) * 1000003ull + std::uint64_t(index) + 1)));
+  NoiseSource rng(seed ^ (0xD1B54A32D192ED03ull *
+                          (std::uint64_t(category) * 1000003ull + std::uint64_t(index) + 1)));
   IndependentPicture picture;
   picture.category = category;
   samples::FibreLayout& summary = picture.summary;
@@ -718,8 +780,8 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
   if (category == Category::Wide) width = uniform(rng, 250.0, 400.0);
   if (category == Category::OffCentre) width = logUniform(rng, 15.0, 150.0);
   summary.fibreWidth = width;
-  summary.angleDegrees =
-      category == Category::SteepTilt ? anySign(rng) * uniform(rng, 25.0, 35.0) : uniform(rng, -20.0, 20.0);
+  summary.angleDegrees = category == Category::SteepTilt ? anySign(rng) * uniform(rng, 25.0, 35.0)
+                                                         : uniform(rng, -20.0, 20.0);
   const double cosine = std::cos(summary.angleDegrees * pi / 180.0), half = 0.5 * width;
 
   const bool darkFibre = index % 2 == 0;
@@ -732,7 +794,9 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
   FieldScene::Channels& channels = scene.channels;
   const auto nearGreen = [&](int& background, int& fibre) {
     background = std::clamp(summary.backgroundGreen + uniformInt(rng, -8, 8), 0, 255);
-    fibre = std::clamp(background + int(std::lround((summary.fibreGreen - summary.backgroundGreen) * uniform(rng, 0.9, 1.1))), 0, 255);
+    fibre = std::clamp(background + int(std::lround((summary.fibreGreen - summary.backgroundGreen) *
+                                                    uniform(rng, 0.9, 1.1))),
+                       0, 255);
   };
   nearGreen(channels.redBackground, channels.redFibre);
   nearGreen(channels.blueBackground, channels.blueFibre);
@@ -863,7 +927,8 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
         t.medullaShare = uniform(rng, 0.1, 0.35);
         t.medullaLevel = anySign(rng) * uniform(rng, 0.2, 0.6);
       }
-      if (t.fibrilLevel == 0.0 && t.scaleLevel == 0.0 && t.granuleDensity == 0.0 && t.medullaLevel == 0.0)
+      if (t.fibrilLevel == 0.0 && t.scaleLevel == 0.0 && t.granuleDensity == 0.0 &&
+          t.medullaLevel == 0.0)
         t.fibrilLevel = anySign(rng) * uniform(rng, 0.08, 0.4);
       break;
     }
@@ -889,7 +954,8 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
         summary.fibreWidth = width = 2.0 * (0.5 * summary.height - 8.0) * cosine / 1.8;
       }
       const double reach = std::clamp(room, 0.8, 3.0);
-      summary.axisY = 0.5 * summary.height + anySign(rng) * uniform(rng, 0.8, reach) * 0.5 * width / cosine;
+      summary.axisY =
+          0.5 * summary.height + anySign(rng) * uniform(rng, 0.8, reach) * 0.5 * width / cosine;
       break;
     }
     case Category::PictureBlur: {
@@ -897,13 +963,15 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
       if (mode < 0.5)
         scene.optics = {FieldScene::Psf::Gaussian, uniform(rng, 0.4, 4.0)};
       else
-        scene.optics = {mode < 0.75 ? FieldScene::Psf::Disc : FieldScene::Psf::Ring, uniform(rng, 1.0, 6.0)};
+        scene.optics = {mode < 0.75 ? FieldScene::Psf::Disc : FieldScene::Psf::Ring,
+                        uniform(rng, 1.0, 6.0)};
       break;
     }
   }
   summary.edgeBlur = opticsSigma(scene.optics);
   const double middle = 0.5 * (summary.backgroundGreen + summary.fibreGreen);
-  summary.noise = std::sqrt(scene.sensor.readNoise * scene.sensor.readNoise + scene.sensor.shotGain * middle);
+  summary.noise =
+      std::sqrt(scene.sensor.readNoise * scene.sensor.readNoise + scene.sensor.shotGain * middle);
   return picture;
 }
 
@@ -919,7 +987,8 @@ std::vector<IndependentPicture> chooseIndependentPictures(std::uint64_t seed, in
 std::vector<std::uint8_t> drawIndependentPicture(const IndependentPicture& picture) {
   const int w = picture.summary.width, h = picture.summary.height;
   NoiseSource rng(picture.summary.seed);
-  std::array<Plane, 3> planes = expose(picture, throughOptics(drawScene(picture, rng), picture.scene.optics));
+  std::array<Plane, 3> planes =
+      expose(picture, throughOptics(drawScene(picture, rng), picture.scene.optics));
   if (picture.scene.sensor.bayer) throughMosaic(planes);
   if (picture.scene.camera.sharpen > 0.0)
     for (Plane& plane : planes) sharpen(plane, picture.scene.camera.sharpen);
@@ -929,36 +998,60 @@ std::vector<std::uint8_t> drawIndependentPicture(const IndependentPicture& pictu
     bytes[3 * i + 1] = toByte(planes[0].values[i]);
     bytes[3 * i + 2] = toByte(planes[1].values[i]);
   }
-  if (picture.scene.camera.jpegQuality > 0) throughJpeg(bytes, w, h, picture.scene.camera.jpegQuality);
+  if (picture.scene.camera.jpegQuality > 0)
+    throughJpeg(bytes, w, h, picture.scene.camera.jpegQuality);
   return bytes;
 }
 
 std::string independentDrawingDescription() {
-  return "The independent drawing paints each fibre's body as a band of known half width whose edges rise "
-         "across 1 px, so the true width is the distance between the halfway points of those rises; every "
-         "trouble is added on top, then uneven light multiplies the scene, the optics blur it (a Gaussian "
-         "of sigma 0.5..1.3 px), the sensor adds noise that grows with the level (read noise 0.8..4 grey "
-         "levels plus shot noise) and the picture is rounded to bytes. Dark fibres on a bright field "
-         "absorb (overlaps multiply) and bright fibres on a dark field scatter (overlaps add), alternately; "
-         "sizes are camera formats from 800 x 600 to 1600 x 1200, widths 15..250 px (log-uniform), angles "
-         "within +-20 degrees, contrasts 50..180. *Parallel neighbour*: a second fibre 0.4..1.5 times as "
-         "wide at 0.8..1.15 times the level, 2..40 px away, half of them turned up to 0.25 degrees. "
-         "*Rim*: a line just inside each edge that rises sharply and tails off inward (peak 0.8..4 px in, "
-         "+-15..70 % of the contrast), sometimes weaker on one side or only along parts of the fibre; or "
-         "a glass fibre acting as a lens, with broad dark borders and a bright line along its axis. "
-         "*Halo*: damped ringing fringes outside the edges (period 4..16 px, one to several fringes), "
+  return "The independent drawing paints each fibre's body as a band of known half width whose "
+         "edges rise "
+         "across 1 px, so the true width is the distance between the halfway points of those "
+         "rises; every "
+         "trouble is added on top, then uneven light multiplies the scene, the optics blur it (a "
+         "Gaussian "
+         "of sigma 0.5..1.3 px), the sensor adds noise that grows with the level (read noise "
+         "0.8..4 grey "
+         "levels plus shot noise) and the picture is rounded to bytes. Dark fibres on a bright "
+         "field "
+         "absorb (overlaps multiply) and bright fibres on a dark field scatter (overlaps add), "
+         "alternately; "
+         "sizes are camera formats from 800 x 600 to 1600 x 1200, widths 15..250 px (log-uniform), "
+         "angles "
+         "within +-20 degrees, contrasts 50..180. *Parallel neighbour*: a second fibre 0.4..1.5 "
+         "times as "
+         "wide at 0.8..1.15 times the level, 2..40 px away, half of them turned up to 0.25 "
+         "degrees. "
+         "*Rim*: a line just inside each edge that rises sharply and tails off inward (peak 0.8..4 "
+         "px in, "
+         "+-15..70 % of the contrast), sometimes weaker on one side or only along parts of the "
+         "fibre; or "
+         "a glass fibre acting as a lens, with broad dark borders and a bright line along its "
+         "axis. "
+         "*Halo*: damped ringing fringes outside the edges (period 4..16 px, one to several "
+         "fringes), "
          "mostly opposite to the fibre, or a long scattered-light glow. *Uneven light*: a cos^4 "
-         "vignette, a linear ramp, a broad hot spot and fixed row and column offsets, one to four of them. "
-         "*Dust*: soft shadows of out-of-focus dust with darker rims, curved hairs, sharp specks, and one "
-         "to four specks on the middle column across the fibre. *Crossing*: another fibre at 25..90 "
-         "degrees anywhere along the axis. *Bend*: a parabolic bow of 3..60 px at the ends and/or a gentle "
-         "wave. *Texture*: fibrils along the fibre (sometimes twisted), cuticle scales across it whose "
-         "free edges may stand out of the outline, pigment granules and a broken medulla. *Steep tilt*: "
-         "25..35 degrees. *JPEG*: optional unsharp masking, then 8 x 8 cosine blocks of YCbCr with chroma "
-         "halved each way, quality 15..90, on our own step table. *Colour*: green contrast 40..80 with red "
-         "and/or blue 1.4..2.8 times stronger, seen through an RGGB mosaic and bilinear demosaicing. *Low "
+         "vignette, a linear ramp, a broad hot spot and fixed row and column offsets, one to four "
+         "of them. "
+         "*Dust*: soft shadows of out-of-focus dust with darker rims, curved hairs, sharp specks, "
+         "and one "
+         "to four specks on the middle column across the fibre. *Crossing*: another fibre at "
+         "25..90 "
+         "degrees anywhere along the axis. *Bend*: a parabolic bow of 3..60 px at the ends and/or "
+         "a gentle "
+         "wave. *Texture*: fibrils along the fibre (sometimes twisted), cuticle scales across it "
+         "whose "
+         "free edges may stand out of the outline, pigment granules and a broken medulla. *Steep "
+         "tilt*: "
+         "25..35 degrees. *JPEG*: optional unsharp masking, then 8 x 8 cosine blocks of YCbCr with "
+         "chroma "
+         "halved each way, quality 15..90, on our own step table. *Colour*: green contrast 40..80 "
+         "with red "
+         "and/or blue 1.4..2.8 times stronger, seen through an RGGB mosaic and bilinear "
+         "demosaicing. *Low "
          "contrast*: 20..40 grey levels. *Very thin*: 8..14 px; *very wide*: 250..400 px. *Off the "
-         "centre*: the axis 0.8..3 half widths off the middle row. *Picture blur*: a Gaussian of sigma "
+         "centre*: the axis 0.8..3 half widths off the middle row. *Picture blur*: a Gaussian of "
+         "sigma "
          "0.4..4 px, a defocus disc or a ring of radius 1..6 px.";
 }
 
