@@ -562,7 +562,9 @@ double opticsSigma(const FieldScene::Optics& optics) {
 }
 
 // The sensor: green, red and blue (in that order) with their noise.
-std::array<Plane, 3> expose(const IndependentPicture& picture, const Plane& green) {
+// `take(i, green, red, blue)` receives pixel i's levels.
+template <class Take>
+void expose(const IndependentPicture& picture, const Plane& green, Take&& take) {
   const samples::FibreLayout& summary = picture.summary;
   const FieldScene::Sensor& sensor = picture.scene.sensor;
   const FieldScene::Channels& channels = picture.scene.channels;
@@ -577,7 +579,6 @@ std::array<Plane, 3> expose(const IndependentPicture& picture, const Plane& gree
   const double redScale = (channels.redFibre - channels.redBackground) / contrast;
   const double blueScale = (channels.blueFibre - channels.blueBackground) / contrast;
   const double read2 = sensor.readNoise * sensor.readNoise;
-  std::array<Plane, 3> planes{Plane(w, h, 0.0f), Plane(w, h, 0.0f), Plane(w, h, 0.0f)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const double g = green.at(x, y),
@@ -586,13 +587,11 @@ std::array<Plane, 3> expose(const IndependentPicture& picture, const Plane& gree
       const double sigma = std::sqrt(read2 + sensor.shotGain * std::max(g, 0.0));
       double redUnit, blueUnit;
       bellPair(rng, redUnit, blueUnit);
-      planes[0].at(x, y) = float(g + fixed + sigma * bell(rng));
-      planes[1].at(x, y) =
-          float(channels.redBackground + (g - background) * redScale + fixed + sigma * redUnit);
-      planes[2].at(x, y) =
-          float(channels.blueBackground + (g - background) * blueScale + fixed + sigma * blueUnit);
+      const double noisyGreen = g + fixed + sigma * bell(rng);
+      take(std::size_t(y) * std::size_t(w) + std::size_t(x), noisyGreen,
+           channels.redBackground + (g - background) * redScale + fixed + sigma * redUnit,
+           channels.blueBackground + (g - background) * blueScale + fixed + sigma * blueUnit);
     }
-  return planes;
 }
 
 // An RGGB mosaic (red on even rows and columns) and its bilinear demosaicing.
@@ -1000,16 +999,28 @@ std::vector<IndependentPicture> chooseIndependentPictures(std::uint64_t seed, in
 std::vector<std::uint8_t> drawIndependentPicture(const IndependentPicture& picture) {
   const int w = picture.summary.width, h = picture.summary.height;
   NoiseSource rng(picture.summary.seed);
-  std::array<Plane, 3> planes =
-      expose(picture, throughOptics(drawScene(picture, rng), picture.scene.optics));
-  if (picture.scene.sensor.bayer) throughMosaic(planes);
-  if (picture.scene.camera.sharpen > 0.0)
-    for (Plane& plane : planes) sharpen(plane, picture.scene.camera.sharpen);
+  const Plane green = throughOptics(drawScene(picture, rng), picture.scene.optics);
   std::vector<std::uint8_t> bytes(std::size_t(w) * std::size_t(h) * 3);
-  for (std::size_t i = 0; i < std::size_t(w) * std::size_t(h); ++i) {
-    bytes[3 * i + 0] = toByte(planes[2].values[i]);
-    bytes[3 * i + 1] = toByte(planes[0].values[i]);
-    bytes[3 * i + 2] = toByte(planes[1].values[i]);
+  const auto store = [&](std::size_t i, double g, double r, double b) {
+    bytes[3 * i + 0] = toByte(b);
+    bytes[3 * i + 1] = toByte(g);
+    bytes[3 * i + 2] = toByte(r);
+  };
+  const double sharpening = picture.scene.camera.sharpen;
+  if (picture.scene.sensor.bayer || sharpening > 0.0) {  // the camera works on the levels
+    std::array<Plane, 3> planes{Plane(w, h, 0.0f), Plane(w, h, 0.0f), Plane(w, h, 0.0f)};
+    expose(picture, green, [&](std::size_t i, double g, double r, double b) {
+      planes[0].values[i] = float(g);
+      planes[1].values[i] = float(r);
+      planes[2].values[i] = float(b);
+    });
+    if (picture.scene.sensor.bayer) throughMosaic(planes);
+    if (sharpening > 0.0)
+      for (Plane& plane : planes) sharpen(plane, sharpening);
+    for (std::size_t i = 0; i < std::size_t(w) * std::size_t(h); ++i)
+      store(i, planes[0].values[i], planes[1].values[i], planes[2].values[i]);
+  } else {
+    expose(picture, green, store);
   }
   if (picture.scene.camera.jpegQuality > 0)
     throughJpeg(bytes, w, h, picture.scene.camera.jpegQuality);
