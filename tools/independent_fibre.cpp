@@ -34,16 +34,16 @@ std::uint64_t bits(NoiseSource& rng) {
 // Unit variance from the 13-bit uniforms of one draw: the sum of four, bounded at 3.5 sigma as
 // an analogue chain clips; or two values of two each (red and blue, which nothing measures).
 double bell(NoiseSource& rng) {
-  const auto draw = std::uint64_t(rng.next() * 0x1.0p52);
-  const auto sum =
+  const auto draw = std::int64_t(rng.next() * 0x1.0p52);  // signed: converts in one step
+  const std::int64_t sum =
       (draw & 0x1FFF) + (draw >> 13 & 0x1FFF) + (draw >> 26 & 0x1FFF) + (draw >> 39 & 0x1FFF);
-  return (double(sum) - 16382.0) * (1.7320508075688772 / 8192.0);
+  return double(sum - 16382) * (1.7320508075688772 / 8192.0);
 }
 void bellPair(NoiseSource& rng, double& first, double& second) {
-  const auto draw = std::uint64_t(rng.next() * 0x1.0p52);
-  first = (double((draw & 0x1FFF) + (draw >> 13 & 0x1FFF)) - 8191.0) * (2.449489742783178 / 8192.0);
-  second = (double((draw >> 26 & 0x1FFF) + (draw >> 39 & 0x1FFF)) - 8191.0) *
-           (2.449489742783178 / 8192.0);
+  const auto draw = std::int64_t(rng.next() * 0x1.0p52);
+  const double unit = 2.449489742783178 / 8192.0;
+  first = double((draw & 0x1FFF) + (draw >> 13 & 0x1FFF) - 8191) * unit;
+  second = double((draw >> 26 & 0x1FFF) + (draw >> 39 & 0x1FFF) - 8191) * unit;
 }
 
 // A sharp edge seen through a pixel's area: from 0 to 1 across 1 px, halfway at t = 0.
@@ -349,8 +349,11 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
   const FieldScene::Texture& texture = scene.texture;
   Plane stray(dusty || texture.granuleDensity > 0.0 ? w : 0,
               dusty || texture.granuleDensity > 0.0 ? h : 0, 0.0f);
-  Plane light(w, h, 1.0f);
-  lightField(picture, light);
+  const FieldScene::Light& l = scene.light;
+  const bool uneven =
+      l.vignette != 0.0 || l.rampShare != 0.0 || l.hotSpotShare != 0.0 || scene.dust.blobs > 0;
+  Plane light(uneven ? w : 0, uneven ? h : 0, 1.0f);
+  if (uneven) lightField(picture, light);
   if (dusty) stampDust(picture, axis, rng, stray, light);
   if (texture.granuleDensity > 0.0) stampGranules(picture, axis, rng, stray);
 
@@ -447,7 +450,7 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
         share += grain * body;
       }
       level += contrast * share;
-      green.at(x, y) = float(level * light.at(x, y));
+      green.at(x, y) = float(uneven ? level * light.at(x, y) : level);
     }
   return green;
 }
@@ -559,7 +562,9 @@ double opticsSigma(const FieldScene::Optics& optics) {
 }
 
 // The sensor: green, red and blue (in that order) with their noise.
-std::array<Plane, 3> expose(const IndependentPicture& picture, const Plane& green) {
+// `take(i, green, red, blue)` receives pixel i's levels.
+template <class Take>
+void expose(const IndependentPicture& picture, const Plane& green, Take&& take) {
   const samples::FibreLayout& summary = picture.summary;
   const FieldScene::Sensor& sensor = picture.scene.sensor;
   const FieldScene::Channels& channels = picture.scene.channels;
@@ -574,23 +579,19 @@ std::array<Plane, 3> expose(const IndependentPicture& picture, const Plane& gree
   const double redScale = (channels.redFibre - channels.redBackground) / contrast;
   const double blueScale = (channels.blueFibre - channels.blueBackground) / contrast;
   const double read2 = sensor.readNoise * sensor.readNoise;
-  const auto noisy = [&](double level, double fixed, double unit) {
-    return float(level + fixed + std::sqrt(read2 + sensor.shotGain * std::max(level, 0.0)) * unit);
-  };
-  std::array<Plane, 3> planes{Plane(w, h, 0.0f), Plane(w, h, 0.0f), Plane(w, h, 0.0f)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const double g = green.at(x, y),
                    fixed = rowOffsets[std::size_t(y)] + columnOffsets[std::size_t(x)];
+      // Red and blue take green's noise size: nothing measures them.
+      const double sigma = std::sqrt(read2 + sensor.shotGain * std::max(g, 0.0));
       double redUnit, blueUnit;
       bellPair(rng, redUnit, blueUnit);
-      planes[0].at(x, y) = noisy(g, fixed, bell(rng));
-      planes[1].at(x, y) =
-          noisy(channels.redBackground + (g - background) * redScale, fixed, redUnit);
-      planes[2].at(x, y) =
-          noisy(channels.blueBackground + (g - background) * blueScale, fixed, blueUnit);
+      const double noisyGreen = g + fixed + sigma * bell(rng);
+      take(std::size_t(y) * std::size_t(w) + std::size_t(x), noisyGreen,
+           channels.redBackground + (g - background) * redScale + fixed + sigma * redUnit,
+           channels.blueBackground + (g - background) * blueScale + fixed + sigma * blueUnit);
     }
-  return planes;
 }
 
 // An RGGB mosaic (red on even rows and columns) and its bilinear demosaicing.
@@ -628,20 +629,27 @@ void throughMosaic(std::array<Plane, 3>& planes) {
     }
 }
 
-// Unsharp masking against a 3 x 3 binomial smoothing.
+// Unsharp masking against a 3 x 3 binomial smoothing (borders repeated).
 void sharpen(Plane& plane, double amount) {
   const int w = plane.width, h = plane.height;
+  if (w < 2) return;
   Plane across(w, h, 0.0f);
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
+    const float* in = &plane.values[std::size_t(y) * std::size_t(w)];
+    float* out = &across.values[std::size_t(y) * std::size_t(w)];
+    out[0] = 0.75f * in[0] + 0.25f * in[1];
+    for (int x = 1; x + 1 < w; ++x) out[x] = 0.25f * (in[x - 1] + in[x + 1]) + 0.5f * in[x];
+    out[w - 1] = 0.75f * in[w - 1] + 0.25f * in[w - 2];
+  }
+  const auto gain = float(amount);
+  for (int y = 0; y < h; ++y) {
+    const float* above = &across.values[std::size_t(std::max(y - 1, 0)) * std::size_t(w)];
+    const float* level = &across.values[std::size_t(y) * std::size_t(w)];
+    const float* below = &across.values[std::size_t(std::min(y + 1, h - 1)) * std::size_t(w)];
+    float* row = &plane.values[std::size_t(y) * std::size_t(w)];
     for (int x = 0; x < w; ++x)
-      across.at(x, y) = 0.25f * plane.at(std::max(x - 1, 0), y) + 0.5f * plane.at(x, y) +
-                        0.25f * plane.at(std::min(x + 1, w - 1), y);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const float smooth = 0.25f * across.at(x, std::max(y - 1, 0)) + 0.5f * across.at(x, y) +
-                           0.25f * across.at(x, std::min(y + 1, h - 1));
-      plane.at(x, y) += float(amount) * (plane.at(x, y) - smooth);
-    }
+      row[x] += gain * (row[x] - (0.25f * (above[x] + below[x]) + 0.5f * level[x]));
+  }
 }
 
 std::uint8_t toByte(double level) {
@@ -652,44 +660,44 @@ std::uint8_t toByte(double level) {
 // 8 x 8 block cosine coding: each block's coefficients rounded to steps growing with
 // frequency, all scaled by the quality as a camera's encoder does.
 class BlockCoder {
-  using Block = double[8][8];
+  using Block = float[8][8];
 
  public:
   explicit BlockCoder(int quality) {
     for (int k = 0; k < 8; ++k)
       for (int n = 0; n < 8; ++n)
         transposed_[n][k] = basis_[k][n] =
-            (k == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * n + 1) * k * pi / 16.0);
+            float((k == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * n + 1) * k * pi / 16.0));
     const double scale = quality < 50 ? 50.0 / quality : (100.0 - quality) / 50.0;
     for (int u = 0; u < 8; ++u)
       for (int v = 0; v < 8; ++v) {
-        luma_[std::size_t(u * 8 + v)] =
-            std::max(1.0, std::floor(16.0 * scale * (0.6 + 0.35 * (u + v) + 0.04 * u * v) + 0.5));
+        luma_[std::size_t(u * 8 + v)] = float(
+            std::max(1.0, std::floor(16.0 * scale * (0.6 + 0.35 * (u + v) + 0.04 * u * v) + 0.5)));
         chroma_[std::size_t(u * 8 + v)] =
-            std::max(1.0, std::floor(16.0 * scale * (1.1 + 0.55 * (u + v)) + 0.5));
+            float(std::max(1.0, std::floor(16.0 * scale * (1.1 + 0.55 * (u + v)) + 0.5)));
       }
   }
   // `plane` is width x height, both multiples of 8.
-  void code(std::vector<double>& plane, int width, int height, bool chroma) const {
-    const std::array<double, 64>& steps = chroma ? chroma_ : luma_;
+  void code(std::vector<float>& plane, int width, int height, bool chroma) const {
+    const std::array<float, 64>& steps = chroma ? chroma_ : luma_;
     Block block;
     for (int by = 0; by < height; by += 8)
       for (int bx = 0; bx < width; bx += 8) {
         for (int m = 0; m < 8; ++m)
           for (int n = 0; n < 8; ++n)
             block[m][n] =
-                plane[std::size_t(by + m) * std::size_t(width) + std::size_t(bx + n)] - 128.0;
+                plane[std::size_t(by + m) * std::size_t(width) + std::size_t(bx + n)] - 128.0f;
         transform(block, basis_, transposed_);
         for (int u = 0; u < 8; ++u)
           for (int v = 0; v < 8; ++v) {
-            const double step = steps[std::size_t(u * 8 + v)];
-            block[u][v] = std::nearbyint(block[u][v] / step) * step;
+            const float step = steps[std::size_t(u * 8 + v)], units = block[u][v] / step;
+            block[u][v] = float(int(units + (units < 0.0f ? -0.5f : 0.5f))) * step;
           }
         transform(block, transposed_, basis_);
         for (int m = 0; m < 8; ++m)
           for (int n = 0; n < 8; ++n)
             plane[std::size_t(by + m) * std::size_t(width) + std::size_t(bx + n)] =
-                block[m][n] + 128.0;
+                block[m][n] + 128.0f;
       }
   }
 
@@ -702,7 +710,7 @@ class BlockCoder {
       for (int c = 0; c < 8; ++c)
         for (int b = 0; b < 8; ++b) t[a][b] += m[a][c] * x[c][b];
     for (int a = 0; a < 8; ++a) {
-      double row[8] = {};
+      float row[8] = {};
       for (int c = 0; c < 8; ++c)
         for (int b = 0; b < 8; ++b) row[b] += t[a][c] * mt[c][b];
       for (int b = 0; b < 8; ++b) x[a][b] = row[b];
@@ -710,24 +718,24 @@ class BlockCoder {
   }
 
   Block basis_, transposed_;
-  std::array<double, 64> luma_{}, chroma_{};
+  std::array<float, 64> luma_{}, chroma_{};
 };
 
 void throughJpeg(std::vector<std::uint8_t>& bytes, int w, int h, int quality) {
   const int pw = (w + 15) / 16 * 16, ph = (h + 15) / 16 * 16, cw = pw / 2, ch = ph / 2;
-  std::vector<double> luma(std::size_t(pw) * std::size_t(ph)),
-      blueDiff(std::size_t(cw) * std::size_t(ch), 0.0), redDiff(blueDiff.size(), 0.0);
+  std::vector<float> luma(std::size_t(pw) * std::size_t(ph)),
+      blueDiff(std::size_t(cw) * std::size_t(ch), 0.0f), redDiff(blueDiff.size(), 0.0f);
   for (int y = 0; y < ph; ++y)
     for (int x = 0; x < pw; ++x) {
       const std::uint8_t* p = &bytes[(std::size_t(std::min(y, h - 1)) * std::size_t(w) +
                                       std::size_t(std::min(x, w - 1))) *
                                      3];
-      const double b = p[0], g = p[1], r = p[2];
-      const double lum = 0.299 * r + 0.587 * g + 0.114 * b;
+      const float b = p[0], g = p[1], r = p[2];
+      const float lum = 0.299f * r + 0.587f * g + 0.114f * b;
       luma[std::size_t(y) * std::size_t(pw) + std::size_t(x)] = lum;
       const std::size_t c = std::size_t(y / 2) * std::size_t(cw) + std::size_t(x / 2);
-      blueDiff[c] += 0.25 * (128.0 + 0.564 * (b - lum));
-      redDiff[c] += 0.25 * (128.0 + 0.713 * (r - lum));
+      blueDiff[c] += 0.25f * (128.0f + 0.564f * (b - lum));
+      redDiff[c] += 0.25f * (128.0f + 0.713f * (r - lum));
     }
   const BlockCoder coder(quality);
   coder.code(luma, pw, ph, false);
@@ -737,7 +745,7 @@ void throughJpeg(std::vector<std::uint8_t>& bytes, int w, int h, int quality) {
     for (int x = 0; x < w; ++x) {
       const double lum = luma[std::size_t(y) * std::size_t(pw) + std::size_t(x)];
       const std::size_t c = std::size_t(y / 2) * std::size_t(cw) + std::size_t(x / 2);
-      const double cb = blueDiff[c] - 128.0, cr = redDiff[c] - 128.0;
+      const double cb = blueDiff[c] - 128.0, cr = redDiff[c] - 128.0f;
       std::uint8_t* p = &bytes[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
       p[0] = toByte(lum + 1.772 * cb);
       p[1] = toByte(lum - 0.344 * cb - 0.714 * cr);
@@ -745,10 +753,13 @@ void throughJpeg(std::vector<std::uint8_t>& bytes, int w, int h, int quality) {
     }
 }
 
-// Levels of one channel for a contrast: dark fibres on a bright field, or bright on dark.
-void chooseLevels(NoiseSource& rng, int contrast, bool darkFibre, int& background, int& fibre) {
+// Levels of one channel for a contrast: dark fibres on a bright field (at least `brightest`),
+// or bright on dark.
+void chooseLevels(NoiseSource& rng, int contrast, bool darkFibre, int& background, int& fibre,
+                  int brightest = 120) {
   if (darkFibre) {
-    background = uniformInt(rng, std::max(120, contrast + 10), std::max(240, contrast + 10));
+    const int lowest = std::max(brightest, contrast + 10);
+    background = uniformInt(rng, lowest, std::max(240, lowest));
     fibre = background - contrast;
   } else {
     background = uniformInt(rng, 5, std::max(5, std::min(60, 245 - contrast)));
@@ -937,11 +948,12 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
       scene.camera.sharpen = chance(rng, 0.5) ? uniform(rng, 0.3, 1.2) : 0.0;
       break;
     case Category::Colour: {
-      // A stained fibre or a tinted light: red and/or blue carry more contrast than green.
+      // A stained fibre under a tinted light: red and/or blue brighter than green, with more
+      // contrast.
       const double mode = rng.next();
       const auto stronger = [&](int& background, int& fibre) {
         const int own = std::min(225, int(std::lround(contrast * uniform(rng, 1.4, 2.8))));
-        chooseLevels(rng, own, darkFibre, background, fibre);
+        chooseLevels(rng, own, darkFibre, background, fibre, summary.backgroundGreen);
       };
       if (mode < 0.67) stronger(channels.redBackground, channels.redFibre);
       if (mode >= 0.33) stronger(channels.blueBackground, channels.blueFibre);
@@ -987,16 +999,28 @@ std::vector<IndependentPicture> chooseIndependentPictures(std::uint64_t seed, in
 std::vector<std::uint8_t> drawIndependentPicture(const IndependentPicture& picture) {
   const int w = picture.summary.width, h = picture.summary.height;
   NoiseSource rng(picture.summary.seed);
-  std::array<Plane, 3> planes =
-      expose(picture, throughOptics(drawScene(picture, rng), picture.scene.optics));
-  if (picture.scene.sensor.bayer) throughMosaic(planes);
-  if (picture.scene.camera.sharpen > 0.0)
-    for (Plane& plane : planes) sharpen(plane, picture.scene.camera.sharpen);
+  const Plane green = throughOptics(drawScene(picture, rng), picture.scene.optics);
   std::vector<std::uint8_t> bytes(std::size_t(w) * std::size_t(h) * 3);
-  for (std::size_t i = 0; i < std::size_t(w) * std::size_t(h); ++i) {
-    bytes[3 * i + 0] = toByte(planes[2].values[i]);
-    bytes[3 * i + 1] = toByte(planes[0].values[i]);
-    bytes[3 * i + 2] = toByte(planes[1].values[i]);
+  const auto store = [&](std::size_t i, double g, double r, double b) {
+    bytes[3 * i + 0] = toByte(b);
+    bytes[3 * i + 1] = toByte(g);
+    bytes[3 * i + 2] = toByte(r);
+  };
+  const double sharpening = picture.scene.camera.sharpen;
+  if (picture.scene.sensor.bayer || sharpening > 0.0) {  // the camera works on the levels
+    std::array<Plane, 3> planes{Plane(w, h, 0.0f), Plane(w, h, 0.0f), Plane(w, h, 0.0f)};
+    expose(picture, green, [&](std::size_t i, double g, double r, double b) {
+      planes[0].values[i] = float(g);
+      planes[1].values[i] = float(r);
+      planes[2].values[i] = float(b);
+    });
+    if (picture.scene.sensor.bayer) throughMosaic(planes);
+    if (sharpening > 0.0)
+      for (Plane& plane : planes) sharpen(plane, sharpening);
+    for (std::size_t i = 0; i < std::size_t(w) * std::size_t(h); ++i)
+      store(i, planes[0].values[i], planes[1].values[i], planes[2].values[i]);
+  } else {
+    expose(picture, green, store);
   }
   if (picture.scene.camera.jpegQuality > 0)
     throughJpeg(bytes, w, h, picture.scene.camera.jpegQuality);
@@ -1005,54 +1029,34 @@ std::vector<std::uint8_t> drawIndependentPicture(const IndependentPicture& pictu
 
 std::string independentDrawingDescription() {
   return "The independent drawing paints each fibre's body as a band of known half width whose "
-         "edges rise "
-         "across 1 px, so the true width is the distance between the halfway points of those "
-         "rises; every "
-         "trouble is added on top, then uneven light multiplies the scene, the optics blur it (a "
-         "Gaussian "
-         "of sigma 0.5..1.3 px), the sensor adds noise that grows with the level (read noise "
-         "0.8..4 grey "
-         "levels plus shot noise) and the picture is rounded to bytes. Dark fibres on a bright "
-         "field "
-         "absorb (overlaps multiply) and bright fibres on a dark field scatter (overlaps add), "
-         "alternately; "
-         "sizes are camera formats from 800 x 600 to 1600 x 1200, widths 15..250 px (log-uniform), "
-         "angles "
-         "within +-20 degrees, contrasts 50..180. *Parallel neighbour*: a second fibre 0.4..1.5 "
-         "times as "
-         "wide at 0.8..1.15 times the level, 2..40 px away, half of them turned up to 0.25 "
-         "degrees. "
-         "*Rim*: a line just inside each edge that rises sharply and tails off inward (peak 0.8..4 "
-         "px in, "
-         "+-15..70 % of the contrast), sometimes weaker on one side or only along parts of the "
-         "fibre; or "
-         "a glass fibre acting as a lens, with broad dark borders and a bright line along its "
-         "axis. "
+         "edges rise across 1 px, so the true width is the distance between the halfway points of "
+         "those rises; every trouble is added on top, then uneven light multiplies the scene, the "
+         "optics blur it (a Gaussian of sigma 0.5..1.3 px), the sensor adds noise that grows with "
+         "the level (read noise 0.8..4 grey levels plus shot noise) and the picture is rounded to "
+         "bytes. Dark fibres on a bright field absorb (overlaps multiply) and bright fibres on a "
+         "dark field scatter (overlaps add), alternately; sizes are camera formats from 800 x 600 "
+         "to 1600 x 1200, widths 15..250 px (log-uniform), angles within +-20 degrees, contrasts "
+         "50..180. *Parallel neighbour*: a second fibre 0.4..1.5 times as wide at 0.8..1.15 times "
+         "the level, 2..40 px away, half of them turned up to 0.25 degrees. *Rim*: a line just "
+         "inside each edge that rises sharply and tails off inward (peak 0.8..4 px in, +-15..70 % "
+         "of the contrast), sometimes weaker on one side or only along parts of the fibre; or a "
+         "glass fibre acting as a lens, with broad dark borders and a bright line along its axis. "
          "*Halo*: damped ringing fringes outside the edges (period 4..16 px, one to several "
-         "fringes), "
-         "mostly opposite to the fibre, or a long scattered-light glow. *Uneven light*: a cos^4 "
-         "vignette, a linear ramp, a broad hot spot and fixed row and column offsets, one to four "
-         "of them. "
-         "*Dust*: soft shadows of out-of-focus dust with darker rims, curved hairs, sharp specks, "
-         "and one "
-         "to four specks on the middle column across the fibre. *Crossing*: another fibre at "
-         "25..90 "
-         "degrees anywhere along the axis. *Bend*: a parabolic bow of 3..60 px at the ends and/or "
-         "a gentle "
-         "wave. *Texture*: fibrils along the fibre (sometimes twisted), cuticle scales across it "
-         "whose "
-         "free edges may stand out of the outline, pigment granules and a broken medulla. *Steep "
-         "tilt*: "
-         "25..35 degrees. *JPEG*: optional unsharp masking, then 8 x 8 cosine blocks of YCbCr with "
-         "chroma "
-         "halved each way, quality 15..90, on our own step table. *Colour*: green contrast 40..80 "
-         "with red "
-         "and/or blue 1.4..2.8 times stronger, seen through an RGGB mosaic and bilinear "
-         "demosaicing. *Low "
-         "contrast*: 20..40 grey levels. *Very thin*: 8..14 px; *very wide*: 250..400 px. *Off the "
-         "centre*: the axis 0.8..3 half widths off the middle row. *Picture blur*: a Gaussian of "
-         "sigma "
-         "0.4..4 px, a defocus disc or a ring of radius 1..6 px.";
+         "fringes), mostly opposite to the fibre, or a long scattered-light glow. *Uneven light*: "
+         "a cos^4 vignette, a linear ramp, a broad hot spot and fixed row and column offsets, one "
+         "to four of them. *Dust*: soft shadows of out-of-focus dust with darker rims, curved "
+         "hairs, sharp specks, and one to four specks on the middle column across the fibre. "
+         "*Crossing*: another fibre at 25..90 degrees anywhere along the axis. *Bend*: a parabolic "
+         "bow of 3..60 px at the ends and/or a gentle wave. *Texture*: fibrils along the fibre "
+         "(sometimes twisted), cuticle scales across it whose free edges may stand out of the "
+         "outline, pigment granules and a broken medulla. *Steep tilt*: 25..35 degrees. *JPEG*: "
+         "optional unsharp masking, then 8 x 8 cosine blocks of YCbCr with chroma halved each "
+         "way, quality 15..90, on our own step table. *Colour*: green contrast 40..80, red and/or "
+         "blue brighter with 1.4..2.8 times that contrast, seen through an RGGB mosaic and "
+         "bilinear demosaicing. *Low contrast*: 20..40 grey levels. *Very thin*: 8..14 px; *very "
+         "wide*: 250..400 px. *Off the centre*: the axis 0.8..3 half widths off the middle row. "
+         "*Picture blur*: a Gaussian of sigma 0.4..4 px, a defocus disc or a ring of radius "
+         "1..6 px.";
 }
 
 }  // namespace merovac::study
