@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Verdict::Suspect, SuspectReason::NotOnePlateau},
         // A bright rim 4 px wide inside both edges pulls the chain's lines inwards.
         DrawnCase{"innerRim", with({.rimWidth = 4.0, .rimLevel = 90.0}), Verdict::Suspect, SuspectReason::Disagree},
+        // A dark rim inside, most of the way to the background's level: a thin outer step at
+        // the true edge, then the rim, then a strong inner step. The edge measurement sees
+        // both steps, and that leaves it too uncertain to confirm the width.
+        DrawnCase{"innerDarkRim", with({.rimWidth = 3.0, .rimLevel = -90.0}), Verdict::Suspect,
+                  SuspectReason::EdgesUncertain},
         // A dark halo outside moves the chain's lines a little, the signed edges hardly.
         DrawnCase{"outerHalo", with({.haloWidth = 4.0, .haloLevel = -25.0}), Verdict::Ok, SuspectReason::None}),
     [](const ::testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });

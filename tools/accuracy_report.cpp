@@ -10,6 +10,7 @@
 #include "platform/safe_write.hpp"
 #include "quality/advice.hpp"
 #include "tools/accuracy_study.hpp"
+#include "tools/independent_fibre.hpp"
 
 namespace merovac::study {
 namespace {
@@ -623,12 +624,18 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "picture, rims and halos included; rims 1.5–6 px of 20–100 % of the contrast, halos "
         "2–10 px of 10–60 %, neighbours 0.4–2 times as wide and 2–40 px away, texture 1.3 times "
         "as strong). The fresh sets, from a seed never looked at while choosing, were drawn and "
-        "measured only to be reported.\n\n";
+        "measured only to be reported: with both drawings, and with a third, independent one "
+        "that another person wrote from their own idea of the trouble without seeing the rule "
+        "or these tables (`tools/independent_fibre.cpp`):\n\n"
+     << independentDrawingDescription() << "\n\n";
   std::vector<std::pair<std::string, const StudyRun*>> runs;
   for (const StudyRun& run : tuning)
     runs.push_back({run.drawing == Drawing::Tuned ? "The tuning seed" : "The tuning seed, another drawing", &run});
   for (const StudyRun& run : fresh)
-    runs.push_back({run.drawing == Drawing::Tuned ? "A fresh seed" : "A fresh seed, another drawing", &run});
+    runs.push_back({run.drawing == Drawing::Tuned   ? "A fresh seed"
+                     : run.drawing == Drawing::Other ? "A fresh seed, another drawing"
+                                                     : "A fresh seed, an independent drawing",
+                    &run});
   for (const auto& [what, run] : runs) {
     md << "### " << what << " (" << run->seed << ", " << run->fibres.size() << " pictures)\n\n";
     for (std::size_t s = 0; s < sets.size(); ++s) {

@@ -14,6 +14,7 @@
 
 #include "platform/temporary_name.hpp"
 #include "tools/accuracy_study.hpp"
+#include "tools/independent_fibre.hpp"
 
 namespace {
 
@@ -115,16 +116,28 @@ std::string commandLine(int argc, char** argv) {
   return line;
 }
 
-StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& workFolder,
-             Drawing drawing = Drawing::Tuned) {
+StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& workFolder, Drawing drawing) {
   StudyRun study;
   study.seed = seed;
   study.drawing = drawing;
-  FieldFibres field = chooseFieldFibres(seed, count, drawing);
-  study.fibres = std::move(field.fibres);
-  study.categories = std::move(field.categories);
-  study.trials = measureFibres(study.fibres, o.sets, o.threads, workFolder);
-  measureAdvice(study, o.sets, o.threads, workFolder);
+  std::vector<IndependentPicture> pictures;
+  Drawer draw;
+  if (drawing == Drawing::Independent) {
+    pictures = chooseIndependentPictures(seed, count);
+    for (const IndependentPicture& picture : pictures) {
+      study.fibres.push_back(picture.summary);
+      study.categories.push_back(picture.category);
+    }
+    draw = [&](std::size_t i) { return drawIndependentPicture(pictures[i]); };
+  } else {
+    FieldFibres field = chooseFieldFibres(seed, count, drawing);
+    study.fibres = std::move(field.fibres);
+    study.categories = std::move(field.categories);
+  }
+  study.trials = measureFibres(study.fibres, o.sets, o.threads, workFolder, draw);
+  measureAdvice(study, o.sets, o.threads, workFolder, draw);
+  if (!o.trials.empty())
+    writeTrialTable(o.trials + "-" + std::to_string(seed) + "-" + drawingName(drawing) + ".csv", o.sets, study);
   return study;
 }
 
@@ -152,20 +165,14 @@ int main(int argc, char** argv) {
   try {
     workFolder = newWorkFolder();
     fs::create_directories(options.folder);
-    const auto both = [&](std::uint64_t seed, int count) {
-      std::vector<StudyRun> runs;
-      for (const Drawing drawing : {Drawing::Tuned, Drawing::Other}) {
-        runs.push_back(run(seed, count, options, workFolder, drawing));
-        if (!options.trials.empty())
-          writeTrialTable(options.trials + "-" + std::to_string(seed) + "-" + drawingName(drawing) + ".csv",
-                          options.sets, runs.back());
-      }
-      return runs;
-    };
-    const std::vector<StudyRun> tuning = both(options.seed, options.count);
-    if (!options.tuningOnly)
-      writeReport(options.folder, options.sets, tuning, both(options.freshSeed, options.freshCount),
-                  commandLine(argc, argv));
+    std::vector<StudyRun> tuning, fresh;
+    for (const Drawing drawing : {Drawing::Tuned, Drawing::Other})
+      tuning.push_back(run(options.seed, options.count, options, workFolder, drawing));
+    if (!options.tuningOnly) {
+      for (const Drawing drawing : {Drawing::Tuned, Drawing::Other, Drawing::Independent})
+        fresh.push_back(run(options.freshSeed, options.freshCount, options, workFolder, drawing));
+      writeReport(options.folder, options.sets, tuning, fresh, commandLine(argc, argv));
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "accuracy-study: %s\n", e.what());
     std::error_code ignored;
