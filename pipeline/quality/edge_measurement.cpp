@@ -54,14 +54,10 @@ class GreenPicture {
 };
 
 struct Group {
-  int firstColumn = 0;
+  int middleColumn = 0;
   double lowerDistance = 0.0;  // the mean distance from the upper line to the lower one
-  // The columns' mean profiles, centred `upperShift` and `lowerShift` px along the normal from
-  // the lines (inwards positive for the upper, outwards for the lower one).
-  double upperShift = 0.0, lowerShift = 0.0;
-  Profile upper{};
+  Profile upper{};             // the columns' mean profiles
   Profile lower{};
-  int middleColumn() const { return firstColumn + EdgeGroupColumns / 2; }
 };
 
 // The smoothed derivative of a profile, times `sign`; 0 outside Margin..ProfileLength-1-Margin.
@@ -130,42 +126,35 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   const double towardsLower = ny - aL * nx;  // > 0: the lines are within 90 degrees of each other
   if (!(towardsLower > 0.0)) return result;
 
-  // Each column's profiles are centred on its point on the upper line and on the point where
-  // the normal from there meets the lower line, each moved by the group's shift.
-  const auto sample = [&](Group& group) {
-    group.upper.fill(0.0);
-    group.lower.fill(0.0);
-    group.lowerDistance = 0.0;
-    for (int x = group.firstColumn; x < group.firstColumn + EdgeGroupColumns; ++x) {
+  // Each column's profiles start at its point on the upper line; the lower ones at the point
+  // where the normal from there meets the lower line.
+  std::vector<Group> groups;
+  for (int first = 0; first + EdgeGroupColumns <= W; first += EdgeGroupColumns) {
+    Group group;
+    group.middleColumn = first + EdgeGroupColumns / 2;
+    bool inside = true;
+    for (int x = first; x < first + EdgeGroupColumns && inside; ++x) {
       const double sx = double(x), sy = aU * double(x) + bU;
       const double distance = (aL * sx + bL - sy) / towardsLower;
       group.lowerDistance += distance / double(EdgeGroupColumns);
-      for (int i = 0; i < ProfileLength; ++i) {
+      for (int i = 0; i < ProfileLength && inside; ++i) {
         const double t = double(i - EdgeReachPx);
-        const double tUp = t + group.upperShift, tLow = distance + group.lowerShift + t;
-        const std::optional<double> up = green.at(sx + tUp * nx, sy + tUp * ny);
-        const std::optional<double> low = green.at(sx + tLow * nx, sy + tLow * ny);
-        if (!up || !low) return false;
+        const std::optional<double> up = green.at(sx + t * nx, sy + t * ny);
+        const std::optional<double> low = green.at(sx + (distance + t) * nx, sy + (distance + t) * ny);
+        inside = up && low;
+        if (!inside) break;
         group.upper[i] += *up / double(EdgeGroupColumns);
         group.lower[i] += *low / double(EdgeGroupColumns);
       }
     }
-    return true;
-  };
-  std::vector<Group> groups;
-  for (int first = 0; first + EdgeGroupColumns <= W; first += EdgeGroupColumns) {
-    Group group;
-    group.firstColumn = first;
     // A fibre thinner than the smoothing's reach has no edges to tell apart.
-    if (sample(group) && group.lowerDistance >= double(2 * Margin)) groups.push_back(group);
+    if (inside && group.lowerDistance >= double(2 * Margin)) groups.push_back(group);
   }
   if (groups.empty()) return result;
 
   // The fibre's side against the background's: inside minus outside, the inside taken no
   // further than the middle between the lines.
-  const auto halfwayOf = [](const Group& g) {
-    return int(std::floor((g.lowerDistance + g.lowerShift - g.upperShift) / 2.0));
-  };
+  const auto halfwayOf = [](const Group& g) { return int(std::floor(g.lowerDistance / 2.0)); };
   std::vector<double> steps;
   for (const Group& g : groups) {
     const int halfway = halfwayOf(g);
@@ -177,61 +166,28 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   const double sign = contrast > 0.0 ? 1.0 : -1.0;
   const double minSlope = MinEdgeSlopeShare * std::abs(contrast);
 
-  // The edges are followed from the middle group outwards, both ways: a group's profiles are
-  // centred where its neighbour found the edge once that lies more than TrackSlackPx off its
-  // line, so that a bent fibre's edges stay in reach where the straight lines leave them.
-  constexpr double TrackSlackPx = 3.0;
-  struct Found {
-    double topT = 0.0, bottomT = 0.0;  // along the normal from the upper line
-    bool found = false;
-  };
-  std::vector<Found> found(groups.size());
-  std::vector<double> slopes, twoSteps;
-  const auto follow = [&](std::size_t from, std::ptrdiff_t step) {
-    double upperShift = 0.0, lowerShift = 0.0;
-    for (std::ptrdiff_t k = std::ptrdiff_t(from); k >= 0 && k < std::ptrdiff_t(groups.size()); k += step) {
-      Group& g = groups[std::size_t(k)];
-      if (upperShift != g.upperShift || lowerShift != g.lowerShift) {
-        g.upperShift = upperShift;
-        g.lowerShift = lowerShift;
-        if (!sample(g)) continue;
-      }
-      // Neither edge is looked for beyond the middle between the two profiles' centres.
-      const int halfway = halfwayOf(g);
-      const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
-      const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
-      const Profile topSlope = signedSlope(g.upper, sign);
-      const Profile bottomSlope = signedSlope(g.lower, -sign);
-      const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
-      const std::optional<LocatedEdge> bottom = outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
-      if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) continue;
-      Found& f = found[std::size_t(k)];
-      f.found = true;
-      f.topT = g.upperShift + top->index - double(EdgeReachPx);
-      f.bottomT = g.lowerDistance + g.lowerShift + bottom->index - double(EdgeReachPx);
-      twoSteps.push_back(secondStepShare(topSlope, Margin, upperLast, *top));
-      twoSteps.push_back(secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom));
-      slopes.push_back(top->slope);
-      slopes.push_back(bottom->slope);
-      if (std::abs(f.topT - upperShift) > TrackSlackPx) upperShift = f.topT;
-      if (std::abs(f.bottomT - g.lowerDistance - lowerShift) > TrackSlackPx) lowerShift = f.bottomT - g.lowerDistance;
-    }
-  };
-  const int middleColumn = W / 2;
-  std::size_t middle = 0;
-  while (middle + 1 < groups.size() && groups[middle + 1].firstColumn <= middleColumn) ++middle;
-  follow(middle, 1);
-  if (middle > 0) follow(middle - 1, -1);
-
-  std::vector<double> widths, upperOffsets, lowerOffsets;
-  for (std::size_t k = 0; k < groups.size(); ++k) {
-    const Found& f = found[k];
-    if (!f.found) continue;
-    const double width = f.bottomT - f.topT;
+  std::vector<double> widths, upperOffsets, lowerOffsets, slopes, twoSteps;
+  for (const Group& g : groups) {
+    // Neither edge is looked for beyond the middle between the lines.
+    const int halfway = halfwayOf(g);
+    const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
+    const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
+    const Profile topSlope = signedSlope(g.upper, sign);
+    const Profile bottomSlope = signedSlope(g.lower, -sign);
+    const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
+    const std::optional<LocatedEdge> bottom = outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
+    if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) continue;
+    const double topT = top->index - double(EdgeReachPx);
+    const double bottomT = g.lowerDistance + bottom->index - double(EdgeReachPx);
+    twoSteps.push_back(secondStepShare(topSlope, Margin, upperLast, *top));
+    twoSteps.push_back(secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom));
+    const double width = bottomT - topT;
     widths.push_back(width);
-    upperOffsets.push_back(-f.topT);
-    lowerOffsets.push_back(f.bottomT - groups[k].lowerDistance);
-    result.alongFibre.push_back({float(groups[k].middleColumn()), float(width)});
+    upperOffsets.push_back(-topT);
+    lowerOffsets.push_back(bottomT - g.lowerDistance);
+    slopes.push_back(top->slope);
+    slopes.push_back(bottom->slope);
+    result.alongFibre.push_back({float(g.middleColumn), float(width)});
   }
   result.foundGroups = int(widths.size());
   result.foundShare = double(widths.size()) / double(groups.size());
@@ -246,9 +202,9 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   result.edgeRisePx = std::abs(contrast) / median(slopes);
   result.twoStepShare = median(twoSteps);
 
-  // The plateau: every other found group's middle column sampled between its located edges,
-  // left out within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has
-  // pixels; the median of each step over the groups.
+  // The plateau: every other group's middle column sampled between its located edges, left out
+  // within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has pixels; the
+  // median of each step over the groups.
   const double keepOut = 1.5 * result.edgeRisePx + 2.0;
   const int bins = int(std::floor(result.widthPx - 2.0 * keepOut));
   if (bins < 1) return result;
@@ -256,10 +212,9 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   std::vector<double> outside;
   for (std::size_t k = 0; k < groups.size(); k += 2) {
     const Group& g = groups[k];
-    if (!found[k].found) continue;
-    const double sx = double(g.middleColumn()), sy = aU * sx + bU;
-    const double top = found[k].topT + keepOut;
-    const double bottom = found[k].bottomT - keepOut;
+    const double sx = double(g.middleColumn), sy = aU * sx + bU;
+    const double top = keepOut - result.upperLineOffsetPx;
+    const double bottom = g.lowerDistance + result.lowerLineOffsetPx - keepOut;
     for (int b = 0; b < bins; ++b) {
       const double t = top + (double(b) + 0.5) * (bottom - top) / double(bins);
       if (const std::optional<double> level = green.at(sx + t * nx, sy + t * ny))
