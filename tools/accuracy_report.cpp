@@ -657,13 +657,23 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "more pixels than a sharp one (u_hidden). The wrong widths the rule calls ok on the "
         "fresh sets:\n\n";
   wrongOkTable(md, sets, fresh);
-  md << "\nPictures the chain refuses (a fibre off the centre, most dust, low contrast at LPF1 "
-        "1) have no width to judge and do not count in these tables.\n\n";
+  md << "\nOn the independent drawing no wrong width is called ok, but more right widths are "
+        "suspect than on the other two, in four kinds of picture: a defocused picture (a disc or "
+        "ring shaped blur) gives an edge whose slope has a flat top or two horns, so that the "
+        "edge measurement sees two steps and cannot confirm the width (`edges_uncertain`); a "
+        "fibre bowed by up to 60 px leaves the profiles along the straight lines at the "
+        "picture's ends (`edges_uncertain`); a glass fibre acting as a lens, with broad dark "
+        "borders inside its edges, and a fibre with a dark medulla are not one plateau between "
+        "the lines (`not_one_plateau`). In each the rule asks for another picture where the width "
+        "happens to be right, and telling these from the neighbours and gaps the same figures "
+        "catch would need an edge measurement that follows a bent edge and knows the blur's "
+        "shape. Pictures the chain refuses (a fibre off the centre, most dust, low contrast at "
+        "LPF1 1) have no width to judge and do not count in these tables.\n\n";
   md << "## Advice\n\n"
         "For a suspect or refused picture the chain runs again on pipelines of its own (the "
         "user's planes, marks and log stay as they are) with LPF1 2, 4 and 8 at the user's "
-        "threshold, then at the thresholds ";
-  for (const int t : AdviceThresholds) md << t << (t == AdviceThresholds[std::size(AdviceThresholds) - 1] ? "" : " and ");
+        "threshold, then at the threshold";
+  for (const int t : AdviceThresholds) md << (t == AdviceThresholds[0] ? std::size(AdviceThresholds) > 1 ? "s " : " " : ", ") << t;
   md << ", and the first setting that gives an ok width is the advice (`advice`, "
         "`advice_width_px`; \"S LPF1 = 4 vychází 40,00 px (ok)\"). An ok width under the new "
         "setting has passed the same rule, its agreement with its own edge measurement "

@@ -15,7 +15,7 @@ class PictureReader;
 // The settings advice tries, in this order: each threshold (the user's first, then those the
 // accuracy study lists) with LPF1 2, 4 and 8, the second low-pass filter as the user set it.
 inline constexpr double AdviceLpf1[] = {2.0, 4.0, 8.0};
-inline constexpr int AdviceThresholds[] = {30, 60};
+inline constexpr int AdviceThresholds[] = {120};
 
 // Finds advice for a suspect or refused picture by running the chain again on pipelines of
 // its own, so that the caller's planes, records, marks and log stay as they are. Made once
