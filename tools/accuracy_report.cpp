@@ -662,7 +662,7 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "ring shaped blur) gives an edge whose slope has a flat top or two horns, so that the "
         "edge measurement sees two steps and cannot confirm the width (`edges_uncertain`); a "
         "fibre bowed by up to 60 px leaves the profiles along the straight lines at the "
-        "picture's ends (`edges_uncertain`); a glass fibre acting as a lens, with broad dark "
+        "picture's ends (`edges_uncertain`, `edges_not_found`); a glass fibre acting as a lens, with broad dark "
         "borders inside its edges, and a few textured fibres are not one plateau between the "
         "lines (`not_one_plateau`). In each the rule asks for another picture where the width "
         "happens to be right, and telling these from the neighbours and gaps the same figures "
