@@ -54,10 +54,14 @@ class GreenPicture {
 };
 
 struct Group {
-  int middleColumn = 0;
+  int firstColumn = 0;
   double lowerDistance = 0.0;  // the mean distance from the upper line to the lower one
-  Profile upper{};             // the columns' mean profiles
+  // The columns' mean profiles, centred `upperShift` and `lowerShift` px along the normal from
+  // the lines (inwards positive for the upper, outwards for the lower one).
+  double upperShift = 0.0, lowerShift = 0.0;
+  Profile upper{};
   Profile lower{};
+  int middleColumn() const { return firstColumn + EdgeGroupColumns / 2; }
 };
 
 // The smoothed derivative of a profile, times `sign`; 0 outside Margin..ProfileLength-1-Margin.
@@ -126,35 +130,42 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   const double towardsLower = ny - aL * nx;  // > 0: the lines are within 90 degrees of each other
   if (!(towardsLower > 0.0)) return result;
 
-  // Each column's profiles start at its point on the upper line; the lower ones at the point
-  // where the normal from there meets the lower line.
-  std::vector<Group> groups;
-  for (int first = 0; first + EdgeGroupColumns <= W; first += EdgeGroupColumns) {
-    Group group;
-    group.middleColumn = first + EdgeGroupColumns / 2;
-    bool inside = true;
-    for (int x = first; x < first + EdgeGroupColumns && inside; ++x) {
+  // Each column's profiles are centred on its point on the upper line and on the point where
+  // the normal from there meets the lower line, each moved by the group's shift.
+  const auto sample = [&](Group& group) {
+    group.upper.fill(0.0);
+    group.lower.fill(0.0);
+    group.lowerDistance = 0.0;
+    for (int x = group.firstColumn; x < group.firstColumn + EdgeGroupColumns; ++x) {
       const double sx = double(x), sy = aU * double(x) + bU;
       const double distance = (aL * sx + bL - sy) / towardsLower;
       group.lowerDistance += distance / double(EdgeGroupColumns);
-      for (int i = 0; i < ProfileLength && inside; ++i) {
+      for (int i = 0; i < ProfileLength; ++i) {
         const double t = double(i - EdgeReachPx);
-        const std::optional<double> up = green.at(sx + t * nx, sy + t * ny);
-        const std::optional<double> low = green.at(sx + (distance + t) * nx, sy + (distance + t) * ny);
-        inside = up && low;
-        if (!inside) break;
+        const double tUp = t + group.upperShift, tLow = distance + group.lowerShift + t;
+        const std::optional<double> up = green.at(sx + tUp * nx, sy + tUp * ny);
+        const std::optional<double> low = green.at(sx + tLow * nx, sy + tLow * ny);
+        if (!up || !low) return false;
         group.upper[i] += *up / double(EdgeGroupColumns);
         group.lower[i] += *low / double(EdgeGroupColumns);
       }
     }
+    return true;
+  };
+  std::vector<Group> groups;
+  for (int first = 0; first + EdgeGroupColumns <= W; first += EdgeGroupColumns) {
+    Group group;
+    group.firstColumn = first;
     // A fibre thinner than the smoothing's reach has no edges to tell apart.
-    if (inside && group.lowerDistance >= double(2 * Margin)) groups.push_back(group);
+    if (sample(group) && group.lowerDistance >= double(2 * Margin)) groups.push_back(group);
   }
   if (groups.empty()) return result;
 
   // The fibre's side against the background's: inside minus outside, the inside taken no
   // further than the middle between the lines.
-  const auto halfwayOf = [](const Group& g) { return int(std::floor(g.lowerDistance / 2.0)); };
+  const auto halfwayOf = [](const Group& g) {
+    return int(std::floor((g.lowerDistance + g.lowerShift - g.upperShift) / 2.0));
+  };
   std::vector<double> steps;
   for (const Group& g : groups) {
     const int halfway = halfwayOf(g);
@@ -166,9 +177,13 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   const double sign = contrast > 0.0 ? 1.0 : -1.0;
   const double minSlope = MinEdgeSlopeShare * std::abs(contrast);
 
-  std::vector<double> widths, upperOffsets, lowerOffsets, slopes, twoSteps;
-  for (const Group& g : groups) {
-    // Neither edge is looked for beyond the middle between the lines.
+  // A group's two edges, each the outermost adequate peak of its profile's signed slope, no
+  // further in than the middle between the two profiles' centres.
+  struct Edges {
+    LocatedEdge top, bottom;
+    double topShare = 0.0, bottomShare = 0.0;  // edge_two_step of each
+  };
+  const auto locate = [&](const Group& g) -> std::optional<Edges> {
     const int halfway = halfwayOf(g);
     const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
     const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
@@ -176,18 +191,72 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
     const Profile bottomSlope = signedSlope(g.lower, -sign);
     const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
     const std::optional<LocatedEdge> bottom = outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
-    if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) continue;
-    const double topT = top->index - double(EdgeReachPx);
-    const double bottomT = g.lowerDistance + bottom->index - double(EdgeReachPx);
-    twoSteps.push_back(secondStepShare(topSlope, Margin, upperLast, *top));
-    twoSteps.push_back(secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom));
-    const double width = bottomT - topT;
+    if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) return std::nullopt;
+    return Edges{*top, *bottom, secondStepShare(topSlope, Margin, upperLast, *top),
+                 secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom)};
+  };
+
+  // The edges are followed from the group whose edges are steepest outwards, both ways: a
+  // group's profiles are centred where its neighbour found the edge once that lies more than
+  // TrackSlackPx off its line, so that a bent fibre's edges stay in reach where the straight
+  // lines leave them. Only an edge at least TrackStrengthShare as steep as the first group's
+  // moves the profiles: where the fibre has left the profile, what it finds is noise.
+  constexpr double TrackSlackPx = 3.0;
+  constexpr double TrackStrengthShare = 0.5;
+  std::size_t start = 0;
+  double startTop = 0.0, startBottom = 0.0;
+  for (std::size_t k = 0; k < groups.size(); ++k)
+    if (const std::optional<Edges> e = locate(groups[k]);
+        e && std::min(e->top.slope, e->bottom.slope) > std::min(startTop, startBottom)) {
+      start = k;
+      startTop = e->top.slope;
+      startBottom = e->bottom.slope;
+    }
+  if (startTop == 0.0) return result;
+  struct Found {
+    double topT = 0.0, bottomT = 0.0;  // along the normal from the upper line
+    bool found = false;
+  };
+  std::vector<Found> found(groups.size());
+  std::vector<double> slopes, twoSteps;
+  const auto follow = [&](std::size_t from, std::ptrdiff_t step) {
+    double upperShift = 0.0, lowerShift = 0.0;
+    for (std::ptrdiff_t k = std::ptrdiff_t(from); k >= 0 && k < std::ptrdiff_t(groups.size()); k += step) {
+      Group& g = groups[std::size_t(k)];
+      if (upperShift != g.upperShift || lowerShift != g.lowerShift) {
+        g.upperShift = upperShift;
+        g.lowerShift = lowerShift;
+        if (!sample(g)) continue;
+      }
+      const std::optional<Edges> e = locate(g);
+      if (!e) continue;
+      Found& f = found[std::size_t(k)];
+      f.found = true;
+      f.topT = g.upperShift + e->top.index - double(EdgeReachPx);
+      f.bottomT = g.lowerDistance + g.lowerShift + e->bottom.index - double(EdgeReachPx);
+      twoSteps.push_back(e->topShare);
+      twoSteps.push_back(e->bottomShare);
+      slopes.push_back(e->top.slope);
+      slopes.push_back(e->bottom.slope);
+      if (std::abs(f.topT - upperShift) > TrackSlackPx && e->top.slope >= TrackStrengthShare * startTop)
+        upperShift = f.topT;
+      if (std::abs(f.bottomT - g.lowerDistance - lowerShift) > TrackSlackPx &&
+          e->bottom.slope >= TrackStrengthShare * startBottom)
+        lowerShift = f.bottomT - g.lowerDistance;
+    }
+  };
+  follow(start, 1);
+  if (start > 0) follow(start - 1, -1);
+
+  std::vector<double> widths, upperOffsets, lowerOffsets;
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    const Found& f = found[k];
+    if (!f.found) continue;
+    const double width = f.bottomT - f.topT;
     widths.push_back(width);
-    upperOffsets.push_back(-topT);
-    lowerOffsets.push_back(bottomT - g.lowerDistance);
-    slopes.push_back(top->slope);
-    slopes.push_back(bottom->slope);
-    result.alongFibre.push_back({float(g.middleColumn), float(width)});
+    upperOffsets.push_back(-f.topT);
+    lowerOffsets.push_back(f.bottomT - groups[k].lowerDistance);
+    result.alongFibre.push_back({float(groups[k].middleColumn()), float(width)});
   }
   result.foundGroups = int(widths.size());
   result.foundShare = double(widths.size()) / double(groups.size());
@@ -202,9 +271,9 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   result.edgeRisePx = std::abs(contrast) / median(slopes);
   result.twoStepShare = median(twoSteps);
 
-  // The plateau: every other group's middle column sampled between its located edges, left out
-  // within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has pixels; the
-  // median of each step over the groups.
+  // The plateau: every other found group's middle column sampled between its located edges,
+  // left out within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has
+  // pixels; the median of each step over the groups.
   const double keepOut = 1.5 * result.edgeRisePx + 2.0;
   const int bins = int(std::floor(result.widthPx - 2.0 * keepOut));
   if (bins < 1) return result;
@@ -212,9 +281,10 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   std::vector<double> outside;
   for (std::size_t k = 0; k < groups.size(); k += 2) {
     const Group& g = groups[k];
-    const double sx = double(g.middleColumn), sy = aU * sx + bU;
-    const double top = keepOut - result.upperLineOffsetPx;
-    const double bottom = g.lowerDistance + result.lowerLineOffsetPx - keepOut;
+    if (!found[k].found) continue;
+    const double sx = double(g.middleColumn()), sy = aU * sx + bU;
+    const double top = found[k].topT + keepOut;
+    const double bottom = found[k].bottomT - keepOut;
     for (int b = 0; b < bins; ++b) {
       const double t = top + (double(b) + 0.5) * (bottom - top) / double(bins);
       if (const std::optional<double> level = green.at(sx + t * nx, sy + t * ny))
