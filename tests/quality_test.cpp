@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DrawnCase{"plain", plainFibre(), Verdict::Ok, SuspectReason::None},
         DrawnCase{"blurredPlain", with({.pictureBlur = 3.0}), Verdict::Ok, SuspectReason::None},
+        // Bent by 25 px at the ends: the straight lines leave the edges there, the edge
+        // measurement follows them.
+        DrawnCase{"bentFibre", with({.bendPx = 25.0}), Verdict::Ok, SuspectReason::None},
         // The chain's upper line lands on the neighbour: between the lines lies the gap.
         DrawnCase{"parallelNeighbour", with({.neighbourWidth = 60.0, .neighbourGap = 12.0, .neighbourSide = -1}),
                   Verdict::Suspect, SuspectReason::NotOnePlateau},

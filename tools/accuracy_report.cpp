@@ -576,7 +576,9 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
      << " adjacent columns, along the normal of the two fitted lines' mean direction, every "
         "column of the picture is sampled "
      << EdgeReachPx
-     << " px either side of each line; the group's mean profile is smoothed (binomial, σ 1 "
+     << " px either side of each line (a bent fibre's edges are followed: from the group whose "
+        "edges are steepest outwards, a group's profiles are centred where its neighbour found a "
+        "steep edge once that lies more than 3 px off the line); the group's mean profile is smoothed (binomial, σ 1 "
         "px: any wider, and a rim's thin outer step merges with its inner one) and "
         "differentiated, and the edge is the outermost peak of the derivative with the fibre's "
         "sign that reaches half the strongest one, to a fraction of a pixel by a parabola. "
