@@ -266,6 +266,14 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   std::vector<double> deviations;
   for (double w : widths) deviations.push_back(std::abs(w - result.widthPx));
   result.widthSdPx = 1.4826 * median(deviations);
+  // The part of that spread that changes slowly along the fibre: the noise alone makes
+  // neighbouring groups differ as much as any two.
+  if (widths.size() >= 3) {
+    std::vector<double> steps;
+    for (std::size_t k = 1; k < widths.size(); ++k) steps.push_back(std::abs(widths[k] - widths[k - 1]));
+    const double noise = 1.4826 * median(steps) / std::sqrt(2.0);
+    result.widthDriftPx = std::sqrt(std::max(0.0, result.widthSdPx * result.widthSdPx - noise * noise));
+  }
   result.upperLineOffsetPx = median(upperOffsets);
   result.lowerLineOffsetPx = median(lowerOffsets);
   result.edgeRisePx = std::abs(contrast) / median(slopes);

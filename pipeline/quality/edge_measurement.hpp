@@ -36,6 +36,9 @@ struct EdgeMeasurement {
   // 1.4826 times their median absolute deviation (edge_width_sd_px).
   double widthPx = 0.0;
   double widthSdPx = 0.0;
+  // The part of edge_width_sd_px that drifts along the fibre rather than scattering from group
+  // to group (a bent fibre, a width that changes): the median cannot average it away.
+  double widthDriftPx = 0.0;
   // Of the groups whose profiles lie inside the picture, the share where both edges were found.
   double foundShare = 0.0;
   int foundGroups = 0;

@@ -33,7 +33,8 @@ std::optional<WidthUncertainty> uncertaintyOf(const Measurement& m) {
   const double scatter = 1.2533 * e.widthSdPx / std::sqrt(double(e.foundGroups));
   const double bias = SharedBiasPx + (SharedBiasPerRise + SharedBiasPerTwoStep * e.twoStepShare) * e.edgeRisePx;
   u.edgePx = std::sqrt(scatter * scatter + bias * bias);
-  u.hiddenPx = HiddenBiasPerRise * std::max(0.0, e.edgeRisePx - HiddenFreeRisePx);
+  const double hiddenInEdge = HiddenBiasPerRise * std::max(0.0, e.edgeRisePx - HiddenFreeRisePx);
+  u.hiddenPx = std::sqrt(hiddenInEdge * hiddenInEdge + e.widthDriftPx * e.widthDriftPx);
   u.differencePx = double(m.width) - e.widthPx;
   u.marginPx = AgreementFloorPx + AgreementPerUncertainty * u.edgePx;
   u.expandedPx = 2.0 * std::sqrt(u.edgePx * u.edgePx + u.hiddenPx * u.hiddenPx + u.differencePx * u.differencePx);

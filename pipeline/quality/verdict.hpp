@@ -19,9 +19,12 @@ enum class Verdict { Ok, Suspect };
 // sqrt(groups found) is the standard error of the groups' median and u_bias = SharedBiasPx +
 // (SharedBiasPerRise + SharedBiasPerTwoStep * edge_two_step) * edge_rise_px the bias all groups
 // share, which their scatter cannot show: a blurred edge's and, more, an edge of two steps (a
-// rim, a halo). u_hidden = HiddenBiasPerRise * max(0, edge_rise_px - HiddenFreeRisePx) is what
-// an edge that rises over several pixels can hide: a rim blurred into its edge moves both
-// measurements alike and leaves no second step to see, by up to about its own width.
+// rim, a halo). u_hidden is what the edge measurement's median cannot show:
+// sqrt(u_rise^2 + drift^2), where u_rise = HiddenBiasPerRise * max(0, edge_rise_px -
+// HiddenFreeRisePx) is what an edge that rises over several pixels can hide (a rim blurred into
+// its edge moves both measurements alike and leaves no second step to see, by up to about its
+// own width) and drift the part of edge_width_sd_px that changes slowly along the fibre (a bent
+// fibre), which no number of groups averages away.
 inline constexpr double SharedBiasPx = 0.05;
 inline constexpr double SharedBiasPerRise = 0.02;
 inline constexpr double SharedBiasPerTwoStep = 0.15;
