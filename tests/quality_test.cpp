@@ -137,6 +137,13 @@ TEST(Verdict, UncertaintyIsFormedFromTheScatterTheBiasesAndTheDisagreement) {
   EXPECT_DOUBLE_EQ(w->hiddenPx, 2.0 * HiddenBiasPerRise);
   EXPECT_DOUBLE_EQ(w->marginPx, AgreementFloorPx + AgreementPerUncertainty * w->edgePx);
   EXPECT_DOUBLE_EQ(w->expandedPx, 2.0 * std::sqrt(w->edgePx * w->edgePx + w->hiddenPx * w->hiddenPx + 0.25));
+
+  // A width that drifts along the fibre counts in full, whatever the number of groups.
+  Measurement drifting = wide;
+  drifting.edges.widthDriftPx = 1.5;
+  const std::optional<WidthUncertainty> d = uncertaintyOf(drifting);
+  EXPECT_DOUBLE_EQ(d->hiddenPx, std::sqrt(w->hiddenPx * w->hiddenPx + 1.5 * 1.5));
+  EXPECT_DOUBLE_EQ(d->marginPx, w->marginPx);
 }
 
 // Each part of the rule just inside and just outside its threshold.

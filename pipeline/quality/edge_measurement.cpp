@@ -203,15 +203,19 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   // moves the profiles: where the fibre has left the profile, what it finds is noise.
   constexpr double TrackSlackPx = 3.0;
   constexpr double TrackStrengthShare = 0.5;
+  // Each group's edges where the lines put its profiles, kept for the groups whose profiles
+  // stay there.
+  std::vector<std::optional<Edges>> alongLines(groups.size());
   std::size_t start = 0;
   double startTop = 0.0, startBottom = 0.0;
-  for (std::size_t k = 0; k < groups.size(); ++k)
-    if (const std::optional<Edges> e = locate(groups[k]);
-        e && std::min(e->top.slope, e->bottom.slope) > std::min(startTop, startBottom)) {
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    const std::optional<Edges>& e = alongLines[k] = locate(groups[k]);
+    if (e && std::min(e->top.slope, e->bottom.slope) > std::min(startTop, startBottom)) {
       start = k;
       startTop = e->top.slope;
       startBottom = e->bottom.slope;
     }
+  }
   if (startTop == 0.0) return result;
   struct Found {
     double topT = 0.0, bottomT = 0.0;  // along the normal from the upper line
@@ -223,12 +227,13 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
     double upperShift = 0.0, lowerShift = 0.0;
     for (std::ptrdiff_t k = std::ptrdiff_t(from); k >= 0 && k < std::ptrdiff_t(groups.size()); k += step) {
       Group& g = groups[std::size_t(k)];
-      if (upperShift != g.upperShift || lowerShift != g.lowerShift) {
+      const bool moved = upperShift != g.upperShift || lowerShift != g.lowerShift;
+      if (moved) {
         g.upperShift = upperShift;
         g.lowerShift = lowerShift;
         if (!sample(g)) continue;
       }
-      const std::optional<Edges> e = locate(g);
+      const std::optional<Edges> e = moved ? locate(g) : alongLines[std::size_t(k)];
       if (!e) continue;
       Found& f = found[std::size_t(k)];
       f.found = true;
