@@ -50,8 +50,9 @@ struct OutputFiles {
   std::optional<FileReplacement> xlsx;
 };
 
-// Makes the missing folders of `folder`, outermost first; returns those it made.
-std::vector<fs::path> createFolders(const fs::path& folder) {
+// Makes the missing folders of `folder`, outermost first; returns those it made, and in
+// `failure` the first error.
+std::vector<fs::path> createFolders(const fs::path& folder, std::error_code& failure) {
   std::vector<fs::path> missing;
   std::error_code error;
   for (fs::path f = folder; !f.empty() && !fs::exists(f, error); f = f.parent_path()) {
@@ -59,8 +60,10 @@ std::vector<fs::path> createFolders(const fs::path& folder) {
     if (!f.has_relative_path() || f.parent_path() == f) break;
   }
   std::vector<fs::path> made;
-  for (auto f = missing.rbegin(); f != missing.rend(); ++f)
+  for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
     if (fs::create_directory(*f, error)) made.push_back(*f);
+    else if (error && !failure) failure = error;
+  }
   return made;
 }
 
@@ -74,13 +77,16 @@ void openOutputs(const Options& options, OutputFiles& files) {
   };
   for (const auto& [option, name] : {std::pair{"--overlay", options.overlayFolder}, std::pair{"--roi", options.roiFolder}}) {
     if (!name) continue;
-    std::error_code error;
+    std::error_code failure;
     const fs::path folder = pathFromUtf8(*name);
-    const std::vector<fs::path> madeHere = createFolders(folder);
+    const std::vector<fs::path> madeHere = createFolders(folder, failure);
     made.insert(made.end(), madeHere.begin(), madeHere.end());
+    std::error_code error;
     if (!fs::is_directory(folder, error)) {
       undo();
-      throw UsageError(std::string(option) + ": cannot create the folder " + *name);
+      if (!failure) failure = error ? error : std::make_error_code(std::errc::not_a_directory);
+      throw UsageError(std::string(option) + ": cannot create the folder " + *name + ": " +
+                       failure.message());
     }
   }
   try {
@@ -88,21 +94,21 @@ void openOutputs(const Options& options, OutputFiles& files) {
       try {
         files.csv.emplace(*options.csv);
       } catch (const Error& e) {
-        throw UsageError(std::string("--csv: ") + e.what());
+        throw UsageError(std::string("--csv: ") + withCause(e));
       }
     }
     if (options.report) {
       try {
         files.report.emplace(*options.report);
       } catch (const Error& e) {
-        throw UsageError(std::string("--report: ") + e.what());
+        throw UsageError(std::string("--report: ") + withCause(e));
       }
     }
     if (options.xlsx) {
       try {
         files.xlsx.emplace(*options.xlsx);
       } catch (const Error& e) {
-        throw UsageError(std::string("--xlsx: ") + e.what());
+        throw UsageError(std::string("--xlsx: ") + withCause(e));
       }
     }
   } catch (...) {
@@ -148,8 +154,8 @@ class RunOutput {
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
     if (!outcome.binAdvice.empty()) err_ << name << ": " << outcome.binAdvice << '\n';
-    if (!outcome.outputError.empty()) {
-      err_ << name << ": " << escapeControls(outcome.outputError) << '\n';
+    for (const std::string& error : outcome.outputErrors) {
+      err_ << name << ": " << escapeControls(error) << '\n';
       writeFailed_ = true;
     }
     progress_.show(int(index) + 1);
@@ -167,7 +173,7 @@ class RunOutput {
       try {
         files_.csv->commit();
       } catch (const Error& e) {
-        err_ << "merovac-cli: --csv: " << escapeControls(e.what()) << '\n';
+        err_ << "merovac-cli: --csv: " << escapeControls(withCause(e)) << '\n';
         writeFailed_ = true;
       }
     }
@@ -176,7 +182,7 @@ class RunOutput {
         files_.report->write(reportHtml({parameters, separator}, reportRows_));
         files_.report->commit();
       } catch (const Error& e) {
-        err_ << "merovac-cli: --report: " << escapeControls(e.what()) << '\n';
+        err_ << "merovac-cli: --report: " << escapeControls(withCause(e)) << '\n';
         writeFailed_ = true;
       }
     }
@@ -185,7 +191,7 @@ class RunOutput {
         files_.xlsx->write(xlsxTable(reportRows_));
         files_.xlsx->commit();
       } catch (const Error& e) {
-        err_ << "merovac-cli: --xlsx: " << escapeControls(e.what()) << '\n';
+        err_ << "merovac-cli: --xlsx: " << escapeControls(withCause(e)) << '\n';
         writeFailed_ = true;
       }
     }
@@ -234,7 +240,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     err << "merovac-cli: " << escapeControls(e.what()) << '\n' << usageLine << '\n';
     return 2;
   } catch (const Error& e) {
-    err << "merovac-cli: " << escapeControls(e.what()) << '\n';
+    err << "merovac-cli: " << escapeControls(withCause(e)) << '\n';
     return 2;
   }
 

@@ -91,7 +91,7 @@ void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& o
     try {
       checkReplaceable(output.path);
     } catch (const Error& e) {
-      throw UsageError(output.option + ": " + e.what());
+      throw UsageError(output.option + ": " + withCause(e));
     }
   }
 }

@@ -17,7 +17,8 @@ namespace merovac {
 // the target, and the folder is flushed. Until then the old file is untouched: a failure or
 // an interruption at any point leaves it whole, and no reader ever sees part of the new one.
 //
-// Refused with Error "Unable to create file "<path>"", writing nothing:
+// Refused with Error "Unable to create file "<path>"", writing nothing; the Error's cause
+// (Error::cause) says why, in the system's words where the system refused:
 // - a target that is not a regular file;
 // - a target file or folder that is read-only: not writable for this process, or without
 //   any write permission bit, which holds for the superuser too;

@@ -18,7 +18,6 @@ namespace merovac {
 namespace {
 
 namespace fs = std::filesystem;
-using replacement::cannotCreate;
 using replacement::Creation;
 using replacement::folderOf;
 
@@ -26,14 +25,25 @@ using replacement::folderOf;
 #define O_PATH O_RDONLY
 #endif
 
-[[noreturn]] void cannotWrite(const std::string& path, int error) {
-  replacement::cannotWrite(path, std::generic_category().message(error));
+std::string systemCause(int error) { return std::generic_category().message(error); }
+
+[[noreturn]] void cannotCreate(const std::string& path, int error) {
+  replacement::cannotCreate(path, systemCause(error));
 }
 
-// Without any write permission bit a file counts as read-only for the superuser too.
-bool isReadOnly(const fs::path& path, const struct stat& status) {
-  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-         faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+[[noreturn]] void cannotWrite(const std::string& path, int error) {
+  replacement::cannotWrite(path, systemCause(error));
+}
+
+// The writer's own refusals, worded as causes.
+constexpr char foreignLink[] = "a link in a folder that other users can change, not followed";
+constexpr char notRegular[] = "not a regular file";
+
+// Without any write permission bit a file counts as read-only for the superuser too. Returns
+// why it cannot be written, or 0.
+int readOnlyCause(const fs::path& path, const struct stat& status) {
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
 }
 
 // The kernel's protected-symlinks rule: in a sticky folder that everyone may write to, only
@@ -55,7 +65,7 @@ Destination destinationOf(const std::string& path) {
   const fs::path given = path;
   // A name that stands for a folder is no file to write.
   if (path.empty() || !given.has_filename() || given.filename() == "." || given.filename() == "..")
-    cannotCreate(path);
+    cannotCreate(path, EISDIR);
   Destination d;
   if (given.is_absolute()) d.found = given.root_path();
   const fs::path relative = given.relative_path();
@@ -78,7 +88,7 @@ Destination destinationOf(const std::string& path) {
     const fs::path candidate = d.found / part;
     struct stat status {};
     if (lstat(candidate.c_str(), &status) != 0) {
-      if (errno != ENOENT) cannotCreate(path);
+      if (errno != ENOENT) cannotCreate(path, errno);
       d.missing.push_back(part);
       continue;
     }
@@ -86,13 +96,13 @@ Destination destinationOf(const std::string& path) {
       d.found = candidate;
       continue;
     }
-    if (++links > 40) cannotCreate(path);  // a loop of links
+    if (++links > 40) cannotCreate(path, ELOOP);
     struct stat folder {};
-    if (stat(folderOf(candidate).c_str(), &folder) != 0 || !mayFollow(status, folder))
-      cannotCreate(path);
+    if (stat(folderOf(candidate).c_str(), &folder) != 0) cannotCreate(path, errno);
+    if (!mayFollow(status, folder)) replacement::cannotCreate(path, foreignLink);
     std::error_code error;
     const fs::path text = fs::read_symlink(candidate, error);
-    if (error) cannotCreate(path);
+    if (error) cannotCreate(path, error.value());
     if (text.is_absolute()) d.found = text.root_path();
     const fs::path textParts = text.relative_path();
     const std::vector<fs::path> parts(textParts.begin(), textParts.end());
@@ -106,17 +116,20 @@ Destination destinationOf(const std::string& path) {
 void checkTarget(const std::string& path, const fs::path& target) {
   struct stat status {};
   if (stat(target.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) cannotCreate(path, EISDIR);
+    if (!S_ISREG(status.st_mode)) replacement::cannotCreate(path, notRegular);
     // rename would replace a read-only file regardless of its permissions: refuse it here.
-    if (!S_ISREG(status.st_mode) || isReadOnly(target, status)) cannotCreate(path);
+    if (const int cause = readOnlyCause(target, status)) cannotCreate(path, cause);
   } else if (errno != ENOENT) {
-    cannotCreate(path);
+    cannotCreate(path, errno);
   }
 }
 
 void checkFolder(const std::string& path, const fs::path& folder) {
   struct stat status {};
-  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || isReadOnly(folder, status))
-    cannotCreate(path);
+  if (stat(folder.c_str(), &status) != 0) cannotCreate(path, errno);
+  if (!S_ISDIR(status.st_mode)) cannotCreate(path, ENOTDIR);
+  if (const int cause = readOnlyCause(folder, status)) cannotCreate(path, cause);
 }
 
 // The process's umask, read without changing it: umask() can only be read by setting it,
@@ -177,7 +190,7 @@ FileReplacement::FileReplacement(const std::string& path)
   t.path = path;
   const Destination d = destinationOf(path);
   // The folder must be there; only the file itself may be missing.
-  if (d.missing.size() > 1) cannotCreate(path);
+  if (d.missing.size() > 1) cannotCreate(path, ENOENT);
   t.target = d.missing.empty() ? d.found : d.found / d.missing.front();
   t.folder = folderOf(t.target);
   checkTarget(path, t.target);
@@ -187,17 +200,19 @@ FileReplacement::FileReplacement(const std::string& path)
   // Everything below happens by name in the open folder: a target path as long as the
   // system allows works, although the temporary file's whole path would be longer.
   t.folderFd = open(t.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (t.folderFd < 0) cannotCreate(path);
+  if (t.folderFd < 0) cannotCreate(path, errno);
   // Owner-only from the first moment: nobody else may read the new content before it is
   // complete and has the old file's permissions.
   t.name = replacement::createTemporaryFor(t.target, path, [&](const fs::path& name) {
-    Creation creation = Creation::Failed;
+    int error = 0;
     t.keptAt = keepTemporaryFile({t.folderFd, name.c_str()}, [&] {
       t.fd = openat(t.folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      creation = t.fd >= 0 ? Creation::Created : errno == EEXIST ? Creation::NameTaken : Creation::Failed;
+      error = errno;
       return t.fd >= 0;
     });
-    return creation;
+    if (t.fd >= 0) return replacement::CreationResult{Creation::Created, {}};
+    if (error == EEXIST) return replacement::CreationResult{Creation::NameTaken, {}};
+    return replacement::CreationResult{Creation::Failed, systemCause(error)};
   });
 }
 

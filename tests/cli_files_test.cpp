@@ -213,7 +213,7 @@ TEST(CliFiles, NeverReplacesAReadOnlyTableOrWritesIntoAReadOnlyFolder) {
     const CliResult result = runWith({"--csv", table, picture});
     EXPECT_EQ(result.status, 2) << table;
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
-              "merovac-cli: --csv: Unable to create file \"" + table + "\"");
+              "merovac-cli: --csv: Unable to create file \"" + table + "\": Permission denied");
   }
   chmod(dir.file("locked").c_str(), 0755);
   EXPECT_EQ(contentOf(dir.file("readonly.csv")), "old");
@@ -232,11 +232,16 @@ TEST(CliFiles, ARefusedRunMakesNoFolder) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--csv", dir.file("rodir/x.csv")}, "--csv: Unable to create file \"" + dir.file("rodir/x.csv") + "\""},
+      {{"--csv", dir.file("rodir/x.csv")},
+       "--csv: Unable to create file \"" + dir.file("rodir/x.csv") + "\": Permission denied"},
       {{"--report", dir.file("rodir/r.html")},
-       "--report: Unable to create file \"" + dir.file("rodir/r.html") + "\""},
-      {{"--csv", dir.file("missing/x.csv")}, "--csv: Unable to create file \"" + dir.file("missing/x.csv") + "\""},
-      {{"--csv", dir.file("taken/x.csv")}, "--csv: Unable to create file \"" + dir.file("taken/x.csv") + "\""},
+       "--report: Unable to create file \"" + dir.file("rodir/r.html") + "\": Permission denied"},
+      {{"--csv", dir.file("missing/x.csv")},
+       "--csv: Unable to create file \"" + dir.file("missing/x.csv") + "\": No such file or directory"},
+      {{"--csv", dir.file("taken/x.csv")},
+       "--csv: Unable to create file \"" + dir.file("taken/x.csv") + "\": Not a directory"},
+      {{"--csv", dir.file(std::string(300, 'n') + ".csv")},
+       "--csv: Unable to create file \"" + dir.file(std::string(300, 'n') + ".csv") + "\": File name too long"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"--overlay", dir.file("brandnew/a/b")};
@@ -271,7 +276,8 @@ TEST(CliFiles, NoOutputFollowsAnotherUsersFolderLink) {
     const CliResult result = runWith({option, path, picture});
     EXPECT_EQ(result.status, 2) << path;
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
-              "merovac-cli: " + std::string(option) + ": Unable to create file \"" + refused + "\"");
+              "merovac-cli: " + std::string(option) + ": Unable to create file \"" + refused +
+                  "\": a link in a folder that other users can change, not followed");
     EXPECT_EQ(namesIn(dir.file("secret")), std::vector<std::string>{}) << path;
   }
 }

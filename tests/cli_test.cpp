@@ -558,7 +558,8 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
     std::string message;
   } refusals[] = {
       {dir.file("no/such/folder/r.html"),
-       "merovac-cli: --report: Unable to create file \"" + dir.file("no/such/folder/r.html") + "\""},
+       "merovac-cli: --report: Unable to create file \"" + dir.file("no/such/folder/r.html") +
+           "\": No such file or directory"},
       {a, "merovac-cli: --report: " + a + " would overwrite the picture " + a},
   };
   for (const auto& refusal : refusals) {
