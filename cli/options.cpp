@@ -121,7 +121,8 @@ const char helpText[] =
     "A picture that meets \"Out of memory\" is not measured and the run goes on.\n"
     "Exit status: 0 when every picture got a width, 1 when some did not, 2 for a usage\n"
     "error or an output refused before the run (an input, another output, read-only,\n"
-    "another user's link in a shared folder, a device name such as NUL), 3 when an\n"
+    "another user's link or file in a folder that other users can change, a device\n"
+    "name such as NUL), 3 when an\n"
     "output (table, report, workbook, overlay, stdout) could not be written; its cause\n"
     "is named.\n";
 

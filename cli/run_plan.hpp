@@ -33,8 +33,8 @@ struct Input {
 // The one check of a run's outputs, before any work: refuses with a UsageError an output
 // that is one of the inputs or another output by any name (links, hard links, "." and ".."
 // also below folders still to be made), and one that the safe writer would refuse to write
-// (a read-only file or folder, another user's link in a shared sticky folder anywhere along
-// its path, a device name such as NUL on Windows).
+// (a read-only file or folder, another user's link anywhere along its path or file in a folder
+// that others can change, a device name such as NUL on Windows).
 void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& outputs);
 
 // The name of a picture's own output file: its file's stem, its page number when it has one

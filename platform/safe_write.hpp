@@ -22,10 +22,11 @@ namespace merovac {
 // - a target that is not a regular file;
 // - a target file or folder that is read-only: not writable for this process, or without
 //   any write permission bit, which holds for the superuser too;
-// - a symbolic link that the kernel's protected-symlinks rule would not follow, anywhere
-//   along the path (a folder on the way as well as the file): one in a world-writable sticky
-//   folder (such as the system's temporary folder) owned neither by this user nor by the
-//   folder's owner; also a loop of links;
+// - in a folder that other users can change (one that everyone may write to, such as the
+//   system's temporary folder, or another user's folder at or below a sticky folder): a
+//   symbolic link that neither this user nor the superuser made, anywhere along the path (a
+//   folder on the way as well as the file), and a file of another user to be replaced;
+// - a loop of links;
 // - on Windows, a device name (NUL, CON, PRN, AUX, COM1..9, LPT1..9, with any extension)
 //   as any part of the path.
 // Any other link is followed: its target is replaced, or created when missing; the link stays.

@@ -37,7 +37,9 @@ std::string systemCause(int error) { return std::generic_category().message(erro
 
 // The writer's own refusals, worded as causes.
 constexpr char foreignLink[] = "a link in a folder that other users can change, not followed";
+constexpr char foreignFile[] = "a file of another user in a folder that other users can change";
 constexpr char notRegular[] = "not a regular file";
+constexpr char folderChanged[] = "the folder was changed while it was checked";
 
 // Without any write permission bit a file counts as read-only for the superuser too. Returns
 // why it cannot be written, or 0.
@@ -46,28 +48,60 @@ int readOnlyCause(const fs::path& path, const struct stat& status) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
 }
 
-// The kernel's protected-symlinks rule: in a sticky folder that everyone may write to, only
-// links owned by the follower or by the folder's owner are followed.
-bool mayFollow(const struct stat& link, const struct stat& folder) {
-  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+// A folder on the way to the file, as the walk found it.
+struct Step {
+  struct stat status;
+  bool atOrBelowSticky;  // it or a folder above it has the sticky bit
+};
+
+// A folder where others may have put what is in it: one that everyone may write to, or one
+// of another user in a shared place (at or below a sticky folder such as /tmp). In such a
+// folder nothing of another user is trusted: neither a link nor a file to be replaced. A
+// group folder elsewhere is trusted as its group is.
+bool othersCanChange(const Step& folder) {
+  return (folder.status.st_mode & S_IWOTH) != 0 ||
+         (folder.status.st_uid != geteuid() && folder.atOrBelowSticky);
+}
+
+// A link is its maker's: one this user or the superuser made is followed anywhere.
+bool mayFollow(const struct stat& link, const Step& folder) {
+  return !othersCanChange(folder) || link.st_uid == geteuid() || link.st_uid == 0;
 }
 
 // Where writing to a path leads: the existing file or folder it reaches with every link on
 // the way followed, and the parts below it that do not exist yet ("." and ".." among them
 // resolved as the folders to be created will resolve them).
 struct Destination {
-  fs::path found;  // free of links; empty for the current folder
+  fs::path found;  // absolute and free of links
+  std::vector<Step> steps;  // one a part of `found`, the root first
   std::vector<fs::path> missing;
+
+  // The folder that holds the file, or the first missing folder.
+  const Step& folder() const {
+    return missing.empty() && steps.size() > 1 ? steps[steps.size() - 2] : steps.back();
+  }
 };
 
 Destination destinationOf(const std::string& path) {
-  const fs::path given = path;
+  fs::path given = path;
   // A name that stands for a folder is no file to write.
   if (path.empty() || !given.has_filename() || given.filename() == "." || given.filename() == "..")
     cannotCreate(path, EISDIR);
+  // From the root, so that the folders above the current one count too.
+  if (!given.is_absolute()) {
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    if (error) replacement::cannotCreate(path, error.message());
+    given = current / given;
+  }
   Destination d;
-  if (given.is_absolute()) d.found = given.root_path();
+  const auto startAtRoot = [&] {
+    d.found = given.root_path();
+    struct stat root {};
+    if (lstat(d.found.c_str(), &root) != 0) cannotCreate(path, errno);
+    d.steps = {{root, (root.st_mode & S_ISVTX) != 0}};
+  };
+  startAtRoot();
   const fs::path relative = given.relative_path();
   std::vector<fs::path> pending(relative.begin(), relative.end());
   std::reverse(pending.begin(), pending.end());
@@ -76,9 +110,12 @@ Destination destinationOf(const std::string& path) {
     pending.pop_back();
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (!d.missing.empty()) d.missing.pop_back();
-      else if (d.found.empty() || d.found.filename() == "..") d.found /= part;
-      else d.found = d.found.parent_path();
+      if (!d.missing.empty()) {
+        d.missing.pop_back();
+      } else if (d.steps.size() > 1) {
+        d.steps.pop_back();
+        d.found = d.found.parent_path();
+      }
       continue;
     }
     if (!d.missing.empty()) {
@@ -94,16 +131,15 @@ Destination destinationOf(const std::string& path) {
     }
     if (!S_ISLNK(status.st_mode)) {
       d.found = candidate;
+      d.steps.push_back({status, d.steps.back().atOrBelowSticky || (status.st_mode & S_ISVTX) != 0});
       continue;
     }
     if (++links > 40) cannotCreate(path, ELOOP);
-    struct stat folder {};
-    if (stat(folderOf(candidate).c_str(), &folder) != 0) cannotCreate(path, errno);
-    if (!mayFollow(status, folder)) replacement::cannotCreate(path, foreignLink);
+    if (!mayFollow(status, d.steps.back())) replacement::cannotCreate(path, foreignLink);
     std::error_code error;
     const fs::path text = fs::read_symlink(candidate, error);
     if (error) cannotCreate(path, error.value());
-    if (text.is_absolute()) d.found = text.root_path();
+    if (text.is_absolute()) startAtRoot();
     const fs::path textParts = text.relative_path();
     const std::vector<fs::path> parts(textParts.begin(), textParts.end());
     pending.insert(pending.end(), parts.rbegin(), parts.rend());
@@ -111,13 +147,14 @@ Destination destinationOf(const std::string& path) {
   return d;
 }
 
-// Refuses a target that is there and no regular writable file, or a folder that is no
-// writable folder.
-void checkTarget(const std::string& path, const fs::path& target) {
+// Refuses a target that is there and no regular writable file, or another user's file in a
+// folder that others can change.
+void checkTarget(const std::string& path, const fs::path& target, const Step& folder) {
   struct stat status {};
-  if (stat(target.c_str(), &status) == 0) {
+  if (lstat(target.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) cannotCreate(path, EISDIR);
     if (!S_ISREG(status.st_mode)) replacement::cannotCreate(path, notRegular);
+    if (othersCanChange(folder) && status.st_uid != geteuid()) replacement::cannotCreate(path, foreignFile);
     // rename would replace a read-only file regardless of its permissions: refuse it here.
     if (const int cause = readOnlyCause(target, status)) cannotCreate(path, cause);
   } else if (errno != ENOENT) {
@@ -157,10 +194,10 @@ void syncFolder(const fs::path& folder) {
 void checkReplaceable(const std::string& path) {
   const Destination d = destinationOf(path);
   if (d.missing.empty()) {
-    checkTarget(path, d.found);
+    checkTarget(path, d.found, d.folder());
     checkFolder(path, folderOf(d.found));
   } else {
-    checkFolder(path, d.found.empty() ? fs::path(".") : d.found);
+    checkFolder(path, d.found);
   }
 }
 
@@ -193,7 +230,7 @@ FileReplacement::FileReplacement(const std::string& path)
   if (d.missing.size() > 1) cannotCreate(path, ENOENT);
   t.target = d.missing.empty() ? d.found : d.found / d.missing.front();
   t.folder = folderOf(t.target);
-  checkTarget(path, t.target);
+  checkTarget(path, t.target, d.folder());
   checkFolder(path, t.folder);
   t.replacesFile = stat(t.target.c_str(), &t.old) == 0;
 
@@ -201,6 +238,12 @@ FileReplacement::FileReplacement(const std::string& path)
   // system allows works, although the temporary file's whole path would be longer.
   t.folderFd = open(t.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (t.folderFd < 0) cannotCreate(path, errno);
+  // The folder opened is the one checked: a folder on the way swapped for a link meanwhile
+  // leads elsewhere.
+  struct stat opened {};
+  if (fstat(t.folderFd, &opened) != 0) cannotCreate(path, errno);
+  if (opened.st_dev != d.folder().status.st_dev || opened.st_ino != d.folder().status.st_ino)
+    replacement::cannotCreate(path, folderChanged);
   // Owner-only from the first moment: nobody else may read the new content before it is
   // complete and has the old file's permissions.
   t.name = replacement::createTemporaryFor(t.target, path, [&](const fs::path& name) {

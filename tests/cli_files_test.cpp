@@ -3,6 +3,8 @@
 // program itself as a child process, to stop it part-way or to measure its memory.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 
 #include "cli/options.hpp"
 #include "report/csv_table.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tests/cli_support.hpp"
 
@@ -43,10 +46,25 @@ struct ChildRun {
 
 // What the child runs under: limits of its memory and of its files' size, and whether its
 // stdout is a pipe (else a file).
+// Another user for the child, as the superuser can make one: the user, its group and its
+// further groups.
+struct ChildUser {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+
+// In the child: becomes `user`; false when that failed.
+bool becomeUser(const ChildUser& user) {
+  return setgroups(user.groups.size(), user.groups.data()) == 0 && setgid(user.gid) == 0 &&
+         setuid(user.uid) == 0;
+}
+
 struct ChildSetup {
   rlim_t addressSpace = RLIM_INFINITY;
   rlim_t fileSize = RLIM_INFINITY;
   bool outToPipe = false;
+  std::optional<ChildUser> user;
 };
 
 // Runs merovac-cli with `args`; `meanwhile` is called with its process id and the file its
@@ -76,6 +94,7 @@ ChildRun runChild(const std::vector<std::string>& args,
     setrlimit(RLIMIT_CORE, &noCore);
     // The test's own dispositions are not the program's: it starts with the defaults.
     for (const int signal : {SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
+    if (setup.user && !becomeUser(*setup.user)) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -280,6 +299,111 @@ TEST(CliFiles, NoOutputFollowsAnotherUsersFolderLink) {
                   "\": a link in a folder that other users can change, not followed");
     EXPECT_EQ(namesIn(dir.file("secret")), std::vector<std::string>{}) << path;
   }
+}
+
+// Runs `plant` as `user` in a child process; whether it ran and returned true.
+bool asUser(const ChildUser& user, const std::function<bool()>& plant) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(becomeUser(user) && plant() ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ChildUser nobody() {
+  const passwd* entry = getpwnam("nobody");
+  return entry ? ChildUser{entry->pw_uid, entry->pw_gid, {}} : ChildUser{65534, 65534, {}};
+}
+
+// User nobody makes a folder in a shared sticky folder and plants links in it to the
+// superuser's files, and a file of its own: no output of the superuser's run follows the
+// links or replaces nobody's file, whatever writes it; a new file there is written.
+TEST(CliFiles, NoOutputFollowsALinkPlantedInAnotherUsersFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to run as another user";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string picture = writeFibre(dir, "fibre.bmp", 1);
+  const std::string sticky = dir.file("sticky");
+  fs::create_directory(sticky);
+  chmod(sticky.c_str(), 01777);
+  const std::string planted = sticky + "/roidir";
+  std::vector<std::string> victims;
+  for (const char* name : {"fibre.zip", "fibre.png", "c.csv", "x.xlsx", "r.html"}) {
+    victims.push_back(dir.file(std::string("victim-") + name));
+    putFile(victims.back(), "root's own");
+    chmod(victims.back().c_str(), 0600);
+  }
+  ASSERT_TRUE(asUser(nobody(), [&] {
+    bool made = mkdir(planted.c_str(), 0755) == 0;
+    for (const std::string& victim : victims) {
+      const std::string name = fs::path(victim).filename().string().substr(7);
+      made = made && symlink(victim.c_str(), (planted + "/" + name).c_str()) == 0;
+    }
+    const int own = open((planted + "/nobodys.csv").c_str(), O_WRONLY | O_CREAT, 0644);
+    return made && own >= 0 && write(own, "nobody's", 8) == 8 && close(own) == 0;
+  }));
+  const std::string link = "\": a link in a folder that other users can change, not followed";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--roi", planted}, "--roi: Unable to create file \"" + planted + "/fibre.zip" + link},
+      {{"--overlay", planted}, "--overlay: Unable to create file \"" + planted + "/fibre.png" + link},
+      {{"--csv", planted + "/c.csv"}, "--csv: Unable to create file \"" + planted + "/c.csv" + link},
+      {{"--report", planted + "/r.html"}, "--report: Unable to create file \"" + planted + "/r.html" + link},
+      {{"--xlsx", planted + "/x.xlsx"}, "--xlsx: Unable to create file \"" + planted + "/x.xlsx" + link},
+      {{"--csv", planted + "/nobodys.csv"},
+       "--csv: Unable to create file \"" + planted +
+           "/nobodys.csv\": a file of another user in a folder that other users can change"},
+  };
+  for (const auto& c : cases) {
+    if (c.args[0] == "--xlsx" && !xlsxAvailable()) continue;
+    std::vector<std::string> args = c.args;
+    args.push_back(picture);
+    const CliResult result = runWith(args);
+    EXPECT_EQ(result.status, 2) << c.args[0];
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "merovac-cli: " + c.err);
+  }
+  for (const std::string& victim : victims) EXPECT_EQ(contentOf(victim), "root's own") << victim;
+  EXPECT_EQ(contentOf(planted + "/nobodys.csv"), "nobody's");
+
+  const CliResult fresh = runWith({"--csv", planted + "/new.csv", picture});
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_TRUE(contentOf(planted + "/new.csv").starts_with("path,"));
+}
+
+// A folder that the user's lab group shares, made by a colleague, stays usable: the user's
+// run writes its outputs there and replaces its own files; the colleague's stay theirs.
+TEST(CliFiles, AGroupFolderOfTheUsersLabStaysUsable) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to run as other users";
+  constexpr gid_t lab = 4300;
+  const ChildUser colleague{4243, lab, {lab}};
+  const ChildUser user{4242, 4242, {lab}};
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string picture = writeFibre(dir, "fibre.bmp", 1);
+  fs::create_directory(dir.file("tmp"));
+  chmod(dir.file("tmp").c_str(), 01777);
+  const std::string shared = dir.file("tmp/lab");
+  ASSERT_TRUE(asUser(colleague, [&] {
+    const int own = mkdir(shared.c_str(), 0775) == 0 && chmod(shared.c_str(), 02775) == 0
+                        ? open((shared + "/colleague.csv").c_str(), O_WRONLY | O_CREAT, 0664)
+                        : -1;
+    return own >= 0 && close(own) == 0;
+  }));
+  ChildSetup setup;
+  setup.user = user;
+  for (int round = 0; round < 2; ++round) {  // the second replaces the first's files
+    const ChildRun run = runChild({"--csv", shared + "/widths.csv", "--overlay", shared + "/overlays",
+                                   "--roi", shared, picture}, {}, setup);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+  EXPECT_TRUE(contentOf(shared + "/widths.csv").starts_with("path,"));
+  EXPECT_TRUE(fs::is_regular_file(shared + "/overlays/fibre.png"));
+  EXPECT_TRUE(fs::is_regular_file(shared + "/fibre.zip"));
+  const ChildRun refused = runChild({"--csv", shared + "/colleague.csv", picture}, {}, setup);
+  EXPECT_EQ(refused.status, 2) << refused.err;
 }
 
 // The table is written to a temporary file and put in place only at the end: a run stopped
