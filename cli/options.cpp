@@ -108,8 +108,12 @@ const char helpText[] =
     "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
     "  --files-from FILE      measure the files and folders listed in FILE too, one a line\n"
     "                         (a CR before the line feed is dropped, empty lines are\n"
-    "                         skipped); - reads the list from standard input\n"
-    "  --null                 the list's names end in a NUL byte instead (find -print0)\n"
+    "                         skipped, a line holding a NUL byte is refused); - reads the\n"
+    "                         list from standard input. Several lists are read one after\n"
+    "                         the other. A list is UTF-8 (a byte-order mark at its start\n"
+    "                         is skipped) or UTF-16 with its byte-order mark; on Windows\n"
+    "                         a list that is not valid UTF-8 is refused\n"
+    "  --null                 the lists' names end in a NUL byte instead (find -print0)\n"
     "  -h, --help             this text\n"
     "  --version              the program's version\n"
     "\n"
@@ -265,8 +269,11 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--no-header") {
       options.noHeader = flag();
     } else if (name == "--files-from") {
-      options.filesFrom = withSystemSeparators(value());
-      if (options.filesFrom->empty()) throw UsageError("--files-from needs a file");
+      const std::string list = withSystemSeparators(value());
+      if (list.empty()) throw UsageError("--files-from needs a file");
+      if (list == "-" && std::ranges::find(options.filesFrom, list) != options.filesFrom.end())
+        throw UsageError("--files-from - is given twice: standard input can be read once");
+      options.filesFrom.push_back(list);
     } else if (name == "--null") {
       options.nullSeparated = flag();
     } else if (name == "--scale") {
@@ -303,9 +310,9 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       throw UsageError("unknown option " + quoted(name));
     }
   }
-  if (options.inputs.empty() && !options.filesFrom && !options.help && !options.version)
+  if (options.inputs.empty() && options.filesFrom.empty() && !options.help && !options.version)
     throw UsageError("no picture files given");
-  if (options.nullSeparated && !options.filesFrom) throw UsageError("--null needs --files-from");
+  if (options.nullSeparated && options.filesFrom.empty()) throw UsageError("--null needs --files-from");
   if (options.noHeader && !options.csv) throw UsageError("--no-header needs --csv");
   return options;
 }

@@ -33,9 +33,9 @@ struct Options {
   LogMode log = LogMode::Batch;
   std::optional<std::string> csv;  // a file, or "-" for stdout
   bool noHeader = false;           // the table without its header line
-  // A list of further inputs, one a line (NUL-separated with `nullSeparated`), or "-" for
-  // standard input.
-  std::optional<std::string> filesFrom;
+  // Lists of further inputs, read in this order, one name a line (NUL-separated with
+  // `nullSeparated`); "-" for standard input, at most once.
+  std::vector<std::string> filesFrom;
   bool nullSeparated = false;
   std::optional<double> scale;     // micrometres per pixel, > 0
   int bin = 1;                     // 1 (none), 2, 3 or 4

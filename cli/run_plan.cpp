@@ -26,8 +26,8 @@ std::string outputName(const std::string& picture, const std::string& extension)
 Plan planFiles(const Options& options) {
   Plan plan;
   std::vector<std::string> inputNames = options.inputs;
-  if (options.filesFrom)
-    for (std::string& listed : readFileList(*options.filesFrom, options.nullSeparated, std::cin))
+  for (const std::string& list : options.filesFrom)
+    for (std::string& listed : readFileList(list, options.nullSeparated, std::cin))
       inputNames.push_back(withSystemSeparators(std::move(listed)));
   for (const std::string& input : inputNames) {
     std::vector<std::string> files = {input};

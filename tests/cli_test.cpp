@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "cli/cli_run.hpp"
+#include "cli/file_list.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
 #include "formats/number_text.hpp"
@@ -604,6 +605,83 @@ TEST(CliFilesFrom, ReadsAListOfFilesAndFoldersAfterTheArgumentsAndCanLeaveTheHea
     EXPECT_EQ(refused.status, 2) << r.message;
     EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), "merovac-cli: " + r.message);
   }
+}
+
+// Several lists are read one after the other, in the order given, after the arguments.
+TEST(CliFilesFrom, ReadsSeveralListsInTheirOrder) {
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string b = writeFibre(dir, "b.bmp", 2);
+  const std::string c = writeFibre(dir, "c.bmp", 3);
+  std::ofstream(dir.file("first.txt"), std::ios::binary) << b << "\n" << a << "\n";
+  std::ofstream(dir.file("second.txt"), std::ios::binary) << a << "\n" << c << "\n";
+  const CliResult listed = runWith({"--csv", "-", "--files-from", dir.file("second.txt"), c,
+                                    "--files-from", dir.file("first.txt")});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  std::vector<std::string> paths;
+  for (const auto& row : parseCsv(listed.out)) paths.push_back(row[0]);
+  EXPECT_EQ(paths, (std::vector<std::string>{"path", c, a, c, b, a}));
+
+  const CliResult twice = runWith({"--files-from", "-", "--files-from", "-"});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err.substr(0, twice.err.find('\n')),
+            "merovac-cli: --files-from - is given twice: standard input can be read once");
+}
+
+// How a list's bytes become names: byte-order marks, UTF-16, NUL bytes, and where names are
+// text (Windows) bytes that are no UTF-8.
+TEST(CliFilesFrom, ReadsUtf8AndUtf16ListsAndRefusesWhatWouldNameAnotherFile) {
+  const std::string utf16le = std::string("\xFF\xFE") + std::string("a\0.\0b\0\r\0\n\0\x0D\x01\x3D\xD8\x00\xDE", 16);
+  const std::string utf16be = std::string("\xFE\xFF") + std::string("\0a\0\n\x01\x0D", 6);
+  const struct {
+    std::string bytes;
+    bool nullSeparated;
+    bool namesMustBeUtf8;
+    std::vector<std::string> names;  // or the error
+    std::string error;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "a.bmp\r\nb.bmp\n", false, false, {"a.bmp", "b.bmp"}, ""},
+      {"\xEF\xBB\xBF" "a.bmp\r\nb.bmp\n", false, true, {"a.bmp", "b.bmp"}, ""},
+      // A mark anywhere but at the start is part of the name.
+      {"a.bmp\n\xEF\xBB\xBF" "b.bmp", false, false, {"a.bmp", "\xEF\xBB\xBF" "b.bmp"}, ""},
+      {utf16le, false, false, {"a.b", "\xC4\x8D\xF0\x9F\x98\x80"}, ""},
+      {utf16be, false, true, {"a", "\xC4\x8D"}, ""},
+      {std::string("\xFF\xFEx\0y\0\0\0z\0", 10), true, false, {"xy", "z"}, ""},
+      {std::string("\xFF\xFE" "a", 3), false, false, {}, "--files-from: l.txt is not well-formed UTF-16"},
+      {std::string("\xFF\xFE\x00\xDC", 4), false, false, {}, "--files-from: l.txt is not well-formed UTF-16"},
+      {std::string("\xFF\xFE\x00\xD8" "a\0", 6), false, false, {}, "--files-from: l.txt is not well-formed UTF-16"},
+      {std::string("ok.bmp\na.png\0.bmp\n", 18), false, false, {},
+       "--files-from: l.txt: line 2 holds a NUL byte: use --null for a list of NUL-ended names"},
+      // UTF-16 without its mark.
+      {std::string("a\0.\0b\0\n\0", 8), false, false, {},
+       "--files-from: l.txt: line 1 holds a NUL byte: use --null for a list of NUL-ended names"},
+      // On Linux a name is bytes; on Windows a list in the ANSI code page is refused.
+      {"ok.bmp\nJi\xF8\xED.bmp\n", false, false, {"ok.bmp", "Ji\xF8\xED.bmp"}, ""},
+      {"ok.bmp\nJi\xF8\xED.bmp\n", false, true, {},
+       "--files-from: l.txt: line 2 is not UTF-8: save the list as UTF-8"},
+      {std::string("a\0Ji\xF8\0", 6), true, true, {}, "--files-from: l.txt: name 2 is not UTF-8: save the list as UTF-8"},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(namesInList(c.bytes, "l.txt", c.nullSeparated, c.namesMustBeUtf8), c.names) << c.bytes;
+      EXPECT_EQ(c.error, "") << c.bytes;
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(), c.error) << c.bytes;
+    }
+  }
+
+  // The whole run is refused before any picture is measured.
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  std::ofstream(dir.file("list.txt"), std::ios::binary) << a << '\0' << ".bmp\n";
+  const CliResult refused = runWith({"--overlay", dir.file("oo"), "--roi", dir.file("oo"),
+                                     "--files-from", dir.file("list.txt")});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+            "merovac-cli: --files-from: " + dir.file("list.txt") +
+                ": line 1 holds a NUL byte: use --null for a list of NUL-ended names");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("oo")));
 }
 
 TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver) {
