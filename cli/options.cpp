@@ -117,8 +117,8 @@ const char helpText[] =
     "  -h, --help             this text\n"
     "  --version              the program's version\n"
     "\n"
-    "A run whose outputs would overwrite one of its pictures, the settings file or one\n"
-    "another is refused before it starts. Control characters, stray bytes and\n"
+    "A run whose outputs would overwrite one of its pictures, the settings file, a list\n"
+    "of --files-from or one another is refused before it starts. Control characters, stray bytes and\n"
     "bidirectional controls in names are escaped on stdout (the log, --csv -).\n"
     "Errors of one picture (unreadable, not BMP, damaged, arithmetic) go into its block\n"
     "and to stderr; the run goes on.\n"
@@ -126,9 +126,8 @@ const char helpText[] =
     "Exit status: 0 when every picture got a width, 1 when some did not, 2 for a usage\n"
     "error or an output refused before the run (an input, another output, read-only,\n"
     "another user's link or file in a folder that other users can change, a device\n"
-    "name such as NUL), 3 when an\n"
-    "output (table, report, workbook, overlay, stdout) could not be written; its cause\n"
-    "is named.\n";
+    "name such as NUL), 3 when an output (table, report, workbook, overlay, ROI archive,\n"
+    "stdout) could not be written; the option and the cause are named.\n";
 
 namespace {
 

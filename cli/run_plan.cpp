@@ -49,6 +49,8 @@ Plan planFiles(const Options& options) {
   std::vector<Input> inputs;
   for (const std::string& file : plan.files) inputs.push_back({pagedFile(file).file, "the picture " + file});
   if (options.settingsFile) inputs.push_back({*options.settingsFile, "the settings file"});
+  for (const std::string& list : options.filesFrom)
+    if (list != "-") inputs.push_back({list, "the list of --files-from " + list});
   std::vector<Output> outputs;
   if (options.csv && *options.csv != "-") outputs.push_back({"--csv", *options.csv, "the table of --csv"});
   if (options.report) outputs.push_back({"--report", *options.report, "the report of --report"});
@@ -79,13 +81,16 @@ Plan planFiles(const Options& options) {
 
 void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& outputs) {
   // Each file's first role stays: a file that the run writes must be none of those it reads,
-  // nor written twice.
-  std::map<FileIdentity, std::string> roles;
-  for (const Input& input : inputs) roles.emplace(fileIdentity(input.path), input.role);
+  // nor written twice. An input that its own output may rewrite becomes that output's.
+  std::map<FileIdentity, Input> held;
+  for (const Input& input : inputs) held.emplace(fileIdentity(input.path), input);
   for (const Output& output : outputs) {
-    const auto [held, isNew] = roles.emplace(fileIdentity(output.path), output.role);
-    if (!isNew)
-      throw UsageError(output.option + ": " + output.path + " would overwrite " + held->second);
+    const auto [file, isNew] = held.emplace(fileIdentity(output.path), Input{output.path, output.role, {}});
+    if (isNew) continue;
+    if (file->second.mayBeRewrittenBy == output.option)
+      file->second = {output.path, output.role, {}};
+    else
+      throw UsageError(output.option + ": " + output.path + " would overwrite " + file->second.role);
   }
   for (const Output& output : outputs) {
     try {

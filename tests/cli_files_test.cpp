@@ -154,6 +154,10 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
   fs::create_symlink(picture, dir.file("soft.csv"));
   const std::string settings = dir.file("MEMO.ini");
   putFile(settings, "[HODNOTY]\r\nprah=42\r\n");
+  const std::string list = dir.file("list.txt");
+  const std::string listed = dir.file("listed.txt");
+  putFile(list, picture + "\n");
+  putFile(listed, picture + "\n");
   const std::string folder = dir.path().string();
   const struct {
     const char* name;
@@ -184,6 +188,16 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
       {"two pictures of one name in two folders",
        {"--overlay", dir.file("out"), picture, dir.file("sub/a.bmp")},
        "--overlay: " + dir.file("out/a.png") + " would overwrite the overlay of " + picture},
+      {"the table the list of --files-from",
+       {"--files-from", list, "--csv", list},
+       "--csv: " + list + " would overwrite the list of --files-from " + list},
+      {"the report the second list by way of ..",
+       {"--files-from", listed, "--files-from", list, "--report", dir.file("sub/../list.txt")},
+       "--report: " + dir.file("sub/../list.txt") + " would overwrite the list of --files-from " + list},
+      {"an overlay the list of --files-from",
+       {"--files-from", dir.file("out/a.png"), "--overlay", dir.file("out"), picture},
+       "--overlay: " + dir.file("out/a.png") + " would overwrite the list of --files-from " +
+           dir.file("out/a.png")},
       {"an overlay the settings file",
        {"--settings", dir.file("out/a.png"), "--overlay", dir.file("out"), picture},
        "--overlay: " + dir.file("out/a.png") + " would overwrite the settings file"},
@@ -215,6 +229,7 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "merovac-cli: " + c.message) << c.name;
     EXPECT_EQ(result.out, "") << c.name;
     EXPECT_EQ(contentOf(picture), pictureBytes) << c.name;
+    EXPECT_EQ(contentOf(list), picture + "\n") << c.name;
     EXPECT_EQ(namesIn(dir.path()), before) << c.name;
     EXPECT_EQ(namesIn(dir.file("out")), std::vector<std::string>{"a.png"}) << c.name;
   }

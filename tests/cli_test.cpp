@@ -24,6 +24,7 @@
 #include "cli/file_list.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
+#include "cli/run_plan.hpp"
 #include "formats/number_text.hpp"
 #include "merovac_version.hpp"
 #include "picture_formats/picture_file.hpp"
@@ -605,6 +606,29 @@ TEST(CliFilesFrom, ReadsAListOfFilesAndFoldersAfterTheArgumentsAndCanLeaveTheHea
     EXPECT_EQ(refused.status, 2) << r.message;
     EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), "merovac-cli: " + r.message);
   }
+}
+
+// A table of earlier results that a resumed run reads may be rewritten by its own output, and
+// by no other.
+TEST(CheckOutputs, AnInputMayBeRewrittenOnlyByTheOutputItAllows) {
+  test::TempDir dir;
+  const std::string table = dir.file("done.csv");
+  test::putFile(table, "path\n");
+  const std::vector<Input> inputs = {{table, "the table of earlier results", "--csv"}};
+  EXPECT_NO_THROW(checkOutputs(inputs, {{"--csv", table, "the table of --csv"}}));
+  const auto refusal = [&](const std::vector<Output>& outputs) {
+    try {
+      checkOutputs(inputs, outputs);
+    } catch (const UsageError& e) {
+      return std::string(e.what());
+    }
+    return std::string("<no error>");
+  };
+  EXPECT_EQ(refusal({{"--report", table, "the report of --report"}}),
+            "--report: " + table + " would overwrite the table of earlier results");
+  // Once the table's output has it, no second output may write it too.
+  EXPECT_EQ(refusal({{"--csv", table, "the table of --csv"}, {"--xlsx", table, "the workbook of --xlsx"}}),
+            "--xlsx: " + table + " would overwrite the table of --csv");
 }
 
 // Several lists are read one after the other, in the order given, after the arguments.
