@@ -1,6 +1,7 @@
 #include "cli/options.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "formats/file_name_order.hpp"
 #include "formats/ini_file.hpp"
@@ -63,7 +64,8 @@ const char helpText[] =
     "                         tab or CR gets a leading apostrophe so that a spreadsheet\n"
     "                         does not take it for a formula.\n"
     "                         FILE is replaced only once the run is complete;\n"
-    "                         FILE - writes it to stdout instead of the log\n"
+    "                         FILE - writes it to stdout instead of the log (as\n"
+    "                         --report - and --xlsx - do; one output at most on -)\n"
     "  --no-header            the table without its header line, for parts of a run that\n"
     "                         are joined later (docs/cluster.md)\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
@@ -93,9 +95,12 @@ const char helpText[] =
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
+    "                         (FILE - writes it to stdout instead of the log)\n"
     "  --xlsx FILE            the table of --csv as an Excel workbook, which a\n"
     "                         spreadsheet of any locale opens right: numbers as\n"
     "                         numbers, the verdict coloured, the header row frozen\n"
+    "                         (FILE - writes it to stdout instead of the log, but not\n"
+    "                         to a terminal)\n"
     "  --summary              after the run, on stderr: pictures measured (of them\n"
     "                         suspect), refused and failed; mean, median, standard\n"
     "                         deviation (n - 1), minimum and maximum of all measured\n"
@@ -217,6 +222,11 @@ void addInput(std::vector<std::string>& inputs, const std::string& arg) {
   inputs.insert(inputs.end(), matches->begin(), matches->end());
 }
 
+// The outputs that "-" can send to standard output.
+std::array<std::pair<const char*, const std::optional<std::string>*>, 3> outputFiles(const Options& options) {
+  return {{{"--csv", &options.csv}, {"--report", &options.report}, {"--xlsx", &options.xlsx}}};
+}
+
 LogMode parseLogMode(const std::string& text) {
   if (text == "batch") return LogMode::Batch;
   if (text == "full") return LogMode::Full;
@@ -313,7 +323,19 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     throw UsageError("no picture files given");
   if (options.nullSeparated && options.filesFrom.empty()) throw UsageError("--null needs --files-from");
   if (options.noHeader && !options.csv) throw UsageError("--no-header needs --csv");
+  std::vector<std::string> onStandardOutput;
+  for (const auto& [option, file] : outputFiles(options))
+    if (file && *file == "-") onStandardOutput.push_back(option);
+  if (onStandardOutput.size() > 1)
+    throw UsageError(onStandardOutput[0] + " - and " + onStandardOutput[1] +
+                     " - would both write to standard output");
   return options;
+}
+
+const char* standardOutputOption(const Options& options) {
+  for (const auto& [option, file] : outputFiles(options))
+    if (file && *file == "-") return option;
+  return nullptr;
 }
 
 Parameters resolveParameters(const Options& options, const NumberSeparators& locale) {

@@ -62,6 +62,9 @@ void checkReplaceable(const std::string& path);
 void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 void writeFileText(const std::string& path, std::string_view text);
 
+// The system's words for the error (errno) of a failed write.
+std::string writeErrorCause(int error);
+
 // From the call on, an interrupt, termination, hang-up, quit, broken-pipe or file-size
 // signal first removes the temporary files of the replacements not yet committed, whatever
 // thread creates them meanwhile, then ends the process as the signal would have. For a

@@ -32,7 +32,7 @@ std::string systemCause(int error) { return std::generic_category().message(erro
 }
 
 [[noreturn]] void cannotWrite(const std::string& path, int error) {
-  replacement::cannotWrite(path, systemCause(error));
+  replacement::cannotWrite(path, writeErrorCause(error));
 }
 
 // The writer's own refusals, worded as causes.
@@ -190,6 +190,8 @@ void syncFolder(const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string writeErrorCause(int error) { return systemCause(error); }
 
 void checkReplaceable(const std::string& path) {
   const Destination d = destinationOf(path);

@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/folders.hpp"
 #include "platform/safe_write.hpp"
@@ -86,6 +87,8 @@ fs::path resolveLinks(const std::string& path) {
 }
 
 }  // namespace
+
+std::string writeErrorCause(int error) { return std::generic_category().message(error); }
 
 void checkReplaceable(const std::string& path) {
   refuseDeviceNames(path);

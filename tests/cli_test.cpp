@@ -528,11 +528,15 @@ TEST(CliOutputs, AFailingStandardOutputEndsWithStatusThree) {
   std::ostringstream err;
   test::TempDir dir;
   const std::string picture = writeFibre(dir, "a.bmp", 1);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{picture}, {"--csv", "-", picture}}) {
+  // The message names the output that went there.
+  for (const auto& [args, message] :
+       {std::pair{std::vector<std::string>{picture}, "Unable to write to standard output"},
+        {{"--csv", "-", picture}, "--csv -: Unable to write to standard output"},
+        {{"--report", "-", picture}, "--report -: Unable to write to standard output"}}) {
     out.clear();
     err.str("");
-    EXPECT_EQ(runCli(args, point, out, err), 3) << args.size();
-    EXPECT_EQ(err.str(), "merovac-cli: Unable to write to standard output\n");
+    EXPECT_EQ(runCli(args, point, out, err), 3) << message;
+    EXPECT_EQ(err.str(), std::string("merovac-cli: ") + message + "\n");
   }
 }
 
@@ -605,6 +609,44 @@ TEST(CliFilesFrom, ReadsAListOfFilesAndFoldersAfterTheArgumentsAndCanLeaveTheHea
     const CliResult refused = runWith(r.args);
     EXPECT_EQ(refused.status, 2) << r.message;
     EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), "merovac-cli: " + r.message);
+  }
+}
+
+// "-" sends the report or the workbook to stdout as it does the table, in place of the log;
+// one output at most can be there, and no workbook goes to a terminal.
+TEST(CliStandardOutput, TakesTheReportOrTheWorkbookAndOnlyOneOutput) {
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string page = dir.file("r.html");
+  ASSERT_EQ(runWith({"--report", page, a}).status, 0);
+  const CliResult report = runWith({"--report", "-", a});
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(report.out, test::contentOf(page));
+  EXPECT_FALSE(std::filesystem::exists("-"));
+  if (xlsxAvailable()) {
+    const std::string book = dir.file("t.xlsx");
+    ASSERT_EQ(runWith({"--xlsx", book, a}).status, 0);
+    const CliResult workbook = runWith({"--xlsx", "-", a});
+    EXPECT_EQ(workbook.status, 0) << workbook.err;
+    EXPECT_EQ(workbook.out.substr(0, 2), "PK");
+    EXPECT_EQ(workbook.out.size(), test::contentOf(book).size());
+    const CliResult terminal = runWith({"--xlsx", "-", a}, point, false, true);
+    EXPECT_EQ(terminal.status, 2);
+    EXPECT_EQ(terminal.out, "");
+    EXPECT_EQ(terminal.err.substr(0, terminal.err.find('\n')),
+              "merovac-cli: --xlsx -: a workbook is not written to a terminal; redirect standard output");
+  }
+  for (const auto& [args, message] :
+       {std::pair{std::vector<std::string>{"--csv", "-", "--report", "-"},
+                  "--csv - and --report - would both write to standard output"},
+        {{"--report", "-", "--xlsx", "-"}, "--report - and --xlsx - would both write to standard output"},
+        {{"--xlsx=-", "--csv=-"}, "--csv - and --xlsx - would both write to standard output"}}) {
+    std::vector<std::string> withPicture = args;
+    withPicture.push_back(a);
+    const CliResult refused = runWith(withPicture);
+    EXPECT_EQ(refused.status, 2) << message;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), std::string("merovac-cli: ") + message);
   }
 }
 
