@@ -62,13 +62,15 @@ void checkReplaceable(const std::string& path);
 void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 void writeFileText(const std::string& path, std::string_view text);
 
-// The system's words for the error (errno) of a failed write.
+// The system's words for the error (errno) of a failed write; "file size limit reached" for
+// one past the process's file size limit (ulimit -f).
 std::string writeErrorCause(int error);
 
-// From the call on, an interrupt, termination, hang-up, quit, broken-pipe or file-size
-// signal first removes the temporary files of the replacements not yet committed, whatever
-// thread creates them meanwhile, then ends the process as the signal would have. For a
-// program that does not handle these signals itself, such as the command line.
+// From the call on, an interrupt, termination, hang-up, quit or broken-pipe signal first
+// removes the temporary files of the replacements not yet committed, whatever thread creates
+// them meanwhile, then ends the process as the signal would have; the file-size signal is
+// ignored, so that a write past the limit fails as any failed write does. For a program
+// that does not handle these signals itself, such as the command line.
 void removeTemporaryFilesOnTermination();
 
 }  // namespace merovac

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,7 +192,13 @@ void syncFolder(const fs::path& folder) {
 
 }  // namespace
 
-std::string writeErrorCause(int error) { return systemCause(error); }
+std::string writeErrorCause(int error) {
+  // A file past the process's size limit (ulimit -f), not past what the file system holds.
+  rlimit limit{};
+  if (error == EFBIG && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    return "file size limit reached";
+  return systemCause(error);
+}
 
 void checkReplaceable(const std::string& path) {
   const Destination d = destinationOf(path);

@@ -467,7 +467,6 @@ TEST(CliFiles, ASignalLeavesNoTemporaryFileBehind) {
       {"hang-up", SIGHUP, {}},
       {"quit", SIGQUIT, {}},
       {"a reader that has read enough", SIGPIPE, {.outToPipe = true}},
-      {"a file past the size limit", SIGXFSZ, {.fileSize = 16 << 10}},
   };
   for (const auto& c : cases) {
     const std::string overlays = dir.file(std::string("out-") + std::to_string(c.signal));
@@ -477,7 +476,6 @@ TEST(CliFiles, ASignalLeavesNoTemporaryFileBehind) {
         {"--jobs", "6", "--quiet", "--csv", dir.file("t.csv"), "--report", dir.file("r.html"),
          "--overlay", overlays, dir.file("in")},
         [&](pid_t pid, const std::string&, int outPipe) {
-          if (c.signal == SIGXFSZ) return;  // the limit sends it
           if (c.signal == SIGPIPE) {
             // Like head -1: read the first line, then stop reading.
             char first[64];
@@ -501,6 +499,39 @@ TEST(CliFiles, ASignalLeavesNoTemporaryFileBehind) {
     EXPECT_TRUE(contentOf(dir.file("t.csv")) == "old table\n") << c.name;
     EXPECT_TRUE(contentOf(dir.file("r.html")) == "old report\n") << c.name;
   }
+}
+
+// Past the file size limit (ulimit -f) a run does not end by the signal: each output that
+// could not be written is named with the cause, the old files stay whole, no temporary file
+// is left, and the run ends with status 3.
+TEST(CliFiles, AFileSizeLimitNamesEachOutputItStopped) {
+  TempDir dir;
+  manyPictures(dir, "in", 20, 120, 100, false);
+  putFile(dir.file("t.csv"), "old table\n");
+  putFile(dir.file("r.html"), "old report\n");
+  const std::string overlays = dir.file("overlays");
+  const ChildRun run = runChild({"--jobs", "4", "--csv", dir.file("t.csv"), "--report", dir.file("r.html"),
+                                 "--overlay", overlays, dir.file("in")},
+                                {}, {.fileSize = 4 << 10});
+  EXPECT_TRUE(run.exited) << "ended by signal " << run.status;
+  EXPECT_EQ(run.status, 3) << run.err;
+  const std::string limit = "\": file size limit reached\n";
+  for (const std::string& line :
+       {"merovac-cli: --csv: Unable to write file \"" + dir.file("t.csv") + limit,
+        "merovac-cli: --report: Unable to write file \"" + dir.file("r.html") + limit,
+        dir.file("in/drawn1.bmp") + ": --overlay: Unable to write file \"" + overlays + "/drawn1.png" + limit})
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << " in\n" << run.err;
+  EXPECT_EQ(contentOf(dir.file("t.csv")), "old table\n");
+  EXPECT_EQ(contentOf(dir.file("r.html")), "old report\n");
+  EXPECT_EQ(hiddenNamesIn(overlays), std::vector<std::string>{});
+  EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{});
+
+  // Standard output meets the limit too.
+  const ChildRun log = runChild({"--log", "full", dir.file("in"), dir.file("in"), dir.file("in")}, {},
+                                {.fileSize = 1 << 10});
+  EXPECT_TRUE(log.exited);
+  EXPECT_EQ(log.status, 3);
+  EXPECT_EQ(log.err, "merovac-cli: Unable to write to standard output: file size limit reached\n");
 }
 
 // Short of memory on many jobs, with the report's thumbnails gathered: a picture that cannot

@@ -204,7 +204,7 @@ class FullDisk {
 
   bool isTmpfs() const { return mounted_; }
   // The cause a failed write names.
-  const char* cause() const { return mounted_ ? "No space left on device" : "File too large"; }
+  const char* cause() const { return mounted_ ? "No space left on device" : "file size limit reached"; }
 
   // Room again: the filler goes, the size limit is lifted.
   void release() {
