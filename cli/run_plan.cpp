@@ -49,8 +49,12 @@ Plan planFiles(const Options& options) {
   std::vector<Input> inputs;
   for (const std::string& file : plan.files) inputs.push_back({pagedFile(file).file, "the picture " + file});
   if (options.settingsFile) inputs.push_back({*options.settingsFile, "the settings file"});
-  for (const std::string& list : options.filesFrom)
-    if (list != "-") inputs.push_back({list, "the list of --files-from " + list});
+  for (const std::string& list : options.filesFrom) {
+    if (list != "-")
+      inputs.push_back({list, "the list of --files-from " + list});
+    else if (const std::optional<FileIdentity> input = standardInputIdentity())
+      inputs.push_back({list, "the list of --files-from - (standard input)", {}, input});
+  }
   std::vector<Output> outputs;
   if (options.csv && *options.csv != "-") outputs.push_back({"--csv", *options.csv, "the table of --csv"});
   if (options.report && *options.report != "-")
@@ -84,7 +88,8 @@ void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& o
   // Each file's first role stays: a file that the run writes must be none of those it reads,
   // nor written twice. An input that its own output may rewrite becomes that output's.
   std::map<FileIdentity, Input> held;
-  for (const Input& input : inputs) held.emplace(fileIdentity(input.path), input);
+  for (const Input& input : inputs)
+    held.emplace(input.identity ? *input.identity : fileIdentity(input.path), input);
   for (const Output& output : outputs) {
     const auto [file, isNew] = held.emplace(fileIdentity(output.path), Input{output.path, output.role, {}});
     if (isNew) continue;

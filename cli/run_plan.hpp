@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/options.hpp"
+#include "platform/file_identity.hpp"
 
 namespace merovac::cli {
 
@@ -24,14 +26,15 @@ struct Output {
   std::string role;
 };
 
-// A file the run reads (a picture, the settings file, a list of --files-from) and what it is
-// to the run. `mayBeRewrittenBy`: the one output option that may name the same file, for a
+// A file the run reads (a picture, the settings file, a list of --files-from, standard input
+// when a list comes from a file there) and what it is to the run. `mayBeRewrittenBy`: the one output option that may name the same file, for a
 // table of earlier results that a resumed run reads and then rewrites with its rows kept;
 // empty for every other input.
 struct Input {
   std::string path;
   std::string role;
   std::string mayBeRewrittenBy;
+  std::optional<FileIdentity> identity;  // when set, the file is this one whatever its path
 };
 
 // The one check of a run's outputs, before any work: refuses with a UsageError an output

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/safe_write.hpp"
+#include "platform/path_walk.hpp"
 #include "platform/safe_write_shared.hpp"
 #include "platform/temporary_files.hpp"
 #include "platform/utf8_path.hpp"
@@ -103,13 +104,9 @@ Destination destinationOf(const std::string& path) {
     d.steps = {{root, (root.st_mode & S_ISVTX) != 0}};
   };
   startAtRoot();
-  const fs::path relative = given.relative_path();
-  std::vector<fs::path> pending(relative.begin(), relative.end());
-  std::reverse(pending.begin(), pending.end());
-  for (int links = 0; !pending.empty();) {
-    const fs::path part = pending.back();
-    pending.pop_back();
-    if (part.empty() || part == ".") continue;
+  PartsToWalk parts(given);
+  for (int links = 0; !parts.empty();) {
+    const fs::path part = parts.next();
     if (part == "..") {
       if (!d.missing.empty()) {
         d.missing.pop_back();
@@ -141,9 +138,7 @@ Destination destinationOf(const std::string& path) {
     const fs::path text = fs::read_symlink(candidate, error);
     if (error) cannotCreate(path, error.value());
     if (text.is_absolute()) startAtRoot();
-    const fs::path textParts = text.relative_path();
-    const std::vector<fs::path> parts(textParts.begin(), textParts.end());
-    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    parts.putInFront(text);
   }
   return d;
 }

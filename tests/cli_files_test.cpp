@@ -173,6 +173,12 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
       {"the table a picture by way of ..",
        {"--csv", dir.file("sub/../a.bmp"), picture},
        "--csv: " + dir.file("sub/../a.bmp") + " would overwrite the picture " + picture},
+      {"the table a picture by way of a missing folder's ..",
+       {"--csv", dir.file("nosuch/../a.bmp"), picture},
+       "--csv: " + dir.file("nosuch/../a.bmp") + " would overwrite the picture " + picture},
+      {"an overlay by way of a missing folder's .. the table",
+       {"--csv", dir.file("out/a.png"), "--overlay", dir.file("nosuch/../out"), picture},
+       "--overlay: " + dir.file("nosuch/../out/a.png") + " would overwrite the table of --csv"},
       {"the table a picture of a folder argument",
        {"--csv", dir.file("a.bmp"), folder},
        "--csv: " + dir.file("a.bmp") + " would overwrite the picture " + (fs::path(folder) / "a.bmp").string()},
@@ -233,6 +239,28 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
     EXPECT_EQ(namesIn(dir.path()), before) << c.name;
     EXPECT_EQ(namesIn(dir.file("out")), std::vector<std::string>{"a.png"}) << c.name;
   }
+}
+
+// A list read from standard input that is a file (< list.txt) is that file's input too.
+TEST(CliFiles, RefusesAnOutputThatIsTheFileOnStandardInput) {
+  TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  const std::string list = dir.file("list.txt");
+  putFile(list, picture + "\n");
+  const int saved = dup(STDIN_FILENO);
+  const int listed = open(list.c_str(), O_RDONLY);
+  ASSERT_GE(listed, 0);
+  dup2(listed, STDIN_FILENO);
+  close(listed);
+  const CliResult result = runWith({"--files-from", "-", "--csv", dir.file("sub/../list.txt")});
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  std::cin.clear();
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+            "merovac-cli: --csv: " + dir.file("sub/../list.txt") +
+                " would overwrite the list of --files-from - (standard input)");
+  EXPECT_EQ(contentOf(list), picture + "\n");
 }
 
 TEST(CliFiles, NeverReplacesAReadOnlyTableOrWritesIntoAReadOnlyFolder) {

@@ -49,6 +49,10 @@ TEST(SameFile, TellsNamesOfOneFileFromNamesOfTwo) {
       {"missing file, two spellings", dir.file("sub/new.csv"), dir.file("subLink/./new.csv"), true},
       {"link to a missing file", dir.file("dangling.csv"), dir.file("missing.csv"), true},
       {"missing folder", dir.file("none/x.png"), dir.file("sub/../none/x.png"), true},
+      // Out of a missing folder by "..", back among files that are there.
+      {"a file by way of a missing folder's dot-dot", dir.file("none/../a.bmp"), dir.file("hard.bmp"), true},
+      {"a folder by way of a missing folder's dot-dot", dir.file("none/new/../../sub/new.csv"),
+       dir.file("subLink/new.csv"), true},
       {"two missing files", dir.file("sub/new.csv"), dir.file("sub/new.png"), false},
       {"a folder and a file in it", dir.file("sub"), dir.file("sub/new.csv"), false},
   };
