@@ -133,7 +133,7 @@ class RunOutput {
         outOption_(standardOutputOption(options)) {
     csvToOut_ = options.csv && *options.csv == "-";
     csv_ = csvToOut_ ? &out : files.csv ? &*files.csv : nullptr;
-    if (csv_ && !options.noHeader) writeCsvHeader(*csv_);
+    if (csv_ && !options.noHeader) toOut([&] { writeCsvHeader(*csv_); });
     progress_.show(0);
   }
 
@@ -150,11 +150,10 @@ class RunOutput {
         writeCsvRow(row, report);
         const std::string text = row.str();
         out_ << escapeControls(std::string_view(text).substr(0, text.size() - 1)) << '\n';
-      } else if (csv_) {
-        writeCsvRow(*csv_, report);
       }
       if (progress_.enabled()) out_.flush();
     });
+    if (csv_ && !csvToOut_) writeCsvRow(*csv_, report);
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
@@ -183,7 +182,8 @@ class RunOutput {
       }
     }
     if (options_.report)
-      writeWhole("--report", files_.report, [&] { return reportHtml({parameters, separator}, reportRows_); });
+      writeWhole("--report", files_.report,
+                 [&] { return reportHtml({parameters, separator}, reportRows_); });
     if (options_.xlsx) writeWhole("--xlsx", files_.xlsx, [&] { return xlsxTable(reportRows_); });
     if (options_.summary) summary_.write(err_, separator);
     if (!out_) {
@@ -226,7 +226,10 @@ class RunOutput {
         file->write(content);
         file->commit();
       } else {
-        toOut([&] { out_.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size())).flush(); });
+        toOut([&] {
+          out_.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+          out_.flush();
+        });
       }
     } catch (const Error& e) {
       err_ << "merovac-cli: " << option << ": " << escapeControls(withCause(e)) << '\n';

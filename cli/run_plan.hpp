@@ -27,9 +27,9 @@ struct Output {
 };
 
 // A file the run reads (a picture, the settings file, a list of --files-from, standard input
-// when a list comes from a file there) and what it is to the run. `mayBeRewrittenBy`: the one output option that may name the same file, for a
-// table of earlier results that a resumed run reads and then rewrites with its rows kept;
-// empty for every other input.
+// when a list comes from a file there) and what it is to the run. `mayBeRewrittenBy`: the
+// one output option that may name the same file, for a table of earlier results that a
+// resumed run reads and then rewrites with its rows kept; empty for every other input.
 struct Input {
   std::string path;
   std::string role;

@@ -110,6 +110,8 @@ Destination destinationOf(const std::string& path) {
     if (part == "..") {
       if (!d.missing.empty()) {
         d.missing.pop_back();
+      } else if (!S_ISDIR(d.steps.back().status.st_mode)) {
+        cannotCreate(path, ENOTDIR);
       } else if (d.steps.size() > 1) {
         d.steps.pop_back();
         d.found = d.found.parent_path();

@@ -181,7 +181,8 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
        "--overlay: " + dir.file("nosuch/../out/a.png") + " would overwrite the table of --csv"},
       {"the table a picture of a folder argument",
        {"--csv", dir.file("a.bmp"), folder},
-       "--csv: " + dir.file("a.bmp") + " would overwrite the picture " + (fs::path(folder) / "a.bmp").string()},
+       "--csv: " + dir.file("a.bmp") + " would overwrite the picture " +
+           (fs::path(folder) / "a.bmp").string()},
       {"the table the settings file",
        {"--settings", settings, "--csv", settings, picture},
        "--csv: " + settings + " would overwrite the settings file"},
@@ -199,7 +200,8 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
        "--csv: " + list + " would overwrite the list of --files-from " + list},
       {"the report the second list by way of ..",
        {"--files-from", listed, "--files-from", list, "--report", dir.file("sub/../list.txt")},
-       "--report: " + dir.file("sub/../list.txt") + " would overwrite the list of --files-from " + list},
+       "--report: " + dir.file("sub/../list.txt") + " would overwrite the list of --files-from " +
+           list},
       {"an overlay the list of --files-from",
        {"--files-from", dir.file("out/a.png"), "--overlay", dir.file("out"), picture},
        "--overlay: " + dir.file("out/a.png") + " would overwrite the list of --files-from " +
@@ -299,11 +301,15 @@ TEST(CliFiles, ARefusedRunMakesNoFolder) {
       {{"--report", dir.file("rodir/r.html")},
        "--report: Unable to create file \"" + dir.file("rodir/r.html") + "\": Permission denied"},
       {{"--csv", dir.file("missing/x.csv")},
-       "--csv: Unable to create file \"" + dir.file("missing/x.csv") + "\": No such file or directory"},
+       "--csv: Unable to create file \"" + dir.file("missing/x.csv") +
+           "\": No such file or directory"},
       {{"--csv", dir.file("taken/x.csv")},
        "--csv: Unable to create file \"" + dir.file("taken/x.csv") + "\": Not a directory"},
+      {{"--csv", dir.file("taken/../a.bmp")},
+       "--csv: Unable to create file \"" + dir.file("taken/../a.bmp") + "\": Not a directory"},
       {{"--csv", dir.file(std::string(300, 'n') + ".csv")},
-       "--csv: Unable to create file \"" + dir.file(std::string(300, 'n') + ".csv") + "\": File name too long"},
+       "--csv: Unable to create file \"" + dir.file(std::string(300, 'n') + ".csv") +
+           "\": File name too long"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"--overlay", dir.file("brandnew/a/b")};
@@ -391,10 +397,14 @@ TEST(CliFiles, NoOutputFollowsALinkPlantedInAnotherUsersFolder) {
     std::string err;
   } cases[] = {
       {{"--roi", planted}, "--roi: Unable to create file \"" + planted + "/fibre.zip" + link},
-      {{"--overlay", planted}, "--overlay: Unable to create file \"" + planted + "/fibre.png" + link},
-      {{"--csv", planted + "/c.csv"}, "--csv: Unable to create file \"" + planted + "/c.csv" + link},
-      {{"--report", planted + "/r.html"}, "--report: Unable to create file \"" + planted + "/r.html" + link},
-      {{"--xlsx", planted + "/x.xlsx"}, "--xlsx: Unable to create file \"" + planted + "/x.xlsx" + link},
+      {{"--overlay", planted},
+       "--overlay: Unable to create file \"" + planted + "/fibre.png" + link},
+      {{"--csv", planted + "/c.csv"},
+       "--csv: Unable to create file \"" + planted + "/c.csv" + link},
+      {{"--report", planted + "/r.html"},
+       "--report: Unable to create file \"" + planted + "/r.html" + link},
+      {{"--xlsx", planted + "/x.xlsx"},
+       "--xlsx: Unable to create file \"" + planted + "/x.xlsx" + link},
       {{"--csv", planted + "/nobodys.csv"},
        "--csv: Unable to create file \"" + planted +
            "/nobodys.csv\": a file of another user in a folder that other users can change"},
@@ -437,8 +447,9 @@ TEST(CliFiles, AGroupFolderOfTheUsersLabStaysUsable) {
   ChildSetup setup;
   setup.user = user;
   for (int round = 0; round < 2; ++round) {  // the second replaces the first's files
-    const ChildRun run = runChild({"--csv", shared + "/widths.csv", "--overlay", shared + "/overlays",
-                                   "--roi", shared, picture}, {}, setup);
+    const ChildRun run = runChild({"--csv", shared + "/widths.csv", "--overlay",
+                                   shared + "/overlays", "--roi", shared, picture},
+                                  {}, setup);
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0) << run.err;
   }
@@ -538,8 +549,8 @@ TEST(CliFiles, AFileSizeLimitNamesEachOutputItStopped) {
   putFile(dir.file("t.csv"), "old table\n");
   putFile(dir.file("r.html"), "old report\n");
   const std::string overlays = dir.file("overlays");
-  const ChildRun run = runChild({"--jobs", "4", "--csv", dir.file("t.csv"), "--report", dir.file("r.html"),
-                                 "--overlay", overlays, dir.file("in")},
+  const ChildRun run = runChild({"--jobs", "4", "--csv", dir.file("t.csv"), "--report",
+                                 dir.file("r.html"), "--overlay", overlays, dir.file("in")},
                                 {}, {.fileSize = 4 << 10});
   EXPECT_TRUE(run.exited) << "ended by signal " << run.status;
   EXPECT_EQ(run.status, 3) << run.err;
@@ -547,7 +558,8 @@ TEST(CliFiles, AFileSizeLimitNamesEachOutputItStopped) {
   for (const std::string& line :
        {"merovac-cli: --csv: Unable to write file \"" + dir.file("t.csv") + limit,
         "merovac-cli: --report: Unable to write file \"" + dir.file("r.html") + limit,
-        dir.file("in/drawn1.bmp") + ": --overlay: Unable to write file \"" + overlays + "/drawn1.png" + limit})
+        dir.file("in/drawn1.bmp") + ": --overlay: Unable to write file \"" + overlays +
+            "/drawn1.png" + limit})
     EXPECT_NE(run.err.find(line), std::string::npos) << line << " in\n" << run.err;
   EXPECT_EQ(contentOf(dir.file("t.csv")), "old table\n");
   EXPECT_EQ(contentOf(dir.file("r.html")), "old report\n");
@@ -555,8 +567,8 @@ TEST(CliFiles, AFileSizeLimitNamesEachOutputItStopped) {
   EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{});
 
   // Standard output meets the limit too.
-  const ChildRun log = runChild({"--log", "full", dir.file("in"), dir.file("in"), dir.file("in")}, {},
-                                {.fileSize = 1 << 10});
+  const ChildRun log = runChild({"--log", "full", dir.file("in"), dir.file("in"), dir.file("in")},
+                                {}, {.fileSize = 1 << 10});
   EXPECT_TRUE(log.exited);
   EXPECT_EQ(log.status, 3);
   EXPECT_EQ(log.err, "merovac-cli: Unable to write to standard output: file size limit reached\n");

@@ -49,8 +49,9 @@ inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
 }
 
 // The command line run in this process, its output caught.
-inline CliResult runWith(const std::vector<std::string>& args, const NumberSeparators& locale = point,
-                         bool errIsTerminal = false, bool outIsTerminal = false) {
+inline CliResult runWith(const std::vector<std::string>& args,
+                         const NumberSeparators& locale = point, bool errIsTerminal = false,
+                         bool outIsTerminal = false) {
   std::ostringstream out;
   std::ostringstream err;
   CliResult result;

@@ -204,7 +204,9 @@ class FullDisk {
 
   bool isTmpfs() const { return mounted_; }
   // The cause a failed write names.
-  const char* cause() const { return mounted_ ? "No space left on device" : "file size limit reached"; }
+  const char* cause() const {
+    return mounted_ ? "No space left on device" : "file size limit reached";
+  }
 
   // Room again: the filler goes, the size limit is lifted.
   void release() {
@@ -316,7 +318,8 @@ TEST(CliWriteFaults, AFullDiskEndsWithStatusThreeAndItsCause) {
     EXPECT_EQ(result.err, c.err) << c.args[0];
     EXPECT_TRUE(result.out.starts_with("fibre\nprumer vlakna: ")) << result.out;
     disk.release();
-    for (const std::string& file : {table, overlay, rois}) EXPECT_EQ(contentOf(file), "old") << c.args[0];
+    for (const std::string& file : {table, overlay, rois})
+      EXPECT_EQ(contentOf(file), "old") << c.args[0];
     EXPECT_EQ(namesBesideFiller(dir.file("disk")),
               (std::vector<std::string>{"fibre.png", "fibre.zip", "run.out"}));
   }

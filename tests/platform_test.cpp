@@ -50,7 +50,8 @@ TEST(SameFile, TellsNamesOfOneFileFromNamesOfTwo) {
       {"link to a missing file", dir.file("dangling.csv"), dir.file("missing.csv"), true},
       {"missing folder", dir.file("none/x.png"), dir.file("sub/../none/x.png"), true},
       // Out of a missing folder by "..", back among files that are there.
-      {"a file by way of a missing folder's dot-dot", dir.file("none/../a.bmp"), dir.file("hard.bmp"), true},
+      {"a file by way of a missing folder's dot-dot", dir.file("none/../a.bmp"),
+       dir.file("hard.bmp"), true},
       {"a folder by way of a missing folder's dot-dot", dir.file("none/new/../../sub/new.csv"),
        dir.file("subLink/new.csv"), true},
       {"two missing files", dir.file("sub/new.csv"), dir.file("sub/new.png"), false},
@@ -158,7 +159,8 @@ TEST(SafeWriter, FollowsNoLinkThatAnotherUserCouldHavePlanted) {
       {"the folder owner's link in a sticky shared folder", 01777, otherUser, otherUser, false},
       {"another user's link in a shared folder without the sticky bit", 0777, 0, otherUser, false},
       {"another user's link in a sticky folder only its owner writes", 01755, 0, otherUser, true},
-      {"another user's link in that user's folder below a sticky folder", 0755, otherUser, otherUser, false},
+      {"another user's link in that user's folder below a sticky folder", 0755, otherUser,
+       otherUser, false},
       {"own link in another user's group folder below a sticky folder", 02775, otherUser, 0, true},
   };
   for (const auto& c : cases) {
@@ -260,11 +262,11 @@ TEST(SafeWriter, ReplacesNoFileOfAnotherUserInAFolderThatOthersCanChange) {
     uid_t fileOwner;
     bool replaced;
   } cases[] = {
-      {0777, 0, otherUser, false},        // everyone writes there
-      {01777, 0, otherUser, false},       // the sticky shared folder itself
+      {0777, 0, otherUser, false},          // everyone writes there
+      {01777, 0, otherUser, false},         // the sticky shared folder itself
       {0755, otherUser, otherUser, false},  // another user's folder below a sticky one
-      {02775, otherUser, 0, true},        // own file in another user's group folder
-      {0755, 0, otherUser, true},         // own folder
+      {02775, otherUser, 0, true},          // own file in another user's group folder
+      {0755, 0, otherUser, true},           // own folder
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -281,7 +283,8 @@ TEST(SafeWriter, ReplacesNoFileOfAnotherUserInAFolderThatOthersCanChange) {
     EXPECT_EQ(error, c.replaced ? "<no error>" : "Unable to create file \"" + path + "\"") << name;
     EXPECT_EQ(contentOf(path), c.replaced ? "new" : "old") << name;
     // A new file is welcome in every one of them.
-    EXPECT_EQ(errorOf([&] { writeFileBytes(folder + "/new.csv", bytesOf("new")); }), "<no error>") << name;
+    EXPECT_EQ(errorOf([&] { writeFileBytes(folder + "/new.csv", bytesOf("new")); }), "<no error>")
+        << name;
   }
 }
 
