@@ -258,7 +258,8 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       throw UsageError("--xlsx -: a workbook is not written to a terminal; redirect standard output");
     parameters = resolveParameters(options, locale);
     plan = planFiles(options);
-    openOutputs(options, files);
+    // Without a picture there is nothing to write, and no folder is made.
+    if (!plan.files.empty()) openOutputs(options, files);
   } catch (const UsageError& e) {
     err << "merovac-cli: " << escapeControls(e.what()) << '\n' << usageLine << '\n';
     return 2;

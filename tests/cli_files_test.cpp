@@ -348,6 +348,10 @@ TEST(CliFiles, NoOutputFollowsAnotherUsersFolderLink) {
                   "\": a link in a folder that other users can change, not followed");
     EXPECT_EQ(namesIn(dir.file("secret")), std::vector<std::string>{}) << path;
   }
+  // With no picture to measure nothing is written, and no folder made through the link.
+  fs::create_directory(dir.file("empty"));
+  EXPECT_EQ(runWith({"--overlay", link + "/new", dir.file("empty")}).status, 1);
+  EXPECT_EQ(namesIn(dir.file("secret")), std::vector<std::string>{});
 }
 
 // Runs `plant` as `user` in a child process; whether it ran and returned true.

@@ -562,17 +562,23 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
   const struct {
     std::string report;
     std::string message;
+    bool withCause;  // as the system words it, after ": "
   } refusals[] = {
       {dir.file("no/such/folder/r.html"),
-       "merovac-cli: --report: Unable to create file \"" + dir.file("no/such/folder/r.html") +
-           "\": No such file or directory"},
-      {a, "merovac-cli: --report: " + a + " would overwrite the picture " + a},
+       "merovac-cli: --report: Unable to create file \"" + dir.file("no/such/folder/r.html") + "\"",
+       true},
+      {a, "merovac-cli: --report: " + a + " would overwrite the picture " + a, false},
   };
   for (const auto& refusal : refusals) {
     const CliResult refused = runWith({"--report", refusal.report, a});
     EXPECT_EQ(refused.status, 2) << refusal.report;
     EXPECT_EQ(refused.out, "") << refusal.report;
-    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), refusal.message);
+    const std::string line = refused.err.substr(0, refused.err.find('\n'));
+    EXPECT_EQ(line.substr(0, refusal.message.size()), refusal.message);
+    if (refusal.withCause)
+      EXPECT_GT(line.size(), refusal.message.size() + 2) << line;
+    else
+      EXPECT_EQ(line, refusal.message);
   }
   EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
 }

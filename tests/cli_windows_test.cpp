@@ -160,7 +160,7 @@ TEST(CliWindows, ReadsAListInUtf8OrUtf16AndRefusesOneInTheCodePage) {
   EXPECT_EQ(utf16.status, 0) << utf16.err;
   EXPECT_NE(utf16.out.find("\n" + picture + ",measured,"), std::string::npos) << utf16.out;
 
-  writeFileText(dir.file("ansi.txt"), dir.file("Jir\xF8.bmp") + "\r\n");
+  writeFileText(dir.file("ansi.txt"), dir.file("Jir") + "\xF8.bmp\r\n");  // ř in code page 1250
   const CliResult ansi = runWith({"--files-from", dir.file("ansi.txt")});
   EXPECT_EQ(ansi.status, 2);
   EXPECT_EQ(ansi.err.substr(0, ansi.err.find('\n')),
