@@ -375,6 +375,8 @@ TEST(CliFiles, NoOutputFollowsALinkPlantedInAnotherUsersFolder) {
   if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to run as another user";
   TempDir dir;
   chmod(dir.path().c_str(), 0755);
+  if (!asUser(nobody(), [&] { return access(dir.path().c_str(), X_OK) == 0; }))
+    GTEST_SKIP() << "the temporary folder is closed to other users";
   const std::string picture = writeFibre(dir, "fibre.bmp", 1);
   const std::string sticky = dir.file("sticky");
   fs::create_directory(sticky);
@@ -438,6 +440,10 @@ TEST(CliFiles, AGroupFolderOfTheUsersLabStaysUsable) {
   const ChildUser user{4242, 4242, {lab}};
   TempDir dir;
   chmod(dir.path().c_str(), 0755);
+  if (!asUser(user, [&] {
+        return access(dir.path().c_str(), X_OK) == 0 && access(MEROVAC_CLI_PATH, X_OK) == 0;
+      }))
+    GTEST_SKIP() << "the temporary folder or the program is closed to other users";
   const std::string picture = writeFibre(dir, "fibre.bmp", 1);
   fs::create_directory(dir.file("tmp"));
   chmod(dir.file("tmp").c_str(), 01777);
