@@ -26,13 +26,15 @@ namespace merovac {
 //   system's temporary folder, or another user's folder at or below a sticky folder): a
 //   symbolic link that neither this user nor the superuser made, anywhere along the path (a
 //   folder on the way as well as the file), and a file of another user to be replaced;
-// - a loop of links;
+// - a loop of links, or a ".." after a file (no folder to go back to);
+// - on POSIX systems, a folder that was swapped between its check and its opening;
 // - on Windows, a device name (NUL, CON, PRN, AUX, COM1..9, LPT1..9, with any extension)
 //   as any part of the path.
 // Any other link is followed: its target is replaced, or created when missing; the link stays.
 // A path as long as the system allows for the target works: the temporary file is made by
 // its name in the folder. A failed write, flush or rename: Error "Unable to write file
-// "<path>": <cause>", the cause as the system words it ("No space left on device").
+// "<path>": <cause>", the cause as the system words it ("No space left on device"; past the
+// file size limit writeErrorCause's).
 class FileReplacement {
  public:
   // Checks the target and creates the temporary file.
