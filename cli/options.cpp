@@ -17,7 +17,7 @@ const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] "
     "[--files-from FILE|- [--null]] [--scale UM_PER_PX] [--bin 2|3|4] [--overlay DIR] "
-    "[--roi DIR] [--report FILE] [--xlsx FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--roi DIR] [--report FILE|-] [--xlsx FILE|-] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
