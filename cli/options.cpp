@@ -1,6 +1,7 @@
 #include "cli/options.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "formats/file_name_order.hpp"
 #include "formats/ini_file.hpp"
@@ -16,7 +17,7 @@ const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] "
     "[--files-from FILE|- [--null]] [--scale UM_PER_PX] [--bin 2|3|4] [--overlay DIR] "
-    "[--roi DIR] [--report FILE] [--xlsx FILE] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--roi DIR] [--report FILE|-] [--xlsx FILE|-] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
@@ -63,7 +64,8 @@ const char helpText[] =
     "                         tab or CR gets a leading apostrophe so that a spreadsheet\n"
     "                         does not take it for a formula.\n"
     "                         FILE is replaced only once the run is complete;\n"
-    "                         FILE - writes it to stdout instead of the log\n"
+    "                         FILE - writes it to stdout instead of the log (as\n"
+    "                         --report - and --xlsx - do; one output at most on -)\n"
     "  --no-header            the table without its header line, for parts of a run that\n"
     "                         are joined later (docs/cluster.md)\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
@@ -93,9 +95,12 @@ const char helpText[] =
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
+    "                         (FILE - writes it to stdout instead of the log)\n"
     "  --xlsx FILE            the table of --csv as an Excel workbook, which a\n"
     "                         spreadsheet of any locale opens right: numbers as\n"
     "                         numbers, the verdict coloured, the header row frozen\n"
+    "                         (FILE - writes it to stdout instead of the log, but not\n"
+    "                         to a terminal)\n"
     "  --summary              after the run, on stderr: pictures measured (of them\n"
     "                         suspect), refused and failed; mean, median, standard\n"
     "                         deviation (n - 1), minimum and maximum of all measured\n"
@@ -108,22 +113,27 @@ const char helpText[] =
     "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
     "  --files-from FILE      measure the files and folders listed in FILE too, one a line\n"
     "                         (a CR before the line feed is dropped, empty lines are\n"
-    "                         skipped); - reads the list from standard input\n"
-    "  --null                 the list's names end in a NUL byte instead (find -print0)\n"
+    "                         skipped, a line holding a NUL byte is refused); - reads the\n"
+    "                         list from standard input. Several lists are read one after\n"
+    "                         the other. A list is UTF-8 (a byte-order mark at its start\n"
+    "                         is skipped) or UTF-16 with its byte-order mark; on Windows\n"
+    "                         a list that is not valid UTF-8 is refused\n"
+    "  --null                 the lists' names end in a NUL byte instead (find -print0)\n"
     "  -h, --help             this text\n"
     "  --version              the program's version\n"
     "\n"
-    "A run whose outputs would overwrite one of its pictures, the settings file or one\n"
-    "another is refused before it starts. Control characters, stray bytes and\n"
-    "bidirectional controls in names are escaped on stdout (the log, --csv -).\n"
+    "A run whose outputs would overwrite one of its pictures, the settings file, a list\n"
+    "of --files-from or one another is refused before it starts. Control characters,\n"
+    "stray bytes and bidirectional controls in names are escaped on stdout (the log,\n"
+    "--csv -).\n"
     "Errors of one picture (unreadable, not BMP, damaged, arithmetic) go into its block\n"
     "and to stderr; the run goes on.\n"
     "A picture that meets \"Out of memory\" is not measured and the run goes on.\n"
     "Exit status: 0 when every picture got a width, 1 when some did not, 2 for a usage\n"
     "error or an output refused before the run (an input, another output, read-only,\n"
-    "another user's link in a shared folder, a device name such as NUL), 3 when an\n"
-    "output (table, report, workbook, overlay, stdout) could not be written; its cause\n"
-    "is named.\n";
+    "another user's link or file in a folder that other users can change, a device\n"
+    "name such as NUL), 3 when an output (table, report, workbook, overlay, ROI archive,\n"
+    "stdout) could not be written; the option and the cause are named.\n";
 
 namespace {
 
@@ -213,6 +223,11 @@ void addInput(std::vector<std::string>& inputs, const std::string& arg) {
   inputs.insert(inputs.end(), matches->begin(), matches->end());
 }
 
+// The outputs that "-" can send to standard output.
+std::array<std::pair<const char*, const std::optional<std::string>*>, 3> outputFiles(const Options& options) {
+  return {{{"--csv", &options.csv}, {"--report", &options.report}, {"--xlsx", &options.xlsx}}};
+}
+
 LogMode parseLogMode(const std::string& text) {
   if (text == "batch") return LogMode::Batch;
   if (text == "full") return LogMode::Full;
@@ -264,8 +279,11 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--no-header") {
       options.noHeader = flag();
     } else if (name == "--files-from") {
-      options.filesFrom = withSystemSeparators(value());
-      if (options.filesFrom->empty()) throw UsageError("--files-from needs a file");
+      const std::string list = withSystemSeparators(value());
+      if (list.empty()) throw UsageError("--files-from needs a file");
+      if (list == "-" && std::ranges::find(options.filesFrom, list) != options.filesFrom.end())
+        throw UsageError("--files-from - is given twice: standard input can be read once");
+      options.filesFrom.push_back(list);
     } else if (name == "--null") {
       options.nullSeparated = flag();
     } else if (name == "--scale") {
@@ -302,11 +320,23 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       throw UsageError("unknown option " + quoted(name));
     }
   }
-  if (options.inputs.empty() && !options.filesFrom && !options.help && !options.version)
+  if (options.inputs.empty() && options.filesFrom.empty() && !options.help && !options.version)
     throw UsageError("no picture files given");
-  if (options.nullSeparated && !options.filesFrom) throw UsageError("--null needs --files-from");
+  if (options.nullSeparated && options.filesFrom.empty()) throw UsageError("--null needs --files-from");
   if (options.noHeader && !options.csv) throw UsageError("--no-header needs --csv");
+  std::vector<std::string> onStandardOutput;
+  for (const auto& [option, file] : outputFiles(options))
+    if (file && *file == "-") onStandardOutput.push_back(option);
+  if (onStandardOutput.size() > 1)
+    throw UsageError(onStandardOutput[0] + " - and " + onStandardOutput[1] +
+                     " - would both write to standard output");
   return options;
+}
+
+const char* standardOutputOption(const Options& options) {
+  for (const auto& [option, file] : outputFiles(options))
+    if (file && *file == "-") return option;
+  return nullptr;
 }
 
 Parameters resolveParameters(const Options& options, const NumberSeparators& locale) {

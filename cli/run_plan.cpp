@@ -26,8 +26,8 @@ std::string outputName(const std::string& picture, const std::string& extension)
 Plan planFiles(const Options& options) {
   Plan plan;
   std::vector<std::string> inputNames = options.inputs;
-  if (options.filesFrom)
-    for (std::string& listed : readFileList(*options.filesFrom, options.nullSeparated, std::cin))
+  for (const std::string& list : options.filesFrom)
+    for (std::string& listed : readFileList(list, options.nullSeparated, std::cin))
       inputNames.push_back(withSystemSeparators(std::move(listed)));
   for (const std::string& input : inputNames) {
     std::vector<std::string> files = {input};
@@ -49,10 +49,17 @@ Plan planFiles(const Options& options) {
   std::vector<Input> inputs;
   for (const std::string& file : plan.files) inputs.push_back({pagedFile(file).file, "the picture " + file});
   if (options.settingsFile) inputs.push_back({*options.settingsFile, "the settings file"});
+  for (const std::string& list : options.filesFrom) {
+    if (list != "-")
+      inputs.push_back({list, "the list of --files-from " + list});
+    else if (const std::optional<FileIdentity> input = standardInputIdentity())
+      inputs.push_back({list, "the list of --files-from - (standard input)", {}, input});
+  }
   std::vector<Output> outputs;
   if (options.csv && *options.csv != "-") outputs.push_back({"--csv", *options.csv, "the table of --csv"});
-  if (options.report) outputs.push_back({"--report", *options.report, "the report of --report"});
-  if (options.xlsx) outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
+  if (options.report && *options.report != "-")
+    outputs.push_back({"--report", *options.report, "the report of --report"});
+  if (options.xlsx && *options.xlsx != "-") outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
   // Each picture's own file in a folder; a picture given twice saves it once.
   const auto perPicture = [&](const std::string& option, const std::string& folder,
                               const std::string& extension, const std::string& role) {
@@ -79,19 +86,23 @@ Plan planFiles(const Options& options) {
 
 void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& outputs) {
   // Each file's first role stays: a file that the run writes must be none of those it reads,
-  // nor written twice.
-  std::map<FileIdentity, std::string> roles;
-  for (const Input& input : inputs) roles.emplace(fileIdentity(input.path), input.role);
+  // nor written twice. An input that its own output may rewrite becomes that output's.
+  std::map<FileIdentity, Input> held;
+  for (const Input& input : inputs)
+    held.emplace(input.identity ? *input.identity : fileIdentity(input.path), input);
   for (const Output& output : outputs) {
-    const auto [held, isNew] = roles.emplace(fileIdentity(output.path), output.role);
-    if (!isNew)
-      throw UsageError(output.option + ": " + output.path + " would overwrite " + held->second);
+    const auto [file, isNew] = held.emplace(fileIdentity(output.path), Input{output.path, output.role, {}});
+    if (isNew) continue;
+    if (file->second.mayBeRewrittenBy == output.option)
+      file->second = {output.path, output.role, {}};
+    else
+      throw UsageError(output.option + ": " + output.path + " would overwrite " + file->second.role);
   }
   for (const Output& output : outputs) {
     try {
       checkReplaceable(output.path);
     } catch (const Error& e) {
-      throw UsageError(output.option + ": " + e.what());
+      throw UsageError(output.option + ": " + withCause(e));
     }
   }
 }

@@ -49,12 +49,13 @@ inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
 }
 
 // The command line run in this process, its output caught.
-inline CliResult runWith(const std::vector<std::string>& args, const NumberSeparators& locale = point,
-                         bool errIsTerminal = false) {
+inline CliResult runWith(const std::vector<std::string>& args,
+                         const NumberSeparators& locale = point, bool errIsTerminal = false,
+                         bool outIsTerminal = false) {
   std::ostringstream out;
   std::ostringstream err;
   CliResult result;
-  result.status = runCli(args, locale, out, err, errIsTerminal);
+  result.status = runCli(args, locale, out, err, errIsTerminal, outIsTerminal);
   result.out = out.str();
   result.err = err.str();
   return result;

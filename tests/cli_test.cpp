@@ -21,8 +21,10 @@
 #include <sstream>
 
 #include "cli/cli_run.hpp"
+#include "cli/file_list.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
+#include "cli/run_plan.hpp"
 #include "formats/number_text.hpp"
 #include "merovac_version.hpp"
 #include "picture_formats/picture_file.hpp"
@@ -526,11 +528,15 @@ TEST(CliOutputs, AFailingStandardOutputEndsWithStatusThree) {
   std::ostringstream err;
   test::TempDir dir;
   const std::string picture = writeFibre(dir, "a.bmp", 1);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{picture}, {"--csv", "-", picture}}) {
+  // The message names the output that went there.
+  for (const auto& [args, message] :
+       {std::pair{std::vector<std::string>{picture}, "Unable to write to standard output"},
+        {{"--csv", "-", picture}, "--csv -: Unable to write to standard output"},
+        {{"--report", "-", picture}, "--report -: Unable to write to standard output"}}) {
     out.clear();
     err.str("");
-    EXPECT_EQ(runCli(args, point, out, err), 3) << args.size();
-    EXPECT_EQ(err.str(), "merovac-cli: Unable to write to standard output\n");
+    EXPECT_EQ(runCli(args, point, out, err), 3) << message;
+    EXPECT_EQ(err.str(), std::string("merovac-cli: ") + message + "\n");
   }
 }
 
@@ -556,16 +562,23 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
   const struct {
     std::string report;
     std::string message;
+    bool withCause;  // as the system words it, after ": "
   } refusals[] = {
       {dir.file("no/such/folder/r.html"),
-       "merovac-cli: --report: Unable to create file \"" + dir.file("no/such/folder/r.html") + "\""},
-      {a, "merovac-cli: --report: " + a + " would overwrite the picture " + a},
+       "merovac-cli: --report: Unable to create file \"" + dir.file("no/such/folder/r.html") + "\"",
+       true},
+      {a, "merovac-cli: --report: " + a + " would overwrite the picture " + a, false},
   };
   for (const auto& refusal : refusals) {
     const CliResult refused = runWith({"--report", refusal.report, a});
     EXPECT_EQ(refused.status, 2) << refusal.report;
     EXPECT_EQ(refused.out, "") << refusal.report;
-    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), refusal.message);
+    const std::string line = refused.err.substr(0, refused.err.find('\n'));
+    EXPECT_EQ(line.substr(0, refusal.message.size()), refusal.message);
+    if (refusal.withCause)
+      EXPECT_GT(line.size(), refusal.message.size() + 2) << line;
+    else
+      EXPECT_EQ(line, refusal.message);
   }
   EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
 }
@@ -603,6 +616,144 @@ TEST(CliFilesFrom, ReadsAListOfFilesAndFoldersAfterTheArgumentsAndCanLeaveTheHea
     EXPECT_EQ(refused.status, 2) << r.message;
     EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), "merovac-cli: " + r.message);
   }
+}
+
+// "-" sends the report or the workbook to stdout as it does the table, in place of the log;
+// one output at most can be there, and no workbook goes to a terminal.
+TEST(CliStandardOutput, TakesTheReportOrTheWorkbookAndOnlyOneOutput) {
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string page = dir.file("r.html");
+  ASSERT_EQ(runWith({"--report", page, a}).status, 0);
+  const CliResult report = runWith({"--report", "-", a});
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(report.out, test::contentOf(page));
+  EXPECT_FALSE(std::filesystem::exists("-"));
+  if (xlsxAvailable()) {
+    const std::string book = dir.file("t.xlsx");
+    ASSERT_EQ(runWith({"--xlsx", book, a}).status, 0);
+    const CliResult workbook = runWith({"--xlsx", "-", a});
+    EXPECT_EQ(workbook.status, 0) << workbook.err;
+    EXPECT_EQ(workbook.out.substr(0, 2), "PK");
+    EXPECT_EQ(workbook.out.size(), test::contentOf(book).size());
+    const CliResult terminal = runWith({"--xlsx", "-", a}, point, false, true);
+    EXPECT_EQ(terminal.status, 2);
+    EXPECT_EQ(terminal.out, "");
+    EXPECT_EQ(terminal.err.substr(0, terminal.err.find('\n')),
+              "merovac-cli: --xlsx -: a workbook is not written to a terminal; redirect standard output");
+  }
+  for (const auto& [args, message] :
+       {std::pair{std::vector<std::string>{"--csv", "-", "--report", "-"},
+                  "--csv - and --report - would both write to standard output"},
+        {{"--report", "-", "--xlsx", "-"}, "--report - and --xlsx - would both write to standard output"},
+        {{"--xlsx=-", "--csv=-"}, "--csv - and --xlsx - would both write to standard output"}}) {
+    std::vector<std::string> withPicture = args;
+    withPicture.push_back(a);
+    const CliResult refused = runWith(withPicture);
+    EXPECT_EQ(refused.status, 2) << message;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), std::string("merovac-cli: ") + message);
+  }
+}
+
+// A table of earlier results that a resumed run reads may be rewritten by its own output, and
+// by no other.
+TEST(CheckOutputs, AnInputMayBeRewrittenOnlyByTheOutputItAllows) {
+  test::TempDir dir;
+  const std::string table = dir.file("done.csv");
+  test::putFile(table, "path\n");
+  const std::vector<Input> inputs = {{table, "the table of earlier results", "--csv"}};
+  EXPECT_NO_THROW(checkOutputs(inputs, {{"--csv", table, "the table of --csv"}}));
+  const auto refusal = [&](const std::vector<Output>& outputs) {
+    try {
+      checkOutputs(inputs, outputs);
+    } catch (const UsageError& e) {
+      return std::string(e.what());
+    }
+    return std::string("<no error>");
+  };
+  EXPECT_EQ(refusal({{"--report", table, "the report of --report"}}),
+            "--report: " + table + " would overwrite the table of earlier results");
+  // Once the table's output has it, no second output may write it too.
+  EXPECT_EQ(refusal({{"--csv", table, "the table of --csv"}, {"--xlsx", table, "the workbook of --xlsx"}}),
+            "--xlsx: " + table + " would overwrite the table of --csv");
+}
+
+// Several lists are read one after the other, in the order given, after the arguments.
+TEST(CliFilesFrom, ReadsSeveralListsInTheirOrder) {
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string b = writeFibre(dir, "b.bmp", 2);
+  const std::string c = writeFibre(dir, "c.bmp", 3);
+  std::ofstream(dir.file("first.txt"), std::ios::binary) << b << "\n" << a << "\n";
+  std::ofstream(dir.file("second.txt"), std::ios::binary) << a << "\n" << c << "\n";
+  const CliResult listed = runWith({"--csv", "-", "--files-from", dir.file("second.txt"), c,
+                                    "--files-from", dir.file("first.txt")});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  std::vector<std::string> paths;
+  for (const auto& row : parseCsv(listed.out)) paths.push_back(row[0]);
+  EXPECT_EQ(paths, (std::vector<std::string>{"path", c, a, c, b, a}));
+
+  const CliResult twice = runWith({"--files-from", "-", "--files-from", "-"});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err.substr(0, twice.err.find('\n')),
+            "merovac-cli: --files-from - is given twice: standard input can be read once");
+}
+
+// How a list's bytes become names: byte-order marks, UTF-16, NUL bytes, and where names are
+// text (Windows) bytes that are no UTF-8.
+TEST(CliFilesFrom, ReadsUtf8AndUtf16ListsAndRefusesWhatWouldNameAnotherFile) {
+  const std::string utf16le = std::string("\xFF\xFE") + std::string("a\0.\0b\0\r\0\n\0\x0D\x01\x3D\xD8\x00\xDE", 16);
+  const std::string utf16be = std::string("\xFE\xFF") + std::string("\0a\0\n\x01\x0D", 6);
+  const struct {
+    std::string bytes;
+    bool nullSeparated;
+    bool namesMustBeUtf8;
+    std::vector<std::string> names;  // or the error
+    std::string error;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "a.bmp\r\nb.bmp\n", false, false, {"a.bmp", "b.bmp"}, ""},
+      {"\xEF\xBB\xBF" "a.bmp\r\nb.bmp\n", false, true, {"a.bmp", "b.bmp"}, ""},
+      // A mark anywhere but at the start is part of the name.
+      {"a.bmp\n\xEF\xBB\xBF" "b.bmp", false, false, {"a.bmp", "\xEF\xBB\xBF" "b.bmp"}, ""},
+      {utf16le, false, false, {"a.b", "\xC4\x8D\xF0\x9F\x98\x80"}, ""},
+      {utf16be, false, true, {"a", "\xC4\x8D"}, ""},
+      {std::string("\xFF\xFEx\0y\0\0\0z\0", 10), true, false, {"xy", "z"}, ""},
+      {std::string("\xFF\xFE" "a", 3), false, false, {}, "--files-from: l.txt is not well-formed UTF-16"},
+      {std::string("\xFF\xFE\x00\xDC", 4), false, false, {}, "--files-from: l.txt is not well-formed UTF-16"},
+      {std::string("\xFF\xFE\x00\xD8" "a\0", 6), false, false, {}, "--files-from: l.txt is not well-formed UTF-16"},
+      {std::string("ok.bmp\na.png\0.bmp\n", 18), false, false, {},
+       "--files-from: l.txt: line 2 holds a NUL byte: use --null for a list of NUL-ended names"},
+      // UTF-16 without its mark.
+      {std::string("a\0.\0b\0\n\0", 8), false, false, {},
+       "--files-from: l.txt: line 1 holds a NUL byte: use --null for a list of NUL-ended names"},
+      // On Linux a name is bytes; on Windows a list in the ANSI code page is refused.
+      {"ok.bmp\nJi\xF8\xED.bmp\n", false, false, {"ok.bmp", "Ji\xF8\xED.bmp"}, ""},
+      {"ok.bmp\nJi\xF8\xED.bmp\n", false, true, {},
+       "--files-from: l.txt: line 2 is not UTF-8: save the list as UTF-8"},
+      {std::string("a\0Ji\xF8\0", 6), true, true, {}, "--files-from: l.txt: name 2 is not UTF-8: save the list as UTF-8"},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(namesInList(c.bytes, "l.txt", c.nullSeparated, c.namesMustBeUtf8), c.names) << c.bytes;
+      EXPECT_EQ(c.error, "") << c.bytes;
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(), c.error) << c.bytes;
+    }
+  }
+
+  // The whole run is refused before any picture is measured.
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  std::ofstream(dir.file("list.txt"), std::ios::binary) << a << '\0' << ".bmp\n";
+  const CliResult refused = runWith({"--overlay", dir.file("oo"), "--roi", dir.file("oo"),
+                                     "--files-from", dir.file("list.txt")});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+            "merovac-cli: --files-from: " + dir.file("list.txt") +
+                ": line 1 holds a NUL byte: use --null for a list of NUL-ended names");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("oo")));
 }
 
 TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver) {

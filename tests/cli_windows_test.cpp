@@ -148,5 +148,25 @@ TEST(CliWindows, AFolderLeavesOutAPictureMarkedHidden) {
   EXPECT_EQ(pictureNames(utf8FromPath(dir.path())), std::vector<std::string>{"viditelný.bmp"});
 }
 
+// A list saved in the ANSI code page names no file: it is refused, and one in UTF-16 with its
+// byte-order mark (Windows PowerShell's ">") is read.
+TEST(CliWindows, ReadsAListInUtf8OrUtf16AndRefusesOneInTheCodePage) {
+  TempDir dir;
+  const std::string picture = writeFibre(dir, "Jiří.bmp", 1);
+  const std::wstring wide = L"\uFEFF" + windows::wideFromUtf8(picture) + L"\r\n";
+  writeFileBytes(dir.file("utf16.txt"),
+                 {reinterpret_cast<const std::uint8_t*>(wide.data()), wide.size() * 2});
+  const CliResult utf16 = runWith({"--csv", "-", "--files-from", dir.file("utf16.txt")});
+  EXPECT_EQ(utf16.status, 0) << utf16.err;
+  EXPECT_NE(utf16.out.find("\n" + picture + ",measured,"), std::string::npos) << utf16.out;
+
+  writeFileText(dir.file("ansi.txt"), dir.file("Jir") + "\xF8.bmp\r\n");  // ř in code page 1250
+  const CliResult ansi = runWith({"--files-from", dir.file("ansi.txt")});
+  EXPECT_EQ(ansi.status, 2);
+  EXPECT_EQ(ansi.err.substr(0, ansi.err.find('\n')),
+            "merovac-cli: --files-from: " + dir.file("ansi.txt") +
+                ": line 1 is not UTF-8: save the list as UTF-8");
+}
+
 }  // namespace
 }  // namespace merovac::cli
