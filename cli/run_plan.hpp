@@ -33,8 +33,8 @@ struct Output {
 struct Input {
   std::string path;
   std::string role;
-  std::string mayBeRewrittenBy;
-  std::optional<FileIdentity> identity;  // when set, the file is this one whatever its path
+  std::string mayBeRewrittenBy = {};
+  std::optional<FileIdentity> identity = {};  // when set, the file is this one whatever its path
 };
 
 // The one check of a run's outputs, before any work: refuses with a UsageError an output

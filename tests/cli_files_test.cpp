@@ -64,7 +64,7 @@ struct ChildSetup {
   rlim_t addressSpace = RLIM_INFINITY;
   rlim_t fileSize = RLIM_INFINITY;
   bool outToPipe = false;
-  std::optional<ChildUser> user;
+  std::optional<ChildUser> user = {};
 };
 
 // Runs merovac-cli with `args`; `meanwhile` is called with its process id and the file its
