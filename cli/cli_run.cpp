@@ -41,13 +41,12 @@ class FilterThreadsForRun {
   int previous_;
 };
 
-// The files of --csv, --report and --xlsx, made before any picture is measured so that one that
-// cannot be written is told at once. The table goes to a temporary file, put in place only once
-// the run is complete.
+// The table of --csv, which goes to a temporary file made before any picture is measured (so
+// that one that cannot be written is told at once) and put in place only once the run is
+// complete. The report and the workbook are made whole at the end: they are only tried before,
+// so that a run stopped in between, even by SIGKILL, leaves nothing of them.
 struct OutputFiles {
   std::optional<ReplacementStream> csv;
-  std::optional<FileReplacement> report;
-  std::optional<FileReplacement> xlsx;
 };
 
 // Makes the missing folders of `folder`, outermost first; returns those it made.
@@ -91,24 +90,15 @@ void openOutputs(const Options& options, OutputFiles& files) {
         throw UsageError(std::string("--csv: ") + e.what());
       }
     }
-    if (options.report) {
+    for (const auto& [option, name] : {std::pair{"--report", options.report}, std::pair{"--xlsx", options.xlsx}}) {
       try {
-        files.report.emplace(*options.report);
+        if (name) FileReplacement tried(*name);
       } catch (const Error& e) {
-        throw UsageError(std::string("--report: ") + e.what());
-      }
-    }
-    if (options.xlsx) {
-      try {
-        files.xlsx.emplace(*options.xlsx);
-      } catch (const Error& e) {
-        throw UsageError(std::string("--xlsx: ") + e.what());
+        throw UsageError(std::string(option) + ": " + e.what());
       }
     }
   } catch (...) {
     files.csv.reset();
-    files.report.reset();
-    files.xlsx.reset();
     undo();
     throw;
   }
@@ -124,7 +114,7 @@ class RunOutput {
       : options_(options), files_(files), out_(out), err_(err), progress_(progress) {
     csvToOut_ = options.csv && *options.csv == "-";
     csv_ = csvToOut_ ? &out : files.csv ? &*files.csv : nullptr;
-    if (csv_ && !options.noHeader) writeCsvHeader(*csv_);
+    if (csv_ && !options.noHeader) writeCsvHeader(*csv_, options.csvStyle);
     progress_.show(0);
   }
 
@@ -137,11 +127,12 @@ class RunOutput {
     if (csvToOut_) {
       // On the terminal, a name's controls are escaped as in the log.
       std::ostringstream row;
-      writeCsvRow(row, report);
+      writeCsvRow(row, report, options_.csvStyle);
       const std::string text = row.str();
-      out_ << escapeControls(std::string_view(text).substr(0, text.size() - 1)) << '\n';
+      const std::string_view lineEnd = csvLineEnd(options_.csvStyle);
+      out_ << escapeControls(std::string_view(text).substr(0, text.size() - lineEnd.size())) << lineEnd;
     } else if (csv_) {
-      writeCsvRow(*csv_, report);
+      writeCsvRow(*csv_, report, options_.csvStyle);
     }
     if (progress_.enabled()) out_.flush();
     const std::string name = escapeControls(report.path);
@@ -171,24 +162,18 @@ class RunOutput {
         writeFailed_ = true;
       }
     }
-    if (options_.report) {
+    const auto writeWhole = [&](const char* option, const std::optional<std::string>& path, const auto& write) {
+      if (!path) return;
       try {
-        files_.report->write(reportHtml({parameters, separator}, reportRows_));
-        files_.report->commit();
+        write(*path);
       } catch (const Error& e) {
-        err_ << "merovac-cli: --report: " << escapeControls(e.what()) << '\n';
+        err_ << "merovac-cli: " << option << ": " << escapeControls(e.what()) << '\n';
         writeFailed_ = true;
       }
-    }
-    if (options_.xlsx) {
-      try {
-        files_.xlsx->write(xlsxTable(reportRows_));
-        files_.xlsx->commit();
-      } catch (const Error& e) {
-        err_ << "merovac-cli: --xlsx: " << escapeControls(e.what()) << '\n';
-        writeFailed_ = true;
-      }
-    }
+    };
+    writeWhole("--report", options_.report,
+               [&](const std::string& path) { writeReportFile(path, {parameters, separator}, reportRows_); });
+    writeWhole("--xlsx", options_.xlsx, [&](const std::string& path) { writeXlsxFile(path, reportRows_); });
     if (options_.summary) summary_.write(err_, separator);
     if (!out_) {
       err_ << "merovac-cli: Unable to write to standard output\n";

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the core and the command line for 64-bit Windows with MinGW-w64 (posix threads),
-# with libjpeg-turbo, libpng, libtiff and libxlsxwriter built from Debian's sources
+# with libjpeg-turbo, libpng and libtiff built from Debian's sources
 # (scripts/windows_libraries.sh), runs their tests and the sample pictures under wine64,
 # compares the samples' CSV with the Linux build's, and packs merovac-cli.exe with the samples
 # into a zip a Windows user unpacks and runs. Everything goes to build-windows/ (override with
