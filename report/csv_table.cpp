@@ -10,8 +10,12 @@
 namespace merovac {
 namespace {
 
-bool excelCs(const CsvStyle& style) { return style.dialect == CsvStyle::Dialect::ExcelCs; }
-char separatorOf(const CsvStyle& style) { return excelCs(style) ? ';' : ','; }
+bool excelCs(const CsvStyle& style) {
+  return style.dialect == CsvStyle::Dialect::ExcelCs;
+}
+char separatorOf(const CsvStyle& style) {
+  return excelCs(style) ? ';' : ',';
+}
 
 std::string quotedWhereNeeded(std::string_view text, const CsvStyle& style) {
   const char special[] = {separatorOf(style), '"', '\r', '\n'};
@@ -55,7 +59,9 @@ void writeLine(std::ostream& out, const CsvStyle& style, Field field) {
 
 }  // namespace
 
-std::string_view csvLineEnd(const CsvStyle& style) { return excelCs(style) ? "\r\n" : "\n"; }
+std::string_view csvLineEnd(const CsvStyle& style) {
+  return excelCs(style) ? "\r\n" : "\n";
+}
 
 std::string csvField(std::string_view text, const CsvStyle& style) {
   return quotedWhereNeeded(style.rawText ? std::string(text) : spreadsheetText(text), style);
@@ -67,10 +73,12 @@ void writeCsvHeader(std::ostream& out, const CsvStyle& style) {
 }
 
 void writeCsvRow(std::ostream& out, const FileReport& report, const CsvStyle& style) {
-  writeLine(out, style, [&](const TableColumn& column) { return fieldOf(column.cell(report), style); });
+  writeLine(out, style,
+            [&](const TableColumn& column) { return fieldOf(column.cell(report), style); });
 }
 
-void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports, const CsvStyle& style) {
+void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,
+                  const CsvStyle& style) {
   std::ostringstream table;
   writeCsvHeader(table, style);
   for (const FileReport& report : reports) writeCsvRow(table, report, style);

@@ -15,19 +15,22 @@ namespace {
 
 constexpr char xmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr char mainNamespace[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr char relationships[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr char relationships[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // The characters a cell holds at most, in UTF-16 units.
 constexpr std::size_t maxCellUnits = 32767;
 // The widest column, in characters.
 constexpr std::size_t maxColumnWidth = 80;
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 // "_x" and four hex digits and "_": a spreadsheet reads it as the character of that code.
 bool looksEscaped(std::string_view text) {
-  return text.size() >= 7 && text[0] == '_' && text[1] == 'x' && std::all_of(text.begin() + 2, text.begin() + 6, isHex) &&
-         text[6] == '_';
+  return text.size() >= 7 && text[0] == '_' && text[1] == 'x' &&
+         std::all_of(text.begin() + 2, text.begin() + 6, isHex) && text[6] == '_';
 }
 
 std::string escapedCode(unsigned code) {
@@ -77,7 +80,8 @@ CellText cellText(std::string_view text) {
 // "A", "B", ..., "Z", "AA", ...
 std::string columnLetters(std::size_t column) {
   std::string letters;
-  for (std::size_t k = column + 1; k > 0; k = (k - 1) / 26) letters.insert(letters.begin(), char('A' + (k - 1) % 26));
+  for (std::size_t k = column + 1; k > 0; k = (k - 1) / 26)
+    letters.insert(letters.begin(), char('A' + (k - 1) % 26));
   return letters;
 }
 
@@ -133,29 +137,39 @@ class Styles {
         xml += "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"" + code + "\"/>";
       xml += "</numFmts>";
     }
-    xml += "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
-           "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>";
+    xml +=
+        "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+        "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>";
     // The two fills every workbook begins with, then good, doubtful, bad.
-    xml += "<fills count=\"5\"><fill><patternFill patternType=\"none\"/></fill>"
-           "<fill><patternFill patternType=\"gray125\"/></fill>";
+    xml +=
+        "<fills count=\"5\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"gray125\"/></fill>";
     for (const char* colour : {"FFC6EFCE", "FFFFEB9C", "FFFFC7CE"})
       xml += std::string("<fill><patternFill patternType=\"solid\"><fgColor rgb=\"") + colour +
              "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
-    xml += "</fills><borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+    xml +=
+        "</fills><borders "
+        "count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+        "borderId=\"0\"/></cellStyleXfs>";
     xml += "<cellXfs count=\"" + std::to_string(styles_.size()) + "\">";
     for (const Style& style : styles_) {
-      const int format = style.numberFormat.empty() ? 0 : style.numberFormat == "0" ? 1 : formats.at(style.numberFormat);
+      const int format = style.numberFormat.empty()  ? 0
+                         : style.numberFormat == "0" ? 1
+                                                     : formats.at(style.numberFormat);
       const int fill = style.mark == TableCell::Mark::None ? 0 : 1 + int(style.mark);
-      xml += "<xf numFmtId=\"" + std::to_string(format) + "\" fontId=\"" + (style.bold ? "1" : "0") +
-             "\" fillId=\"" + std::to_string(fill) + "\" borderId=\"0\" xfId=\"0\"";
+      xml += "<xf numFmtId=\"" + std::to_string(format) + "\" fontId=\"" +
+             (style.bold ? "1" : "0") + "\" fillId=\"" + std::to_string(fill) +
+             "\" borderId=\"0\" xfId=\"0\"";
       if (format != 0) xml += " applyNumberFormat=\"1\"";
       if (style.bold) xml += " applyFont=\"1\"";
       if (fill != 0) xml += " applyFill=\"1\"";
       xml += "/>";
     }
-    xml += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-           "</styleSheet>";
+    xml +=
+        "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+        "builtinId=\"0\"/></cellStyles>"
+        "</styleSheet>";
     return xml;
   }
 
@@ -178,7 +192,8 @@ class SharedStrings {
     std::string xml = xmlHead;
     xml += "<sst xmlns=\"" + std::string(mainNamespace) + "\" count=\"" + std::to_string(uses_) +
            "\" uniqueCount=\"" + std::to_string(order_.size()) + "\">";
-    for (const std::string* text : order_) xml += "<si><t xml:space=\"preserve\">" + *text + "</t></si>";
+    for (const std::string* text : order_)
+      xml += "<si><t xml:space=\"preserve\">" + *text + "</t></si>";
     return xml + "</sst>";
   }
 
@@ -230,18 +245,21 @@ class Sheet {
 
   // With an autofilter on the header of the first `filtered` columns.
   std::string xml(bool filtered) const {
-    const std::string last = columnLetters(std::max<std::size_t>(widths_.size(), 1) - 1) + std::to_string(rows_);
+    const std::string last =
+        columnLetters(std::max<std::size_t>(widths_.size(), 1) - 1) + std::to_string(rows_);
     std::string xml = xmlHead;
-    xml += "<worksheet xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" + relationships + "\">";
+    xml += "<worksheet xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" + relationships +
+           "\">";
     xml += "<dimension ref=\"A1:" + last + "\"/>";
-    xml += "<sheetViews><sheetView workbookViewId=\"0\">"
-           "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
-           "<selection pane=\"bottomLeft\"/></sheetView></sheetViews>";
+    xml +=
+        "<sheetViews><sheetView workbookViewId=\"0\">"
+        "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+        "<selection pane=\"bottomLeft\"/></sheetView></sheetViews>";
     xml += "<sheetFormatPr defaultRowHeight=\"15\"/><cols>";
     for (std::size_t k = 0; k < widths_.size(); ++k) {
       const std::size_t width = std::min(widths_[k] + 2, maxColumnWidth);
-      xml += "<col min=\"" + std::to_string(k + 1) + "\" max=\"" + std::to_string(k + 1) + "\" width=\"" +
-             std::to_string(width) + "\" customWidth=\"1\"/>";
+      xml += "<col min=\"" + std::to_string(k + 1) + "\" max=\"" + std::to_string(k + 1) +
+             "\" width=\"" + std::to_string(width) + "\" customWidth=\"1\"/>";
     }
     xml += "</cols><sheetData>" + data_ + "</sheetData>";
     if (filtered) xml += "<autoFilter ref=\"A1:" + last + "\"/>";
@@ -250,7 +268,8 @@ class Sheet {
 
   // The range the autofilter covers, as the workbook's hidden name for it refers to it.
   std::string filterRange() const {
-    return "$A$1:$" + columnLetters(std::max<std::size_t>(widths_.size(), 1) - 1) + "$" + std::to_string(rows_);
+    return "$A$1:$" + columnLetters(std::max<std::size_t>(widths_.size(), 1) - 1) + "$" +
+           std::to_string(rows_);
   }
 
  private:
@@ -274,7 +293,9 @@ class Sheet {
   std::string data_;
 };
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 }  // namespace
 
@@ -308,40 +329,65 @@ std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
   Sheet descriptions(styles, strings, {"Sloupec", "Název", "Jednotka", "Význam"});
   for (const TableColumn& column : columns) {
     descriptions.beginRow();
-    for (const std::string_view text : {column.name, column.caption, column.unit, column.meaning}) descriptions.text(text);
+    for (const std::string_view text : {column.name, column.caption, column.unit, column.meaning})
+      descriptions.text(text);
     descriptions.endRow();
   }
 
-  const std::string workbook =
-      std::string(xmlHead) + "<workbook xmlns=\"" + mainNamespace + "\" xmlns:r=\"" + relationships +
-      "\"><bookViews><workbookView/></bookViews><sheets>"
-      "<sheet name=\"Výsledky\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Popis\" sheetId=\"2\" r:id=\"rId2\"/>"
-      "</sheets><definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" hidden=\"1\">"
-      "'Výsledky'!" + results.filterRange() + "</definedName></definedNames></workbook>";
+  const std::string workbook = std::string(xmlHead) + "<workbook xmlns=\"" + mainNamespace +
+                               "\" xmlns:r=\"" + relationships +
+                               "\"><bookViews><workbookView/></bookViews><sheets>"
+                               "<sheet name=\"Výsledky\" sheetId=\"1\" r:id=\"rId1\"/><sheet "
+                               "name=\"Popis\" sheetId=\"2\" r:id=\"rId2\"/>"
+                               "</sheets><definedNames><definedName name=\"_xlnm._FilterDatabase\" "
+                               "localSheetId=\"0\" hidden=\"1\">"
+                               "'Výsledky'!" +
+                               results.filterRange() + "</definedName></definedNames></workbook>";
   const std::string workbookRelationships =
       std::string(xmlHead) +
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"" + relationships + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-      "<Relationship Id=\"rId2\" Type=\"" + relationships + "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
-      "<Relationship Id=\"rId3\" Type=\"" + relationships + "/styles\" Target=\"styles.xml\"/>"
-      "<Relationship Id=\"rId4\" Type=\"" + relationships + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+      "<Relationship Id=\"rId1\" Type=\"" +
+      relationships +
+      "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rId2\" Type=\"" +
+      relationships +
+      "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+      "<Relationship Id=\"rId3\" Type=\"" +
+      relationships +
+      "/styles\" Target=\"styles.xml\"/>"
+      "<Relationship Id=\"rId4\" Type=\"" +
+      relationships +
+      "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
       "</Relationships>";
   const std::string packageRelationships =
       std::string(xmlHead) +
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"" + relationships + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+      "<Relationship Id=\"rId1\" Type=\"" +
+      relationships +
+      "/officeDocument\" Target=\"xl/workbook.xml\"/>"
       "</Relationships>";
   const std::string officeType = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
   const std::string contentTypes =
       std::string(xmlHead) +
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + officeType + "sheet.main+xml\"/>"
-      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + officeType + "worksheet+xml\"/>"
-      "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"" + officeType + "worksheet+xml\"/>"
-      "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + officeType + "styles+xml\"/>"
-      "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" + officeType + "sharedStrings+xml\"/>"
+      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+      officeType +
+      "sheet.main+xml\"/>"
+      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
+      officeType +
+      "worksheet+xml\"/>"
+      "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"" +
+      officeType +
+      "worksheet+xml\"/>"
+      "<Override PartName=\"/xl/styles.xml\" ContentType=\"" +
+      officeType +
+      "styles+xml\"/>"
+      "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" +
+      officeType +
+      "sharedStrings+xml\"/>"
       "</Types>";
   return zipArchive({{"[Content_Types].xml", bytesOf(contentTypes), true},
                      {"_rels/.rels", bytesOf(packageRelationships), true},

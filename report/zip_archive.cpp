@@ -15,7 +15,9 @@ void appendLittle(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
 
 constexpr std::uint64_t zipLimit = std::numeric_limits<std::uint32_t>::max();
 
-[[noreturn]] void tooLarge() { throw Error("The archive would be larger than 4 GiB"); }
+[[noreturn]] void tooLarge() {
+  throw Error("The archive would be larger than 4 GiB");
+}
 
 // Raw deflate (no zlib header), as a ZIP member holds it.
 std::vector<std::uint8_t> deflated(const std::vector<std::uint8_t>& data) {
@@ -41,19 +43,20 @@ std::vector<std::uint8_t> zipArchive(const std::vector<ZipEntry>& entries) {
   std::vector<std::uint8_t> zip, directory;
   for (const ZipEntry& entry : entries) {
     if (entry.data.size() > zipLimit / 2) tooLarge();
-    const std::vector<std::uint8_t> packed = entry.deflated ? deflated(entry.data) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> packed =
+        entry.deflated ? deflated(entry.data) : std::vector<std::uint8_t>{};
     const std::vector<std::uint8_t>& content = entry.deflated ? packed : entry.data;
     const auto crc = crc32(0, entry.data.data(), uInt(entry.data.size()));
     const std::uint64_t offset = zip.size();
     if (offset + content.size() + 30 + entry.name.size() > zipLimit) tooLarge();
     const auto header = [&](std::vector<std::uint8_t>& out, bool central) {
       appendLittle(out, central ? 0x02014b50u : 0x04034b50u, 4);
-      if (central) appendLittle(out, 20, 2);    // made by: version 2.0
-      appendLittle(out, 20, 2);                 // needed to extract: 2.0
-      appendLittle(out, 0, 2);                  // flags
+      if (central) appendLittle(out, 20, 2);  // made by: version 2.0
+      appendLittle(out, 20, 2);               // needed to extract: 2.0
+      appendLittle(out, 0, 2);                // flags
       appendLittle(out, entry.deflated ? 8 : 0, 2);
-      appendLittle(out, 0, 2);                  // time
-      appendLittle(out, 0x21, 2);               // date: 1980-01-01
+      appendLittle(out, 0, 2);     // time
+      appendLittle(out, 0x21, 2);  // date: 1980-01-01
       appendLittle(out, crc, 4);
       appendLittle(out, content.size(), 4);
       appendLittle(out, entry.data.size(), 4);

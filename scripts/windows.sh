@@ -206,7 +206,7 @@ source "$source_dir/scripts/windows_libraries.sh"
 [ $install -eq 1 ] && install_packages
 step "GoogleTest for MinGW"
 build_googletest
-step "TIFF, PNG, JPEG and Excel libraries for MinGW"
+step "TIFF, PNG and JPEG libraries for MinGW"
 build_libraries
 step "Core and command line for Windows"
 build_core_and_cli

@@ -433,7 +433,7 @@ TEST(CliCsv, EachRowCarriesItsParametersAndTheVersion) {
   HeadlessFrontEnd ui;
   Pipeline pipeline(ui);
   ui.attach(pipeline);
-  ui.folder = dir.path();
+  ui.folder = utf8FromPath(dir.path());
   ui.setSelectedFiles({"a.bmp"});
   ui.lpf1 = 3;
   pipeline.lowPassFilter1();

@@ -52,9 +52,10 @@ TEST(TableColumns, HoldTheNamedFiguresUnderTheirNames) {
   report.status = FileStatus::Failed;
   report.reasons = {"Unable to open file"};
   for (const TableColumn& column : tableColumns()) {
-    const bool everyRow = std::set<std::string_view>{"path", "status", "message", "scale_source", "bin",
-                                                     "lpf1", "lpf2", "prah", "version"}
-                              .count(column.name) != 0;
+    const bool everyRow =
+        std::set<std::string_view>{"path", "status", "message", "scale_source", "bin",
+                                   "lpf1", "lpf2",   "prah",    "version"}
+            .count(column.name) != 0;
     EXPECT_EQ(column.cell(report).kind != TableCell::Kind::Empty, everyRow) << column.name;
   }
   EXPECT_EQ(tableColumn("status").cell(report).mark, TableCell::Mark::Bad);
