@@ -214,6 +214,13 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     }
     parameters = resolveParameters(options, locale);
     plan = planFiles(options);
+    if (options.xlsx) {
+      try {
+        checkXlsxRows(plan.files.size());
+      } catch (const Error& e) {
+        throw UsageError(std::string("--xlsx: ") + e.what());
+      }
+    }
     openOutputs(options, files);
   } catch (const UsageError& e) {
     err << "merovac-cli: " << escapeControls(e.what()) << '\n' << usageLine << '\n';

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/error.hpp"
 #include "platform/safe_write.hpp"
 #include "report/table_columns.hpp"
 #include "report/unicode_text.hpp"
@@ -299,7 +300,14 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) {
 
 }  // namespace
 
+void checkXlsxRows(std::size_t pictures) {
+  if (pictures >= xlsxMaxRows)
+    throw Error("A workbook holds at most " + std::to_string(xlsxMaxRows - 1) + " pictures, not " +
+                std::to_string(pictures));
+}
+
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
+  checkXlsxRows(reports.size());
   Styles styles;
   SharedStrings strings;
   const std::span<const TableColumn> columns = tableColumns();

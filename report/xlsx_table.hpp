@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,8 +16,14 @@ namespace merovac {
 // shows); the texts as they are (never a formula), invalid UTF-8 as U+FFFD and controls in
 // the spreadsheet's _xHHHH_ form; the header row bold, frozen and filtered, the columns as
 // wide as their content; the status of a refused or failed picture and the verdict coloured.
-// Sheet "Popis": each column's name, Czech name, unit and meaning.
+// Sheet "Popis": each column's name, Czech name, unit and meaning. Error for more pictures than
+// a sheet has rows below its header.
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports);
+
+// A sheet's rows, the header's included (a spreadsheet opens no larger one).
+inline constexpr std::size_t xlsxMaxRows = 1048576;
+// Error when a workbook cannot hold `pictures` rows, which a run can tell before measuring.
+void checkXlsxRows(std::size_t pictures);
 
 // The workbook, written to `path` through the safe replacement of the file.
 void writeXlsxFile(const std::string& path, const std::vector<FileReport>& reports);

@@ -237,6 +237,12 @@ TEST(XlsxTable, regression_OneStrayByteInANameSpoilsNoOtherCell) {
   for (const auto& [at, cell] : plainCells) EXPECT_EQ(oddCells.at(at).value, cell.value) << at;
 }
 
+TEST(XlsxTable, RefusesMorePicturesThanASheetHasRows) {
+  checkXlsxRows(xlsxMaxRows - 1);
+  EXPECT_EQ(test::errorOf([] { checkXlsxRows(xlsxMaxRows); }),
+            "A workbook holds at most 1048575 pictures, not 1048576");
+}
+
 TEST(XlsxTable, IsWrittenThroughTheSafeReplacement) {
   test::TempDir dir;
   const std::string path = dir.file("vysledky.xlsx");
