@@ -90,9 +90,11 @@ void openOutputs(const Options& options, OutputFiles& files) {
         throw UsageError(std::string("--csv: ") + e.what());
       }
     }
-    for (const auto& [option, name] : {std::pair{"--report", options.report}, std::pair{"--xlsx", options.xlsx}}) {
+    for (const auto& [option, name] :
+         {std::pair{"--report", options.report}, std::pair{"--xlsx", options.xlsx}}) {
+      if (!name) continue;
       try {
-        if (name) FileReplacement tried(*name);
+        const FileReplacement tried(*name);  // its temporary file goes again at once
       } catch (const Error& e) {
         throw UsageError(std::string(option) + ": " + e.what());
       }
@@ -130,7 +132,8 @@ class RunOutput {
       writeCsvRow(row, report, options_.csvStyle);
       const std::string text = row.str();
       const std::string_view lineEnd = csvLineEnd(options_.csvStyle);
-      out_ << escapeControls(std::string_view(text).substr(0, text.size() - lineEnd.size())) << lineEnd;
+      out_ << escapeControls(std::string_view(text).substr(0, text.size() - lineEnd.size()))
+           << lineEnd;
     } else if (csv_) {
       writeCsvRow(*csv_, report, options_.csvStyle);
     }
@@ -162,7 +165,8 @@ class RunOutput {
         writeFailed_ = true;
       }
     }
-    const auto writeWhole = [&](const char* option, const std::optional<std::string>& path, const auto& write) {
+    const auto writeWhole = [&](const char* option, const std::optional<std::string>& path,
+                                const auto& write) {
       if (!path) return;
       try {
         write(*path);
@@ -171,9 +175,11 @@ class RunOutput {
         writeFailed_ = true;
       }
     };
-    writeWhole("--report", options_.report,
-               [&](const std::string& path) { writeReportFile(path, {parameters, separator}, reportRows_); });
-    writeWhole("--xlsx", options_.xlsx, [&](const std::string& path) { writeXlsxFile(path, reportRows_); });
+    writeWhole("--report", options_.report, [&](const std::string& path) {
+      writeReportFile(path, {parameters, separator}, reportRows_);
+    });
+    writeWhole("--xlsx", options_.xlsx,
+               [&](const std::string& path) { writeXlsxFile(path, reportRows_); });
     if (options_.summary) summary_.write(err_, separator);
     if (!out_) {
       err_ << "merovac-cli: Unable to write to standard output\n";

@@ -33,6 +33,7 @@ void writeCsvHeader(std::ostream& out, const CsvStyle& style = {});
 void writeCsvRow(std::ostream& out, const FileReport& report, const CsvStyle& style = {});
 
 // The whole table, written to `path` through the safe replacement of the file.
-void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports, const CsvStyle& style = {});
+void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,
+                  const CsvStyle& style = {});
 
 }  // namespace merovac

@@ -1,5 +1,3 @@
-#include "report/xlsx_table.hpp"
-
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -9,6 +7,7 @@
 #include "report/csv_table.hpp"
 #include "report/table_columns.hpp"
 #include "report/unicode_text.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/test_support.hpp"
 #include "tests/zip_test_reader.hpp"
 
@@ -40,12 +39,15 @@ std::map<std::string, Cell> cellsOf(const std::map<std::string, std::string>& bo
   std::vector<std::string> strings;
   const std::string& shared = book.at("xl/sharedStrings.xml");
   const std::regex text("<t[^>]*>([^<]*)</t>");
-  for (auto it = std::sregex_iterator(shared.begin(), shared.end(), text); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(shared.begin(), shared.end(), text);
+       it != std::sregex_iterator(); ++it)
     strings.push_back((*it)[1]);
   std::map<std::string, Cell> cells;
   const std::string& sheet = book.at(sheetName);
-  const std::regex cell("<c r=\"([A-Z]+[0-9]+)\"( s=\"([0-9]+)\")?( t=\"([a-z]+)\")?>(<f>)?<v>([^<]*)</v></c>");
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell); it != std::sregex_iterator(); ++it) {
+  const std::regex cell(
+      "<c r=\"([A-Z]+[0-9]+)\"( s=\"([0-9]+)\")?( t=\"([a-z]+)\")?>(<f>)?<v>([^<]*)</v></c>");
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell);
+       it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     EXPECT_FALSE(m[6].matched) << "a formula in " << m[1];
     const bool isString = m[5] == "s";
@@ -60,19 +62,22 @@ std::vector<std::string> numberFormatsOf(const std::map<std::string, std::string
   const std::string& styles = book.at("xl/styles.xml");
   std::map<int, std::string> codes{{0, "General"}, {1, "0"}};
   const std::regex format("<numFmt numFmtId=\"([0-9]+)\" formatCode=\"([^\"]*)\"/>");
-  for (auto it = std::sregex_iterator(styles.begin(), styles.end(), format); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(styles.begin(), styles.end(), format);
+       it != std::sregex_iterator(); ++it)
     codes[std::stoi((*it)[1])] = (*it)[2];
   const std::string cellStyles = styles.substr(styles.find("<cellXfs"));
   std::vector<std::string> formats;
   const std::regex xf("<xf numFmtId=\"([0-9]+)\"");
-  for (auto it = std::sregex_iterator(cellStyles.begin(), cellStyles.end(), xf); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(cellStyles.begin(), cellStyles.end(), xf);
+       it != std::sregex_iterator(); ++it)
     formats.push_back(codes.at(std::stoi((*it)[1])));
   return formats;
 }
 
 // A, B, ..., Z, AA, AB, ...
 std::string letters(std::size_t k) {
-  return k < 26 ? std::string(1, char('A' + k)) : std::string{char('A' + k / 26 - 1), char('A' + k % 26)};
+  return k < 26 ? std::string(1, char('A' + k))
+                : std::string{char('A' + k / 26 - 1), char('A' + k % 26)};
 }
 
 std::string columnLetter(const std::string& name) {
@@ -111,7 +116,8 @@ TEST(XlsxTable, HoldsTheCsvTableWithNumbersAsNumbers) {
     names.push_back(header.substr(at, comma - at));
   }
   const auto column = columnLetter;
-  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(cells.at(letters(k) + "1").value, names[k]);
+  for (std::size_t k = 0; k < names.size(); ++k)
+    EXPECT_EQ(cells.at(letters(k) + "1").value, names[k]);
 
   EXPECT_EQ(cells.at("A2").value, "/data/a, \"b\".bmp");
   EXPECT_EQ(cells.at("A3").value, "/data/=HYPERLINK(1).bmp");
@@ -121,30 +127,37 @@ TEST(XlsxTable, HoldsTheCsvTableWithNumbersAsNumbers) {
   // The float figures read back to the same float, as the CSV's do; a double to the 15
   // digits a spreadsheet keeps.
   EXPECT_EQ(float(std::stod(width.value)), 60.00411606f);
-  EXPECT_NEAR(std::stod(cells.at(column("width_um") + "2").value), double(60.00411606f) * 0.5, 30.0 * 1e-15);
+  EXPECT_NEAR(std::stod(cells.at(column("width_um") + "2").value), double(60.00411606f) * 0.5,
+              30.0 * 1e-15);
   EXPECT_EQ(float(std::stod(cells.at(column("upper_slope") + "2").value)), -0.05f);
   EXPECT_EQ(cells.at(column("upper_points") + "2").value, "120");
   EXPECT_EQ(cells.at(column("message") + "4").value, "Příliš malá šířka!; Příliš malá výška!");
   EXPECT_EQ(cells.count(column("width_px") + "4"), 0u);
 
-  const int ok = cells.at(column("quality") + "2").style, suspect = cells.at(column("quality") + "3").style;
+  const int ok = cells.at(column("quality") + "2").style,
+            suspect = cells.at(column("quality") + "3").style;
   const int refused = cells.at(column("status") + "4").style;
   EXPECT_TRUE(ok != 0 && suspect != 0 && refused != 0);
   EXPECT_TRUE(ok != suspect && suspect != refused && ok != refused);
   EXPECT_EQ(cells.at(column("status") + "2").style, 0);
   const std::map<std::string, std::string> book = test::unzipped(xlsxTable(reports));
   const std::string& sheet = book.at("xl/worksheets/sheet1.xml");
-  EXPECT_NE(sheet.find("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"),
-            std::string::npos);
+  EXPECT_NE(
+      sheet.find(
+          "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"),
+      std::string::npos);
   // The filter spans the header and every row; the workbook names its range as spreadsheets do.
   const std::string range = "A1:" + letters(names.size() - 1) + "4";
-  EXPECT_NE(sheet.find("<autoFilter ref=\"" + range + "\"/>"), std::string::npos) << sheet.substr(sheet.size() - 200);
-  EXPECT_NE(book.at("xl/workbook.xml").find("'Výsledky'!$A$1:$" + letters(names.size() - 1) + "$4</definedName>"),
+  EXPECT_NE(sheet.find("<autoFilter ref=\"" + range + "\"/>"), std::string::npos)
+      << sheet.substr(sheet.size() - 200);
+  EXPECT_NE(book.at("xl/workbook.xml")
+                .find("'Výsledky'!$A$1:$" + letters(names.size() - 1) + "$4</definedName>"),
             std::string::npos);
   // Widths to content: the paths' column wider than the status's.
   const std::regex columnWidth("<col min=\"([0-9]+)\" max=\"[0-9]+\" width=\"([0-9]+)\"");
   std::map<int, int> widths;
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), columnWidth); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), columnWidth);
+       it != std::sregex_iterator(); ++it)
     widths[std::stoi((*it)[1])] = std::stoi((*it)[2]);
   EXPECT_EQ(widths.size(), names.size());
   EXPECT_GT(widths.at(1), widths.at(2));
@@ -216,7 +229,8 @@ TEST(XlsxTable, regression_OneStrayByteInANameSpoilsNoOtherCell) {
   std::vector<FileReport> odd, plain;
   for (const auto& c : cases) {
     odd.push_back(measured(c.path, 50.5f, Verdict::Suspect));
-    plain.push_back(measured("/d/plain" + std::to_string(plain.size()) + ".bmp", 50.5f, Verdict::Suspect));
+    plain.push_back(
+        measured("/d/plain" + std::to_string(plain.size()) + ".bmp", 50.5f, Verdict::Suspect));
   }
   const std::map<std::string, std::string> book = test::unzipped(xlsxTable(odd));
   const std::string& strings = book.at("xl/sharedStrings.xml");
