@@ -1,11 +1,12 @@
 """Reads a run's tables back as their users' tools do and compares them.
 
-    read_back.py PLAIN.csv EXCEL_CS.csv WORKBOOK.xlsx
+    read_back.py PLAIN.csv EXCEL_CS.csv WORKBOOK.xlsx [CALC.csv]
 
 The plain CSV and the Czech one (";", decimal comma, CR LF, byte-order mark) through Python's
 csv module; the workbook through openpyxl, which pandas' read_excel uses. Every cell must agree:
 numbers equal as numbers, texts equal (the CSV's guarding apostrophe stripped as --help says),
-the workbook's header filtered and frozen, its second sheet describing every column.
+the workbook's header filtered and frozen, its second sheet describing every column. With
+CALC.csv, the workbook's first sheet as LibreOffice Calc exported it, compared the same way.
 """
 import csv
 import sys
@@ -63,7 +64,25 @@ def main(plain_path, czech_path, book_path):
     described = [row[0] for row in book["Popis"].iter_rows(min_row=2, values_only=True)]
     assert described == header, described
     print(f"read back: {len(plain) - 1} rows, {len(header)} columns, {len(numbers)} of them numbers")
+    return plain, numbers
+
+
+def compare_calc(plain, numbers, calc_path):
+    """The workbook's first sheet as LibreOffice Calc saved it as CSV: its 15 digits."""
+    calc = rows_of(calc_path)
+    header = plain[0]
+    assert calc[0] == header, calc[0]
+    assert len(calc) == len(plain), (len(calc), len(plain))
+    for plain_row, calc_row in zip(plain[1:], calc[1:]):
+        for name, p, c in zip(header, plain_row, calc_row):
+            if name in numbers and p != "":
+                assert abs(float(c) - float(p)) <= 1e-14 * abs(float(p)), (name, c, p)
+            else:
+                assert c == unguarded(p), (name, c, p)
+    print(f"read back by LibreOffice Calc: {len(calc) - 1} rows")
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:])
+    plain_rows, number_columns = main(*sys.argv[1:4])
+    if len(sys.argv) > 4:
+        compare_calc(plain_rows, number_columns, sys.argv[4])

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The tables of a small batch read back by a CSV reader and by openpyxl (read_back.py): the
+# The tables of a small batch read back by a CSV reader and by openpyxl (read_back.py), and by
+# LibreOffice Calc where it is installed: the
 # samples, a name a spreadsheet would take for a formula, one with a stray byte and a picture
 # that fails.
 #
@@ -32,4 +33,13 @@ status=0
 for table in plain cs; do
   "$python" -c 'import sys; t = open(sys.argv[1], "rb").read().decode("utf-8", "replace"); open(sys.argv[1], "w", encoding="utf-8", newline="").write(t)' "$work/$table.csv"
 done
-"$python" "$(dirname "$0")/read_back.py" "$work/plain.csv" "$work/cs.csv" "$work/t.xlsx"
+# Where LibreOffice is installed, Calc opens the workbook too and saves each sheet as CSV.
+calc=()
+if command -v soffice > /dev/null; then
+  HOME=$work soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' \
+    --outdir "$work/calc" "$work/t.xlsx" > /dev/null 2>&1
+  calc=("$work/calc/t-Výsledky.csv")
+else
+  echo "read_back: no LibreOffice (soffice), the workbook is read by openpyxl only"
+fi
+"$python" "$(dirname "$0")/read_back.py" "$work/plain.csv" "$work/cs.csv" "$work/t.xlsx" "${calc[@]}"
