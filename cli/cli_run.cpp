@@ -168,10 +168,14 @@ class RunOutput {
     const auto writeWhole = [&](const char* option, const std::optional<std::string>& path,
                                 const auto& write) {
       if (!path) return;
+      // A page or workbook too large for the memory left is a file not written, as a full disk.
       try {
         write(*path);
       } catch (const Error& e) {
         err_ << "merovac-cli: " << option << ": " << escapeControls(e.what()) << '\n';
+        writeFailed_ = true;
+      } catch (const std::bad_alloc&) {
+        err_ << "merovac-cli: " << option << ": " << OutOfMemoryMessage << '\n';
         writeFailed_ = true;
       }
     };

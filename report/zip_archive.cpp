@@ -20,7 +20,7 @@ constexpr std::uint64_t zipLimit = std::numeric_limits<std::uint32_t>::max();
 }
 
 // Raw deflate (no zlib header), as a ZIP member holds it.
-std::vector<std::uint8_t> deflated(const std::vector<std::uint8_t>& data) {
+std::vector<std::uint8_t> deflated(std::span<const std::uint8_t> data) {
   z_stream stream{};
   if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw Error("Unable to compress the archive");
@@ -45,7 +45,7 @@ std::vector<std::uint8_t> zipArchive(const std::vector<ZipEntry>& entries) {
     if (entry.data.size() > zipLimit / 2) tooLarge();
     const std::vector<std::uint8_t> packed =
         entry.deflated ? deflated(entry.data) : std::vector<std::uint8_t>{};
-    const std::vector<std::uint8_t>& content = entry.deflated ? packed : entry.data;
+    const std::span<const std::uint8_t> content = entry.deflated ? std::span(packed) : entry.data;
     const auto crc = crc32(0, entry.data.data(), uInt(entry.data.size()));
     const std::uint64_t offset = zip.size();
     if (offset + content.size() + 30 + entry.name.size() > zipLimit) tooLarge();

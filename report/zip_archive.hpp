@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace merovac {
 
-// One member of a ZIP archive: its name and content, stored as it is or deflated.
+// One member of a ZIP archive: its name and content (which the caller keeps while the archive
+// is made), stored as it is or deflated.
 struct ZipEntry {
   std::string name;
-  std::vector<std::uint8_t> data;
+  std::span<const std::uint8_t> data;
   bool deflated = false;
 };
 
