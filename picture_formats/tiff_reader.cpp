@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,14 @@
 namespace merovac::formats {
 namespace {
 
-// The most one of libtiff's buffers may take: far above any strip or tile of a picture the
-// loader decodes, far below what a hostile header could ask for.
+// The most one buffer of a page may take, libtiff's or the reader's: far above any strip or
+// tile of a picture the loader decodes, far below what a hostile header could ask for.
 constexpr tmsize_t maxTiffAllocation = tmsize_t(256) << 20;
+
+// The widest and tallest tile a page may have: its side rounded up to 16 (tiles come in
+// multiples of 16), or 4096 where that is more, as some writers use large tiles for small
+// pages.
+constexpr std::uint64_t largestUsualTileSide = 4096;
 
 // A file's bytes in memory as libtiff reads a file.
 struct MemoryFile {
@@ -217,6 +223,46 @@ void applyPalette(const OpenTiff& tiff, DecodedPicture& picture) {
   }
 }
 
+std::uint64_t roundedUp(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
+
+// Refuses, from the header alone, a page whose tiles, strips or rows would each take more
+// memory than the whole page needs when rounded up to whole tiles or strips, or more than
+// maxTiffAllocation: so that the buffers the reader and libtiff make follow the page's size.
+void checkBufferSizes(const OpenTiff& tiff, std::uint32_t width, std::uint32_t height) {
+  TIFF* t = tiff.get();
+  const std::uint64_t bits = tagOr<std::uint16_t>(t, TIFFTAG_BITSPERSAMPLE, 1);
+  const std::uint64_t perPixel = tagOr<std::uint16_t>(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  const bool separate = tagOr<std::uint16_t>(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
+  const std::uint64_t bitsPerPixel = bits * (separate ? 1 : perPixel);
+  // The bytes of one plane of `columns` x `rows` pixels as stored, each row whole bytes.
+  const auto planeBytes = [&](std::uint64_t columns, std::uint64_t rows) {
+    return (columns * bitsPerPixel + 7) / 8 * rows;
+  };
+  std::uint64_t pageBytes = 0;
+  std::vector<std::pair<const char*, std::uint64_t>> buffers = {{"row", TIFFScanlineSize64(t)}};
+  if (TIFFIsTiled(t)) {
+    const std::uint64_t tileWidth = tagOr<std::uint32_t>(t, TIFFTAG_TILEWIDTH, 0);
+    const std::uint64_t tileHeight = tagOr<std::uint32_t>(t, TIFFTAG_TILELENGTH, 0);
+    if (tileWidth == 0 || tileHeight == 0) throw Error("Damaged TIFF file: no tile size");
+    if (tileWidth > std::max(roundedUp(width, 16), largestUsualTileSide) ||
+        tileHeight > std::max(roundedUp(height, 16), largestUsualTileSide))
+      throw Error("Damaged TIFF file: tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) +
+                  " pixels for a page of " + std::to_string(width) + " x " + std::to_string(height));
+    pageBytes = planeBytes(roundedUp(width, tileWidth), roundedUp(height, tileHeight));
+    buffers.emplace_back("tile", TIFFTileSize64(t));
+  } else {
+    const std::uint64_t rowsPerStrip =
+        std::clamp<std::uint64_t>(tagOr<std::uint32_t>(t, TIFFTAG_ROWSPERSTRIP, height), 1, height);
+    pageBytes = planeBytes(width, roundedUp(height, rowsPerStrip));
+    buffers.emplace_back("strip", TIFFStripSize64(t));
+  }
+  for (const auto& [kind, bytes] : buffers) {
+    if (bytes > pageBytes || bytes > std::uint64_t(maxTiffAllocation))
+      throw Error(std::string("Damaged TIFF file: a ") + kind + " of " + std::to_string(bytes) +
+                  " bytes for a page of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  }
+}
+
 void choosePage(const OpenTiff& tiff, int page) {
   if (page < 1 || TIFFSetDirectory(tiff.get(), tdir_t(page - 1)) != 1)
     throw Error("The TIFF file has no page " + std::to_string(page));
@@ -241,6 +287,7 @@ BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
   const BmpSize declared{width, height};
   if (declared.width > maxDecodedSide || declared.height > maxDecodedSide) return declared;
   sizePicture("TIFF", declared.width, declared.height, picture);
+  checkBufferSizes(tiff, width, height);
 
   const auto bits = tagOr<std::uint16_t>(t, TIFFTAG_BITSPERSAMPLE, 1);
   const auto perPixel = tagOr<std::uint16_t>(t, TIFFTAG_SAMPLESPERPIXEL, 1);

@@ -1,0 +1,176 @@
+// The picture readers against files made by hand: hostile TIFF headers with the memory each
+// may take.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "picture_formats/picture_file.hpp"
+#include "platform/error.hpp"
+
+namespace merovac::test {
+namespace {
+
+// The most this process's resident memory grew above where it was while `work` ran, in
+// MiB; none where the system does not tell (Linux does, through /proc).
+std::optional<double> peakGrowthMiB(const std::function<void()>& work) {
+  const auto kilobytes = [](const char* field) -> std::optional<long> {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    return std::nullopt;
+  };
+  // Writing 5 sets the peak back to the present size.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::optional<long> before = kilobytes("VmRSS:");
+  const std::optional<long> peakBefore = kilobytes("VmHWM:");
+  if (!before || !peakBefore || *peakBefore > *before + 1024) return std::nullopt;
+  work();
+  const std::optional<long> peak = kilobytes("VmHWM:");
+  if (!peak) return std::nullopt;
+  return double(*peak - *before) / 1024.0;
+}
+
+// A little-endian TIFF of one page whose pixel data is one tile or strip of `dataBytes`
+// bytes (each byte its offset's low 8 bits), laid out by the fields.
+struct TiffHeader {
+  std::uint32_t width = 16;
+  std::uint32_t height = 16;
+  std::uint16_t bits = 8;
+  std::uint16_t samples = 1;
+  std::uint32_t tileWidth = 0;  // 0: strips
+  std::uint32_t tileHeight = 0;
+  std::uint32_t rowsPerStrip = 0;  // 0: the page's height
+  std::uint16_t compression = 1;   // none
+  std::uint32_t dataBytes = 16;
+};
+
+std::vector<std::uint8_t> tiffOf(const TiffHeader& h) {
+  std::vector<std::uint8_t> file = {'I', 'I', 42, 0};
+  const auto put16 = [&](std::size_t at, std::uint32_t v) {
+    file[at] = std::uint8_t(v);
+    file[at + 1] = std::uint8_t(v >> 8);
+  };
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int b = 0; b < 4; ++b) file[at + std::size_t(b)] = std::uint8_t(v >> (8 * b));
+  };
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  constexpr std::uint16_t Short = 3, Long = 4;
+  const bool tiled = h.tileWidth != 0;
+  std::vector<Entry> entries = {{256, Long, 1, h.width}, {257, Long, 1, h.height}, {258, Short, h.samples, 0},
+                                {259, Short, 1, h.compression}, {262, Short, 1, 1}};
+  if (!tiled) entries.push_back({273, Long, 1, 0});
+  entries.push_back({277, Short, 1, h.samples});
+  if (!tiled) {
+    entries.push_back({278, Long, 1, h.rowsPerStrip ? h.rowsPerStrip : h.height});
+    entries.push_back({279, Long, 1, h.dataBytes});
+  }
+  entries.push_back({284, Short, 1, 1});
+  if (tiled)
+    for (const Entry& e : std::vector<Entry>{{322, Long, 1, h.tileWidth}, {323, Long, 1, h.tileHeight},
+                                             {324, Long, 1, 0}, {325, Long, 1, h.dataBytes}})
+      entries.push_back(e);
+  if (h.samples > 1) entries.push_back({338, Short, std::uint32_t(h.samples - 1), 0});
+
+  const std::uint32_t ifd = 8;
+  const std::uint32_t arrays = ifd + 2 + std::uint32_t(entries.size()) * 12 + 4;
+  // Each array of more than two shorts after the directory, then the pixel data.
+  std::uint32_t end = arrays;
+  for (Entry& e : entries)
+    if (e.type == Short && e.count > 2) {
+      e.value = end;
+      end += e.count * 2;
+    }
+  const std::uint32_t data = end;
+  file.resize(std::size_t(data) + h.dataBytes);
+  put32(4, ifd);
+  put16(ifd, std::uint32_t(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Entry e = entries[i];
+    if (e.tag == 273 || e.tag == 324) e.value = data;
+    const std::size_t at = ifd + 2 + i * 12;
+    put16(at, e.tag);
+    put16(at + 2, e.type);
+    put32(at + 4, e.count);
+    const std::uint32_t each = e.tag == 258 ? h.bits : e.tag == 338 ? 0 : e.value;
+    if (e.type == Short && e.count > 2) {
+      put32(at + 8, e.value);
+      for (std::uint32_t k = 0; k < e.count; ++k) put16(e.value + k * 2, each);
+    } else if (e.type == Short) {
+      for (std::uint32_t k = 0; k < e.count; ++k) put16(at + 8 + k * 2, each);
+    } else {
+      put32(at + 8, e.value);
+    }
+  }
+  for (std::uint32_t i = 0; i < h.dataBytes; ++i) file[data + i] = std::uint8_t(i);
+  return file;
+}
+
+TEST(PictureReaders, HostileTiffHeadersAreRefusedBeforeTheyTakeMemory) {
+  if (!readsMicroscopeFormats()) GTEST_SKIP() << "this build reads BMP only";
+  const struct {
+    const char* name;
+    TiffHeader header;
+    const char* error;  // the start of the message; nullptr when the page is read
+    double mostMiB;     // what the read may take
+  } cases[] = {
+      // The fuzzers' and testers' finds: tiles far beyond the page.
+      {"tile_32768x65536", {.bits = 16, .samples = 2, .tileWidth = 32768, .tileHeight = 65536},
+       "Damaged TIFF file: tiles of 32768 x 65536 pixels for a page of 16 x 16", 8},
+      {"tile_16384x16384", {.bits = 16, .samples = 2, .tileWidth = 16384, .tileHeight = 16384},
+       "Damaged TIFF file: tiles of 16384 x 16384 pixels for a page of 16 x 16", 8},
+      {"tile_4112_wide", {.tileWidth = 4112, .tileHeight = 16}, "Damaged TIFF file: tiles of 4112 x 16", 8},
+      // The largest tile a small page may have: its bytes are taken, the missing data refused.
+      {"tile_4096x4096", {.bits = 16, .samples = 2, .tileWidth = 4096, .tileHeight = 4096},
+       "Damaged TIFF file: ", 72},
+      // Rows and strips of a page within the loader's limits whose samples would fill more
+      // than the limit of one buffer.
+      {"row_of_65535_samples", {.width = 16384, .height = 1, .bits = 16, .samples = 65535},
+       "Damaged TIFF file: a row of 2147450880 bytes", 8},
+      {"deflated_strip_of_512_mib", {.width = 1600, .height = 1600, .samples = 210, .compression = 8},
+       "Damaged TIFF file: a strip of 537600000 bytes", 24},
+      // The same strip uncompressed: libtiff reads it row by row.
+      {"strip_of_512_mib", {.width = 1600, .height = 1600, .samples = 210}, "Damaged TIFF file: Read error", 24},
+      // A tile larger than its page, as some writers make them, is read.
+      {"tile_512_on_100x100", {.width = 100, .height = 100, .tileWidth = 512, .tileHeight = 512, .dataBytes = 512 * 512},
+       nullptr, 8},
+      {"strip_rows_beyond_the_page", {.width = 100, .height = 100, .rowsPerStrip = 0xFFFFFFFF, .dataBytes = 100 * 100},
+       nullptr, 8},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> file = tiffOf(c.header);
+    DecodedPicture picture;
+    PictureFileFacts facts;
+    std::string error;
+    const std::optional<double> took = peakGrowthMiB([&] {
+      try {
+        decodePictureBytes(file, 1, MaxBmpSide, picture, facts);
+      } catch (const Error& e) {
+        error = e.what();
+      }
+    });
+    if (c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
+    } else {
+      ASSERT_EQ(error, "") << c.name;
+      ASSERT_EQ(picture.width, 100) << c.name;
+      // Pixel (x, y) holds the byte at its offset in the tile or strip.
+      const std::uint32_t rowBytes = c.header.tileWidth ? c.header.tileWidth : 100;
+      for (const auto& [x, y] : {std::pair{0, 0}, {99, 0}, {5, 7}, {99, 99}})
+        EXPECT_EQ(picture.pixels[std::size_t(y * 100 + x) * 3 + 1], std::uint8_t(std::uint32_t(y) * rowBytes + x))
+            << c.name << " at " << x << ", " << y;
+    }
+    if (took) {
+      EXPECT_LT(*took, c.mostMiB) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace merovac::test
