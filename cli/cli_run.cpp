@@ -147,6 +147,8 @@ class RunOutput {
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
+    for (const std::string& warning : report.warnings)
+      err_ << name << ": warning: " << escapeControls(warning) << '\n';
     if (!outcome.binAdvice.empty()) err_ << name << ": " << outcome.binAdvice << '\n';
     if (!outcome.outputError.empty()) {
       err_ << name << ": " << escapeControls(outcome.outputError) << '\n';
@@ -215,6 +217,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
         std::ostream& err, bool errIsTerminal) {
   Options options;
   Parameters parameters;
+  std::optional<double> settingsScale;
   Plan plan;
   OutputFiles files;
   try {
@@ -227,7 +230,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       out << "merovac-cli " << versionText() << '\n';
       return 0;
     }
-    parameters = resolveParameters(options, locale);
+    parameters = resolveParameters(options, locale, &settingsScale);
     plan = planFiles(options);
     openOutputs(options, files);
   } catch (const UsageError& e) {
@@ -254,7 +257,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
   measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
-                 {options.scale, options.bin}, workers,
+                 {options.scale, options.bin, settingsScale}, workers,
                  [&](std::size_t index, Outcome& outcome) { output.add(index, outcome); });
   const int status = output.finish(parameters, separator);
   return status == 0 && !plan.listingErrors.empty() ? 1 : status;

@@ -40,7 +40,8 @@ FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& deci
     : rig_(std::make_unique<Rig>(decimalSeparator, intake.bin)),
       log_(log),
       thumbnails_(thumbnails),
-      scale_(intake.scale) {
+      scale_(intake.scale),
+      settingsScale_(intake.settingsScale) {
   rig_->ui.lpf1 = parameters.lpf1;
   rig_->ui.lpf2 = parameters.lpf2;
   rig_->ui.prah = parameters.prah;
@@ -84,10 +85,15 @@ FileReport FileMeasurer::measure(const std::string& path) {
           : reportOfFile(path, rig_->pipeline, lines, error, thumbnails_);
   report.lines = std::move(lines);
   report.bin = rig_->reader.bin();
+  const StatedScale& stated = rig_->reader.lastFacts().scale;
   if (scale_)
     report.scale = PixelScale{*scale_, ScaleSource::Option};
-  else if (!error)
-    report.scale = rig_->reader.lastFacts().scale;
+  else if (!error && stated.scale)
+    report.scale = stated.scale;
+  else if (!error && settingsScale_)
+    report.scale = PixelScale{*settingsScale_, ScaleSource::Settings};
+  if (!scale_ && !error && !stated.refused.empty())
+    report.warnings.push_back(stated.refused + " gives no usable scale (above 0, at most 1000000 µm/px): not taken");
   const bool suspect = report.status == FileStatus::Measured && verdictOf(report.measurement) != Verdict::Ok;
   if (suspect || report.status == FileStatus::Refused)
     report.advice = advice_.find(rig_->ui.folder, utf8FromPath(file.filename()), rig_->ui.lpf1,

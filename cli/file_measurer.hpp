@@ -12,18 +12,19 @@
 
 namespace merovac::cli {
 
-// How the picture files are taken: the pixel size of --scale (else each file's own, when it
-// states one) and the bin factor of --bin.
+// How the picture files are taken: the pixel size of --scale, else each file's own when it
+// states one, else the settings file's; and the bin factor of --bin.
 struct PictureIntake {
   std::optional<double> scale;
   int bin = 1;
+  std::optional<double> settingsScale{};
 };
 
 // A pipeline of its own behind a headless front end; measures one file at a time, the
 // file's folder standing for the file list's folder. Measuring files one by one gives the
 // same blocks as one batch run over all of them. With `thumbnails` each measured file's
 // report carries the thumbnail of its result view. Each report carries its picture's scale
-// and the bin factor; a suspect or refused picture's report the advice, when a setting
+// (and a warning when the file states one that is not usable) and the bin factor; a suspect or refused picture's report the advice, when a setting
 // measures it well.
 class FileMeasurer {
  public:
@@ -54,6 +55,7 @@ class FileMeasurer {
   LogMode log_;
   bool thumbnails_;
   std::optional<double> scale_;
+  std::optional<double> settingsScale_;
 };
 
 }  // namespace merovac::cli

@@ -79,7 +79,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
 
 // The parameters of a run: the defaults, overridden by the settings file, overridden by
 // the options. Values from the settings file are held to the same limits as the options.
-Parameters resolveParameters(const Options& options, const NumberSeparators& locale);
+// `settingsScale`, when given, gets the settings file's meritko_um_px (none without one, or
+// with --scale, which takes its place).
+Parameters resolveParameters(const Options& options, const NumberSeparators& locale,
+                             std::optional<double>* settingsScale = nullptr);
 
 // The separator of the log's numbers: --decimal-point's, else the locale's.
 std::string decimalSeparator(const Options& options, const NumberSeparators& locale);

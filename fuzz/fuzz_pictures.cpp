@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height) * 3) std::abort();
         const bool decoded = !picture.pixels.empty();
         if (decoded && (declared.width != picture.width || declared.height != picture.height)) std::abort();
-        if (facts.scale && !(facts.scale->micrometresPerPixel > 0.0)) std::abort();
+        if (facts.scale.scale && !merovac::isUsableScale(facts.scale.scale->micrometresPerPixel)) std::abort();
       } catch (const merovac::Error&) {
       }
     }

@@ -52,7 +52,7 @@ struct TiffInput {
   std::span<const std::uint8_t> bytes;
 };
 BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
-                 DecodedPicture& picture, std::optional<PixelScale>& scale);
+                 DecodedPicture& picture, StatedScale& scale);
 // Error when the file is no TIFF that the library can open.
 int tiffPages(const TiffInput& input);
 
@@ -61,8 +61,8 @@ int tiffPages(const TiffInput& input);
 std::optional<double> micrometresPerUnit(std::string_view unit);
 
 // The scale a TIFF's description and resolution tags give; `xResolution`, `yResolution`
-// in pixels per resolution unit (0 when absent), `unit` the resolution unit tag.
-std::optional<PixelScale> tiffScale(std::string_view description, double xResolution,
-                                    double yResolution, int unit);
+// in pixels per resolution unit (0 when absent), `unit` the resolution unit tag. A field
+// whose scale is not usable (isUsableScale) gives none, and is named in `refused`.
+StatedScale tiffScale(std::string_view description, double xResolution, double yResolution, int unit);
 
 }  // namespace merovac::formats

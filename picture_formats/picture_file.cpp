@@ -62,7 +62,7 @@ BmpSize decode(Format format, std::span<const std::uint8_t> head, BmpSource& sou
   if (format == Format::Other) throw Error("Wrong image format");
   if (format != Format::Tiff && page != 1) throw Error("Wrong image format");
   if (format == Format::Empty || format == Format::Bmp) {
-    facts.scale = bmpScale(head);
+    facts.scale = {bmpScale(head), {}};
     return readBmp(source, maxDecodedSide, bytes, picture);
   }
 #if MEROVAC_MICROSCOPE_FORMATS

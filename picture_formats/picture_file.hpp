@@ -11,10 +11,17 @@
 
 namespace merovac {
 
+// The scale a file states; a field whose scale is not usable gives none, and is named (with
+// its value) in `refused`, "OME PhysicalSizeX 1e308 m".
+struct StatedScale {
+  std::optional<PixelScale> scale;
+  std::string refused;
+};
+
 // What the reader found in the file beside its pixels.
 struct PictureFileFacts {
   BmpSize fileSize;  // in the file's pixels, before binning
-  std::optional<PixelScale> scale;
+  StatedScale scale;
 };
 
 // The formats a build reads besides BMP; a build without them (the Windows command line)

@@ -111,7 +111,7 @@ T tagOr(TIFF* tiff, ttag_t tag, T otherwise) {
   return TIFFGetField(tiff, tag, &value) == 1 ? value : otherwise;
 }
 
-std::optional<PixelScale> scaleOfPage(TIFF* tiff) {
+StatedScale scaleOfPage(TIFF* tiff) {
   const char* description = nullptr;
   if (TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description) != 1) description = nullptr;
   return tiffScale(description ? std::string_view(description) : std::string_view(),
@@ -276,7 +276,7 @@ int tiffPages(const TiffInput& input) {
 }
 
 BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
-                 DecodedPicture& picture, std::optional<PixelScale>& scale) {
+                 DecodedPicture& picture, StatedScale& scale) {
   const OpenTiff tiff(input);
   if (page != 1) choosePage(tiff, page);
   TIFF* t = tiff.get();

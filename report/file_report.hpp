@@ -44,6 +44,9 @@ struct FileReport {
   // the bin factor by which its pixels were averaged before the chain.
   std::optional<PixelScale> scale;
   int bin = 1;
+  // What the user should know of the file though it was measured (a scale it states that
+  // was not taken), one line each.
+  std::vector<std::string> warnings;
 };
 
 // Micrometres per pixel of the chain, bin * the file's scale; none without a scale. A width

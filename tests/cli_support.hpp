@@ -48,6 +48,15 @@ inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
   return rows;
 }
 
+// The field of column `name` (by the header row) in row `row` of a parsed table; empty when
+// there is no such column.
+inline std::string csvCell(const std::vector<std::vector<std::string>>& rows, std::size_t row,
+                           const std::string& name) {
+  for (std::size_t c = 0; c < rows.front().size(); ++c)
+    if (rows.front()[c] == name) return c < rows.at(row).size() ? rows.at(row)[c] : std::string();
+  return {};
+}
+
 // The command line run in this process, its output caught.
 inline CliResult runWith(const std::vector<std::string>& args, const NumberSeparators& locale = point,
                          bool errIsTerminal = false) {

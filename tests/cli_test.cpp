@@ -159,6 +159,34 @@ TEST(ResolveParameters, TakesDefaultsThenTheSettingsFileThenTheOptions) {
             "merovac-cli: --settings: no settings file '" + dir.file("none.ini") + "'");
 }
 
+TEST(ResolveParameters, TheSettingsFilesScaleIsHeldToTheLimitsOfTheOption) {
+  test::TempDir dir;
+  const std::string ini = dir.file("MEMO.ini");
+  const auto scaleOf = [&](const std::vector<std::string>& args) {
+    std::optional<double> scale;
+    resolveParameters(parseOptions(args, comma), comma, &scale);
+    return scale;
+  };
+  const struct {
+    const char* stored;
+    std::optional<double> scale;  // none: refused
+  } cases[] = {{"0,5", 0.5}, {"0.5", 0.5}, {"1000000", 1e6}, {"", std::nullopt}};
+  for (const auto& c : cases) {
+    std::ofstream(ini) << "[HODNOTY]\nmeritko_um_px=" << c.stored << "\n";
+    EXPECT_EQ(scaleOf({"--settings", ini, "a"}), c.scale) << c.stored;
+    // The option takes its place.
+    EXPECT_EQ(scaleOf({"--settings", ini, "--scale", "2", "a"}), std::nullopt) << c.stored;
+  }
+  for (const char* bad : {"nan", "abc", "-1", "0", "1000001", "inf", "1e400"}) {
+    std::ofstream(ini) << "[HODNOTY]\nmeritko_um_px=" << bad << "\n";
+    const CliResult result = runWith({"--settings", ini, "a.bmp"}, comma);
+    EXPECT_EQ(result.status, 2) << bad;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              "merovac-cli: " + ini + ": meritko_um_px '" + bad + "' is not a scale above 0 and at most 1000000");
+    EXPECT_EQ(scaleOf({"--settings", ini, "--scale", "2", "a"}), std::nullopt) << bad;
+  }
+}
+
 // Several files, one batch run per file, give exactly the log of one batch run over them
 // all, including the blocks of refused and unreadable files.
 TEST(CliBatchLog, EqualsOneBatchRunOverTheFilesInTheirOrder) {

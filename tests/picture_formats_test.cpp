@@ -213,6 +213,17 @@ std::string tiffWith(const TempDir& dir, const std::string& name, TiffLayout lay
   return dir.file(name);
 }
 
+// The table of one picture measured with `options`, and what stderr got.
+struct ScaleRow {
+  std::vector<std::vector<std::string>> rows;
+  std::string err;
+};
+ScaleRow scaleRow(const std::string& file, std::vector<std::string> options) {
+  options.insert(options.end(), {"--csv", "-", file});
+  const cli::CliResult result = cli::runWith(options);
+  return {cli::parseCsv(result.out), result.err};
+}
+
 TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
   const std::string ome =
       "<?xml version=\"1.0\"?><OME xmlns=\"http://www.openmicroscopy.org/Schemas/OME/2016-06\">"
@@ -249,18 +260,63 @@ TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
       {dir.file("cm.tif"), {"--scale", "0.125"}, "0.125", "option"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = c.options;
-    args.insert(args.end(), {"--csv", "-", c.file});
-    const cli::CliResult result = cli::runWith(args);
-    const auto rows = cli::parseCsv(result.out);
-    ASSERT_EQ(rows.size(), 2u) << c.file << result.err;
-    const std::vector<std::string>& row = rows[1];
-    EXPECT_EQ(row[1], "measured") << c.file;
-    EXPECT_EQ(row[row.size() - 3], c.scale) << c.file;
-    EXPECT_EQ(row[row.size() - 2], c.source) << c.file;
+    const ScaleRow row = scaleRow(c.file, c.options);
+    const auto& rows = row.rows;
+    ASSERT_EQ(rows.size(), 2u) << c.file << row.err;
+    EXPECT_EQ(cli::csvCell(rows, 1, "status"), "measured") << c.file;
+    EXPECT_EQ(cli::csvCell(rows, 1, "scale_um_per_px"), c.scale) << c.file;
+    EXPECT_EQ(cli::csvCell(rows, 1, "scale_source"), c.source) << c.file;
     const std::string expectedMicrometres =
-        *c.scale ? roundTripText(double(std::stof(row[3])) * std::stod(c.scale)) : "";
-    EXPECT_EQ(row[4], expectedMicrometres) << c.file;
+        *c.scale ? roundTripText(double(std::stof(cli::csvCell(rows, 1, "width_px"))) * std::stod(c.scale)) : "";
+    EXPECT_EQ(cli::csvCell(rows, 1, "width_um"), expectedMicrometres) << c.file;
+  }
+}
+
+std::string omeDescription(const std::string& size, const std::string& unit) {
+  return "<?xml version=\"1.0\"?><OME xmlns=\"http://www.openmicroscopy.org/Schemas/OME/2016-06\">"
+         "<Image ID=\"Image:0\"><Pixels ID=\"Pixels:0\" PhysicalSizeX=\"" + size +
+         "\" PhysicalSizeXUnit=\"" + unit + "\" SizeX=\"220\"/></Image></OME>";
+}
+
+TEST_F(PictureFormats, AFilesScaleBeyondTheLimitsIsNoScaleAndTheUsersScaleComesFirst) {
+  std::ofstream(dir.file("half.ini")) << "[HODNOTY]\nmeritko_um_px=0.5\n";
+  const std::vector<std::string> settings = {"--settings", dir.file("half.ini")};
+  const std::string huge = tiffWith(dir, "huge.tif", {.description = omeDescription("1e308", "m")});
+  const struct {
+    std::string file;
+    std::vector<std::string> options;
+    const char* scale;
+    const char* source;
+    const char* warning;  // after "<name>: warning: "; nullptr for none
+  } cases[] = {
+      {huge, {}, "", "none", "OME PhysicalSizeX 1e308 m gives no usable scale (above 0, at most 1000000 µm/px): not taken"},
+      {tiffWith(dir, "tiny.tif", {.description = omeDescription("5e-324", "nm")}), {}, "", "none",
+       "OME PhysicalSizeX 5e-324 nm gives no usable scale"},
+      {tiffWith(dir, "a_metre.tif", {.description = omeDescription("1", "m")}), {}, "1e+06", "ome", nullptr},
+      {tiffWith(dir, "rational.tif", {.xResolution = 1e-7f, .yResolution = 1e-7f, .resolutionUnit = RESUNIT_CENTIMETER}),
+       {}, "", "none", "XResolution 1e-07 per cm gives no usable scale"},
+      {tiffWith(dir, "imagej.tif", {.description = "ImageJ=1.54f\nunit=micron\n", .xResolution = 1.0f / 1048576,
+                                    .yResolution = 1.0f / 1048576}),
+       {}, "", "none", "XResolution 9.536743e-07 per micron gives no usable scale"},
+      // The user's scale over the file's, the file's over the settings file's.
+      {huge, {"--scale", "0.25"}, "0.25", "option", nullptr},
+      {huge, settings, "0.5", "settings", "OME PhysicalSizeX 1e308 m gives no usable scale"},
+      {tiffWith(dir, "plain.tif", {}), settings, "0.5", "settings", nullptr},
+      {tiffWith(dir, "cm.tif", {.xResolution = 40000, .yResolution = 40000, .resolutionUnit = RESUNIT_CENTIMETER}),
+       settings, "0.25", "tiff", nullptr},
+      {dir.file("cm.tif"), {"--scale", "2", "--settings", dir.file("half.ini")}, "2", "option", nullptr},
+  };
+  for (const auto& c : cases) {
+    const ScaleRow row = scaleRow(c.file, c.options);
+    ASSERT_EQ(row.rows.size(), 2u) << c.file << row.err;
+    EXPECT_EQ(cli::csvCell(row.rows, 1, "status"), "measured") << c.file;
+    EXPECT_EQ(cli::csvCell(row.rows, 1, "scale_um_per_px"), c.scale) << c.file;
+    EXPECT_EQ(cli::csvCell(row.rows, 1, "scale_source"), c.source) << c.file;
+    EXPECT_EQ(cli::csvCell(row.rows, 1, "width_um").empty(), !*c.scale) << c.file;
+    if (c.warning)
+      EXPECT_NE(row.err.find(c.file + ": warning: " + c.warning), std::string::npos) << c.file << row.err;
+    else
+      EXPECT_EQ(row.err.find("warning"), std::string::npos) << row.err;
   }
 }
 
