@@ -54,13 +54,14 @@ bool readHeader(png_structp png, png_infop info) {
   return true;
 }
 
-// To 8-bit palette colours, 8- or 16-bit grey or RGB without alpha.
+// To 8-bit palette colours, 8- or 16-bit grey or RGB without alpha: also the alpha that
+// expanding a palette with transparency (tRNS) adds is dropped.
 bool prepareRows(png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
   const int type = png_get_color_type(png, info);
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+  if ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) png_set_strip_alpha(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   return true;

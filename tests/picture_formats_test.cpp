@@ -45,7 +45,7 @@ bool lossy(const Case& c) { return c.kind == Kind::Jpeg || c.compression == COMP
 std::string writeCase(const TempDir& dir, const Case& c, const Bgr& picture) {
   const std::string path = dir.file(std::string(c.name) + (c.kind == Kind::Png ? ".png" : c.kind == Kind::Jpeg ? ".jpg" : ".tif"));
   if (c.kind == Kind::Png)
-    writePng(path, picture, c.channels, c.bits, c.interlaced);
+    writePng(path, picture, c.channels, c.bits, {.interlaced = c.interlaced});
   else if (c.kind == Kind::Jpeg)
     writeJpeg(path, picture, c.channels);
   else

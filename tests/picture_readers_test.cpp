@@ -1,5 +1,5 @@
 // The picture readers against files made by hand: hostile TIFF headers with the memory each
-// may take.
+// may take, alpha and transparency in every format.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 #include "picture_formats/picture_file.hpp"
 #include "platform/error.hpp"
+#include "tests/picture_file_writers.hpp"
+#include "tests/test_support.hpp"
 
 namespace merovac::test {
 namespace {
@@ -169,6 +171,68 @@ TEST(PictureReaders, HostileTiffHeadersAreRefusedBeforeTheyTakeMemory) {
     if (took) {
       EXPECT_LT(*took, c.mostMiB) << c.name;
     }
+  }
+}
+
+// A picture whose three channels all differ, of values that fill the bytes.
+Bgr colourfulPicture(int width, int height) {
+  Bgr picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 3)};
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = std::uint8_t((i * 37 + i / 3 * 11) & 0xFF);
+  return picture;
+}
+
+DecodedPicture readFile(const std::string& path) {
+  PictureFileReader reader;
+  std::vector<std::uint8_t> bytes;
+  DecodedPicture picture;
+  reader.read(path, MaxBmpSide, bytes, picture);
+  return picture;
+}
+
+TEST(PictureReaders, AlphaAndTransparencyAreDroppedInEveryFormat) {
+  if (!readsMicroscopeFormats()) GTEST_SKIP() << "this build reads BMP only";
+  TempDir dir;
+  const Bgr picture = colourfulPicture(120, 100);
+  const struct {
+    const char* name;
+    Channels channels;
+    int bits;
+    PngExtras png;  // for a PNG
+    bool tiffAlpha;
+  } cases[] = {
+      {"palette_trns.png", Channels::Palette, 8, {.transparency = true}, false},
+      {"grey_trns.png", Channels::Grey, 8, {.transparency = true}, false},
+      {"grey16_trns.png", Channels::Grey, 16, {.transparency = true}, false},
+      {"rgb_trns.png", Channels::Rgb, 8, {.transparency = true}, false},
+      {"grey_alpha.png", Channels::Grey, 8, {.alpha = true}, false},
+      {"grey16_alpha.png", Channels::Grey, 16, {.alpha = true}, false},
+      {"rgba.png", Channels::Rgb, 8, {.alpha = true}, false},
+      {"rgba16_interlaced.png", Channels::Rgb, 16, {.interlaced = true, .alpha = true}, false},
+      {"grey_alpha.tif", Channels::Grey, 8, {}, true},
+      {"rgba.tif", Channels::Rgb, 8, {}, true},
+      {"rgba16.tif", Channels::Rgb, 16, {}, true},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.file(c.name);
+    if (std::string_view(c.name).ends_with(".png"))
+      writePng(path, picture, c.channels, c.bits, c.png);
+    else
+      writeTiff(path, {picture}, {.channels = c.channels, .bits = c.bits, .alpha = c.tiffAlpha});
+    DecodedPicture decoded;
+    try {
+      decoded = readFile(path);
+    } catch (const Error& e) {
+      ADD_FAILURE() << c.name << ": " << e.what();
+      continue;
+    }
+    ASSERT_EQ(decoded.pixels.size(), picture.pixels.size()) << c.name;
+    // A grey picture (and the grey palette) gives its green in all three bytes.
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+      const std::uint8_t expected = c.channels == Channels::Rgb ? picture.pixels[i] : picture.pixels[i / 3 * 3 + 1];
+      differing += decoded.pixels[i] != expected;
+    }
+    EXPECT_EQ(differing, 0u) << c.name;
   }
 }
 
