@@ -70,7 +70,10 @@ std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& erro
   return std::move(rig_->ui.lines);
 }
 
-FileReport FileMeasurer::measure(const std::string& path) {
+FileReport FileMeasurer::measure(const std::string& path) { return measure(path, pagedFile(path)); }
+
+FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged) {
+  rig_->reader.nameFile(path, paged);
   const std::filesystem::path file = pathFromUtf8(path);
   rig_->ui.folder = utf8FromPath(file.parent_path());
   rig_->ui.setSelectedFiles({utf8FromPath(file.filename())});

@@ -7,6 +7,7 @@
 
 #include "chain/pipeline.hpp"
 #include "cli/options.hpp"
+#include "picture_formats/picture_file.hpp"
 #include "quality/advice.hpp"
 #include "report/file_report.hpp"
 
@@ -32,6 +33,9 @@ class FileMeasurer {
                bool thumbnails = false, PictureIntake intake = {});
   ~FileMeasurer();
 
+  // The picture `path`, which reads `paged`.
+  FileReport measure(const std::string& path, const PagedFile& paged);
+  // A picture named by the user, its file and page as pagedFile takes them.
   FileReport measure(const std::string& path);
 
   // After a Measured report: saves the result view (the picture with its red marks, as

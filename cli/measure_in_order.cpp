@@ -50,7 +50,7 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
     try {
       Outcome outcome;
       try {
-        outcome.report = measurer.measure(plan.files[index]);
+        outcome.report = measurer.measure(plan.files[index], plan.pages[index]);
         outcome.binAdvice = measurer.binAdvice();
         const bool measured = outcome.report.status == FileStatus::Measured;
         if (measured && !plan.overlays.empty() && !plan.overlays[index].empty())

@@ -26,6 +26,11 @@ void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPict
   for (std::size_t i = 0; i < samples.size(); ++i) picture.pixels[i] = scale(samples[i]);
 }
 
+Error noPage(const std::string& page, const std::string& file, int pages) {
+  return Error("no page " + page + " in " + (file.empty() ? std::string("the file") : file) + " (it has " +
+               std::to_string(pages) + ")");
+}
+
 void greyFromGreen(DecodedPicture& picture) {
   for (std::size_t i = 0; i < picture.pixels.size(); i += 3)
     picture.pixels[i] = picture.pixels[i + 2] = picture.pixels[i + 1];

@@ -10,6 +10,7 @@
 
 #include "formats/bmp_loader.hpp"
 #include "picture_formats/picture_file.hpp"
+#include "platform/error.hpp"
 
 namespace merovac::formats {
 
@@ -45,6 +46,10 @@ void greyFromGreen(DecodedPicture& picture);
 // Reads `source` from its start. A side above maxDecodedSide leaves `picture` 0 x 0.
 BmpSize readPng(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture);
 BmpSize readJpeg(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture);
+
+// The error of a page `page` (as the name gives it) that `file` of `pages` pages lacks; an
+// empty `file` is a file's bytes in memory.
+Error noPage(const std::string& page, const std::string& file, int pages);
 
 // A TIFF file, or a TIFF file's bytes in memory (for the fuzzers).
 struct TiffInput {

@@ -60,7 +60,7 @@ BmpSize decode(Format format, std::span<const std::uint8_t> head, BmpSource& sou
                const formats::TiffInput& tiff, int page, std::int64_t maxDecodedSide,
                std::vector<std::uint8_t>& bytes, DecodedPicture& picture, PictureFileFacts& facts) {
   if (format == Format::Other) throw Error("Wrong image format");
-  if (format != Format::Tiff && page != 1) throw Error("Wrong image format");
+  if (format != Format::Tiff && page != 1) throw formats::noPage(std::to_string(page), tiff.path, 1);
   if (format == Format::Empty || format == Format::Bmp) {
     facts.scale = {bmpScale(head), {}};
     return readBmp(source, maxDecodedSide, bytes, picture);
@@ -89,19 +89,33 @@ constexpr std::size_t headBytes = 64;
 bool readsMicroscopeFormats() { return MEROVAC_MICROSCOPE_FORMATS; }
 
 PagedFile pagedFile(const std::string& name) {
-  std::error_code error;
   const std::size_t hash = name.rfind('#');
-  if (hash == std::string::npos || std::filesystem::exists(pathFromUtf8(name), error))
-    return {name, 1};
-  const std::string digits = name.substr(hash + 1);
-  if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos ||
-      digits[0] == '0')
-    return {name, 1};
-  return {name.substr(0, hash), std::stoi(digits)};
+  if (hash == std::string::npos) return {name};
+  const std::string file = name.substr(0, hash);
+  const std::string text = name.substr(hash + 1);
+  const std::string_view digits = std::string_view(text).substr(text.rfind('-', 0) == 0 ? 1 : 0);
+  std::error_code error;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+      !std::filesystem::is_regular_file(pathFromUtf8(file), error))
+    return {name};
+  if (std::filesystem::exists(pathFromUtf8(name), error))
+    throw Error(name + " names both a file and page " + text + " of " + file +
+                ": rename the file to measure either");
+  // Pages are named without leading zeros or signs, and no file has a billion.
+  const bool number = text.size() <= 9 && text[0] >= '1' && text[0] <= '9';
+  return {file, number ? std::stoi(text) : 0, text};
 }
 
 std::string pageName(const std::string& path, int page, int pages) {
   return pages == 1 ? path : path + "#" + std::to_string(page);
+}
+
+PagedFile pageOf(const std::string& file, int page, int pages) {
+  return {file, page, pages == 1 ? std::string() : std::to_string(page)};
+}
+
+void PictureFileReader::nameFile(const std::string& name, PagedFile paged) {
+  named_.emplace(name, std::move(paged));
 }
 
 int picturePages(const std::string& path) {
@@ -122,7 +136,9 @@ BmpSize PictureFileReader::read(const std::string& path, std::int64_t maxDecoded
   facts_ = {};
   picture.width = picture.height = 0;
   picture.pixels.clear();
-  const PagedFile paged = pagedFile(path);
+  const bool named = named_ && pathFromUtf8(named_->first).lexically_normal() == pathFromUtf8(path).lexically_normal();
+  const PagedFile paged = named ? named_->second : pagedFile(path);
+  if (paged.page < 1) throw formats::noPage(paged.pageText, paged.file, picturePages(paged.file));
   std::vector<std::uint8_t> head;
   FileSource(paged.file).read(head, headBytes);
   FileSource source(paged.file);

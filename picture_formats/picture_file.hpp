@@ -24,6 +24,15 @@ struct PictureFileFacts {
   StatedScale scale;
 };
 
+// A file and one of its pages. `pageText` is the page as a name gives it after "#" (empty
+// for the whole file, read as its page 1); `page` is 0 where that text is no page number
+// (0, -1, 02, or too many digits), so that reading it tells which page the file lacks.
+struct PagedFile {
+  std::string file;
+  int page = 1;
+  std::string pageText{};
+};
+
 // The formats a build reads besides BMP; a build without them (the Windows command line)
 // names the format it found and says so.
 bool readsMicroscopeFormats();
@@ -55,9 +64,14 @@ class PictureFileReader : public PictureReader {
   const PictureFileFacts& lastFacts() const { return facts_; }
   int bin() const { return bin_; }
 
+  // The reads of `name` that follow read `paged` (a folder's page entries, which always
+  // mean pages); other names are taken by pagedFile.
+  void nameFile(const std::string& name, PagedFile paged);
+
  private:
   int bin_;
   PictureFileFacts facts_;
+  std::optional<std::pair<std::string, PagedFile>> named_;
 };
 
 // The pages of a picture file: a TIFF's directories, 1 for anything else or a TIFF that
@@ -68,12 +82,13 @@ int picturePages(const std::string& path);
 // itself for a file of one page.
 std::string pageName(const std::string& path, int page, int pages);
 
-// The file a picture name reads: the name itself when such a file exists, else for
-// `file#N` the file, with its page N.
-struct PagedFile {
-  std::string file;
-  int page = 1;
-};
+// The page entry of page `page` of a file of `pages` pages, named by pageName.
+PagedFile pageOf(const std::string& file, int page, int pages);
+
+// What a picture name given by the user reads: the file of that name; or, for `file#N`
+// where no file has the whole name but `file` is one, page N of `file` (N as written, a
+// minus sign and digits). A name that means both (a file `s.tif#2` beside a file `s.tif`)
+// is an Error that says so.
 PagedFile pagedFile(const std::string& name);
 
 // The same readers over a file's bytes in memory, for the fuzzers: `page` counts from 1.

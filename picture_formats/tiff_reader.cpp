@@ -263,9 +263,9 @@ void checkBufferSizes(const OpenTiff& tiff, std::uint32_t width, std::uint32_t h
   }
 }
 
-void choosePage(const OpenTiff& tiff, int page) {
+void choosePage(const OpenTiff& tiff, const std::string& path, int page) {
   if (page < 1 || TIFFSetDirectory(tiff.get(), tdir_t(page - 1)) != 1)
-    throw Error("The TIFF file has no page " + std::to_string(page));
+    throw noPage(std::to_string(page), path, int(TIFFNumberOfDirectories(tiff.get())));
 }
 
 }  // namespace
@@ -278,7 +278,7 @@ int tiffPages(const TiffInput& input) {
 BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
                  DecodedPicture& picture, StatedScale& scale) {
   const OpenTiff tiff(input);
-  if (page != 1) choosePage(tiff, page);
+  if (page != 1) choosePage(tiff, input.path, page);
   TIFF* t = tiff.get();
   std::uint32_t width = 0, height = 0;
   if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) != 1)

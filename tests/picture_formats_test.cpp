@@ -191,10 +191,64 @@ TEST_F(PictureFormats, EachPageOfATiffIsAPictureNamedWithItsNumber) {
   const auto at = [&](const std::string& text) { return result.out.find(text); };
   EXPECT_EQ(at("stack#1\nPříliš malá šířka!\nPříliš malá výška!\nstack#2\n" + width), 0u) << result.out;
   EXPECT_NE(at("\nsingle\n" + width), std::string::npos) << result.out;
-  EXPECT_NE(at("\nstack#3\nThe TIFF file has no page 3\n"), std::string::npos) << result.out;
+  EXPECT_NE(at("\nstack#3\nno page 3 in " + dir.file("stack.tif") + " (it has 2)\n"), std::string::npos) << result.out;
   EXPECT_TRUE(std::filesystem::exists(dir.file("views/stack#2.png")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("views/single.png")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("views/stack#1.png")));
+}
+
+TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
+  const Bgr small = {80, 60, std::vector<std::uint8_t>(80 * 60 * 3, 128)};
+  writeTiff(dir.file("s.tif"), {fibre(), small, fibre(230, 180)}, {});
+  writePng(dir.file("a.png"), fibre(), Channels::Grey, 8);
+  const struct {
+    std::string name;
+    const char* message;  // the picture's failure
+  } missing[] = {
+      {"s.tif#0", "no page 0 in s.tif (it has 3)"},     {"s.tif#-1", "no page -1 in s.tif (it has 3)"},
+      {"s.tif#02", "no page 02 in s.tif (it has 3)"},   {"s.tif#4", "no page 4 in s.tif (it has 3)"},
+      {"s.tif#9999999", "no page 9999999 in s.tif (it has 3)"},
+      {"s.tif#12345678901", "no page 12345678901 in s.tif (it has 3)"},
+      {"a.png#2", "no page 2 in a.png (it has 1)"},
+  };
+  for (const auto& c : missing) {
+    const cli::CliResult result = cli::runWith({"--csv", "-", dir.file(c.name)});
+    EXPECT_EQ(result.status, 1) << c.name;
+    const auto rows = cli::parseCsv(result.out);
+    ASSERT_EQ(rows.size(), 2u) << c.name;
+    EXPECT_EQ(cli::csvCell(rows, 1, "status"), "failed") << c.name;
+    std::string expected = c.message;
+    expected.replace(expected.find(" in ") + 4, 0, dir.path().string() + "/");
+    EXPECT_EQ(cli::csvCell(rows, 1, "message"), expected) << c.name;
+  }
+
+  // A file named as a page beside that file: a folder's entries are the pages, a name that
+  // could mean both is refused before the run.
+  writeBmp24File(dir.file("s.tif#2"), small.width, small.height, small.pixels.data());
+  const auto widths = [](const cli::CliResult& result) {
+    std::vector<std::string> found;
+    const auto rows = cli::parseCsv(result.out);
+    for (std::size_t r = 1; r < rows.size(); ++r)
+      found.push_back(cli::csvCell(rows, r, "path") + " " + cli::csvCell(rows, r, "status"));
+    return found;
+  };
+  const cli::CliResult folder = cli::runWith({"--csv", "-", dir.path().string()});
+  const std::string d = dir.path().string() + "/";
+  EXPECT_EQ(widths(folder), (std::vector<std::string>{d + "a.png measured", d + "s.tif#1 measured",
+                                                      d + "s.tif#2 refused", d + "s.tif#3 measured"}));
+  std::ofstream(dir.file("list.txt")) << dir.file("s.tif#2") << "\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{dir.file("s.tif#2")}, {"--files-from", dir.file("list.txt")}}) {
+    const cli::CliResult both = cli::runWith(args);
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err.substr(0, both.err.find('\n')),
+              "merovac-cli: " + dir.file("s.tif#2") + " names both a file and page 2 of " + dir.file("s.tif") +
+                  ": rename the file to measure either");
+  }
+  // Page 2 of the page entries, and the same page by its name once the file is gone.
+  std::filesystem::remove(dir.file("s.tif#2"));
+  EXPECT_EQ(widths(cli::runWith({"--csv", "-", dir.file("s.tif#2")})),
+            std::vector<std::string>{d + "s.tif#2 refused"});
 }
 
 // A BMP of the fibre with its pixels per metre set.
