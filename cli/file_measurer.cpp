@@ -88,6 +88,7 @@ FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged
           : reportOfFile(path, rig_->pipeline, lines, error, thumbnails_);
   report.lines = std::move(lines);
   report.bin = rig_->reader.bin();
+  if (!error) report.exifOrientation = rig_->reader.lastFacts().exifOrientation;
   const StatedScale& stated = rig_->reader.lastFacts().scale;
   if (scale_)
     report.scale = PixelScale{*scale_, ScaleSource::Option};

@@ -1,6 +1,7 @@
 #include "picture_formats/decoders.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/error.hpp"
 
@@ -29,6 +30,32 @@ void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPict
 Error noPage(const std::string& page, const std::string& file, int pages) {
   return Error("no page " + page + " in " + (file.empty() ? std::string("the file") : file) + " (it has " +
                std::to_string(pages) + ")");
+}
+
+void orientPixels(const DecodedPicture& stored, int orientation, DecodedPicture& shown) {
+  const int w = stored.width;
+  const int h = stored.height;
+  const bool turned = orientation >= 5;
+  shown.width = turned ? h : w;
+  shown.height = turned ? w : h;
+  shown.pixels.resize(stored.pixels.size());
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x) {
+      // The stored pixel that shows at (x, y).
+      int sx = x, sy = y;
+      switch (orientation) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = h - 1 - x; break;
+        case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+        case 8: sx = w - 1 - y; sy = x; break;
+        default: break;
+      }
+      std::memcpy(&shown.pixels[(std::size_t(y) * std::size_t(shown.width) + std::size_t(x)) * 3],
+                  &stored.pixels[(std::size_t(sy) * std::size_t(w) + std::size_t(sx)) * 3], 3);
+    }
 }
 
 void greyFromGreen(DecodedPicture& picture) {

@@ -43,9 +43,17 @@ void sizePicture(const char* format, std::int64_t width, std::int64_t height,
 // Copies each pixel's green byte into its blue and red bytes.
 void greyFromGreen(DecodedPicture& picture);
 
+// `stored` turned and mirrored into `shown` as EXIF's (and TIFF's) orientation 1..8 says
+// a viewer shows it: 2 mirrored left to right, 3 turned by 180°, 4 mirrored top to bottom,
+// 5 mirrored about the diagonal from the top left, 6 turned clockwise by 90°, 7 mirrored
+// about the other diagonal, 8 turned anticlockwise by 90°.
+void orientPixels(const DecodedPicture& stored, int orientation, DecodedPicture& shown);
+
 // Reads `source` from its start. A side above maxDecodedSide leaves `picture` 0 x 0.
 BmpSize readPng(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture);
-BmpSize readJpeg(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture);
+// The picture as its EXIF orientation (set to 1..8, or 0 without one) shows it: the size
+// returned and checked is the shown one.
+BmpSize readJpeg(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture, int& orientation);
 
 // The error of a page `page` (as the name gives it) that `file` of `pages` pages lacks; an
 // empty `file` is a file's bytes in memory.

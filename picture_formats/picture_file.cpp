@@ -70,7 +70,7 @@ BmpSize decode(Format format, std::span<const std::uint8_t> head, BmpSource& sou
     case Format::Png:
       return formats::readPng(source, maxDecodedSide, picture);
     case Format::Jpeg:
-      return formats::readJpeg(source, maxDecodedSide, picture);
+      return formats::readJpeg(source, maxDecodedSide, picture, facts.exifOrientation);
     default:
       return formats::readTiff(tiff, page, maxDecodedSide, picture, facts.scale);
   }

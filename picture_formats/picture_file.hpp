@@ -20,8 +20,9 @@ struct StatedScale {
 
 // What the reader found in the file beside its pixels.
 struct PictureFileFacts {
-  BmpSize fileSize;  // in the file's pixels, before binning
+  BmpSize fileSize;  // in the file's pixels as shown, before binning
   StatedScale scale;
+  int exifOrientation = 0;  // a JPEG's EXIF orientation, 1..8, that was applied; 0 without
 };
 
 // A file and one of its pages. `pageText` is the page as a name gives it after "#" (empty
@@ -43,7 +44,8 @@ bool readsMicroscopeFormats();
 //
 // Every pixel becomes blue, green and red bytes, whose green the chain reads: grey gives
 // the grey in all three, a palette its entry's colours, RGB its channels; alpha and other
-// extra samples are ignored; a TIFF whose 0 is white is inverted as it is shown. A 16-bit
+// extra samples are ignored; a TIFF whose 0 is white is inverted as it is shown, a JPEG
+// turned as its EXIF orientation says. A 16-bit
 // sample v becomes the nearest integer to v * 255 / (2^n - 1), with n the bits the
 // picture's largest sample needs (at least 8; never a tie): the full range of the bits the
 // camera wrote, so that a 12-bit picture keeps 256 levels instead of 16, while an 8-bit value

@@ -34,10 +34,12 @@ void writeAdvice(std::ostream& out, const FileReport& report) {
     out << ",,";
 }
 
-// The picture's scale, its source and the bin factor, which end the row.
+// The picture's scale, its source, the bin factor and the EXIF orientation, which end the
+// row.
 void writeScaleColumns(std::ostream& out, const FileReport& report) {
   out << ',' << (report.scale ? roundTripText(report.scale->micrometresPerPixel) : std::string()) << ','
-      << scaleSourceName(report.scale ? report.scale->source : ScaleSource::None) << ',' << report.bin << '\n';
+      << scaleSourceName(report.scale ? report.scale->source : ScaleSource::None) << ',' << report.bin << ','
+      << (report.exifOrientation ? std::to_string(report.exifOrientation) : std::string()) << '\n';
 }
 
 }  // namespace
@@ -60,7 +62,7 @@ void writeCsvHeader(std::ostream& out) {
     return std::string(figure ? figure->name : "quality");
   });
   for (const TrustFigure& figure : trustFigures(Measurement{})) out << ',' << figure.name;
-  out << ",width_uncertainty_um,suspect_reason,advice,advice_width_px,scale_um_per_px,scale_source,bin\n";
+  out << ",width_uncertainty_um,suspect_reason,advice,advice_width_px,scale_um_per_px,scale_source,bin,exif_orientation\n";
 }
 
 void writeCsvRow(std::ostream& out, const FileReport& report) {

@@ -44,6 +44,7 @@ struct FileReport {
   // the bin factor by which its pixels were averaged before the chain.
   std::optional<PixelScale> scale;
   int bin = 1;
+  int exifOrientation = 0;  // the EXIF orientation (1..8) by which a JPEG was turned; 0 without
   // What the user should know of the file though it was measured (a scale it states that
   // was not taken), one line each.
   std::vector<std::string> warnings;

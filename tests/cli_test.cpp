@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -392,12 +393,15 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_TRUE(readsBack(rows[1][10], m.lowerOffset));
 
   // The quality columns follow the fit's; a further figure comes after the verdict. The
-  // picture's scale and bin come last.
-  const std::vector<std::string> scaleColumns(rows[0].end() - 3, rows[0].end());
-  EXPECT_EQ(scaleColumns, (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
-  EXPECT_EQ(std::vector<std::string>(rows[1].end() - 3, rows[1].end()),
+  // picture's scale and bin follow them; columns added later come after those.
+  const auto scaleAt = std::find(rows[0].begin(), rows[0].end(), "scale_um_per_px");
+  ASSERT_LE(scaleAt + 3, rows[0].end());
+  EXPECT_EQ(std::vector<std::string>(scaleAt, scaleAt + 3),
+            (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
+  const auto scaleColumn = scaleAt - rows[0].begin();
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + scaleColumn, rows[1].begin() + scaleColumn + 3),
             (std::vector<std::string>{"0.25", "option", "1"}));
-  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end() - 3);
+  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, scaleAt);
   EXPECT_EQ(qualityColumns,
             (std::vector<std::string>{
                 "angle_deg", "upper_rms_px", "lower_rms_px", "quality", "count_ratio", "upper_span",
@@ -680,8 +684,8 @@ TEST(CliBin, MeasuresAFrameTooLargeForTheChainAndOtherwiseSaysWhichBinFits) {
     const float width = std::stof(row[3]);
     EXPECT_NEAR(width, 400.0 / k, 1.0) << k;
     EXPECT_EQ(row[4], roundTripText(double(width) * (k * 0.5))) << k;
-    EXPECT_EQ(row.back(), std::to_string(k));
-    EXPECT_EQ(row[row.size() - 3], "0.5");
+    EXPECT_EQ(csvCell(rows, 1, "bin"), std::to_string(k));
+    EXPECT_EQ(csvCell(rows, 1, "scale_um_per_px"), "0.5");
   }
 }
 

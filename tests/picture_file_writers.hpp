@@ -223,4 +223,31 @@ inline void writeJpeg(const std::string& path, const Bgr& picture, Channels chan
   std::fclose(file);
 }
 
+// A JPEG's bytes with an APP1 segment of EXIF after its JFIF segment, stating orientation
+// `orientation` in a directory of the byte order `order` ("II" or "MM").
+inline std::string withExif(const std::string& jpeg, int orientation, const char* order = "II") {
+  const bool little = order[0] == 'I';
+  std::string tiff = std::string(order, 2);
+  const auto put = [&](std::uint32_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) tiff += char(v >> (8 * (little ? b : bytes - 1 - b)));
+  };
+  put(42, 2);
+  put(8, 4);
+  put(2, 2);  // entries: a resolution unit, then the orientation
+  for (const auto& [tag, value] : {std::pair{0x0128u, 2u}, {0x0112u, std::uint32_t(orientation)}}) {
+    put(tag, 2);
+    put(3, 2);
+    put(1, 4);
+    put(value, 2);
+    put(0, 2);
+  }
+  put(0, 4);
+  const std::string segment = std::string("Exif\0\0", 6) + tiff;
+  const std::size_t length = segment.size() + 2;
+  const std::string app1 = std::string{char(0xFF), char(0xE1), char(length >> 8), char(length & 0xFF)} + segment;
+  // After SOI and the JFIF segment, whose length follows its marker.
+  const std::size_t jfifEnd = 4 + (std::size_t(std::uint8_t(jpeg[4])) << 8 | std::uint8_t(jpeg[5]));
+  return jpeg.substr(0, jfifEnd) + app1 + jpeg.substr(jfifEnd);
+}
+
 }  // namespace merovac::test

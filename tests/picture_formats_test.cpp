@@ -251,6 +251,28 @@ TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
             std::vector<std::string>{d + "s.tif#2 refused"});
 }
 
+TEST_F(PictureFormats, AJpegTurnedByItsExifOrientationIsMeasuredAsItIsShown) {
+  const Bgr shown = fibre();
+  // Stored turned anticlockwise, as a camera held upright writes it: orientation 6 turns it
+  // back clockwise.
+  Bgr stored{shown.height, shown.width, std::vector<std::uint8_t>(shown.pixels.size())};
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x)
+      std::copy_n(&shown.pixels[(std::size_t(y) * shown.width + x) * 3], 3,
+                  &stored.pixels[(std::size_t(shown.width - 1 - x) * stored.width + y) * 3]);
+  writeJpeg(dir.file("upright.jpg"), shown, Channels::Rgb);
+  writeJpeg(dir.file("turned.jpg"), stored, Channels::Rgb);
+  const std::string jpeg = withExif(contentOf(dir.file("turned.jpg")), 6);
+  std::ofstream(dir.file("turned.jpg"), std::ios::binary) << jpeg;
+
+  const auto rows = cli::parseCsv(cli::runWith({"--csv", "-", dir.file("upright.jpg"), dir.file("turned.jpg")}).out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(cli::csvCell(rows, 2, "status"), "measured") << cli::csvCell(rows, 2, "message");
+  EXPECT_EQ(cli::csvCell(rows, 2, "exif_orientation"), "6");
+  EXPECT_EQ(cli::csvCell(rows, 1, "exif_orientation"), "");
+  EXPECT_NEAR(std::stod(cli::csvCell(rows, 2, "width_px")), std::stod(cli::csvCell(rows, 1, "width_px")), 0.5);
+}
+
 // A BMP of the fibre with its pixels per metre set.
 std::string bmpWithDensity(const TempDir& dir, const std::string& name, std::int32_t x, std::int32_t y) {
   const Bgr picture = fibre();

@@ -1,5 +1,5 @@
 // The picture readers against files made by hand: hostile TIFF headers with the memory each
-// may take, alpha and transparency in every format.
+// may take, alpha and transparency in every format, JPEG's EXIF orientation and warnings.
 
 #include <gtest/gtest.h>
 
@@ -181,11 +181,13 @@ Bgr colourfulPicture(int width, int height) {
   return picture;
 }
 
-DecodedPicture readFile(const std::string& path) {
+// The picture a file holds, with what the reader found beside it in `facts`.
+DecodedPicture readFile(const std::string& path, PictureFileFacts* facts = nullptr) {
   PictureFileReader reader;
   std::vector<std::uint8_t> bytes;
   DecodedPicture picture;
   reader.read(path, MaxBmpSide, bytes, picture);
+  if (facts) *facts = reader.lastFacts();
   return picture;
 }
 
@@ -233,6 +235,95 @@ TEST(PictureReaders, AlphaAndTransparencyAreDroppedInEveryFormat) {
       differing += decoded.pixels[i] != expected;
     }
     EXPECT_EQ(differing, 0u) << c.name;
+  }
+}
+
+// `picture` as a viewer shows it: mirrored left to right first where the orientation says so,
+// then turned clockwise by quarter turns.
+DecodedPicture shownAs(DecodedPicture picture, int orientation) {
+  const bool mirrored = orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7;
+  const int turns = orientation == 3 || orientation == 4 ? 2 : orientation == 6 || orientation == 7 ? 1
+                    : orientation == 5 || orientation == 8 ? 3 : 0;
+  const auto at = [](auto& p, int x, int y) { return &p.pixels[(std::size_t(y) * p.width + x) * 3]; };
+  if (mirrored) {
+    DecodedPicture m = picture;
+    for (int y = 0; y < m.height; ++y)
+      for (int x = 0; x < m.width; ++x) std::copy_n(at(picture, picture.width - 1 - x, y), 3, at(m, x, y));
+    picture = m;
+  }
+  for (int t = 0; t < turns; ++t) {
+    DecodedPicture turned{picture.height, picture.width, picture.pixels};
+    for (int y = 0; y < turned.height; ++y)
+      for (int x = 0; x < turned.width; ++x) std::copy_n(at(picture, y, picture.height - 1 - x), 3, at(turned, x, y));
+    picture = turned;
+  }
+  return picture;
+}
+
+void writeText(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A JPEG written by libjpeg, its bytes and its picture as read.
+class PlainJpeg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!readsMicroscopeFormats()) GTEST_SKIP() << "this build reads BMP only";
+    writeJpeg(dir.file("plain.jpg"), colourfulPicture(120, 90), Channels::Rgb);
+    plain = contentOf(dir.file("plain.jpg"));
+    stored = readFile(dir.file("plain.jpg"));
+  }
+  TempDir dir;
+  std::string plain;
+  DecodedPicture stored;
+};
+
+TEST_F(PlainJpeg, IsTurnedAsItsExifOrientationSays) {
+  const struct {
+    int orientation;
+    const char* order;
+    int applied;  // what the reader takes: none for a value EXIF does not define
+  } cases[] = {{1, "II", 1}, {2, "II", 2}, {3, "MM", 3}, {4, "II", 4}, {5, "MM", 5},
+               {6, "II", 6}, {6, "MM", 6}, {7, "II", 7}, {8, "MM", 8}, {0, "II", 0}, {9, "II", 0}};
+  for (const auto& c : cases) {
+    writeText(dir.file("exif.jpg"), withExif(plain, c.orientation, c.order));
+    PictureFileFacts facts;
+    const DecodedPicture shown = readFile(dir.file("exif.jpg"), &facts);
+    const DecodedPicture expected = shownAs(stored, c.applied);
+    EXPECT_EQ(facts.exifOrientation, c.applied) << c.orientation << c.order;
+    EXPECT_EQ(facts.fileSize.width, expected.width) << c.orientation << c.order;
+    EXPECT_EQ(shown.width, expected.width) << c.orientation << c.order;
+    EXPECT_TRUE(shown.pixels == expected.pixels) << c.orientation << c.order;
+  }
+  // A segment cut short within its directory is no orientation.
+  std::string cut = withExif(plain, 6);
+  const std::size_t app1 = cut.find("Exif");
+  // The second entry, the orientation, and the next directory's offset are left out.
+  cut[app1 - 1] = char(std::uint8_t(cut[app1 - 1]) - 16);
+  cut.erase(app1 + 6 + 10 + 12, 16);
+  writeText(dir.file("cut.jpg"), cut);
+  PictureFileFacts facts;
+  EXPECT_TRUE(readFile(dir.file("cut.jpg"), &facts).pixels == stored.pixels);
+  EXPECT_EQ(facts.exifOrientation, 0);
+}
+
+TEST_F(PlainJpeg, WarningsAboutItsHeadersAreNoErrorsButDamagedDataIs) {
+  // JFIF revision 2.01: the version's bytes follow "JFIF\0".
+  std::string revision = plain;
+  const std::size_t version = revision.find(std::string("JFIF\0", 5)) + 5;
+  revision[version] = 2;
+  revision[version + 1] = 1;
+  writeText(dir.file("jfif201.jpg"), revision);
+  EXPECT_TRUE(readFile(dir.file("jfif201.jpg")).pixels == stored.pixels);
+  // An end marker amid the entropy-coded data.
+  std::string damaged = plain;
+  damaged.replace(damaged.size() * 2 / 3, 2, "\xFF\xD9");
+  writeText(dir.file("damaged.jpg"), damaged);
+  try {
+    readFile(dir.file("damaged.jpg"));
+    ADD_FAILURE() << "damaged data read";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Damaged JPEG file: Corrupt JPEG data", 0), 0u) << e.what();
   }
 }
 
