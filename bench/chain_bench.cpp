@@ -32,7 +32,7 @@
 #include "chain/headless_front_end.hpp"
 #include "chain/picture.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "kernels/filters.hpp"
 #include "kernels/gauss_kernel.hpp"
 #include "kernels/render.hpp"

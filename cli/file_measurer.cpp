@@ -4,8 +4,8 @@
 
 #include "chain/headless_front_end.hpp"
 #include "chain/stage_display.hpp"
-#include "formats/png_writer.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/png_writer.hpp"
+#include "picture_files/picture_file.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/caption_strip.hpp"

@@ -7,7 +7,7 @@
 
 #include "chain/pipeline.hpp"
 #include "cli/options.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_file.hpp"
 #include "quality/advice.hpp"
 #include "report/file_report.hpp"
 

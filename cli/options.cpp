@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "formats/file_name_order.hpp"
-#include "formats/ini_file.hpp"
-#include "formats/settings.hpp"
+#include "picture_files/file_name_order.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/settings.hpp"
 #include "platform/console.hpp"
 #include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"

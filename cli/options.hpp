@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac::cli {

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "cli/file_list.hpp"
-#include "formats/picture_folder.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_folder.hpp"
+#include "picture_files/picture_file.hpp"
 #include "platform/error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/folders.hpp"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "formats/bmp_loader.hpp"
+#include "picture_files/bmp_loader.hpp"
 #include "platform/error.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/error.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (const int page : {1, 2})

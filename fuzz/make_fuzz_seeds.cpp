@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/bmp_writer.hpp"
-#include "formats/ini_file.hpp"
-#include "formats/settings.hpp"
+#include "picture_files/bmp_writer.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/settings.hpp"
 #include "fuzz/chain_input.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tests/picture_file_writers.hpp"

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <sstream>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "platform/safe_write.hpp"
 #include "report/spreadsheet_cell.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chain/pipeline.hpp"
-#include "formats/pixel_scale.hpp"
+#include "picture_files/pixel_scale.hpp"
 
 namespace merovac {
 

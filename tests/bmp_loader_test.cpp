@@ -1,4 +1,4 @@
-#include "formats/bmp_loader.hpp"
+#include "picture_files/bmp_loader.hpp"
 
 #include <gtest/gtest.h>
 

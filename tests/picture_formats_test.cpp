@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "cli/file_measurer.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_file.hpp"
 #include "report/csv_table.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/picture_file_writers.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_file.hpp"
 #include "platform/error.hpp"
 #include "tests/picture_file_writers.hpp"
 #include "tests/test_support.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/bmp_loader.hpp"
+#include "picture_files/bmp_loader.hpp"
 #include "platform/bounded_read.hpp"
 
 namespace merovac {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "picture_formats/decoders.hpp"
+#include "picture_files/decoders.hpp"
 
 namespace merovac::formats {
 namespace {

@@ -1,4 +1,4 @@
-#include "picture_formats/decoders.hpp"
+#include "picture_files/decoders.hpp"
 
 #include <algorithm>
 #include <cstring>

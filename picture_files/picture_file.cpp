@@ -1,9 +1,9 @@
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_file.hpp"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "picture_formats/decoders.hpp"
+#include "picture_files/decoders.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "picture_formats/decoders.hpp"
+#include "picture_files/decoders.hpp"
 #include "platform/error.hpp"
 
 namespace merovac::formats {

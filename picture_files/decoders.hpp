@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "formats/bmp_loader.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/bmp_loader.hpp"
+#include "picture_files/picture_file.hpp"
 #include "platform/error.hpp"
 
 namespace merovac::formats {

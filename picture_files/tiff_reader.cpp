@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "picture_formats/decoders.hpp"
+#include "picture_files/decoders.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/ini_file.hpp"
-#include "formats/number_text.hpp"
-#include "formats/pixel_scale.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/number_text.hpp"
+#include "picture_files/pixel_scale.hpp"
 
 namespace merovac {
 

@@ -1,9 +1,9 @@
-#include "formats/picture_folder.hpp"
+#include "picture_files/picture_folder.hpp"
 
 #include <algorithm>
 #include <optional>
 
-#include "formats/file_name_order.hpp"
+#include "picture_files/file_name_order.hpp"
 #include "platform/error.hpp"
 #include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"

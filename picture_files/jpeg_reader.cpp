@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "picture_formats/decoders.hpp"
+#include "picture_files/decoders.hpp"
 #include "platform/error.hpp"
 
 namespace merovac::formats {

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "formats/bmp_loader.hpp"
+#include "picture_files/bmp_loader.hpp"
 #include "chain/picture.hpp"
-#include "formats/pixel_scale.hpp"
+#include "picture_files/pixel_scale.hpp"
 
 namespace merovac {
 
