@@ -106,7 +106,7 @@ FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged
 }
 
 std::string FileMeasurer::binAdvice() const {
-  const BmpSize size = rig_->reader.lastFacts().fileSize;
+  const PictureSize size = rig_->reader.lastFacts().fileSize;
   const int bin = rig_->reader.bin();
   const auto fits = [&](int k) {
     return size.width / k >= 100 && size.height / k >= 100 && size.width / k < PlaneSize &&

@@ -5,11 +5,11 @@
 
 #include "platform/error.hpp"
 
-namespace merovac::formats {
+namespace merovac {
 
 void sizePicture(const char* format, std::int64_t width, std::int64_t height, DecodedPicture& picture) {
   if (width <= 0 || height <= 0) throw Error(std::string("Damaged ") + format + " file: no pixels");
-  if (width > MaxBmpSide || height > MaxBmpSide || width * height > MaxBmpPixels)
+  if (width > MaxPictureSide || height > MaxPictureSide || width * height > MaxPicturePixels)
     throw Error(std::string(format) + " picture too large");
   picture.width = int(width);
   picture.height = int(height);
@@ -63,4 +63,4 @@ void greyFromGreen(DecodedPicture& picture) {
     picture.pixels[i] = picture.pixels[i + 2] = picture.pixels[i + 1];
 }
 
-}  // namespace merovac::formats
+}  // namespace merovac

@@ -1,18 +1,17 @@
 #pragma once
 
-// The format readers behind PictureFileReader; each decodes into the picture buffer's
-// layout by the rules stated there.
+// The format readers of the table of formats; each decodes into the picture buffer's layout
+// by the rules stated at PictureFileReader.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "picture_files/bmp_loader.hpp"
-#include "picture_files/picture_file.hpp"
+#include "picture_files/picture_formats.hpp"
 #include "platform/error.hpp"
 
-namespace merovac::formats {
+namespace merovac {
 
 // A 16-bit palette entry as a byte: the nearest of v * 255 / 65535 (never a tie).
 inline std::uint8_t eightBits(std::uint16_t v) { return std::uint8_t((unsigned(v) + 128u) / 257u); }
@@ -49,25 +48,17 @@ void greyFromGreen(DecodedPicture& picture);
 // about the other diagonal, 8 turned anticlockwise by 90°.
 void orientPixels(const DecodedPicture& stored, int orientation, DecodedPicture& shown);
 
-// Reads `source` from its start. A side above maxDecodedSide leaves `picture` 0 x 0.
-BmpSize readPng(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture);
-// The picture as its EXIF orientation (set to 1..8, or 0 without one) shows it: the size
-// returned and checked is the shown one.
-BmpSize readJpeg(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture, int& orientation);
+// The readers of the table's PNG, JPEG and TIFF (ReadPicture, CountPages). A JPEG is read
+// as its EXIF orientation shows it: the size returned and checked is the shown one.
+PictureSize readPng(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts);
+PictureSize readJpeg(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts);
+PictureSize readTiff(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts);
+// An Error when the file is no TIFF that the library can open.
+int tiffPages(const PictureInput& input);
 
 // The error of a page `page` (as the name gives it) that `file` of `pages` pages lacks; an
 // empty `file` is a file's bytes in memory.
 Error noPage(const std::string& page, const std::string& file, int pages);
-
-// A TIFF file, or a TIFF file's bytes in memory (for the fuzzers).
-struct TiffInput {
-  std::string path;
-  std::span<const std::uint8_t> bytes;
-};
-BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
-                 DecodedPicture& picture, StatedScale& scale);
-// Error when the file is no TIFF that the library can open.
-int tiffPages(const TiffInput& input);
 
 // The micrometres of a length unit's name as ImageJ and OME write them (micron, um, µm,
 // nm, mm, cm, m); none for any other.
@@ -78,4 +69,4 @@ std::optional<double> micrometresPerUnit(std::string_view unit);
 // whose scale is not usable (isUsableScale) gives none, and is named in `refused`.
 StatedScale tiffScale(std::string_view description, double xResolution, double yResolution, int unit);
 
-}  // namespace merovac::formats
+}  // namespace merovac

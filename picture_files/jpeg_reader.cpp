@@ -13,7 +13,7 @@
 #include "picture_files/decoders.hpp"
 #include "platform/error.hpp"
 
-namespace merovac::formats {
+namespace merovac {
 namespace {
 
 constexpr std::size_t pieceBytes = 64 * 1024;
@@ -26,7 +26,7 @@ struct JpegInput {
   jpeg_error_mgr errors{};
   jpeg_source_mgr from{};
   std::jmp_buf jump;
-  BmpSource* source = nullptr;
+  ByteSource* source = nullptr;
   std::vector<std::uint8_t> piece;
   char message[JMSG_LENGTH_MAX] = {};
 };
@@ -180,10 +180,12 @@ struct JpegRead {
 
 }  // namespace
 
-BmpSize readJpeg(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture, int& orientation) {
+PictureSize readJpeg(const PictureInput& file, DecodedPicture& picture, PictureFileFacts& facts) {
+  const std::int64_t maxDecodedSide = file.maxDecodedSide;
+  int& orientation = facts.exifOrientation;
   JpegRead read;
   JpegInput& input = read.input;
-  input.source = &source;
+  input.source = &file.source;
   input.info.client_data = &input;
   input.info.err = jpeg_std_error(&input.errors);
   input.errors.error_exit = onError;
@@ -198,8 +200,8 @@ BmpSize readJpeg(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture&
   orientation = orientationOf(input.info);
   // The picture as a viewer shows it, which the chain measures.
   const bool turned = orientation >= 5;
-  const BmpSize stored{input.info.image_width, input.info.image_height};
-  const BmpSize declared = turned ? BmpSize{stored.height, stored.width} : stored;
+  const PictureSize stored{input.info.image_width, input.info.image_height};
+  const PictureSize declared = turned ? PictureSize{stored.height, stored.width} : stored;
   if (declared.width > maxDecodedSide || declared.height > maxDecodedSide) return declared;
   const J_COLOR_SPACE space = input.info.jpeg_color_space;
   if (space == JCS_CMYK || space == JCS_YCCK) throw Error("Unsupported JPEG colour space: CMYK");
@@ -230,4 +232,4 @@ BmpSize readJpeg(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture&
   return declared;
 }
 
-}  // namespace merovac::formats
+}  // namespace merovac

@@ -10,22 +10,6 @@
 namespace merovac {
 namespace {
 
-enum class Format { Empty, Bmp, Png, Jpeg, Tiff, Other };
-
-Format formatOf(std::span<const std::uint8_t> head) {
-  const auto starts = [&](std::initializer_list<std::uint8_t> magic) {
-    return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
-  };
-  if (head.empty()) return Format::Empty;
-  if (starts({'B', 'M'})) return Format::Bmp;
-  if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return Format::Png;
-  if (starts({0xFF, 0xD8, 0xFF})) return Format::Jpeg;
-  if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42}) || starts({'I', 'I', 43, 0}) ||
-      starts({'M', 'M', 0, 43}))
-    return Format::Tiff;
-  return Format::Other;
-}
-
 // The nearest integer to sum / count, halves to even.
 std::uint8_t roundedMean(unsigned sum, unsigned count) {
   unsigned mean = sum / count;
@@ -54,39 +38,19 @@ void binPicture(DecodedPicture& picture, int k) {
   picture.pixels.resize(std::size_t(width) * height * 3);
 }
 
-// Decodes one picture of a file whose first bytes are `head`, from `source` read from its
-// start.
-BmpSize decode(Format format, std::span<const std::uint8_t> head, BmpSource& source,
-               const formats::TiffInput& tiff, int page, std::int64_t maxDecodedSide,
-               std::vector<std::uint8_t>& bytes, DecodedPicture& picture, PictureFileFacts& facts) {
-  if (format == Format::Other) throw Error("Wrong image format");
-  if (format != Format::Tiff && page != 1) throw formats::noPage(std::to_string(page), tiff.path, 1);
-  if (format == Format::Empty || format == Format::Bmp) {
-    facts.scale = {bmpScale(head), {}};
-    return readBmp(source, maxDecodedSide, bytes, picture);
-  }
-#if MEROVAC_MICROSCOPE_FORMATS
-  switch (format) {
-    case Format::Png:
-      return formats::readPng(source, maxDecodedSide, picture);
-    case Format::Jpeg:
-      return formats::readJpeg(source, maxDecodedSide, picture, facts.exifOrientation);
-    default:
-      return formats::readTiff(tiff, page, maxDecodedSide, picture, facts.scale);
-  }
-#else
-  (void)tiff;
-  const char* formatName = format == Format::Png ? "PNG" : format == Format::Jpeg ? "JPEG" : "TIFF";
-  throw Error(std::string(formatName) +
-              " pictures are not read by this build of the program, only BMP ones");
-#endif
+// Decodes one picture of a file by the reader of its format.
+PictureSize decode(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts) {
+  const PictureFormat* format = formatOfHead(input.head);
+  if (!format) throw Error("Wrong image format");
+  if (!format->pages && input.page != 1) throw noPage(std::to_string(input.page), input.path, 1);
+  if (!format->read)
+    throw Error(std::string(format->name) + " pictures are not read by this build of the program, only BMP ones");
+  return format->read(input, picture, facts);
 }
 
 constexpr std::size_t headBytes = 64;
 
 }  // namespace
-
-bool readsMicroscopeFormats() { return MEROVAC_MICROSCOPE_FORMATS; }
 
 PagedFile pagedFile(const std::string& name) {
   const std::size_t hash = name.rfind('#');
@@ -121,46 +85,46 @@ void PictureFileReader::nameFile(const std::string& name, PagedFile paged) {
 int picturePages(const std::string& path) {
   try {
     std::vector<std::uint8_t> head;
-    FileSource(path).read(head, headBytes);
-    if (formatOf(head) != Format::Tiff || !readsMicroscopeFormats()) return 1;
-#if MEROVAC_MICROSCOPE_FORMATS
-    return formats::tiffPages({path, {}});
-#endif
+    FileSource source(path);
+    source.read(head, headBytes);
+    const PictureFormat* format = formatOfHead(head);
+    if (!format || !format->pages || !format->read) return 1;
+    std::vector<std::uint8_t> kept;
+    return format->pages({source, head, path, {}, 1, MaxPictureSide, kept});
   } catch (const Error&) {
   }
   return 1;
 }
 
-BmpSize PictureFileReader::read(const std::string& path, std::int64_t maxDecodedSide,
-                                std::vector<std::uint8_t>& bytes, DecodedPicture& picture) {
+PictureSize PictureFileReader::read(const std::string& path, std::int64_t maxDecodedSide,
+                                    std::vector<std::uint8_t>& bytes, DecodedPicture& picture) {
   facts_ = {};
   picture.width = picture.height = 0;
   picture.pixels.clear();
   const bool named = named_ && pathFromUtf8(named_->first).lexically_normal() == pathFromUtf8(path).lexically_normal();
   const PagedFile paged = named ? named_->second : pagedFile(path);
-  if (paged.page < 1) throw formats::noPage(paged.pageText, paged.file, picturePages(paged.file));
+  if (paged.page < 1) throw noPage(paged.pageText, paged.file, picturePages(paged.file));
   std::vector<std::uint8_t> head;
   FileSource(paged.file).read(head, headBytes);
   FileSource source(paged.file);
   // The bin's leftover rows and columns are decoded too.
   const std::int64_t decodedSide =
-      maxDecodedSide > MaxBmpSide / bin_ ? MaxBmpSide : maxDecodedSide * bin_ + (bin_ - 1);
-  const BmpSize size = decode(formatOf(head), head, source, {paged.file, {}}, paged.page,
-                              decodedSide, bytes, picture, facts_);
+      maxDecodedSide > MaxPictureSide / bin_ ? MaxPictureSide : maxDecodedSide * bin_ + (bin_ - 1);
+  const PictureSize size = decode({source, head, paged.file, {}, paged.page, decodedSide, bytes}, picture, facts_);
   facts_.fileSize = size;
   if (bin_ == 1) return size;
   if (!picture.pixels.empty()) binPicture(picture, bin_);
   return {size.width / bin_, size.height / bin_};
 }
 
-BmpSize decodePictureBytes(std::span<const std::uint8_t> bytes, int page,
-                           std::int64_t maxDecodedSide, DecodedPicture& picture,
-                           PictureFileFacts& facts) {
+PictureSize decodePictureBytes(std::span<const std::uint8_t> bytes, int page,
+                               std::int64_t maxDecodedSide, DecodedPicture& picture,
+                               PictureFileFacts& facts) {
   facts = {};
-  MemoryBmpSource source(bytes);
+  MemoryByteSource source(bytes);
   std::vector<std::uint8_t> kept;
-  facts.fileSize = decode(formatOf(bytes.first(std::min(bytes.size(), headBytes))), bytes, source,
-                          {{}, bytes}, page, maxDecodedSide, kept, picture, facts);
+  const std::string inMemory;
+  facts.fileSize = decode({source, bytes, inMemory, bytes, page, maxDecodedSide, kept}, picture, facts);
   return facts.fileSize;
 }
 

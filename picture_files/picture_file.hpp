@@ -5,25 +5,10 @@
 #include <span>
 #include <string>
 
-#include "picture_files/bmp_loader.hpp"
-#include "chain/picture.hpp"
-#include "picture_files/pixel_scale.hpp"
+#include "picture_files/picture_formats.hpp"
+#include "picture_files/picture_reader.hpp"
 
 namespace merovac {
-
-// The scale a file states; a field whose scale is not usable gives none, and is named (with
-// its value) in `refused`, "OME PhysicalSizeX 1e308 m".
-struct StatedScale {
-  std::optional<PixelScale> scale;
-  std::string refused;
-};
-
-// What the reader found in the file beside its pixels.
-struct PictureFileFacts {
-  BmpSize fileSize;  // in the file's pixels as shown, before binning
-  StatedScale scale;
-  int exifOrientation = 0;  // a JPEG's EXIF orientation, 1..8, that was applied; 0 without
-};
 
 // A file and one of its pages. `pageText` is the page as a name gives it after "#" (empty
 // for the whole file, read as its page 1); `page` is 0 where that text is no page number
@@ -34,13 +19,10 @@ struct PagedFile {
   std::string pageText{};
 };
 
-// The formats a build reads besides BMP; a build without them (the Windows command line)
-// names the format it found and says so.
-bool readsMicroscopeFormats();
-
-// Reads the pictures of the command line: BMP, TIFF (8 and 16 bits, grey, RGB or palette,
-// strips or tiles, any compression the TIFF library has; `name.tif#2` is its second page),
-// PNG (8 and 16 bits, grey, RGB, palette) and JPEG, told apart by their content.
+// Reads the pictures of the command line through the table of formats: BMP, TIFF (8 and 16
+// bits, grey, RGB or palette, strips or tiles, any compression the TIFF library has;
+// `name.tif#2` is its second page), PNG (8 and 16 bits, grey, RGB, palette) and JPEG, told
+// apart by their content.
 //
 // Every pixel becomes blue, green and red bytes, whose green the chain reads: grey gives
 // the grey in all three, a palette its entry's colours, RGB its channels; alpha and other
@@ -59,8 +41,8 @@ class PictureFileReader : public PictureReader {
  public:
   explicit PictureFileReader(int bin = 1) : bin_(bin) {}
 
-  BmpSize read(const std::string& path, std::int64_t maxDecodedSide,
-               std::vector<std::uint8_t>& bytes, DecodedPicture& picture) override;
+  PictureSize read(const std::string& path, std::int64_t maxDecodedSide,
+                   std::vector<std::uint8_t>& bytes, DecodedPicture& picture) override;
 
   // What the last successful read found.
   const PictureFileFacts& lastFacts() const { return facts_; }
@@ -94,8 +76,8 @@ PagedFile pageOf(const std::string& file, int page, int pages);
 PagedFile pagedFile(const std::string& name);
 
 // The same readers over a file's bytes in memory, for the fuzzers: `page` counts from 1.
-BmpSize decodePictureBytes(std::span<const std::uint8_t> bytes, int page,
-                           std::int64_t maxDecodedSide, DecodedPicture& picture,
-                           PictureFileFacts& facts);
+PictureSize decodePictureBytes(std::span<const std::uint8_t> bytes, int page,
+                               std::int64_t maxDecodedSide, DecodedPicture& picture,
+                               PictureFileFacts& facts);
 
 }  // namespace merovac

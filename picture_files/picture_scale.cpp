@@ -7,7 +7,7 @@
 
 #include "picture_files/decoders.hpp"
 
-namespace merovac::formats {
+namespace merovac {
 namespace {
 
 std::optional<double> positiveNumber(std::string_view text) {
@@ -128,4 +128,4 @@ StatedScale tiffScale(std::string_view description, double xResolution, double y
                            "XResolution " + resolutionText(xResolution) + (unit == 2 ? " per inch" : " per cm"));
 }
 
-}  // namespace merovac::formats
+}  // namespace merovac

@@ -13,7 +13,7 @@
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace merovac::formats {
+namespace merovac {
 namespace {
 
 // The most one buffer of a page may take, libtiff's or the reader's: far above any strip or
@@ -68,7 +68,7 @@ struct Closer {
 // An open TIFF whose errors are kept instead of printed.
 class OpenTiff {
  public:
-  explicit OpenTiff(const TiffInput& input) : memory_{input.bytes} {
+  explicit OpenTiff(const PictureInput& input) : memory_{input.memory} {
     // Errors of calls that know no file go nowhere either.
     static std::once_flag quiet;
     std::call_once(quiet, [] {
@@ -270,22 +270,21 @@ void choosePage(const OpenTiff& tiff, const std::string& path, int page) {
 
 }  // namespace
 
-int tiffPages(const TiffInput& input) {
+int tiffPages(const PictureInput& input) {
   const OpenTiff tiff(input);
   return int(TIFFNumberOfDirectories(tiff.get()));
 }
 
-BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
-                 DecodedPicture& picture, StatedScale& scale) {
+PictureSize readTiff(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts) {
   const OpenTiff tiff(input);
-  if (page != 1) choosePage(tiff, input.path, page);
+  if (input.page != 1) choosePage(tiff, input.path, input.page);
   TIFF* t = tiff.get();
   std::uint32_t width = 0, height = 0;
   if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) != 1)
     throw Error("Damaged TIFF file: no picture size");
-  scale = scaleOfPage(t);
-  const BmpSize declared{width, height};
-  if (declared.width > maxDecodedSide || declared.height > maxDecodedSide) return declared;
+  facts.scale = scaleOfPage(t);
+  const PictureSize declared{width, height};
+  if (declared.width > input.maxDecodedSide || declared.height > input.maxDecodedSide) return declared;
   sizePicture("TIFF", declared.width, declared.height, picture);
   checkBufferSizes(tiff, width, height);
 
@@ -334,4 +333,4 @@ BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
   return declared;
 }
 
-}  // namespace merovac::formats
+}  // namespace merovac

@@ -650,7 +650,7 @@ TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver
   PictureFileReader reader(2);
   std::vector<std::uint8_t> bytes;
   DecodedPicture binned;
-  const BmpSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxBmpSide, bytes, binned);
+  const PictureSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxPictureSide, bytes, binned);
   EXPECT_EQ(size.width, 4);
   EXPECT_EQ(size.height, 1);
   EXPECT_EQ(reader.lastFacts().fileSize.width, 9);

@@ -142,7 +142,7 @@ TEST_F(PictureFormats, SixteenBitSamplesGoToTheNearestByteOfTheBitsThePictureUse
     PictureFileReader reader;
     std::vector<std::uint8_t> bytes;
     DecodedPicture decoded;
-    reader.read(path, MaxBmpSide, bytes, decoded);
+    reader.read(path, MaxPictureSide, bytes, decoded);
     ASSERT_EQ(decoded.pixels.size(), values.size() * 3) << path;
     for (std::size_t i = 0; i < values.size(); ++i) {
       EXPECT_EQ(int(decoded.pixels[i * 3 + 1]), int(expected[i])) << path << " " << values[i] << " of " << values.back();

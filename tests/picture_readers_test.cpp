@@ -152,7 +152,7 @@ TEST(PictureReaders, HostileTiffHeadersAreRefusedBeforeTheyTakeMemory) {
     std::string error;
     const std::optional<double> took = peakGrowthMiB([&] {
       try {
-        decodePictureBytes(file, 1, MaxBmpSide, picture, facts);
+        decodePictureBytes(file, 1, MaxPictureSide, picture, facts);
       } catch (const Error& e) {
         error = e.what();
       }
@@ -186,7 +186,7 @@ DecodedPicture readFile(const std::string& path, PictureFileFacts* facts = nullp
   PictureFileReader reader;
   std::vector<std::uint8_t> bytes;
   DecodedPicture picture;
-  reader.read(path, MaxBmpSide, bytes, picture);
+  reader.read(path, MaxPictureSide, bytes, picture);
   if (facts) *facts = reader.lastFacts();
   return picture;
 }
