@@ -57,7 +57,8 @@ StatedScale omeScale(std::string_view xml) {
   const std::string_view unitName = attribute(xml, "PhysicalSizeXUnit").value_or("µm");
   const std::optional<double> unit = micrometresPerUnit(unitName);
   if (!value || !unit) return {};
-  const std::string field = "OME PhysicalSizeX " + std::string(*size) + " " + std::string(unitName);
+  // For the message: the value as the file writes it, cut short where it is long.
+  const std::string field = "OME PhysicalSizeX " + std::string(size->substr(0, 40)) + " " + std::string(unitName);
   // Compared before the product, which could overflow.
   if (*value > MaxScaleUmPerPx / *unit) return {std::nullopt, field};
   return checked(*value * *unit, ScaleSource::Ome, field);
