@@ -201,25 +201,22 @@ TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
   const Bgr small = {80, 60, std::vector<std::uint8_t>(80 * 60 * 3, 128)};
   writeTiff(dir.file("s.tif"), {fibre(), small, fibre(230, 180)}, {});
   writePng(dir.file("a.png"), fibre(), Channels::Grey, 8);
+  // The failure of each name: its file lacks the page.
   const struct {
-    std::string name;
-    const char* message;  // the picture's failure
-  } missing[] = {
-      {"s.tif#0", "no page 0 in s.tif (it has 3)"},     {"s.tif#-1", "no page -1 in s.tif (it has 3)"},
-      {"s.tif#02", "no page 02 in s.tif (it has 3)"},   {"s.tif#4", "no page 4 in s.tif (it has 3)"},
-      {"s.tif#9999999", "no page 9999999 in s.tif (it has 3)"},
-      {"s.tif#12345678901", "no page 12345678901 in s.tif (it has 3)"},
-      {"a.png#2", "no page 2 in a.png (it has 1)"},
-  };
+    const char* file;
+    const char* page;
+    int pages;
+  } missing[] = {{"s.tif", "0", 3}, {"s.tif", "-1", 3}, {"s.tif", "02", 3}, {"s.tif", "4", 3},
+                 {"s.tif", "9999999", 3}, {"s.tif", "12345678901", 3}, {"a.png", "2", 1}};
   for (const auto& c : missing) {
-    const cli::CliResult result = cli::runWith({"--csv", "-", dir.file(c.name)});
-    EXPECT_EQ(result.status, 1) << c.name;
+    const std::string name = dir.file(c.file) + "#" + c.page;
+    const cli::CliResult result = cli::runWith({"--csv", "-", name});
+    EXPECT_EQ(result.status, 1) << name;
     const auto rows = cli::parseCsv(result.out);
-    ASSERT_EQ(rows.size(), 2u) << c.name;
-    EXPECT_EQ(cli::csvCell(rows, 1, "status"), "failed") << c.name;
-    std::string expected = c.message;
-    expected.replace(expected.find(" in ") + 4, 0, dir.path().string() + "/");
-    EXPECT_EQ(cli::csvCell(rows, 1, "message"), expected) << c.name;
+    ASSERT_EQ(rows.size(), 2u) << name;
+    EXPECT_EQ(cli::csvCell(rows, 1, "status"), "failed") << name;
+    EXPECT_EQ(cli::csvCell(rows, 1, "message"), std::string("no page ") + c.page + " in " + dir.file(c.file) +
+                                                    " (it has " + std::to_string(c.pages) + ")");
   }
 
   // A file named as a page beside that file: a folder's entries are the pages, a name that
@@ -233,9 +230,8 @@ TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
     return found;
   };
   const cli::CliResult folder = cli::runWith({"--csv", "-", dir.path().string()});
-  const std::string d = dir.path().string() + "/";
-  EXPECT_EQ(widths(folder), (std::vector<std::string>{d + "a.png measured", d + "s.tif#1 measured",
-                                                      d + "s.tif#2 refused", d + "s.tif#3 measured"}));
+  EXPECT_EQ(widths(folder), (std::vector<std::string>{dir.file("a.png") + " measured", dir.file("s.tif#1") + " measured",
+                                                      dir.file("s.tif#2") + " refused", dir.file("s.tif#3") + " measured"}));
   std::ofstream(dir.file("list.txt")) << dir.file("s.tif#2") << "\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{dir.file("s.tif#2")}, {"--files-from", dir.file("list.txt")}}) {
@@ -248,7 +244,7 @@ TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
   // Page 2 of the page entries, and the same page by its name once the file is gone.
   std::filesystem::remove(dir.file("s.tif#2"));
   EXPECT_EQ(widths(cli::runWith({"--csv", "-", dir.file("s.tif#2")})),
-            std::vector<std::string>{d + "s.tif#2 refused"});
+            std::vector<std::string>{dir.file("s.tif#2") + " refused"});
 }
 
 TEST_F(PictureFormats, AJpegTurnedByItsExifOrientationIsMeasuredAsItIsShown) {
