@@ -128,9 +128,9 @@ TEST(PictureReaders, HostileTiffHeadersAreRefusedBeforeTheyTakeMemory) {
       {"tile_16384x16384", {.bits = 16, .samples = 2, .tileWidth = 16384, .tileHeight = 16384},
        "Damaged TIFF file: tiles of 16384 x 16384 pixels for a page of 16 x 16", 8},
       {"tile_4112_wide", {.tileWidth = 4112, .tileHeight = 16}, "Damaged TIFF file: tiles of 4112 x 16", 8},
-      // The largest tile a small page may have: its bytes are taken, the missing data refused.
+      // The largest tile a small page may have: its 64 MiB are taken, the missing data refused.
       {"tile_4096x4096", {.bits = 16, .samples = 2, .tileWidth = 4096, .tileHeight = 4096},
-       "Damaged TIFF file: ", 72},
+       "Damaged TIFF file: ", 80},
       // Rows and strips of a page within the loader's limits whose samples would fill more
       // than the limit of one buffer.
       {"row_of_65535_samples", {.width = 16384, .height = 1, .bits = 16, .samples = 65535},
