@@ -151,6 +151,8 @@ class RunOutput {
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
+    for (const std::string& warning : report.warnings)
+      err_ << name << ": warning: " << escapeControls(warning) << '\n';
     if (!outcome.binAdvice.empty()) err_ << name << ": " << outcome.binAdvice << '\n';
     for (const std::string& error : outcome.outputErrors) {
       err_ << name << ": " << escapeControls(error) << '\n';
@@ -241,6 +243,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
         std::ostream& err, bool errIsTerminal, bool outIsTerminal) {
   Options options;
   Parameters parameters;
+  std::optional<double> settingsScale;
   Plan plan;
   OutputFiles files;
   try {
@@ -255,7 +258,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     }
     if (outIsTerminal && options.xlsx == "-")
       throw UsageError("--xlsx -: a workbook is not written to a terminal; redirect standard output");
-    parameters = resolveParameters(options, locale);
+    parameters = resolveParameters(options, locale, &settingsScale);
     plan = planFiles(options);
     if (options.xlsx) {
       try {
@@ -290,7 +293,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
   measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
-                 {options.scale, options.bin}, workers,
+                 {options.scale, options.bin, settingsScale}, workers,
                  [&](std::size_t index, Outcome& outcome) { output.add(index, outcome); });
   const int status = output.finish(parameters, separator);
   return status == 0 && !plan.listingErrors.empty() ? 1 : status;

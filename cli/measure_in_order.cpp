@@ -60,7 +60,7 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
     try {
       Outcome outcome;
       try {
-        outcome.report = measurer.measure(plan.files[index]);
+        outcome.report = measurer.measure(plan.files[index], plan.pages[index]);
         outcome.binAdvice = measurer.binAdvice();
       } catch (const std::exception& e) {
         outcome.report.path = plan.files[index];

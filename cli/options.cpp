@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "formats/file_name_order.hpp"
-#include "formats/ini_file.hpp"
-#include "formats/settings.hpp"
+#include "picture_files/file_name_order.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/settings.hpp"
 #include "platform/console.hpp"
 #include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
@@ -27,7 +27,9 @@ const char helpText[] =
     "A folder stands for its *.bmp, *.png, *.jpg, *.jpeg, *.tif and *.tiff files (any\n"
     "letter case, no hidden files) in the window's order, Czech alphabetical (c before\n"
     "č, h before ch); each page of a multi-page TIFF is a picture of its own, name.tif#2\n"
-    "its second page. BMP, TIFF, PNG and JPEG content can be measured (8 or 16 bits,\n"
+    "its second page (a page the file lacks: \"no page N in FILE (it has K)\"; a name\n"
+    "that is a file and also a page of another file is refused: rename the file).\n"
+    "BMP, TIFF, PNG and JPEG content can be measured (8 or 16 bits,\n"
     "grey, colour or palette), told apart by the content: the chain takes each pixel's\n"
     "green (a grey picture's grey), a 16-bit value v as the nearest integer to\n"
     "v * 255 / (2^n - 1), n the bits of the picture's largest value (at least 8; 12 for a\n"
@@ -39,9 +41,10 @@ const char helpText[] =
     "  --lpf1 C               parameter of low-pass filter 1, 0.01..999\n"
     "  --lpf2 C               parameter of low-pass filter 2, 0.01..999\n"
     "  --prah N               threshold, 0..255\n"
-    "  --settings FILE        read LPF1_const, LPF2_const and prah from section HODNOTY\n"
-    "                         of a settings file such as MEMO.ini (fractions with \".\"\n"
-    "                         or \",\"; a value that is not a number is refused)\n"
+    "  --settings FILE        read LPF1_const, LPF2_const, prah and meritko_um_px (the\n"
+    "                         window's scale) from section HODNOTY of a settings file\n"
+    "                         such as MEMO.ini (fractions with \".\" or \",\"; a value that\n"
+    "                         is not a number, or out of its option's range, is refused)\n"
     "\n"
     "Output:\n"
     "  --log batch|full       batch (default): the batch run's log; full: the lines the\n"
@@ -58,8 +61,10 @@ const char helpText[] =
     "                         figures and the width's 95 % uncertainty in pixels and\n"
     "                         micrometres, the verdict's first reason and the advice\n"
     "                         (see docs/accuracy.md), last scale_um_per_px,\n"
-    "                         scale_source (option, tiff, imagej, ome, bmp or none) and\n"
-    "                         bin, then the run's provenance: lpf1, lpf2, prah and the\n"
+    "                         scale_source (option, tiff, imagej, ome, bmp, settings or\n"
+    "                         none), bin and exif_orientation (the EXIF orientation 1..8\n"
+    "                         by which a JPEG was turned as viewers show it, else empty),\n"
+    "                         then the run's provenance: lpf1, lpf2, prah and the\n"
     "                         program's version; numbers with a point, as many digits as\n"
     "                         read back to the same value; a text cell (path, message)\n"
     "                         that begins with =, +, -, @, a tab, CR or ' gets a leading\n"
@@ -84,7 +89,11 @@ const char helpText[] =
     "                         PhysicalSizeX, its ImageJ description's unit with its X\n"
     "                         resolution, or its resolution tags (cm or inch, not 72 or\n"
     "                         96 dpi); a BMP's pixels per metre (both ways equal, not\n"
-    "                         2835 or 3780). The summary and the report warn when the\n"
+    "                         2835 or 3780). A file's scale outside --scale's limits is\n"
+    "                         not taken, and a warning names the file and the field.\n"
+    "                         Without either, the scale of --settings (meritko_um_px).\n"
+    "                         So: --scale over the file's own, the file's over the\n"
+    "                         settings file's. The summary and the report warn when the\n"
     "                         measured pictures' scales differ, and give micrometres only\n"
     "                         when they are one\n"
     "  --bin K                average each K x K block of pixels (K 2, 3 or 4) before the\n"
@@ -210,9 +219,7 @@ double parseScale(const std::string& option, const std::string& text,
                   const NumberSeparators& locale) {
   const double value = parseNumber(option, text, locale);
   if (!(value > 0.0)) throw UsageError(option + " " + text + " is not above 0");
-  // A metre a pixel is far beyond any picture of a fibre; a larger scale would let the
-  // widths' statistics overflow.
-  if (value > 1e6) throw UsageError(option + " " + text + " is above 1000000");
+  if (!isUsableScale(value)) throw UsageError(option + " " + text + " is above 1000000");
   return value;
 }
 
@@ -363,8 +370,10 @@ const char* standardOutputOption(const Options& options) {
   return nullptr;
 }
 
-Parameters resolveParameters(const Options& options, const NumberSeparators& locale) {
+Parameters resolveParameters(const Options& options, const NumberSeparators& locale,
+                             std::optional<double>* settingsScale) {
   Parameters parameters;
+  if (settingsScale) settingsScale->reset();
   if (options.settingsFile) {
     const std::string& path = *options.settingsFile;
     if (!isFile(path))
@@ -379,7 +388,8 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
       const char* kind;
     } keys[] = {{"LPF1_const", bool(options.lpf1), "a number"},
                 {"LPF2_const", bool(options.lpf2), "a number"},
-                {"prah", bool(options.prah), "an integer"}};
+                {"prah", bool(options.prah), "an integer"},
+                {"meritko_um_px", bool(options.scale), "a scale above 0 and at most 1000000"}};
     for (const auto& [key, replaced, kind] : keys)
       if (!replaced && std::find(refused.begin(), refused.end(), key) != refused.end())
         throw UsageError(path + ": " + key + " " +
@@ -391,6 +401,7 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
       checkParameter(path + ": LPF2_const", stored.lpf2, formatGeneral15(stored.lpf2, locale));
     if (!options.prah) checkThreshold(path + ": prah", stored.prah, std::to_string(stored.prah));
     parameters = {stored.lpf1, stored.lpf2, stored.prah};
+    if (settingsScale && !options.scale) *settingsScale = stored.scale;
   }
   parameters.lpf1 = options.lpf1.value_or(parameters.lpf1);
   parameters.lpf2 = options.lpf2.value_or(parameters.lpf2);

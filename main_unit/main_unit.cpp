@@ -34,7 +34,7 @@
 #include <memory>
 #include <optional>
 
-#include "formats/settings.hpp"
+#include "settings/settings.hpp"
 #include "konv_unit/form_controls.hpp"
 #include "konv_unit/konv_unit.hpp"
 #include "main_unit/file_list_box.hpp"

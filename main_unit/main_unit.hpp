@@ -9,7 +9,7 @@
 
 #include "chain/front_end.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac {

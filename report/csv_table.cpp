@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "settings/number_text.hpp"
 #include "platform/safe_write.hpp"
 #include "report/spreadsheet_cell.hpp"
 #include "report/table_columns.hpp"

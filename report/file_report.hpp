@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chain/pipeline.hpp"
-#include "formats/pixel_scale.hpp"
+#include "picture_files/pixel_scale.hpp"
 
 namespace merovac {
 
@@ -38,6 +38,10 @@ struct FileReport {
   std::optional<PixelScale> scale;
   int bin = 1;
   Parameters parameters;  // those its steps ran with
+  int exifOrientation = 0;  // the EXIF orientation (1..8) by which a JPEG was turned; 0 without
+  // What the user should know of the file though it was measured (a scale it states that
+  // was not taken), one line each.
+  std::vector<std::string> warnings;
 };
 
 // Micrometres per pixel of the chain, bin * the file's scale; none without a scale. A width

@@ -6,7 +6,7 @@
 #include <span>
 #include <tuple>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "merovac_version.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"

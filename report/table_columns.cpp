@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "merovac_version.hpp"
 #include "platform/error.hpp"
 
@@ -199,13 +199,18 @@ const std::array columns{
                   return r.scale ? number(r.scale->micrometresPerPixel) : TableCell{};
                 }},
     TableColumn{"scale_source", "Zdroj měřítka", "",
-                "Odkud je velikost pixelu: option, tiff, imagej, ome, bmp nebo none.",
+                "Odkud je velikost pixelu: option, tiff, imagej, ome, bmp, settings nebo none.",
                 [](const FileReport& r) {
                   return word(scaleSourceName(r.scale ? r.scale->source : ScaleSource::None));
                 }},
     TableColumn{"bin", "Slučování pixelů", "",
                 "Kolik pixelů v každém směru se sloučilo v jeden (--bin; 1 žádné).",
                 [](const FileReport& r) { return number(r.bin); }},
+    TableColumn{"exif_orientation", "Orientace EXIF", "",
+                "Orientace EXIF (1 až 8), podle níž se obrázek JPEG otočil, jak ho ukazují prohlížeče.",
+                [](const FileReport& r) {
+                  return r.exifOrientation ? number(r.exifOrientation) : TableCell{};
+                }},
     TableColumn{"lpf1", "LPF1", "", "Parametr prvního filtru dolní propusti, s nímž se měřilo.",
                 [](const FileReport& r) { return number(r.parameters.lpf1); }},
     TableColumn{"lpf2", "LPF2", "", "Parametr druhého filtru dolní propusti, s nímž se měřilo.",

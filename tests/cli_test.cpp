@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -27,9 +28,9 @@
 #include "cli/run_plan.hpp"
 #include "chain/headless_front_end.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "merovac_version.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_file.hpp"
 #include "report/csv_table.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
@@ -161,6 +162,34 @@ TEST(ResolveParameters, TakesDefaultsThenTheSettingsFileThenTheOptions) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')),
             "merovac-cli: --settings: no settings file '" + dir.file("none.ini") + "'");
+}
+
+TEST(ResolveParameters, TheSettingsFilesScaleIsHeldToTheLimitsOfTheOption) {
+  test::TempDir dir;
+  const std::string ini = dir.file("MEMO.ini");
+  const auto scaleOf = [&](const std::vector<std::string>& args) {
+    std::optional<double> scale;
+    resolveParameters(parseOptions(args, comma), comma, &scale);
+    return scale;
+  };
+  const struct {
+    const char* stored;
+    std::optional<double> scale;  // none: refused
+  } cases[] = {{"0,5", 0.5}, {"0.5", 0.5}, {"1000000", 1e6}, {"", std::nullopt}};
+  for (const auto& c : cases) {
+    std::ofstream(ini) << "[HODNOTY]\nmeritko_um_px=" << c.stored << "\n";
+    EXPECT_EQ(scaleOf({"--settings", ini, "a"}), c.scale) << c.stored;
+    // The option takes its place.
+    EXPECT_EQ(scaleOf({"--settings", ini, "--scale", "2", "a"}), std::nullopt) << c.stored;
+  }
+  for (const char* bad : {"nan", "abc", "-1", "0", "1000001", "inf", "1e400"}) {
+    std::ofstream(ini) << "[HODNOTY]\nmeritko_um_px=" << bad << "\n";
+    const CliResult result = runWith({"--settings", ini, "a.bmp"}, comma);
+    EXPECT_EQ(result.status, 2) << bad;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              "merovac-cli: " + ini + ": meritko_um_px '" + bad + "' is not a scale above 0 and at most 1000000");
+    EXPECT_EQ(scaleOf({"--settings", ini, "--scale", "2", "a"}), std::nullopt) << bad;
+  }
 }
 
 // Several files, one batch run per file, give exactly the log of one batch run over them
@@ -378,13 +407,16 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_TRUE(readsBack(rows[1][9], m.lowerSlope));
   EXPECT_TRUE(readsBack(rows[1][10], m.lowerOffset));
 
-  // The quality columns follow the fit's; a further figure comes after the verdict. Then the
-  // picture's scale and bin.
-  const std::vector<std::string> scaleColumns(rows[0].begin() + 33, rows[0].begin() + 36);
-  EXPECT_EQ(scaleColumns, (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
-  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 33, rows[1].begin() + 36),
+  // The quality columns follow the fit's; a further figure comes after the verdict. The
+  // picture's scale and bin follow them; columns added later come after those.
+  const auto scaleAt = std::find(rows[0].begin(), rows[0].end(), "scale_um_per_px");
+  ASSERT_LE(scaleAt + 3, rows[0].end());
+  EXPECT_EQ(std::vector<std::string>(scaleAt, scaleAt + 3),
+            (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
+  const auto scaleColumn = scaleAt - rows[0].begin();
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + scaleColumn, rows[1].begin() + scaleColumn + 3),
             (std::vector<std::string>{"0.25", "option", "1"}));
-  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].begin() + 33);
+  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, scaleAt);
   EXPECT_EQ(qualityColumns,
             (std::vector<std::string>{
                 "angle_deg", "upper_rms_px", "lower_rms_px", "quality", "count_ratio", "upper_span",
@@ -876,7 +908,7 @@ TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver
   PictureFileReader reader(2);
   std::vector<std::uint8_t> bytes;
   DecodedPicture binned;
-  const BmpSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxBmpSide, bytes, binned);
+  const PictureSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxPictureSide, bytes, binned);
   EXPECT_EQ(size.width, 4);
   EXPECT_EQ(size.height, 1);
   EXPECT_EQ(reader.lastFacts().fileSize.width, 9);

@@ -163,7 +163,7 @@ struct Refusal {
   bool batch;
   std::vector<std::string> messages;
   // The picture's decoding limit; a picture beyond it is refused from its header alone.
-  std::int64_t decodeLimit = MaxBmpSide;
+  std::int64_t decodeLimit = MaxPictureSide;
   bool shown = true;
   friend void PrintTo(const Refusal& r, std::ostream* os) {
     *os << r.width << "x" << r.height << (r.batch ? " batch" : "") << " limit " << r.decodeLimit;
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{99, 1601, false, {"Příliš velká výška!", "Příliš malá šířka!"}},
                       Refusal{100, 99, true, {"Příliš malá výška!"}},
                       Refusal{1700, 50, true, {"Příliš velká šířka!", "Příliš malá výška!"}, 1600, false},
-                      Refusal{16385, 100, false, {"Příliš velká šířka!"}, MaxBmpSide, false}));
+                      Refusal{16385, 100, false, {"Příliš velká šířka!"}, MaxPictureSide, false}));
 
 TEST_F(LowPassFilter1, NeedsExactlyOneSelectedEntry) {
   for (int selected : {0, 2}) {

@@ -34,7 +34,7 @@ void Pipeline::lowPassFilter1() {
   };
   ++greenFilling_;  // whatever the load then gives, the plane's earlier content is gone
   std::optional<TimedPass> load(std::in_place, "load");
-  const BmpSize declared =
+  const PictureSize declared =
       picture_.loadFromFile(state_.CurrentFile, takeGreen, frontEnd_.showsPicture());
   load.reset();
   state_.StepFailed = false;

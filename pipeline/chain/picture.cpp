@@ -38,7 +38,7 @@ void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
   height_ = height;
 }
 
-BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded,
+PictureSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded,
                               bool pixelsWanted) {
   // A BMP file is opened first, so that one that cannot be opened leaves the picture as it
   // was; a reader opens its files in its own way.
@@ -49,7 +49,7 @@ BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDe
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
   loadedPath_.clear();
-  const BmpSize declared =
+  const PictureSize declared =
       reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded)
               : readBmp(*source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
   // A reader's rows are told of all at once, and its pixels kept.

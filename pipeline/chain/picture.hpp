@@ -4,35 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/bmp_loader.hpp"
-#include "platform/bounded_read.hpp"
+#include "picture_files/bmp_loader.hpp"
+#include "picture_files/picture_reader.hpp"
 
 namespace merovac {
-
-// Reads a picture file for Picture::loadFromFile in place of the BMP reader, with its
-// contract: decodes into `picture` (the picture buffer's layout) unless a side is above
-// `maxDecodedSide`, returns the size the file declares, fails with an Error; `bytes` is
-// storage the reader may keep from one file to the next.
-class PictureReader {
- public:
-  virtual ~PictureReader() = default;
-  virtual BmpSize read(const std::string& path, std::int64_t maxDecodedSide,
-                       std::vector<std::uint8_t>& bytes, DecodedPicture& picture) = 0;
-};
-
-// A file's bytes from its start, as the readers take them.
-class FileSource : public BmpSource {
- public:
-  explicit FileSource(const std::string& path) : file_(path) {}
-  std::uint64_t size() const override { return file_.size(); }
-  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
-    return file_.read(bytes, count);
-  }
-  void skip(std::uint64_t count) override { file_.skip(count); }
-
- private:
-  InputFile file_;
-};
 
 // The picture of the image view, held as the steps see it (the picture buffer):
 // 3 bytes per pixel in the order blue, green, red; rows of exactly 3 * width bytes with
@@ -58,7 +33,7 @@ class Picture {
   // the picture empty. `rowsDecoded` is told of the rows as they are decoded; with
   // `pixelsWanted` false, a picture whose file holds its rows as they are gets the file's size
   // but not its pixels (readBmp), for a caller that needs only what rowsDecoded reads.
-  BmpSize loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded = {},
+  PictureSize loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded = {},
                        bool pixelsWanted = true);
   // The decoding limit: the largest width and height loadFromFile decodes. At first the
   // loader's own limit, which the window keeps so as to show what it can.
@@ -90,7 +65,7 @@ class Picture {
   // The last loaded file's content; its storage is reused by the next load.
   std::vector<std::uint8_t> fileBytes_;
   std::string loadedPath_;
-  std::int64_t maxDecodedSide_ = MaxBmpSide;
+  std::int64_t maxDecodedSide_ = MaxPictureSide;
   PictureReader* reader_ = nullptr;
 };
 

@@ -1,9 +1,10 @@
-#include "formats/picture_folder.hpp"
+#include "picture_files/picture_folder.hpp"
 
 #include <algorithm>
 #include <optional>
 
-#include "formats/file_name_order.hpp"
+#include "picture_files/file_name_order.hpp"
+#include "picture_files/picture_formats.hpp"
 #include "platform/error.hpp"
 #include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
@@ -11,22 +12,9 @@
 namespace merovac {
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool endsWithIgnoringCase(const std::string& name, const std::string& suffix) {
-  if (name.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), name.end() - std::ptrdiff_t(suffix.size()),
-                    [](char a, char b) { return a == asciiLower(b); });
-}
-
 bool isPictureName(const std::string& name, PictureKinds kinds) {
-  if (name.empty()) return false;
-  for (const char* extension : {".png", ".bmp", ".jpg"})
-    if (endsWithIgnoringCase(name, extension)) return true;
-  if (kinds == PictureKinds::FileList) return false;
-  for (const char* extension : {".jpeg", ".tif", ".tiff"})
-    if (endsWithIgnoringCase(name, extension)) return true;
-  return false;
+  const FileExtension* extension = pictureExtensionOf(name);
+  return extension && (kinds == PictureKinds::CommandLine || extension->inFileList);
 }
 
 }  // namespace

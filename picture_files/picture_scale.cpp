@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "picture_formats/decoders.hpp"
+#include "picture_files/decoders.hpp"
 
-namespace merovac::formats {
+namespace merovac {
 namespace {
 
 std::optional<double> positiveNumber(std::string_view text) {
@@ -42,30 +42,61 @@ std::optional<std::string_view> attribute(std::string_view xml, std::string_view
   return std::nullopt;
 }
 
-std::optional<PixelScale> omeScale(std::string_view xml) {
+// A field's scale, or the field named in `refused` when its scale lies outside what a
+// scale may be.
+StatedScale checked(double micrometresPerPixel, ScaleSource source, std::string field) {
+  if (isUsableScale(micrometresPerPixel)) return {PixelScale{micrometresPerPixel, source}, {}};
+  return {std::nullopt, std::move(field)};
+}
+
+StatedScale omeScale(std::string_view xml) {
   const std::optional<std::string_view> size = attribute(xml, "PhysicalSizeX");
-  if (!size) return std::nullopt;
+  if (!size) return {};
   const std::optional<double> value = positiveNumber(*size);
   // OME's unit defaults to the micrometre.
-  const std::optional<double> unit = micrometresPerUnit(attribute(xml, "PhysicalSizeXUnit").value_or("µm"));
-  if (!value || !unit) return std::nullopt;
-  return PixelScale{*value * *unit, ScaleSource::Ome};
+  const std::string_view unitName = attribute(xml, "PhysicalSizeXUnit").value_or("µm");
+  const std::optional<double> unit = micrometresPerUnit(unitName);
+  if (!value || !unit) return {};
+  // For the message: the value as the file writes it, cut short where it is long.
+  const std::string field = "OME PhysicalSizeX " + std::string(size->substr(0, 40)) + " " + std::string(unitName);
+  // Compared before the product, which could overflow.
+  if (*value > MaxScaleUmPerPx / *unit) return {std::nullopt, field};
+  return checked(*value * *unit, ScaleSource::Ome, field);
+}
+
+// `perUnit` / `resolution`, the micrometres of a pixel `resolution` of which make a unit;
+// `field` names the resolution for a message.
+StatedScale scaleOfResolution(double perUnit, double resolution, ScaleSource source, const std::string& field) {
+  // Compared before the quotient, which could overflow.
+  if (resolution < perUnit / MaxScaleUmPerPx) return {std::nullopt, field};
+  return checked(toTagPrecision(perUnit / resolution), source, field);
+}
+
+// A resolution as the tag holds it, a float.
+std::string resolutionText(double value) {
+  std::array<char, 32> text{};
+  return std::string(text.data(), std::to_chars(text.data(), text.data() + text.size(), float(value)).ptr);
 }
 
 // ImageJ keeps the unit in its description ("unit=micron") and the pixel width as the
 // inverse of the X resolution; "spacing" is the distance between slices, not a pixel's.
-std::optional<PixelScale> imageJScale(std::string_view description, double xResolution) {
+StatedScale imageJScale(std::string_view description, double xResolution) {
   std::optional<double> unit;
+  std::string_view unitName;
   std::size_t at = 0;
   while (at < description.size()) {
     std::size_t end = description.find('\n', at);
     if (end == std::string_view::npos) end = description.size();
     const std::string_view line = description.substr(at, end - at);
-    if (line.substr(0, 5) == "unit=") unit = micrometresPerUnit(line.substr(5));
+    if (line.substr(0, 5) == "unit=") {
+      unitName = line.substr(5);
+      unit = micrometresPerUnit(unitName);
+    }
     at = end + 1;
   }
-  if (!unit || !(xResolution > 0.0) || !std::isfinite(xResolution)) return std::nullopt;
-  return PixelScale{toTagPrecision(*unit / xResolution), ScaleSource::ImageJ};
+  if (!unit || !(xResolution > 0.0) || !std::isfinite(xResolution)) return {};
+  return scaleOfResolution(*unit, xResolution, ScaleSource::ImageJ,
+                           "XResolution " + resolutionText(xResolution) + " per " + std::string(unitName));
 }
 
 }  // namespace
@@ -82,21 +113,20 @@ std::optional<double> micrometresPerUnit(std::string_view unit) {
   return std::nullopt;
 }
 
-std::optional<PixelScale> tiffScale(std::string_view description, double xResolution, double yResolution,
-                                    int unit) {
+StatedScale tiffScale(std::string_view description, double xResolution, double yResolution, int unit) {
   if (description.find("<OME") != std::string_view::npos) return omeScale(description);
   if (description.substr(0, 7) == "ImageJ=") return imageJScale(description, xResolution);
   // Resolution tags: both directions agree, a real unit, and not a screen's 72 or 96 dots
   // per inch, which writers store whatever the picture.
   if (!(xResolution > 0.0) || !std::isfinite(xResolution) || (yResolution != 0.0 && yResolution != xResolution))
-    return std::nullopt;
+    return {};
   // The library's float resolution has about 7 digits: the scale is given to as many.
   const double perUnit = unit == 2 && xResolution != 72.0 && xResolution != 96.0 ? 25400.0
                          : unit == 3                                             ? 10000.0
                                                                                  : 0.0;
-  if (perUnit == 0.0) return std::nullopt;
-  return PixelScale{toTagPrecision(perUnit / xResolution), ScaleSource::Tiff};
-  return std::nullopt;
+  if (perUnit == 0.0) return {};
+  return scaleOfResolution(perUnit, xResolution, ScaleSource::Tiff,
+                           "XResolution " + resolutionText(xResolution) + (unit == 2 ? " per inch" : " per cm"));
 }
 
-}  // namespace merovac::formats
+}  // namespace merovac

@@ -1,4 +1,4 @@
-#include "formats/settings.hpp"
+#include "settings/settings.hpp"
 
 #include <algorithm>
 
@@ -33,7 +33,7 @@ Settings readSettings(const IniFile& ini, const NumberSeparators& separators,
   settings.dir = ini.readString(settingsSection, "Dir").value_or(settings.dir);
   const auto scale = [&fraction](std::string_view text) -> std::optional<double> {
     const std::optional<double> value = fraction(text);
-    if (!value || !(*value > 0.0) || *value > MaxScaleUmPerPx) return std::nullopt;
+    if (!value || !isUsableScale(*value)) return std::nullopt;
     return value;
   };
   settings.scale = parseStored(ini, scaleKey, scale, refused);

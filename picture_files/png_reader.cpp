@@ -7,17 +7,17 @@
 #include <cstring>
 #include <memory>
 
-#include "picture_formats/decoders.hpp"
+#include "picture_files/decoders.hpp"
 #include "platform/error.hpp"
 
-namespace merovac::formats {
+namespace merovac {
 namespace {
 
 // What the callbacks share with the reader. libpng leaves its calls by longjmp on an error:
 // the frames it jumps over (the guarded calls below and the read callback at its jump)
 // hold only objects without destructors.
 struct PngInput {
-  BmpSource* source = nullptr;
+  ByteSource* source = nullptr;
   std::vector<std::uint8_t> piece;
   char message[256] = {};
 };
@@ -54,13 +54,14 @@ bool readHeader(png_structp png, png_infop info) {
   return true;
 }
 
-// To 8-bit palette colours, 8- or 16-bit grey or RGB without alpha.
+// To 8-bit palette colours, 8- or 16-bit grey or RGB without alpha: also the alpha that
+// expanding a palette with transparency (tRNS) adds is dropped.
 bool prepareRows(png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
   const int type = png_get_color_type(png, info);
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+  if ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) png_set_strip_alpha(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   return true;
@@ -80,9 +81,10 @@ struct PngRead {
 
 }  // namespace
 
-BmpSize readPng(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& picture) {
+PictureSize readPng(const PictureInput& file, DecodedPicture& picture, PictureFileFacts&) {
+  const std::int64_t maxDecodedSide = file.maxDecodedSide;
   PngInput input;
-  input.source = &source;
+  input.source = &file.source;
   PngRead read;
   read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, onError, onWarning);
   if (read.png) read.info = png_create_info_struct(read.png);
@@ -90,7 +92,7 @@ BmpSize readPng(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& 
   png_set_read_fn(read.png, &input, readBytes);
   const auto failed = [&] { return Error(std::string("Damaged PNG file: ") + input.message); };
   if (!readHeader(read.png, read.info)) throw failed();
-  const BmpSize declared{png_get_image_width(read.png, read.info), png_get_image_height(read.png, read.info)};
+  const PictureSize declared{png_get_image_width(read.png, read.info), png_get_image_height(read.png, read.info)};
   if (declared.width > maxDecodedSide || declared.height > maxDecodedSide) return declared;
   sizePicture("PNG", declared.width, declared.height, picture);
   if (!prepareRows(read.png, read.info)) throw failed();
@@ -123,4 +125,4 @@ BmpSize readPng(BmpSource& source, std::int64_t maxDecodedSide, DecodedPicture& 
   return declared;
 }
 
-}  // namespace merovac::formats
+}  // namespace merovac

@@ -1,4 +1,4 @@
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "formats/bmp_loader.hpp"
+#include "picture_files/bmp_loader.hpp"
 
 #include <algorithm>
 #include <array>
@@ -121,7 +121,7 @@ void checkBitDepth(const Header& h) {
 }
 
 bool withinLimits(const Header& h) {
-  return h.width <= MaxBmpSide && h.height <= MaxBmpSide && h.width * h.height <= MaxBmpPixels;
+  return h.width <= MaxPictureSide && h.height <= MaxPictureSide && h.width * h.height <= MaxPicturePixels;
 }
 
 enum class Limits { Check, Skip };
@@ -471,7 +471,7 @@ DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
   return picture;
 }
 
-BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
+PictureSize readBmp(ByteSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
                 DecodedPicture& picture, const RowsDecoded& rowsDecoded, bool pixelsWanted) {
   picture.width = 0;
   picture.height = 0;
@@ -483,7 +483,7 @@ BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std:
   }
   refuseWrongFormat(bytes);
   const Header h = readHeader(FileBytes(bytes, source.size()), Limits::Skip);
-  const BmpSize declared{h.width, h.height};
+  const PictureSize declared{h.width, h.height};
   if (h.width > maxDecodedSide || h.height > maxDecodedSide || !withinLimits(h)) {
     picture.pixels.clear();
     return declared;

@@ -5,8 +5,8 @@
 
 namespace merovac {
 
-// Which names are pictures: the window's file list shows .png, .bmp and .jpg; the command
-// line measures .jpeg, .tif and .tiff too.
+// Which names are pictures, by the extensions of the table of formats: the window's file
+// list shows .png, .bmp and .jpg; the command line measures .jpeg, .tif and .tiff too.
 enum class PictureKinds { FileList, CommandLine };
 
 // The pictures of a folder: plain files (or links to them) whose names end in one of the

@@ -1,4 +1,4 @@
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,22 +2,28 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
-#include "picture_formats/decoders.hpp"
+#include "picture_files/decoders.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace merovac::formats {
+namespace merovac {
 namespace {
 
-// The most one of libtiff's buffers may take: far above any strip or tile of a picture the
-// loader decodes, far below what a hostile header could ask for.
+// The most one buffer of a page may take, libtiff's or the reader's: far above any strip or
+// tile of a picture the loader decodes, far below what a hostile header could ask for.
 constexpr tmsize_t maxTiffAllocation = tmsize_t(256) << 20;
+
+// The widest and tallest tile a page may have: its side rounded up to 16 (tiles come in
+// multiples of 16), or 4096 where that is more, as some writers use large tiles for small
+// pages.
+constexpr std::uint64_t largestUsualTileSide = 4096;
 
 // A file's bytes in memory as libtiff reads a file.
 struct MemoryFile {
@@ -62,7 +68,7 @@ struct Closer {
 // An open TIFF whose errors are kept instead of printed.
 class OpenTiff {
  public:
-  explicit OpenTiff(const TiffInput& input) : memory_{input.bytes} {
+  explicit OpenTiff(const PictureInput& input) : memory_{input.memory} {
     // Errors of calls that know no file go nowhere either.
     static std::once_flag quiet;
     std::call_once(quiet, [] {
@@ -105,7 +111,7 @@ T tagOr(TIFF* tiff, ttag_t tag, T otherwise) {
   return TIFFGetField(tiff, tag, &value) == 1 ? value : otherwise;
 }
 
-std::optional<PixelScale> scaleOfPage(TIFF* tiff) {
+StatedScale scaleOfPage(TIFF* tiff) {
   const char* description = nullptr;
   if (TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description) != 1) description = nullptr;
   return tiffScale(description ? std::string_view(description) : std::string_view(),
@@ -217,30 +223,70 @@ void applyPalette(const OpenTiff& tiff, DecodedPicture& picture) {
   }
 }
 
-void choosePage(const OpenTiff& tiff, int page) {
+std::uint64_t roundedUp(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
+
+// Refuses, from the header alone, a page whose tiles, strips or rows would each take more
+// memory than the whole page needs when rounded up to whole tiles or strips, or more than
+// maxTiffAllocation: so that the buffers the reader and libtiff make follow the page's size.
+void checkBufferSizes(const OpenTiff& tiff, std::uint32_t width, std::uint32_t height) {
+  TIFF* t = tiff.get();
+  const std::uint64_t bits = tagOr<std::uint16_t>(t, TIFFTAG_BITSPERSAMPLE, 1);
+  const std::uint64_t perPixel = tagOr<std::uint16_t>(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  const bool separate = tagOr<std::uint16_t>(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
+  const std::uint64_t bitsPerPixel = bits * (separate ? 1 : perPixel);
+  // The bytes of one plane of `columns` x `rows` pixels as stored, each row whole bytes.
+  const auto planeBytes = [&](std::uint64_t columns, std::uint64_t rows) {
+    return (columns * bitsPerPixel + 7) / 8 * rows;
+  };
+  std::uint64_t pageBytes = 0;
+  std::vector<std::pair<const char*, std::uint64_t>> buffers = {{"row", TIFFScanlineSize64(t)}};
+  if (TIFFIsTiled(t)) {
+    const std::uint64_t tileWidth = tagOr<std::uint32_t>(t, TIFFTAG_TILEWIDTH, 0);
+    const std::uint64_t tileHeight = tagOr<std::uint32_t>(t, TIFFTAG_TILELENGTH, 0);
+    if (tileWidth == 0 || tileHeight == 0) throw Error("Damaged TIFF file: no tile size");
+    if (tileWidth > std::max(roundedUp(width, 16), largestUsualTileSide) ||
+        tileHeight > std::max(roundedUp(height, 16), largestUsualTileSide))
+      throw Error("Damaged TIFF file: tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) +
+                  " pixels for a page of " + std::to_string(width) + " x " + std::to_string(height));
+    pageBytes = planeBytes(roundedUp(width, tileWidth), roundedUp(height, tileHeight));
+    buffers.emplace_back("tile", TIFFTileSize64(t));
+  } else {
+    const std::uint64_t rowsPerStrip =
+        std::clamp<std::uint64_t>(tagOr<std::uint32_t>(t, TIFFTAG_ROWSPERSTRIP, height), 1, height);
+    pageBytes = planeBytes(width, roundedUp(height, rowsPerStrip));
+    buffers.emplace_back("strip", TIFFStripSize64(t));
+  }
+  for (const auto& [kind, bytes] : buffers) {
+    if (bytes > pageBytes || bytes > std::uint64_t(maxTiffAllocation))
+      throw Error(std::string("Damaged TIFF file: a ") + kind + " of " + std::to_string(bytes) +
+                  " bytes for a page of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  }
+}
+
+void choosePage(const OpenTiff& tiff, const std::string& path, int page) {
   if (page < 1 || TIFFSetDirectory(tiff.get(), tdir_t(page - 1)) != 1)
-    throw Error("The TIFF file has no page " + std::to_string(page));
+    throw noPage(std::to_string(page), path, int(TIFFNumberOfDirectories(tiff.get())));
 }
 
 }  // namespace
 
-int tiffPages(const TiffInput& input) {
+int tiffPages(const PictureInput& input) {
   const OpenTiff tiff(input);
   return int(TIFFNumberOfDirectories(tiff.get()));
 }
 
-BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
-                 DecodedPicture& picture, std::optional<PixelScale>& scale) {
+PictureSize readTiff(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts) {
   const OpenTiff tiff(input);
-  if (page != 1) choosePage(tiff, page);
+  if (input.page != 1) choosePage(tiff, input.path, input.page);
   TIFF* t = tiff.get();
   std::uint32_t width = 0, height = 0;
   if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) != 1)
     throw Error("Damaged TIFF file: no picture size");
-  scale = scaleOfPage(t);
-  const BmpSize declared{width, height};
-  if (declared.width > maxDecodedSide || declared.height > maxDecodedSide) return declared;
+  facts.scale = scaleOfPage(t);
+  const PictureSize declared{width, height};
+  if (declared.width > input.maxDecodedSide || declared.height > input.maxDecodedSide) return declared;
   sizePicture("TIFF", declared.width, declared.height, picture);
+  checkBufferSizes(tiff, width, height);
 
   const auto bits = tagOr<std::uint16_t>(t, TIFFTAG_BITSPERSAMPLE, 1);
   const auto perPixel = tagOr<std::uint16_t>(t, TIFFTAG_SAMPLESPERPIXEL, 1);
@@ -287,4 +333,4 @@ BmpSize readTiff(const TiffInput& input, int page, std::int64_t maxDecodedSide,
   return declared;
 }
 
-}  // namespace merovac::formats
+}  // namespace merovac

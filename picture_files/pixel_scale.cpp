@@ -1,4 +1,4 @@
-#include "formats/pixel_scale.hpp"
+#include "picture_files/pixel_scale.hpp"
 
 namespace merovac {
 namespace {

@@ -1,8 +1,8 @@
-#include "formats/ini_file.hpp"
+#include "settings/ini_file.hpp"
 
 #include <algorithm>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/error.hpp"
 #include "platform/safe_write.hpp"

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/ini_file.hpp"
-#include "formats/number_text.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/number_text.hpp"
+#include "picture_files/pixel_scale.hpp"
 
 namespace merovac {
 
@@ -25,9 +26,6 @@ struct Settings {
   // ({}: an initializer list may leave it out without a warning.)
   std::optional<double> scale{};
 };
-
-// A scale is above 0 and at most a metre a pixel, as the command line takes it.
-inline constexpr double MaxScaleUmPerPx = 1e6;
 
 // A key that is missing, empty or not readable as its type keeps its default; the keys
 // whose text is there but not readable are added to `refused` when it is given. Values are

@@ -7,10 +7,18 @@
 namespace merovac {
 
 // Where a picture's pixel size comes from: the command line's option, a TIFF's resolution
-// tags, ImageJ's description, OME-XML, a BMP's pixels per metre, or nowhere.
-enum class ScaleSource { None, Option, Tiff, ImageJ, Ome, Bmp };
+// tags, ImageJ's description, OME-XML, a BMP's pixels per metre, the settings file's
+// meritko_um_px, or nowhere.
+enum class ScaleSource { None, Option, Tiff, ImageJ, Ome, Bmp, Settings };
 
-// "none", "option", "tiff", "imagej", "ome" or "bmp".
+// A scale is above 0 and at most a metre a pixel: far beyond any picture of a fibre, and a
+// larger one would let the widths' statistics overflow.
+inline constexpr double MaxScaleUmPerPx = 1e6;
+inline bool isUsableScale(double micrometresPerPixel) {
+  return micrometresPerPixel > 0.0 && micrometresPerPixel <= MaxScaleUmPerPx;
+}
+
+// "none", "option", "tiff", "imagej", "ome", "bmp" or "settings".
 inline const char* scaleSourceName(ScaleSource source) {
   switch (source) {
     case ScaleSource::Option:
@@ -23,6 +31,8 @@ inline const char* scaleSourceName(ScaleSource source) {
       return "ome";
     case ScaleSource::Bmp:
       return "bmp";
+    case ScaleSource::Settings:
+      return "settings";
     case ScaleSource::None:
       break;
   }
@@ -31,7 +41,7 @@ inline const char* scaleSourceName(ScaleSource source) {
 
 // The size of one of a picture file's pixels.
 struct PixelScale {
-  double micrometresPerPixel = 0.0;  // above 0
+  double micrometresPerPixel = 0.0;  // isUsableScale
   ScaleSource source = ScaleSource::None;
   bool operator==(const PixelScale&) const = default;
 };

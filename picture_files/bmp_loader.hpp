@@ -8,14 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace merovac {
+#include "picture_files/picture_reader.hpp"
 
-// A decoded picture in the picture buffer's layout (stated at Picture, chain/picture.hpp).
-struct DecodedPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-};
+namespace merovac {
 
 // Told of the rows yBegin..yEnd-1 of a picture `width` pixels wide once they are decoded,
 // while they are still in the cache: so that a reader of every pixel needs no pass of its
@@ -26,10 +21,6 @@ struct DecodedPicture {
 inline constexpr int DecodedRowBand = 16;
 using RowsDecoded = std::function<void(const std::uint8_t* firstRow, std::ptrdiff_t rowStep,
                                        int width, int yBegin, int yEnd)>;
-
-// Largest picture the loader decodes, checked before anything is allocated.
-inline constexpr std::int64_t MaxBmpSide = 16384;
-inline constexpr std::int64_t MaxBmpPixels = 64 * 1024 * 1024;
 
 // Decodes the bytes of a Windows or OS/2 bitmap file.
 //
@@ -47,47 +38,13 @@ inline constexpr std::int64_t MaxBmpPixels = 64 * 1024 * 1024;
 // fails with "Wrong image format". Other header sizes, compressions and bit depths fail with
 // "Unsupported BMP header size: <bytes>", "Unsupported BMP compression: <name>" or
 // "Unsupported BMP bit depth: <bits>"; a side
-// above MaxBmpSide or more than MaxBmpPixels pixels with "BMP picture too large"; anything
+// above MaxPictureSide or more than MaxPicturePixels pixels with "BMP picture too large"; anything
 // inconsistent (sizes, offsets, counts, masks, RLE codes) with "Damaged BMP file: <reason>".
 // Never reads outside `bytes`; time is linear in the input and the picture's size.
 DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes);
 // The same into `picture`, whose pixel storage is reused.
 void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture,
                const RowsDecoded& rowsDecoded = {});
-
-// Where readBmp takes a file's bytes from, in order from its start.
-class BmpSource {
- public:
-  virtual ~BmpSource() = default;
-  // The whole file's size.
-  virtual std::uint64_t size() const = 0;
-  // Appends up to `count` next bytes to `bytes`; fewer only at the end. Returns the count.
-  virtual std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) = 0;
-  // Passes over the next `count` bytes.
-  virtual void skip(std::uint64_t count) = 0;
-};
-
-// A BmpSource over a file's bytes held in memory; counts the bytes it hands out.
-class MemoryBmpSource : public BmpSource {
- public:
-  explicit MemoryBmpSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
-    const std::size_t got = std::size_t(std::min<std::uint64_t>(count, bytes_.size() - at_));
-    bytes.insert(bytes.end(), bytes_.begin() + std::ptrdiff_t(at_),
-                 bytes_.begin() + std::ptrdiff_t(at_ + got));
-    at_ += got;
-    handedOut_ += got;
-    return got;
-  }
-  void skip(std::uint64_t count) override { at_ += std::min<std::uint64_t>(count, bytes_.size() - at_); }
-  std::uint64_t handedOut() const { return handedOut_; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::uint64_t at_ = 0;
-  std::uint64_t handedOut_ = 0;
-};
 
 // Every header field lies in the first bytes: the file header (14), the largest info
 // header (124), which also holds the colour masks that follow a 40-byte header.
@@ -96,12 +53,6 @@ inline constexpr std::size_t BmpHeaderBytes = 14 + 124;
 // Read beyond the pixel data: the last row's padding and the short tail that some writers
 // leave, so that a picture file is mostly read whole.
 inline constexpr std::size_t BmpTailBytes = 4096;
-
-// The size a BMP file's headers declare, in pixels.
-struct BmpSize {
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-};
 
 // Reads a BMP file as far as it needs to, so that memory follows the picture's size and
 // never the file's: its first bytes decide "BM" and hold the headers, which are checked
@@ -118,7 +69,7 @@ struct BmpSize {
 // `pixelsWanted` false, where rowsDecoded can read the file's rows as they are (24-bit
 // pictures) they are not copied: `picture` has the file's size and storage for its pixels,
 // but not the pixels.
-BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
+PictureSize readBmp(ByteSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
                 DecodedPicture& picture, const RowsDecoded& rowsDecoded = {},
                 bool pixelsWanted = true);
 

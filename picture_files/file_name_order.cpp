@@ -1,4 +1,4 @@
-#include "formats/file_name_order.hpp"
+#include "picture_files/file_name_order.hpp"
 
 #include <cstdint>
 #include <vector>
