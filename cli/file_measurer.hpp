@@ -7,8 +7,8 @@
 
 #include "chain/pipeline.hpp"
 #include "cli/options.hpp"
-#include "quality/advice.hpp"
 #include "report/file_report.hpp"
+#include "report/measurement_results.hpp"
 
 namespace merovac::cli {
 
@@ -50,7 +50,7 @@ class FileMeasurer {
   std::vector<std::string> runSteps(std::optional<std::string>& error);
 
   std::unique_ptr<Rig> rig_;
-  AdviceFinder advice_;
+  MeasurementResults results_;  // advises the reports; the caller keeps them
   LogMode log_;
   bool thumbnails_;
   std::optional<double> scale_;

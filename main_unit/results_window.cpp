@@ -12,9 +12,12 @@
 #include <QRegularExpression>
 #include <QKeyEvent>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "chain/measurement.hpp"
+#include "konv_unit/form_controls.hpp"
+#include "main_unit/czech_messages.hpp"
 #include "platform/utf8_path.hpp"
 #include "quality/fit_quality.hpp"
 #include "quality/verdict.hpp"
@@ -80,7 +83,7 @@ std::string clipboardCell(const QString& text) {
 ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
     : QDockWidget("Výsledky", parent), decimal_(QString::fromStdString(decimalSeparator)) {
   setObjectName("Vysledky");
-  setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   auto* content = new QWidget(this);
   auto* layout = new QGridLayout(content);
 
@@ -100,7 +103,7 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
   layout->addWidget(table, 0, 0, 1, 2);
 
   auto* scaleLabel = new QLabel("Měřítko (µm/px):", content);
-  scaleBox = new QDoubleSpinBox(content);
+  scaleBox = new FloatSpinEdit(content);
   scaleBox->setObjectName("scaleBox");
   scaleBox->setDecimals(6);
   // 0 stands for no scale, as on the command line a scale is above 0 and at most a metre.
@@ -136,14 +139,14 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
   // Ctrl+C copies the rows, not the view's current cell alone.
   table->installEventFilter(this);
   // The user's choice of a row: a row that only takes the focus (Tab into the table) or the
-  // rows' own changes choose nothing.
+  // rows' own changes choose nothing; a click on the row highlighted chooses it.
   connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
     const int row = table->currentRow();
     if (row < 0 || !table->selectionModel()->isRowSelected(row, {})) return;
-    const int report = table->item(row, PictureColumn)->data(reportRole).toInt();
-    if (report == chosenReport_) return;
-    chosenReport_ = report;
-    emit reportChosen(report);
+    if (table->item(row, PictureColumn)->data(reportRole).toInt() != chosenReport_) choose(row);
+  });
+  connect(table, &QTableWidget::cellClicked, this, [this](int row, int) {
+    if (QApplication::keyboardModifiers() == Qt::NoModifier) choose(row);
   });
   connect(scaleBox, &QDoubleSpinBox::valueChanged, this, [this](double value) {
     setScale(value > 0.0 ? std::optional<double>(value) : std::nullopt);
@@ -164,15 +167,42 @@ QString ResultsWindow::number(double value) const {
   return QString::number(value, 'f', 2).replace(".", decimal_);
 }
 
+void ResultsWindow::choose(int tableRow) {
+  chosenReport_ = table->item(tableRow, PictureColumn)->data(reportRole).toInt();
+  emit reportChosen(chosenReport_);
+}
+
+int ResultsWindow::tableRowOf(int row) const {
+  for (int at = 0; at < table->rowCount(); ++at)
+    if (table->item(at, PictureColumn)->data(reportRole).toInt() == row) return at;
+  return -1;
+}
+
+void ResultsWindow::highlightReport(int row) {
+  const int at = row >= 0 ? tableRowOf(row) : -1;
+  chosenReport_ = row;
+  const QSignalBlocker quiet(table);
+  if (at < 0) {
+    table->clearSelection();
+  } else {
+    table->selectRow(at);
+    table->scrollToItem(table->item(at, PictureColumn));
+  }
+  table->viewport()->update();
+}
+
 void ResultsWindow::clearRows() {
   table->setRowCount(0);
   chosenReport_ = -1;
 }
 
-void ResultsWindow::addRow(const merovac::FileReport& report, int row) {
+void ResultsWindow::setRow(const merovac::FileReport& report, int row) {
   table->setSortingEnabled(false);
-  const int at = table->rowCount();
-  table->insertRow(at);
+  int at = tableRowOf(row);
+  if (at < 0) {
+    at = table->rowCount();
+    table->insertRow(at);
+  }
   const QString path = QString::fromStdString(report.path);
   auto* name = new QTableWidgetItem(
       QString::fromStdString(merovac::utf8FromPath(merovac::pathFromUtf8(report.path).filename())));
@@ -204,7 +234,7 @@ void ResultsWindow::addRow(const merovac::FileReport& report, int row) {
   verdictCell->setBackground(verdict.colour);
   verdictCell->setForeground(Qt::black);
   table->setItem(at, VerdictColumn, verdictCell);
-  std::string reason = merovac::reasonsText(report);
+  std::string reason = czechMessage(merovac::reasonsText(report));
   if (report.status == merovac::FileStatus::Measured &&
       merovac::verdictOf(report.measurement) != merovac::Verdict::Ok)
     reason = merovac::qualityExplanation(report.measurement, decimal_.toStdString());
@@ -213,9 +243,15 @@ void ResultsWindow::addRow(const merovac::FileReport& report, int row) {
   table->setItem(at, ReasonColumn, reasonCell);
   auto* advice = new QTableWidgetItem(
       report.advice ? QString::fromStdString(merovac::adviceSentence(*report.advice, decimal_.toStdString())) : QString());
+  advice->setToolTip(advice->text());
   table->setItem(at, AdviceColumn, advice);
   fillMicrometres(at);
   table->setSortingEnabled(true);
+  // Every column as wide as its content; the long texts (reason, advice) keep a readable
+  // width and show in full in their tooltips.
+  table->resizeColumnsToContents();
+  for (int column : {ReasonColumn, AdviceColumn})
+    table->setColumnWidth(column, std::min(table->columnWidth(column), 320));
 }
 
 void ResultsWindow::fillMicrometres(int tableRow) {

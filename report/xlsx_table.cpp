@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/bounded_read.hpp"
+#include "platform/c_number_locale.hpp"
 #include "platform/error.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/temporary_name.hpp"
@@ -100,6 +101,9 @@ struct PrivateFolder {
 bool xlsxAvailable() { return true; }
 
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
+  // The library writes its numbers with printf: in the user's locale they could hold a
+  // decimal comma, which no spreadsheet reads.
+  const CNumberLocale cNumbers;
   const std::vector<std::vector<std::string>> rows = csvTable(reports);
   const PrivateFolder folder;
   const std::string file = utf8FromPath(folder.path / "table.xlsx");

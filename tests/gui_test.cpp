@@ -51,6 +51,7 @@
 #include "formats/number_text.hpp"
 #include "formats/settings.hpp"
 #include "konv_unit/konv_unit.hpp"
+#include "main_unit/czech_messages.hpp"
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/main_unit.hpp"
 #include "main_unit/picture_saving.hpp"
@@ -467,7 +468,7 @@ class GuiTest : public QObject {
       const std::string before = fs::is_regular_file(name) ? bytesOf(name) : "";
       const fs::file_type type = fs::symlink_status(name).type();
       TMerovac& w = openWindow();
-      QCOMPARE(w.reportedErrors(), std::vector<std::string>{c.error});
+      QCOMPARE(w.reportedErrors(), std::vector<std::string>{czechMessage(c.error)});
       QVERIFY2(w.FSpEd_LPF1->value() == 1.0 && w.FSpEd_LPF2->value() == 1.0 &&
                    w.SpEd_Prah->value() == 42,
                c.what);
@@ -650,10 +651,12 @@ class GuiTest : public QObject {
              merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
     QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Ok);
 
-    // An error inside a step is reported and ends only that step.
+    // An error inside a step is reported and ends only that step; the view still shows the
+    // result, and the status line its width.
     fs::remove(fibre);
+    const QString measured = w.verdictText();
     QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
-    QVERIFY(w.verdictText().isEmpty());
+    QCOMPARE(w.verdictText(), measured);
     QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Unable to open file \"" + fibre + "\""});
     QTest::mouseClick(w.Btn_Grad, Qt::LeftButton);
     QCOMPARE(w.itemIndex(), 1);
@@ -815,7 +818,7 @@ class GuiTest : public QObject {
     QVERIFY(state.CurrentFile.empty());
     QCOMPARE(w.itemIndex(), -1);
     clickEntry(w, 0);
-    QCOMPARE(w.reportedErrors().back(), std::string("Damaged BMP file: truncated header"));
+    QCOMPARE(w.reportedErrors().back(), std::string("Poškozený soubor BMP: hlavička je zkrácená"));
 
     // A folder without pictures loses the current entry: the empty name cannot be opened.
     chooseFolder(w, folder("no_pictures"));
@@ -1003,14 +1006,14 @@ class GuiTest : public QObject {
     const std::string before = content(picture);
     w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string&) { return picture; };
     trigger(htmlItem);
-    QCOMPARE(w.reportedErrors().back(), "\"" + picture + "\" is one of the measured pictures");
+    QCOMPARE(w.reportedErrors().back(), "\"" + picture + "\" je jeden z měřených obrázků");
     QCOMPARE(content(picture), before);
   }
 
   // The status line shows a verdict only beside the picture it belongs to: each sequence
   // starts with a.bmp measured step by step.
   void theVerdictBelongsToItsPicture() {
-    enum class Expect { Nothing, Own, NamesA };
+    enum class Expect { Nothing, Own, NamesA, EarlierFolder };
     const auto steps = [](TMerovac& w, std::initializer_list<QPushButton* TMerovac::*> buttons) {
       for (QPushButton* TMerovac::*button : buttons) QTest::mouseClick(w.*button, Qt::LeftButton);
     };
@@ -1047,12 +1050,12 @@ class GuiTest : public QObject {
         {"two selected", [&](TMerovac& w, const std::string&) { clickEntry(w, 1, Qt::ShiftModifier); },
          Expect::Nothing},
         {"an empty folder", [&](TMerovac& w, const std::string&) { chooseFolder(w, folder("no_verdict")); },
-         Expect::Nothing},
+         Expect::EarlierFolder},
         {"a missing predecessor", [&](TMerovac& w, const std::string&) {
            w.pipeline().state().File_Prah.clear();
            steps(w, {&TMerovac::Btn_Analyze});
          },
-         Expect::Nothing},
+         Expect::Own},
     };
     for (const auto& c : cases) {
       const std::string pictures = folder("verdict");
@@ -1068,11 +1071,14 @@ class GuiTest : public QObject {
       const std::string own = merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
       QCOMPARE(w.verdictText().toStdString(), own);
       c.then(w, pictures);
-      const std::string expected = c.expect == Expect::Nothing ? std::string()
-                                   : c.expect == Expect::Own
-                                       ? own
-                                       : "Výsledek patří k obrázku a.bmp – " +
-                                             merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
+      const std::string namesA = "Výsledek patří k obrázku a.bmp – " +
+                                 merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
+      const std::string expected =
+          c.expect == Expect::Nothing ? std::string()
+          : c.expect == Expect::Own   ? own
+          : c.expect == Expect::NamesA
+              ? namesA
+              : "Zobrazený obrázek a.bmp je ze složky " + pictures + ", v této složce žádný obrázek není – " + namesA;
       // A width the quality code doubts has its advice after the line.
       const std::string shown = w.verdictText().toStdString();
       QVERIFY2(expected.empty() ? shown.empty() : shown.rfind(expected, 0) == 0,
@@ -1127,8 +1133,9 @@ class GuiTest : public QObject {
       QTimer::singleShot(0, &w, stop);
       QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
       QCOMPARE(logOf(w), full.mid(0, 3));
-      QCOMPARE(w.verdictText(),
-               QString("Přerušeno po 1 z 4 – změřeno: 0 (podezřelé: 0), odmítnuto: 1, chyba: 0"));
+      // The view shows the refused picture; the label names the last stage shown.
+      QCOMPARE(w.verdictText(), QString("Přerušeno po 1 z 4 – změřeno: 0 (podezřelé: 0), odmítnuto: 1, chyba: 0 – "
+                                        "zobrazen obrázek a_small.bmp, popisek patří k obrázku c_fibre.bmp"));
       w.saveBatchCsv();
       const QStringList rows = QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split("\n", Qt::SkipEmptyParts);
       QCOMPARE(rows.size(), 2);
@@ -1288,7 +1295,7 @@ class GuiTest : public QObject {
     const auto uncertainty = merovac::uncertaintyOf(w.pipeline().lastMeasurement());
     QVERIFY(uncertainty.has_value());
     const QString plusMinus = twoDecimals(uncertainty->expandedPx);
-    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp||||chyba|Damaged BMP file: truncated header|",
+    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp||||chyba|Poškozený soubor BMP: hlavička je zkrácená|",
                                        "2|a_small.bmp||||odmítnuto|Příliš malá šířka!; Příliš malá výška!|",
                                        "3|b_fibre.bmp|" + px + "|" + plusMinus + "||ok||"}));
     QVERIFY(table->item(2, 5)->background() != table->item(1, 5)->background());
@@ -1296,12 +1303,13 @@ class GuiTest : public QObject {
     table->sortItems(2, Qt::DescendingOrder);
     QCOMPARE(table->item(0, 1)->text(), QString("b_fibre.bmp"));
     // Choosing a row shows its picture with its marks, and whose result it is.
-    table->selectRow(0);
+    // (after the run, its last picture's row is highlighted already: a click chooses it).
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 1)).center());
     QCOMPARE(shown(w), result);
     QCOMPARE(w.Label1->text().toStdString(), path(pictures, "b_fibre.bmp"));
     QVERIFY(w.verdictText().startsWith("Výsledek patří k obrázku b_fibre.bmp – "));
     table->selectRow(1);
-    QVERIFY(w.verdictText().contains("Damaged BMP file") || w.verdictText().contains("Příliš malá"));
+    QVERIFY(w.verdictText().contains("Poškozený soubor BMP") || w.verdictText().contains("Příliš malá"));
 
     // The clipboard: the selected rows (else all) under the header, numbers as shown, and a
     // name a spreadsheet would take for a formula as text.
@@ -1313,17 +1321,28 @@ class GuiTest : public QObject {
     QCOMPARE(copied.size(), 4);
     QCOMPARE(copied[0], QString("Pořadí\tObrázek\tŠířka (px)\t± (px)\tŠířka (µm)\tVerdikt\tDůvod\tRada"));
     QVERIFY(copied.contains("3\tb_fibre.bmp\t" + px + "\t" + plusMinus + "\t" + um + "\tok\t\t"));
-    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\t\tchyba\tDamaged BMP file: truncated header\t"));
+    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\t\tchyba\tPoškozený soubor BMP: hlavička je zkrácená\t"));
     QApplication::clipboard()->clear();
     table->setFocus();
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts), copied);
 
-    // A single measurement adds its row to the run's.
+    // A single measurement of a picture and setting measured already replaces its row, with
+    // the log's lines as every measurement writes them; another setting adds a row.
     clickEntry(w, 2);
-    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
-      QTest::mouseClick(step, Qt::LeftButton);
+    const auto measure = [&w] {
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+    };
+    const QStringList before = rowsShown();
+    for (int again = 0; again < 2; ++again) measure();
+    QCOMPARE(rowsShown(), before);
+    QCOMPARE(logOf(w).filter("prumer vlakna: ").size(), 3);
+    QCOMPARE(w.results().rows().size(), std::size_t(3));
+    w.FSpEd_LPF1->setValue(2.0);
+    measure();
     QCOMPARE(table->rowCount(), 4);
+    const double width2 = w.pipeline().lastMeasurement().width;
 
     const std::string saved = folder("results_table_saved");
     w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
@@ -1333,7 +1352,7 @@ class GuiTest : public QObject {
     const QStringList csv = QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(csv.size(), 5);
     QVERIFY(csv[4].contains("b_fibre.bmp,measured,"));
-    QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width * 0.5)) + ","));
+    QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width2 * 0.5)) + ","));
     QVERIFY(w.resultsWindow->saveXlsx->isEnabled() == merovac::xlsxAvailable());
     if (merovac::xlsxAvailable()) {
       QTest::mouseClick(w.resultsWindow->saveXlsx, Qt::LeftButton);
@@ -1346,7 +1365,7 @@ class GuiTest : public QObject {
 
     window_.reset();
     const std::string ini = bytesOf(merovac::settingsFileName);
-    QVERIFY2(QString::fromStdString(ini).endsWith("\r\nmeritko_um_px=0" + QString::fromStdString(decimal) + "5\r\n"), ini.c_str());
+    QVERIFY2(QString::fromStdString(ini).contains("\r\nmeritko_um_px=0" + QString::fromStdString(decimal) + "5\r\n"), ini.c_str());
     QCOMPARE(writtenSettings().scale, 0.5);
     TMerovac& again = openWindow();
     QCOMPARE(again.resultsWindow->scale(), 0.5);
@@ -1432,8 +1451,10 @@ class GuiTest : public QObject {
     QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
     const QImage fitted = shown(w);
     QVERIFY(level->text() != "100 %");
-    QVERIFY(fitted.width() <= viewport->width() && fitted.height() <= viewport->height());
-    QVERIFY(fitted.width() == viewport->width() || fitted.height() == viewport->height());
+    // The area's room without scroll bars, which the label over the picture may still need.
+    const QSize room = w.ScrollBox1->maximumViewportSize();
+    QVERIFY(fitted.width() <= room.width() && fitted.height() <= room.height());
+    QVERIFY(fitted.width() == room.width() || fitted.height() == room.height());
     int columnsWithBothLines = 0;
     for (int x = fitted.width() / 10; x < fitted.width() * 9 / 10; ++x) {
       int red = 0;
@@ -1495,8 +1516,8 @@ class GuiTest : public QObject {
     QCOMPARE(toQt(w.reportedErrors()),
              QStringList({QString::fromStdString("Unable to open file \"" + path(pictures, "gone.bmp") + "\""),
                           QString::fromStdString("\"" + path(pictures, "notes.txt") +
-                                                 "\" is not a picture the list shows (*.png, *.bmp, *.jpg)"),
-                          "merovac takes one picture or folder to open, not 2 arguments"}));
+                                                 "\" není obrázek, který seznam ukazuje (*.png, *.bmp, *.jpg)"),
+                          "merovac otevře jeden obrázek nebo jednu složku, ne 2 argumentů"}));
     // The settings file keeps the folder opened last.
     window_.reset();
     QCOMPARE(writtenSettings().dir, pictures);

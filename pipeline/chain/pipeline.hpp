@@ -10,6 +10,7 @@
 #include "chain/front_end.hpp"
 #include "chain/measurement.hpp"
 #include "chain/picture.hpp"
+#include "chain/refusal.hpp"
 #include "chain/stage_state.hpp"
 
 namespace merovac {
@@ -30,6 +31,9 @@ class Pipeline {
   Picture& picture() { return picture_; }
   const Picture& picture() const { return picture_; }
   const Measurement& lastMeasurement() const { return measurement_; }
+  // Why the last intake or fit refused its picture, in the order logged; empty unless
+  // StepFailed was set by a refusal.
+  const std::vector<Refusal>& refusals() const { return refusals_; }
 
   // Start-up: all texts empty, both flags False.
   void reset() { state_.reset(); }
@@ -69,6 +73,7 @@ class Pipeline {
   PipelineState state_;
   Picture picture_;
   Measurement measurement_;
+  std::vector<Refusal> refusals_;
   // The stage the picture shows already while selectStage selects it; -1 otherwise.
   int drawnStage_ = -1;
   // Working plane of the first filter: the picture's green bytes, column by column.
