@@ -50,6 +50,7 @@
 #include "formats/ini_file.hpp"
 #include "formats/number_text.hpp"
 #include "formats/settings.hpp"
+#include "konv_unit/form_controls.hpp"
 #include "konv_unit/konv_unit.hpp"
 #include "main_unit/czech_messages.hpp"
 #include "main_unit/file_list_box.hpp"
@@ -576,6 +577,41 @@ class GuiTest : public QObject {
     QTest::mouseClick(w.Btn_ViewKonv, Qt::LeftButton);
     QCOMPARE(w.FSpEd_LPF1->value(), 999.0);
     QCOMPARE(w.FSpEd_LPF2->value(), 0.01);
+  }
+
+  // Every number box reads "2.5" and "2,5" as 2.5 whatever the locale's separator; a text
+  // holding both is no number and leaves the previous value. The window's boxes in the
+  // test's own locale, and boxes of both kinds under a comma and a point locale.
+  void everyNumberBoxTakesBothSeparators() {
+    TMerovac& w = openWindow();
+    std::vector<std::pair<QString, QDoubleSpinBox*>> boxes{
+        {"FSpEd_LPF1", w.FSpEd_LPF1}, {"FSpEd_LPF2", w.FSpEd_LPF2}, {"scaleBox", w.resultsWindow->scaleBox}};
+    TKonvForm dialog(&w, merovac::detectNumberSeparators());
+    boxes.emplace_back("FSpEd_Konv1", dialog.FSpEd_Konv1);
+    boxes.emplace_back("FSpEd_Konv2", dialog.FSpEd_Konv2);
+    QWidget holder;
+    for (const QLocale& locale : {QLocale(QLocale::Czech, QLocale::Czechia), QLocale::c()}) {
+      QDoubleSpinBox* parameter = parameterEdit(&holder, "parameter", 0, 0, 61);
+      parameter->setLocale(locale);
+      boxes.emplace_back("parameter " + locale.name(), parameter);
+    }
+    const struct {
+      const char* typed;
+      double value;
+      bool pasted;  // at once: typed, "1.000" would already be refused its third decimal
+    } cases[] = {{"2.5", 2.5, false},  {"2,5", 2.5, false},     {"0.35", 0.35, false},
+                 {"0,35", 0.35, false}, {"1.000,5", 3.0, true}, {"7", 7.0, false}};
+    for (const auto& [name, box] : boxes)
+      for (const auto& c : cases) {
+        box->setValue(3.0);
+        if (c.pasted) {
+          box->findChild<QLineEdit*>()->setText(c.typed);
+          QTest::keyClick(box, Qt::Key_Return);
+        } else {
+          typeInto(box, c.typed);
+        }
+        QVERIFY2(box->value() == c.value, qPrintable(name + " typed " + c.typed + ": " + box->text()));
+      }
   }
 
   void tabInTheLogMovesTheFocus() {
