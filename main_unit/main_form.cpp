@@ -131,6 +131,7 @@ void TMerovac::buildForm() {
   lime.setColor(QPalette::WindowText, QColor(0, 255, 0));
   lime.setColor(QPalette::Window, QColor(0, 0, 0, 170));
   Label1->setPalette(lime);
+  Label1->setAutoFillBackground(true);
   Label1->setMargin(2);
   Label1->raise();
 
