@@ -100,7 +100,7 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
   table->setSortingEnabled(true);
   table->verticalHeader()->hide();
   table->horizontalHeader()->setStretchLastSection(true);
-  layout->addWidget(table, 0, 0, 1, 2);
+  layout->addWidget(table, 0, 0);
 
   auto* scaleLabel = new QLabel("Měřítko (µm/px):", content);
   scaleBox = new FloatSpinEdit(content);
@@ -114,7 +114,7 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
   auto* scaleRow = new QHBoxLayout;
   scaleRow->addWidget(scaleLabel);
   scaleRow->addWidget(scaleBox, 1);
-  layout->addLayout(scaleRow, 1, 0, 1, 2);
+  layout->addLayout(scaleRow, 1, 0);
 
   const auto button = [&](const char* name, const char* text, const char* tip, int row, int column) {
     auto* made = new QPushButton(QString::fromUtf8(text), content);
@@ -123,16 +123,18 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
     layout->addWidget(made, row, column);
     return made;
   };
+  // One column of buttons: the dock stays narrow enough to leave the picture room on a
+  // laptop's screen; the user widens it for more columns.
   copy = button("copyRows", "Kopírovat",
                 "Zkopíruje vybrané řádky (bez výběru všechny) jako text pro tabulkový procesor (Ctrl+C)", 2, 0);
-  savePicture = button("savePicture", "Uložit obrázek…", "Uloží zobrazený obrázek tak, jak je vykreslen", 2, 1);
-  saveCsv = button("saveCsv", "Uložit výsledky (CSV)…", "Uloží tabulku výsledků jako CSV", 3, 0);
+  savePicture = button("savePicture", "Uložit obrázek…", "Uloží zobrazený obrázek tak, jak je vykreslen", 3, 0);
+  saveCsv = button("saveCsv", "Uložit výsledky (CSV)…", "Uloží tabulku výsledků jako CSV", 4, 0);
   saveXlsx = button("saveXlsx", "Uložit výsledky (Excel)…",
                     merovac::xlsxAvailable() ? "Uloží tabulku výsledků jako sešit Excelu (.xlsx)"
                                              : "Tato verze programu sešity Excelu neukládá",
-                    3, 1);
-  saveReport = button("saveReport", "Uložit zprávu (HTML)…", "Uloží zprávu o měření jako stránku HTML", 4, 0);
-  openReport = button("openReport", "Otevřít zprávu v prohlížeči", "Otevře naposledy uloženou zprávu", 4, 1);
+                    5, 0);
+  saveReport = button("saveReport", "Uložit zprávu (HTML)…", "Uloží zprávu o měření jako stránku HTML", 6, 0);
+  openReport = button("openReport", "Otevřít zprávu v prohlížeči", "Otevře naposledy uloženou zprávu", 7, 0);
   setWidget(content);
 
   connect(copy, &QPushButton::clicked, this, &ResultsWindow::copyToClipboard);

@@ -16,6 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAction>
+#include <QHeaderView>
+#include <QDockWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
@@ -55,6 +59,7 @@
 #include "main_unit/czech_messages.hpp"
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/main_unit.hpp"
+#include "main_unit/window_paths.hpp"
 #include "main_unit/picture_saving.hpp"
 #include "main_unit/qt_czech.hpp"
 #include "main_unit/radio_group.hpp"
@@ -1046,6 +1051,104 @@ class GuiTest : public QObject {
     QCOMPARE(content(picture), before);
   }
 
+  // The status line and the highlighted row follow the picture the view shows, whatever
+  // showed it: the stage selector, a chosen row, a batch run, a folder without pictures. The
+  // label and the title stay as the window has always set them.
+  void theStatusLineAndTheRowFollowThePictureShown() {
+    const auto measure = [](TMerovac& w) {
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+    };
+    const auto status = [](TMerovac& w, const char* file) {
+      const merovac::MeasurementResults::Row* row = nullptr;
+      for (const auto& kept : w.results().rows())
+        if (fileNameOf(kept.report.path) == file) row = &kept;
+      return row ? merovac::widthStatusLine(row->report.measurement, row->report.advice, decimal) : std::string("?");
+    };
+    const auto chooseRow = [](TMerovac& w, const char* file) {
+      QTableWidget* table = w.resultsWindow->table;
+      for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 1)->text() == file)
+          QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(row, 1)).center());
+    };
+    const struct {
+      const char* name;
+      // Acts on the window over the folder, gives the status line expected.
+      std::function<std::string(TMerovac&, const std::string&)> act;
+      const char* highlighted;  // the name in the row highlighted, "" none
+    } cases[] = {
+        {"another picture's row chosen, then the result stage",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 2);
+           measure(w);
+           clickEntry(w, 1);
+           measure(w);
+           chooseRow(w, "snimek_06.bmp");
+           if (w.verdictText().toStdString() != "Výsledek patří k obrázku snimek_06.bmp – " + status(w, "snimek_06.bmp"))
+             return std::string("not the chosen row's status: ") + w.verdictText().toStdString();
+           clickStage(w, 4);
+           return status(w, "snimek_03.bmp");
+         },
+         "snimek_03.bmp"},
+        {"another picture's row chosen, then the threshold stage",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 2);
+           measure(w);
+           clickEntry(w, 1);
+           measure(w);
+           chooseRow(w, "snimek_06.bmp");
+           clickStage(w, 3);
+           return std::string();
+         },
+         "snimek_03.bmp"},
+        {"a step on another picture's stage",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 1);
+           measure(w);
+           clickEntry(w, 0);
+           QTest::mouseClick(w.Btn_Grad, Qt::LeftButton);
+           return std::string("Zobrazen mezivýsledek obrázku snimek_03.bmp (Gradient)");
+         },
+         "snimek_03.bmp"},
+        {"a batch whose last picture is refused",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 1);
+           clickEntry(w, 3, Qt::ShiftModifier);
+           QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+           return std::string("změřeno: 2 (podezřelé: 0), odmítnuto: 1, chyba: 0 – zobrazen obrázek "
+                              "snimek_09_maly.bmp, popisek patří k obrázku snimek_06.bmp");
+         },
+         "snimek_09_maly.bmp"},
+        {"a folder without pictures after a measurement",
+         [&](TMerovac& w, const std::string& pictures) {
+           clickEntry(w, 1);
+           measure(w);
+           chooseFolder(w, folder("following_empty"));
+           if (w.reportedErrors() != std::vector<std::string>{"Unable to open file \"\""}) return std::string("no error");
+           return "Zobrazený obrázek snimek_03.bmp je ze složky " + pictures +
+                  ", v této složce žádný obrázek není – Výsledek patří k obrázku snimek_03.bmp – " +
+                  status(w, "snimek_03.bmp");
+         },
+         "snimek_03.bmp"},
+    };
+    for (const auto& c : cases) {
+      const std::string pictures = folder("following");
+      for (const char* name : {"snimek_01.bmp", "snimek_03.bmp", "snimek_06.bmp"}) writeFibre(path(pictures, name));
+      writeFlat(path(pictures, "snimek_09_maly.bmp"), 80, 60, 0);
+      TMerovac& w = openWindow();
+      chooseFolder(w, pictures);
+      const std::string expected = c.act(w, pictures);
+      QCOMPARE(w.verdictText().toStdString(), expected);
+      QCOMPARE(w.verdictText(), w.findChild<QLabel*>("verdict")->toolTip());
+      QStringList highlighted;
+      QTableWidget* table = w.resultsWindow->table;
+      for (int row = 0; row < table->rowCount(); ++row)
+        if (table->selectionModel()->isRowSelected(row, {})) highlighted << table->item(row, 1)->text();
+      QVERIFY2(highlighted == (*c.highlighted ? QStringList{c.highlighted} : QStringList()),
+               qPrintable(QString(c.name) + ": " + highlighted.join(", ")));
+    }
+  }
+
   // The status line shows a verdict only beside the picture it belongs to: each sequence
   // starts with a.bmp measured step by step.
   void theVerdictBelongsToItsPicture() {
@@ -1202,6 +1305,121 @@ class GuiTest : public QObject {
     }
   }
 
+  // On a laptop's 1366 x 768 and a 1920 x 1080 screen (device pixels, at the platform's scale)
+  // the picture keeps a third of the window, the results' columns fit their content, and
+  // after "Dokonči (MNČ)" the measured lines are in view, the picture at its natural size.
+  // The screenshots are kept with the build's artefacts.
+  void theWindowFitsLabScreens() {
+    const std::string pictures = folder("lab_screens");
+    writeFibre(path(pictures, "a_large.bmp"), 1600, 1200);
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    w.setWindowState(Qt::WindowNoState);
+    for (const QSize device : {QSize(1366, 768), QSize(1920, 1080)}) {
+      const QSize size = (QSizeF(device) / w.devicePixelRatio()).toSize();
+      w.resize(size);
+      QTRY_COMPARE(w.size(), size);
+      clickEntry(w, 0);
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      const QWidget* viewport = w.ScrollBox1->viewport();
+      QVERIFY2(viewport->width() >= size.width() / 3, qPrintable(QString::number(viewport->width())));
+      QCOMPARE(w.Image1->size(), QSize(1600, 1200));
+      const merovac::WidthSegment& segment = w.pipeline().lastMeasurement().segment;
+      const QPoint middle(int((segment.x0 + segment.x1) / 2), int((segment.y0 + segment.y1) / 2));
+      const QRect inView(w.ScrollBox1->horizontalScrollBar()->value(), w.ScrollBox1->verticalScrollBar()->value(),
+                         viewport->width(), viewport->height());
+      QVERIFY2(inView.contains(middle), qPrintable(QString("%1,%2 outside %3,%4 %5x%6")
+                                                       .arg(middle.x()).arg(middle.y()).arg(inView.x())
+                                                       .arg(inView.y()).arg(inView.width()).arg(inView.height())));
+      QTableWidget* table = w.resultsWindow->table;
+      for (int column = 0; column < table->columnCount(); ++column)
+        QVERIFY(table->columnWidth(column) >= table->horizontalHeader()->sectionSizeHint(column) ||
+                table->columnWidth(column) == 320);
+      saveArtefact(w, qPrintable(QString("lab_%1x%2").arg(device.width()).arg(device.height())));
+    }
+  }
+
+  // The results window closes and opens again from the menu; its width and whether it is
+  // shown are kept for the next start.
+  void theResultsWindowClosesAndKeepsItsSize() {
+    TMerovac& w = openWindow();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1200, 700);
+    QTRY_COMPARE(w.size(), QSize(1200, 700));
+    QAction* toggle = w.findChild<QAction*>("showResults");
+    QVERIFY(toggle && w.menuBar()->actions().size() == 3);
+    QVERIFY(w.resultsWindow->features() & QDockWidget::DockWidgetClosable);
+    toggle->trigger();
+    QVERIFY(w.resultsWindow->isHidden());
+    toggle->trigger();
+    QVERIFY(!w.resultsWindow->isHidden());
+    w.resizeDocks({w.resultsWindow}, {420}, Qt::Horizontal);
+    QTRY_COMPARE(w.resultsWindow->width(), 420);
+    window_.reset();
+    QCOMPARE(writtenSettings().resultsWidth, 420);
+    QCOMPARE(writtenSettings().resultsShown, true);
+    TMerovac& again = openWindow();
+    again.setWindowState(Qt::WindowNoState);
+    again.resize(1200, 700);
+    QTRY_COMPARE(again.resultsWindow->width(), 420);
+    again.findChild<QAction*>("showResults")->trigger();
+    window_.reset();
+    QCOMPARE(writtenSettings().resultsShown, false);
+    QVERIFY(openWindow().resultsWindow->isHidden());
+  }
+
+  // The menu bar holds the saving commands, the results window and "O programu"; the panel's
+  // controls keep their order (everyTabStopShowsAndEnterPressesTheButton).
+  void theMenuBarHoldsTheCommands() {
+    TMerovac& w = openWindow();
+    QStringList texts;
+    for (QAction* menu : w.menuBar()->actions()) {
+      texts << menu->text();
+      for (QAction* item : menu->menu()->actions())
+        if (!item->isSeparator()) texts << item->text();
+    }
+    QCOMPARE(texts, QStringList({"&Soubor", "Vybrat složku…", "Uložit výsledky (CSV)…", "Uložit výsledky (Excel)…",
+                                 "Uložit zprávu (HTML)…", "Otevřít zprávu v prohlížeči", "Uložit obrázek…", "Konec",
+                                 "&Zobrazit", "Výsledky", "&Nápověda", "O programu…"}));
+    for (QAction* action : w.resultActions) QVERIFY(!action->isEnabled());
+    const std::string pictures = folder("menu_bar");
+    writeFibre(path(pictures, "a.bmp"));
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    const std::string saved = folder("menu_bar_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    QVERIFY(w.resultActions[0]->isEnabled());
+    w.resultActions[0]->trigger();
+    QVERIFY(fs::exists(path(saved, "vysledky.csv")));
+  }
+
+  // The program's own messages as the window shows them; those it has always shown as they
+  // are, and texts it does not know, pass unchanged.
+  void messagesAreShownInCzech() {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Damaged BMP file: pixel data truncated", "Poškozený soubor BMP: data pixelů jsou zkrácená"},
+        {"Damaged PNG file: IDAT: CRC error", "Poškozený soubor PNG: IDAT: CRC error"},
+        {"Damaged TIFF file: strip too short", "Poškozený soubor TIFF: pruh dat je příliš krátký"},
+        {"BMP picture too large", "Obrázek BMP je příliš velký"},
+        {"Unsupported BMP bit depth: 7", "Nepodporovaná barevná hloubka BMP: 7"},
+        {"Division by zero", "Dělení nulou"},
+        {"Unable to write file \"C:\\1\\a.csv\": disk full", "Soubor \"C:\\1\\a.csv\" se nepodařilo zapsat: disk full"},
+        {"Unable to write the workbook: file error", "Sešit Excelu se nepodařilo zapsat: file error"},
+        {"TIFF is not available", "Formát TIFF není k dispozici"},
+        {"Wrong image format", "Wrong image format"},
+        {"Unable to open file \"/a.bmp\"", "Unable to open file \"/a.bmp\""},
+        {"Unknown picture extension", "Unknown picture extension"},
+        {"Unable to create file \"/a.png\"", "Unable to create file \"/a.png\""},
+        {"Výsledek přdchozího kroku neexistuje", "Výsledek přdchozího kroku neexistuje"},
+    };
+    for (const auto& [english, czech] : cases) QCOMPARE(czechMessage(english), czech);
+  }
+
   // Tab keeps the form's order; every stop shows the focus and lies in view; Enter and
   // keypad Enter press the focused button.
   void everyTabStopShowsAndEnterPressesTheButton() {
@@ -1286,6 +1504,38 @@ class GuiTest : public QObject {
     }
     QCOMPARE(fileImage(path(saved, "vlakno.png")), shown(w));
     QVERIFY(w.reportedErrors().empty());
+  }
+
+  // The results' dialogs open in the folder saved to last, else the pictures' folder, but
+  // never in the program's own: there the user's documents. The picture's dialog opens in the
+  // documents always.
+  void saveDialogsStartWhereTheUserCanWrite() {
+    const std::string pictures = folder("save_start");
+    writeFibre(path(pictures, "a.bmp"));
+    TMerovac& w = activeWindow();
+    chooseFolder(w, pictures);
+    QCOMPARE(w.resultsSaveFolder(), pictures);
+    chooseFolder(w, programPath(QCoreApplication::applicationDirPath()));
+    QCOMPARE(w.resultsSaveFolder(), documentsFolder());
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    const std::string saved = folder("save_start_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    w.saveBatchCsv();
+    QCOMPARE(w.resultsSaveFolder(), saved);
+
+    QString opened;
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+      opened = d.directory().absolutePath();
+      d.reject();
+    });
+    QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
+    QCOMPARE(QDir::toNativeSeparators(opened).toStdString(), documentsFolder());
+    QVERIFY(!insideInstallation(documentsFolder()));
   }
 
   // One row per measurement: a batch run's entries replace the rows, a single measurement
