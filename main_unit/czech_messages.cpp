@@ -2,8 +2,12 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "chain/measurement.hpp"
+#include "quality/fit_quality.hpp"
 
 namespace {
 
@@ -110,4 +114,22 @@ std::string czechMessage(const std::string& message) {
     return czech.toStdString();
   }
   return message;
+}
+
+std::string withoutColumnNames(const std::string& sentence) {
+  std::vector<std::string_view> names;
+  for (const merovac::QualityFigure& figure : merovac::qualityFigures({})) names.push_back(figure.name);
+  for (const merovac::TrustFigure& figure : merovac::trustFigures({})) names.push_back(figure.name);
+  std::string text = sentence;
+  const auto replaceAll = [&text](const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  };
+  for (const std::string_view name : names) {
+    const std::string n(name);
+    replaceAll(" (" + n + ")", "");
+    replaceAll(", " + n + ")", ")");
+    replaceAll("(" + n + ", ", "(");
+  }
+  return text;
 }

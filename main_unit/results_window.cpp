@@ -4,7 +4,7 @@
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -111,10 +111,11 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
   scaleBox->setSpecialValueText("není");
   scaleBox->setToolTip("Velikost pixelu v mikrometrech (0 = není); šířky v µm se počítají z ní");
   scaleLabel->setBuddy(scaleBox);
-  auto* scaleRow = new QHBoxLayout;
-  scaleRow->addWidget(scaleLabel);
-  scaleRow->addWidget(scaleBox, 1);
-  layout->addLayout(scaleRow, 1, 0);
+  // The label above its box, so that the two do not widen the dock.
+  auto* scaleRows = new QVBoxLayout;
+  scaleRows->addWidget(scaleLabel);
+  scaleRows->addWidget(scaleBox);
+  layout->addLayout(scaleRows, 1, 0);
 
   const auto button = [&](const char* name, const char* text, const char* tip, int row, int column) {
     auto* made = new QPushButton(QString::fromUtf8(text), content);
@@ -239,7 +240,7 @@ void ResultsWindow::setRow(const merovac::FileReport& report, int row) {
   std::string reason = czechMessage(merovac::reasonsText(report));
   if (report.status == merovac::FileStatus::Measured &&
       merovac::verdictOf(report.measurement) != merovac::Verdict::Ok)
-    reason = merovac::qualityExplanation(report.measurement, decimal_.toStdString());
+    reason = withoutColumnNames(merovac::qualityExplanation(report.measurement, decimal_.toStdString()));
   auto* reasonCell = new QTableWidgetItem(QString::fromStdString(reason));
   reasonCell->setToolTip(reasonCell->text());
   table->setItem(at, ReasonColumn, reasonCell);

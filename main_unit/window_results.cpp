@@ -40,7 +40,7 @@ std::vector<merovac::FileReport> withScale(std::vector<merovac::FileReport> repo
 // A row's line: its width with the verdict and advice, or why it has none.
 std::string rowStatus(const merovac::FileReport& report, const std::string& decimal) {
   if (report.status == merovac::FileStatus::Measured)
-    return merovac::widthStatusLine(report.measurement, report.advice, decimal);
+    return withoutColumnNames(merovac::widthStatusLine(report.measurement, report.advice, decimal));
   return czechMessage(merovac::reasonsText(report));
 }
 

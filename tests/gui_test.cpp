@@ -689,7 +689,7 @@ class GuiTest : public QObject {
     QVERIFY(countColour(result, qRgb(255, 0, 0)) >= 600);
     // The status line shows the width with its uncertainty and verdict, and the figures.
     QCOMPARE(w.verdictText().toStdString(),
-             merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
+             withoutColumnNames(merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal)));
     QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Ok);
 
     // An error inside a step is reported and ends only that step; the view still shows the
@@ -1063,7 +1063,7 @@ class GuiTest : public QObject {
       const merovac::MeasurementResults::Row* row = nullptr;
       for (const auto& kept : w.results().rows())
         if (fileNameOf(kept.report.path) == file) row = &kept;
-      return row ? merovac::widthStatusLine(row->report.measurement, row->report.advice, decimal) : std::string("?");
+      return row ? withoutColumnNames(merovac::widthStatusLine(row->report.measurement, row->report.advice, decimal)) : std::string("?");
     };
     const auto chooseRow = [](TMerovac& w, const char* file) {
       QTableWidget* table = w.resultsWindow->table;
@@ -1207,11 +1207,11 @@ class GuiTest : public QObject {
       clickEntry(w, 0);
       steps(w, {&TMerovac::Btn_LPFilter});
       steps(w, afterLowPass1);
-      const std::string own = merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
+      const std::string own = withoutColumnNames(merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
       QCOMPARE(w.verdictText().toStdString(), own);
       c.then(w, pictures);
       const std::string namesA = "Výsledek patří k obrázku a.bmp – " +
-                                 merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
+                                 withoutColumnNames(merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
       const std::string expected =
           c.expect == Expect::Nothing ? std::string()
           : c.expect == Expect::Own   ? own
@@ -1418,6 +1418,17 @@ class GuiTest : public QObject {
         {"Výsledek přdchozího kroku neexistuje", "Výsledek přdchozího kroku neexistuje"},
     };
     for (const auto& [english, czech] : cases) QCOMPARE(czechMessage(english), czech);
+    // The quality code's sentences without the columns' names they cite.
+    const std::pair<std::string, std::string> sentences[] = {
+        {"o 0,00 px jinak než přímky (edge_width_px): šířka je spolehlivá", "o 0,00 px jinak než přímky: šířka je spolehlivá"},
+        {"nejisté (±0,20 px, rozptyl podél vlákna 0,10 px, edge_width_sd_px); okraje", "nejisté (±0,20 px, rozptyl podél vlákna 0,10 px); okraje"},
+        {"přímky (edge_width_px, povoleno 0,50 px)", "přímky (povoleno 0,50 px)"},
+        {"jen v 40,0 % úseků (edge_found_share)", "jen v 40,0 % úseků"},
+        {"(3,0°, angle_deg)", "(3,0°)"},
+        {"šířky snímku (upper_span); zkuste", "šířky snímku; zkuste"},
+        {"úroveň 0,20, plateau_min)", "úroveň 0,20)"},
+    };
+    for (const auto& [cited, plain] : sentences) QCOMPARE(withoutColumnNames(cited), plain);
   }
 
   // Tab keeps the form's order; every stop shows the focus and lies in view; Enter and
