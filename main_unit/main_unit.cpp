@@ -180,7 +180,7 @@ void TMerovac::FormDestroy() {
   merovac::Settings settings{FSpEd_LPF1->value(), FSpEd_LPF2->value(), SpEd_Prah->value(),
                              FileListBox1->directory(), resultsWindow->scale()};
   // A window never shown has no width of its results to keep.
-  if (isVisible() || resultsWindow->width() > 0) {
+  if (windowHandle() != nullptr) {
     settings.resultsShown = !resultsWindow->isHidden();
     if (!resultsWindow->isHidden() && !resultsWindow->isFloating()) settings.resultsWidth = resultsWindow->width();
   }

@@ -1341,6 +1341,21 @@ class GuiTest : public QObject {
     }
   }
 
+  // The lime label over the picture stands on a dark backdrop, readable over a green picture.
+  void theLabelIsReadableOverAGreenPicture() {
+    const std::string pictures = folder("green_label");
+    writeFlat(path(pictures, "green.bmp"), 300, 200, qRgb(0, 255, 0));
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    const QImage over = w.Label1->parentWidget()->grab(w.Label1->geometry()).toImage();
+    QVERIFY(qGreen(over.pixel(1, 1)) < 100);
+    int lime = 0;
+    for (int y = 0; y < over.height(); ++y)
+      for (int x = 0; x < over.width(); ++x) lime += qGreen(over.pixel(x, y)) > 200 && qRed(over.pixel(x, y)) < 100;
+    QVERIFY(lime > 20);
+  }
+
   // The results window closes and opens again from the menu; its width and whether it is
   // shown are kept for the next start.
   void theResultsWindowClosesAndKeepsItsSize() {
