@@ -250,8 +250,9 @@ void ResultsWindow::setRow(const merovac::FileReport& report, int row) {
   table->setItem(at, AdviceColumn, advice);
   fillMicrometres(at);
   table->setSortingEnabled(true);
-  // Every column as wide as its content; the long texts (reason, advice) keep a readable
-  // width and show in full in their tooltips.
+}
+
+void ResultsWindow::fitColumns() {
   table->resizeColumnsToContents();
   for (int column : {ReasonColumn, AdviceColumn})
     table->setColumnWidth(column, std::min(table->columnWidth(column), 320));

@@ -28,6 +28,9 @@ class ResultsWindow : public QDockWidget {
   // Selects the table row of report `row` (-1: no row) without choosing it, so that the
   // row highlighted is that of the picture shown; a click on it then chooses it.
   void highlightReport(int row);
+  // Every column as wide as its content; the long texts (reason, advice) keep a readable
+  // width and show in full in their tooltips. Once after a batch run's rows, not per row.
+  void fitColumns();
   // The widths in micrometres follow the scale; none leaves that column empty.
   void setScale(std::optional<double> scale);
   // The scale the user set in the box, none while it shows "není".

@@ -22,9 +22,13 @@ void TMerovac::Btn_DavkaClick() {
   stopRequested_ = false;
   batchStarted_ = false;
   setWorkEnabled(false);
+  // Also when an error ends the run: the controls on again, the rows' columns fitted.
   struct Restore {
     TMerovac& window;
-    ~Restore() { window.setWorkEnabled(true); }
+    ~Restore() {
+      window.setWorkEnabled(true);
+      window.resultsWindow->fitColumns();
+    }
   } restore{*this};
   pipeline_.batch();
   // Nothing selected: no run, and the last run's results stay.

@@ -64,6 +64,7 @@ void TMerovac::addResult(merovac::FileReport report) {
   const std::size_t row = results_.keep(std::move(report), parameters, std::move(marks));
   if (measured) resultRow_ = row;
   resultsWindow->setRow(results_.rows()[row].report, int(row));
+  if (!batchRunning()) resultsWindow->fitColumns();
   updateResultActions();
 }
 
