@@ -45,7 +45,7 @@ FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& deci
   rig_->ui.lpf1 = parameters.lpf1;
   rig_->ui.lpf2 = parameters.lpf2;
   rig_->ui.prah = parameters.prah;
-  advice_.useReader(&rig_->reader);
+  results_.useReader(&rig_->reader);
 }
 
 FileMeasurer::~FileMeasurer() = default;
@@ -80,12 +80,7 @@ FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged
 
   std::optional<std::string> error;
   std::vector<std::string> lines = log_ == LogMode::Batch ? runBatch(error) : runSteps(error);
-  // A refusal's reasons are worded as the batch log words them.
-  const bool refused = !error && rig_->pipeline.state().StepFailed;
-  FileReport report =
-      refused && log_ == LogMode::Full
-          ? reportOfFile(path, rig_->pipeline, runBatch(error), error, thumbnails_)
-          : reportOfFile(path, rig_->pipeline, lines, error, thumbnails_);
+  FileReport report = reportOfFile(path, rig_->pipeline, error, thumbnails_);
   report.lines = std::move(lines);
   report.bin = rig_->reader.bin();
   if (!error) report.exifOrientation = rig_->reader.lastFacts().exifOrientation;
@@ -98,10 +93,7 @@ FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged
     report.scale = PixelScale{*settingsScale_, ScaleSource::Settings};
   if (!scale_ && !error && !stated.refused.empty())
     report.warnings.push_back(stated.refused + " gives no usable scale (above 0, at most 1000000 µm/px): not taken");
-  const bool suspect = report.status == FileStatus::Measured && verdictOf(report.measurement) != Verdict::Ok;
-  if (suspect || report.status == FileStatus::Refused)
-    report.advice = advice_.find(rig_->ui.folder, utf8FromPath(file.filename()), rig_->ui.lpf1,
-                                 rig_->ui.lpf2, rig_->ui.prah);
+  results_.advise(report, {rig_->ui.lpf1, rig_->ui.lpf2, rig_->ui.prah});
   return report;
 }
 

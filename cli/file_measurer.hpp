@@ -10,6 +10,7 @@
 #include "picture_files/picture_file.hpp"
 #include "quality/advice.hpp"
 #include "report/file_report.hpp"
+#include "report/measurement_results.hpp"
 
 namespace merovac::cli {
 
@@ -55,7 +56,7 @@ class FileMeasurer {
   std::vector<std::string> runSteps(std::optional<std::string>& error);
 
   std::unique_ptr<Rig> rig_;
-  AdviceFinder advice_;
+  MeasurementResults results_;  // advises the reports; the caller keeps them
   LogMode log_;
   bool thumbnails_;
   std::optional<double> scale_;

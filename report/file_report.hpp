@@ -24,7 +24,7 @@ const char* statusName(FileStatus status);
 struct FileReport {
   std::string path;  // as the run was given it
   FileStatus status = FileStatus::Failed;
-  // Why no width: the refusal lines of the batch log, or the Error's message.
+  // Why no width: the refusals' log lines, or the Error's message.
   std::vector<std::string> reasons;
   Measurement measurement;         // the fit, the width and its quality, when Measured
   // For a suspect or refused picture, the first setting that measures it well, when asked for.
@@ -52,12 +52,10 @@ std::optional<double> chainPixelScale(const FileReport& report);
 std::string reasonsText(const FileReport& report);
 
 // The report of a file whose steps have just run in `pipeline`: Failed with `error` when an
-// Error ended them; else Refused, with the lines of `batchBlock` (the file's block of the
-// batch log, its name line first) as the reasons, when the chain refused the picture; else
-// Measured with the pipeline's measurement and, when `withThumbnail`, the result view's
-// thumbnail. `lines` is left empty.
+// Error ended them; else Refused, with the log lines of the pipeline's refusals as the
+// reasons, when the chain refused the picture; else Measured with the pipeline's measurement
+// and, when `withThumbnail`, the result view's thumbnail. `lines` is left empty.
 FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
-                        const std::vector<std::string>& batchBlock,
                         const std::optional<std::string>& error, bool withThumbnail);
 
 // Error when `path` names the file of one of the reports (by any name or link to it), so

@@ -478,7 +478,7 @@ TEST(CliCsv, EachRowCarriesItsParametersAndTheVersion) {
   pipeline.lowPassFilter2();
   pipeline.thresholdAndIdentify();
   pipeline.edgeLinesAndWidth();
-  const FileReport report = reportOfFile(fibre, pipeline, {}, std::nullopt, false);
+  const FileReport report = reportOfFile(fibre, pipeline, std::nullopt, false);
   EXPECT_EQ(report.parameters.lpf1, 3.0);
   EXPECT_EQ(report.parameters.lpf2, 2.0);
   EXPECT_EQ(report.parameters.prah, 35);

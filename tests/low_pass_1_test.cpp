@@ -195,6 +195,10 @@ TEST_P(SizeRefusal, LogsEachFailedCheckAndKeepsStageZero) {
   expected.insert(expected.end(), r.messages.begin(), r.messages.end());
   EXPECT_EQ(rig.ui.lines, expected);
   EXPECT_TRUE(state.StepFailed);
+  // The refusals, as the reports take them, are the log's lines.
+  std::vector<std::string> refused;
+  for (const auto refusal : rig.pipeline.refusals()) refused.push_back(refusalLine(refusal));
+  EXPECT_EQ(refused, r.messages);
   EXPECT_EQ(rig.ui.itemIndex(), -1);
   EXPECT_EQ(rig.ui.scrolls, scrolls + 1);
   EXPECT_EQ(state.File_LPF1, dir.file("good.bmp"));

@@ -65,6 +65,7 @@ void Pipeline::batch() {
   const auto fileFailed = [this](int index, const std::string& message) {
     log(message);
     state_.StepFailed = true;
+    refusals_.clear();
     frontEnd_.batchError(index, message);
   };
   const int count = frontEnd_.fileCount();

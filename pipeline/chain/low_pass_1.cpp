@@ -38,22 +38,24 @@ void Pipeline::lowPassFilter1() {
       picture_.loadFromFile(state_.CurrentFile, takeGreen, frontEnd_.showsPicture());
   load.reset();
   state_.StepFailed = false;
+  refusals_.clear();
 
   // The size the file declares: a picture too large to be decoded is refused all the same.
   const int W = int(std::min<std::int64_t>(declared.width, INT_MAX));
   const int H = int(std::min<std::int64_t>(declared.height, INT_MAX));
-  const auto refuse = [this](const char* message) {
+  const auto refuse = [this](Refusal refusal) {
     if (!state_.StepFailed && !state_.BatchMode) {
       log("----------");
       log(state_.CurrentFile);
     }
-    log(message);
+    log(refusalLine(refusal));
     state_.StepFailed = true;
+    refusals_.push_back(refusal);
   };
-  if (W > 1600) refuse("Příliš velká šířka!");
-  if (H > 1600) refuse("Příliš velká výška!");
-  if (W < 100) refuse("Příliš malá šířka!");
-  if (H < 100) refuse("Příliš malá výška!");
+  if (W > 1600) refuse(Refusal::TooWide);
+  if (H > 1600) refuse(Refusal::TooTall);
+  if (W < 100) refuse(Refusal::TooNarrow);
+  if (H < 100) refuse(Refusal::TooLow);
   if (state_.StepFailed) {
     frontEnd_.setItemIndex(-1);
     frontEnd_.scrollLog();

@@ -11,12 +11,14 @@ void Picture::setWidth(int width) { resize(width, height_); }
 void Picture::setHeight(int height) { resize(width_, height); }
 
 void Picture::clear() {
+  ++changes_;
   width_ = 0;
   height_ = 0;
   pixels_.clear();
 }
 
 void Picture::resize(int width, int height) {
+  ++changes_;
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
@@ -33,6 +35,7 @@ void Picture::resize(int width, int height) {
 }
 
 void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
+  ++changes_;
   pixels_ = std::move(pixels);
   width_ = width;
   height_ = height;

@@ -24,6 +24,10 @@ class Picture {
   void setHeight(int height);
   // Empty, 0 x 0 pixels.
   void clear();
+  // Counts the calls that set the picture's size or replace its pixels (the setters, clear,
+  // assign, loadFromFile once the file is open), so that a front end can tell whether the
+  // picture is still the one it last drew or loaded; writes through buffer() are not counted.
+  std::uint64_t changes() const { return changes_; }
 
   // Loads a BMP file. The file is opened first ("Unable to open file" when it cannot be),
   // then the picture is emptied, then the content decoded: a file of 0 bytes leaves the
@@ -67,6 +71,7 @@ class Picture {
   std::string loadedPath_;
   std::int64_t maxDecodedSide_ = MaxPictureSide;
   PictureReader* reader_ = nullptr;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace merovac

@@ -6,6 +6,8 @@ namespace merovac {
 namespace {
 
 constexpr char scaleKey[] = "meritko_um_px";
+constexpr char resultsWidthKey[] = "vysledky_sirka";
+constexpr char resultsShownKey[] = "vysledky_zobrazeny";
 
 // The stored text of `key` read by `parse`, or nullopt when it is missing, empty or refused;
 // a refused text that is not empty is noted in `refused`.
@@ -37,6 +39,17 @@ Settings readSettings(const IniFile& ini, const NumberSeparators& separators,
     return value;
   };
   settings.scale = parseStored(ini, scaleKey, scale, refused);
+  const auto width = [](std::string_view text) -> std::optional<int> {
+    const std::optional<int> value = parseInteger(text);
+    if (!value || *value < 0 || *value > 100000) return std::nullopt;
+    return value;
+  };
+  settings.resultsWidth = parseStored(ini, resultsWidthKey, width, refused);
+  const auto shown = [](std::string_view text) -> std::optional<bool> {
+    if (text == "0" || text == "1") return text == "1";
+    return std::nullopt;
+  };
+  settings.resultsShown = parseStored(ini, resultsShownKey, shown, refused);
   return settings;
 }
 
@@ -51,6 +64,9 @@ void writeSettings(IniFile& ini, const Settings& settings, const NumberSeparator
     ini.writeString(settingsSection, scaleKey, formatGeneral15(*settings.scale, separators));
   else if (ini.readString(settingsSection, scaleKey))
     ini.writeString(settingsSection, scaleKey, "");
+  if (settings.resultsWidth)
+    ini.writeString(settingsSection, resultsWidthKey, std::to_string(*settings.resultsWidth));
+  if (settings.resultsShown) ini.writeString(settingsSection, resultsShownKey, *settings.resultsShown ? "1" : "0");
 }
 
 double clampParameter(double value) {

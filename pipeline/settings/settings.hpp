@@ -25,6 +25,10 @@ struct Settings {
   // file written from scratch holds the key only once a scale was set.
   // ({}: an initializer list may leave it out without a warning.)
   std::optional<double> scale{};
+  // The window's results: their width in pixels (vysledky_sirka) and whether they are shown
+  // (vysledky_zobrazeny, 1 or 0); none until the window has closed once.
+  std::optional<int> resultsWidth{};
+  std::optional<bool> resultsShown{};
 };
 
 // A key that is missing, empty or not readable as its type keeps its default; the keys
@@ -37,7 +41,7 @@ Settings readSettings(const IniFile& ini, const NumberSeparators& separators,
 // 15-digit format, prah as a plain integer, Dir as it is, without quotes. A folder whose
 // name holds a line break is not written: the file keeps the folder it had, if any. Then
 // meritko_um_px as the fractions are, when there is a scale, or empty (no scale) when the
-// file holds the key already.
+// file holds the key already; then the results' keys, where there are values.
 void writeSettings(IniFile& ini, const Settings& settings, const NumberSeparators& separators);
 
 // The limits of the parameter controls (0.01..999) and of the threshold control (0..255).
