@@ -293,7 +293,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
   measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
-                 {options.scale, options.bin, settingsScale}, workers,
+                 {options.scale, options.bin, settingsScale, options.scaleY, options.bits}, workers,
                  [&](std::size_t index, Outcome& outcome) { output.add(index, outcome); });
   const int status = output.finish(parameters, separator);
   return status == 0 && !plan.listingErrors.empty() ? 1 : status;

@@ -27,7 +27,7 @@ struct FileMeasurer::Rig {
 
   // Only pictures the chain can take are decoded: larger ones are refused from their header.
   // No one sees the view picture: what is saved is drawn on its own.
-  Rig(const std::string& decimalSeparator, int bin) : reader(bin), pipeline(ui, decimalSeparator) {
+  Rig(const std::string& decimalSeparator, int bin, int bits) : reader(bin, bits), pipeline(ui, decimalSeparator) {
     ui.pictureShown = false;
     ui.attach(pipeline);
     pipeline.picture().limitDecodedSide(PlaneSize - 1);
@@ -37,10 +37,11 @@ struct FileMeasurer::Rig {
 
 FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& decimalSeparator,
                            LogMode log, bool thumbnails, PictureIntake intake)
-    : rig_(std::make_unique<Rig>(decimalSeparator, intake.bin)),
+    : rig_(std::make_unique<Rig>(decimalSeparator, intake.bin, intake.bits)),
       log_(log),
       thumbnails_(thumbnails),
       scale_(intake.scale),
+      scaleY_(intake.scaleY),
       settingsScale_(intake.settingsScale) {
   rig_->ui.lpf1 = parameters.lpf1;
   rig_->ui.lpf2 = parameters.lpf2;
@@ -86,7 +87,7 @@ FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged
   if (!error) report.exifOrientation = rig_->reader.lastFacts().exifOrientation;
   const StatedScale& stated = rig_->reader.lastFacts().scale;
   if (scale_)
-    report.scale = PixelScale{*scale_, ScaleSource::Option};
+    report.scale = pixelScale(*scale_, scaleY_.value_or(*scale_), ScaleSource::Option);
   else if (!error && stated.scale)
     report.scale = stated.scale;
   else if (!error && settingsScale_)

@@ -20,6 +20,8 @@ struct PictureIntake {
   std::optional<double> scale;
   int bin = 1;
   std::optional<double> settingsScale{};
+  std::optional<double> scaleY{};  // a pixel's height where --scale gives it apart
+  int bits = 0;                    // --bits; 0 for each file's own
 };
 
 // A pipeline of its own behind a headless front end; measures one file at a time, the
@@ -60,6 +62,7 @@ class FileMeasurer {
   LogMode log_;
   bool thumbnails_;
   std::optional<double> scale_;
+  std::optional<double> scaleY_;
   std::optional<double> settingsScale_;
 };
 

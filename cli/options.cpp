@@ -16,7 +16,7 @@ namespace merovac::cli {
 const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] "
-    "[--files-from FILE|- [--null]] [--scale UM_PER_PX] [--bin 2|3|4] [--overlay DIR] "
+    "[--files-from FILE|- [--null]] [--scale UM_PER_PX[,UM_Y]] [--bits N] [--bin 2|3|4] [--overlay DIR] "
     "[--roi DIR] [--report FILE|-] [--xlsx FILE|-] [--summary] [--jobs N] [--quiet] FILE|DIR...";
 
 const char helpText[] =
@@ -32,9 +32,16 @@ const char helpText[] =
     "BMP, TIFF, PNG and JPEG content can be measured (8 or 16 bits,\n"
     "grey, colour or palette), told apart by the content: the chain takes each pixel's\n"
     "green (a grey picture's grey), a 16-bit value v as the nearest integer to\n"
-    "v * 255 / (2^n - 1), n the bits of the picture's largest value (at least 8; 12 for a\n"
-    "12-bit camera). On Windows the program expands the wildcards * and ? in FILE itself,\n"
-    "and reads BMP content only.\n"
+    "v * 255 / (2^n - 1), values above 2^n - 1 as 255, n the bits of the picture's\n"
+    "samples: --bits N where given; else the bits the file states (TIFF SMaxSampleValue or\n"
+    "MaxSampleValue, OME SignificantBits, PNG sBIT; not all 16, which writers store\n"
+    "whatever the camera; not ImageJ's min= and max=, a display range); else the bits of\n"
+    "the 99.99th percentile of its values, so that a hot pixel or a burnt-in scale bar does\n"
+    "not decide it (at least 8; 12 for a 12-bit camera). A TIFF of 32-bit floating-point\n"
+    "samples has its page's smallest value as 0 and its largest as 255, each value the\n"
+    "nearest level between; a page holding NaN or infinite values is not measured, and\n"
+    "the message says how many. On Windows the program expands the wildcards * and ? in\n"
+    "FILE itself, and reads BMP content only.\n"
     "\n"
     "Parameters (defaults 1, 1 and 42; a settings file replaces the defaults, an option\n"
     "replaces both):\n"
@@ -84,18 +91,27 @@ const char helpText[] =
     "                         mark), for parts of a run that are joined later\n"
     "                         (docs/cluster.md)\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
-    "                         the CSV, the summary and the report. Without it each picture\n"
-    "                         has the scale its file states, if any: a TIFF's OME-XML\n"
-    "                         PhysicalSizeX, its ImageJ description's unit with its X\n"
-    "                         resolution, or its resolution tags (cm or inch, not 72 or\n"
-    "                         96 dpi); a BMP's pixels per metre (both ways equal, not\n"
-    "                         2835 or 3780). A file's scale outside --scale's limits is\n"
+    "                         the CSV, the summary and the report; --scale SX,SY gives a\n"
+    "                         pixel's width and height apart, for pixels that are not\n"
+    "                         square (written with points, 0.2,0.3; \"0,5\" is one size,\n"
+    "                         0.5). Without it each picture has the scale its file states,\n"
+    "                         if any: a TIFF's OME-XML PhysicalSizeX and PhysicalSizeY (of\n"
+    "                         the series the page belongs to), its ImageJ description's\n"
+    "                         unit with its X and Y resolution (for every plane of a stack),\n"
+    "                         or its resolution tags (cm or inch, not 72 or 96 dpi); a\n"
+    "                         BMP's pixels per metre (not 2835 or 3780). Where a pixel's\n"
+    "                         width and height differ, width_um is the distance between the\n"
+    "                         two fitted lines in micrometres, scale_um_per_px the width\n"
+    "                         and scale_y_um_per_px the height (the CSV's column after\n"
+    "                         exif_orientation). A file's scale outside --scale's limits is\n"
     "                         not taken, and a warning names the file and the field.\n"
     "                         Without either, the scale of --settings (meritko_um_px).\n"
     "                         So: --scale over the file's own, the file's over the\n"
     "                         settings file's. The summary and the report warn when the\n"
     "                         measured pictures' scales differ, and give micrometres only\n"
     "                         when they are one\n"
+    "  --bits N               the bits of 16-bit pictures' samples, 8 to 16, in place of\n"
+    "                         what the file states or the percentile (see above)\n"
     "  --bin K                average each K x K block of pixels (K 2, 3 or 4) before the\n"
     "                         chain, so that frames up to K * 1600 pixels can be measured:\n"
     "                         each byte the nearest integer to the block's mean, halves to\n"
@@ -319,7 +335,21 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--null") {
       options.nullSeparated = flag();
     } else if (name == "--scale") {
-      options.scale = parseScale(name, value(), locale);
+      const std::string text = value();
+      // A point and a comma cannot make one number: they are a width and a height.
+      const std::size_t comma = text.find(',');
+      if (comma != std::string::npos && text.find('.') != std::string::npos) {
+        options.scale = parseScale(name, text.substr(0, comma), locale);
+        options.scaleY = parseScale(name, text.substr(comma + 1), locale);
+      } else {
+        options.scale = parseScale(name, text, locale);
+        options.scaleY.reset();
+      }
+    } else if (name == "--bits") {
+      const std::string text = value();
+      const std::optional<int> bits = parseInteger(text);
+      if (!bits || *bits < 8 || *bits > 16) throw UsageError("--bits: " + quoted(text) + " is not 8..16");
+      options.bits = *bits;
     } else if (name == "--bin") {
       const std::string text = value();
       if (text.size() != 1 || text[0] < '2' || text[0] > '0' + maxBin)

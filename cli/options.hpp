@@ -39,7 +39,9 @@ struct Options {
   // `nullSeparated`); "-" for standard input, at most once.
   std::vector<std::string> filesFrom;
   bool nullSeparated = false;
-  std::optional<double> scale;     // micrometres per pixel, > 0
+  std::optional<double> scale;     // micrometres per pixel (its width), > 0
+  std::optional<double> scaleY;    // a pixel's height where --scale gives it apart, > 0
+  int bits = 0;                    // the bits of 16-bit samples, 8..16; 0: each file's own
   int bin = 1;                     // 1 (none), 2, 3 or 4
   std::optional<std::string> overlayFolder;
   std::optional<std::string> roiFolder;

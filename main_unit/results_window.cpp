@@ -39,7 +39,7 @@ enum Column {
 };
 constexpr int reportRole = Qt::UserRole;  // on the picture's cell: the report's index
 constexpr int valueRole = Qt::UserRole + 1;  // on a number's cell: the number itself
-constexpr int fileScaleRole = Qt::UserRole + 2;  // on the micrometres' cell: the file's own scale
+constexpr int fileMicrometresRole = Qt::UserRole + 2;  // on the micrometres' cell: the width by the file's own scale
 
 // Sorts by the number behind the text; a cell without one comes first.
 class NumberItem : public QTableWidgetItem {
@@ -227,8 +227,8 @@ void ResultsWindow::setRow(const merovac::FileReport& report, int row) {
   numberCell(WidthPxColumn, measured ? std::optional<double>(report.measurement.width) : std::nullopt);
   numberCell(UncertaintyColumn, uncertainty ? std::optional<double>(uncertainty->expandedPx) : std::nullopt);
   numberCell(WidthUmColumn, std::nullopt);
-  if (const std::optional<double> own = merovac::chainPixelScale(report))
-    table->item(at, WidthUmColumn)->setData(fileScaleRole, *own);
+  if (const std::optional<double> own = merovac::widthMicrometres(report))
+    table->item(at, WidthUmColumn)->setData(fileMicrometresRole, *own);
   const ShownVerdict verdict = shownVerdict(report);
   auto* verdictCell = new QTableWidgetItem(QString::fromUtf8(verdict.text));
   verdictCell->setBackground(verdict.colour);
@@ -259,15 +259,15 @@ void ResultsWindow::fillMicrometres(int tableRow) {
   const QVariant px = table->item(tableRow, WidthPxColumn)->data(valueRole);
   QTableWidgetItem* um = table->item(tableRow, WidthUmColumn);
   // The scale set here overrides the file's own, as on the command line.
-  const QVariant fileScale = um->data(fileScaleRole);
-  if (!px.isValid() || (!scale_ && !fileScale.isValid())) {
+  const QVariant fileMicrometres = um->data(fileMicrometresRole);
+  if (!px.isValid() || (!scale_ && !fileMicrometres.isValid())) {
     um->setData(valueRole, QVariant());
     um->setText({});
     um->setToolTip({});
     return;
   }
   // As the CSV has it: the float width times the scale, in double.
-  const double micrometres = px.toDouble() * (scale_ ? *scale_ : fileScale.toDouble());
+  const double micrometres = scale_ ? px.toDouble() * *scale_ : fileMicrometres.toDouble();
   um->setToolTip(scale_ ? "Z měřítka nastaveného zde" : "Z měřítka uloženého v souboru snímku");
   um->setData(valueRole, micrometres);
   um->setText(number(micrometres));

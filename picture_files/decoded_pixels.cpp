@@ -16,15 +16,27 @@ void sizePicture(const char* format, std::int64_t width, std::int64_t height, De
   picture.pixels.assign(std::size_t(width) * std::size_t(height) * 3, 0);
 }
 
-SixteenBitScale::SixteenBitScale(std::uint16_t largest) {
-  int bits = 8;
-  while (bits < 16 && largest >> bits != 0) ++bits;
-  top_ = (std::uint64_t(1) << bits) - 1;
+std::uint16_t SampleHistogram::percentile9999() const {
+  // The rank in whole numbers: ceil(total * 0.9999).
+  const std::uint64_t rank = (total_ * 9999 + 9999) / 10000;
+  std::uint64_t seen = 0;
+  for (std::size_t v = 0; v < counts_.size(); ++v) {
+    seen += counts_[v];
+    if (seen >= rank && seen > 0) return std::uint16_t(v);
+  }
+  return 0;
 }
 
-void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPicture& picture) {
-  const SixteenBitScale scale(samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()));
-  for (std::size_t i = 0; i < samples.size(); ++i) picture.pixels[i] = scale(samples[i]);
+int bitsOf(std::uint64_t largest) {
+  int bits = 0;
+  while (bits < 64 && largest >> bits != 0) ++bits;
+  return bits;
+}
+
+int sixteenBitDepth(int optionBits, std::optional<int> statedBits, const SampleHistogram& values) {
+  if (optionBits != 0) return optionBits;
+  if (statedBits && *statedBits >= 1 && *statedBits < 16) return std::max(*statedBits, 8);
+  return std::max(bitsOf(values.percentile9999()), 8);
 }
 
 Error noPage(const std::string& page, const std::string& file, int pages) {

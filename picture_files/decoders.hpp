@@ -3,10 +3,12 @@
 // The format readers of the table of formats; each decodes into the picture buffer's layout
 // by the rules stated at PictureFileReader.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "picture_files/picture_formats.hpp"
 #include "platform/error.hpp"
@@ -16,22 +18,45 @@ namespace merovac {
 // A 16-bit palette entry as a byte: the nearest of v * 255 / 65535 (never a tie).
 inline std::uint8_t eightBits(std::uint16_t v) { return std::uint8_t((unsigned(v) + 128u) / 257u); }
 
-// A picture's 16-bit samples as bytes: with n the bits that its largest sample needs (at
-// least 8), v becomes the nearest integer to v * 255 / (2^n - 1), never a tie.
+// The bits a 16-bit picture's samples use, 8..16, as the reader takes them: `optionBits`
+// (--bits) where given (not 0); else the bits the file states (`statedBits`: TIFF's
+// SMaxSampleValue or MaxSampleValue, OME's SignificantBits, PNG's sBIT), unless it states
+// all 16, which writers store whatever the camera; else the bits that the 99.99th
+// percentile of the picture's values needs, so that a few hot pixels or a burnt-in scale bar
+// do not decide it. At least 8.
+class SampleHistogram {
+ public:
+  SampleHistogram() : counts_(65536, 0) {}
+  void add(std::uint16_t v) {
+    ++counts_[v];
+    ++total_;
+  }
+  // The smallest value that at least 99.99 % of the values do not exceed.
+  std::uint16_t percentile9999() const;
+
+ private:
+  std::vector<std::uint64_t> counts_;
+  std::uint64_t total_ = 0;
+};
+int sixteenBitDepth(int optionBits, std::optional<int> statedBits, const SampleHistogram& values);
+
+// The bits that `largest` needs.
+int bitsOf(std::uint64_t largest);
+
+// A picture's 16-bit samples as bytes: with n its bits (sixteenBitDepth), v becomes the
+// nearest integer to v * 255 / (2^n - 1), never a tie; a value above 2^n - 1 gives 255.
 class SixteenBitScale {
  public:
-  explicit SixteenBitScale(std::uint16_t largest);
+  explicit SixteenBitScale(int bits) : top_((std::uint64_t(1) << bits) - 1) {}
   // (2 * 255 * v + top) / (2 * top): an odd top makes halves impossible.
   std::uint8_t operator()(std::uint16_t v) const {
-    return std::uint8_t((2 * 255 * std::uint64_t(v) + top_) / (2 * top_));
+    const std::uint64_t inRange = std::min<std::uint64_t>(v, top_);
+    return std::uint8_t((2 * 255 * inRange + top_) / (2 * top_));
   }
 
  private:
   std::uint64_t top_;  // 2^n - 1
 };
-
-// The samples, in the picture buffer's layout, as the picture's bytes.
-void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, DecodedPicture& picture);
 
 // Sizes the picture for width x height pixels after checking them against the loader's
 // limits ("<format> picture too large") and refusing an empty one ("Damaged <format>
@@ -64,9 +89,23 @@ Error noPage(const std::string& page, const std::string& file, int pages);
 // nm, mm, cm, m); none for any other.
 std::optional<double> micrometresPerUnit(std::string_view unit);
 
-// The scale a TIFF's description and resolution tags give; `xResolution`, `yResolution`
-// in pixels per resolution unit (0 when absent), `unit` the resolution unit tag. A field
-// whose scale is not usable (isUsableScale) gives none, and is named in `refused`.
-StatedScale tiffScale(std::string_view description, double xResolution, double yResolution, int unit);
+// A TIFF page's tags that state its scale.
+struct TiffScaleTags {
+  std::string description;
+  double xResolution = 0.0;  // pixels per unit; 0 when absent
+  double yResolution = 0.0;
+  int unit = 2;  // the resolution unit tag
+};
+
+// The scale of page `ifd` (from 0) of a TIFF whose first page has the tags `first`: OME and
+// ImageJ write their description into the first page only, for the file's pages (OME for
+// the pages of each series, ImageJ for every plane of a stack, with the first page's
+// resolution); a file without either gives each page's own resolution tags. A field whose
+// scale is not usable (isUsableScale) gives none, and is named in `refused`.
+StatedScale tiffScale(const TiffScaleTags& first, const TiffScaleTags& page, std::uint64_t ifd);
+
+// The SignificantBits of the OME series of page `ifd`, given the first page's description;
+// none where it states none.
+std::optional<int> omeSignificantBits(std::string_view firstDescription, std::uint64_t ifd);
 
 }  // namespace merovac

@@ -110,7 +110,7 @@ PictureSize PictureFileReader::read(const std::string& path, std::int64_t maxDec
   // The bin's leftover rows and columns are decoded too.
   const std::int64_t decodedSide =
       maxDecodedSide > MaxPictureSide / bin_ ? MaxPictureSide : maxDecodedSide * bin_ + (bin_ - 1);
-  const PictureSize size = decode({source, head, paged.file, {}, paged.page, decodedSide, bytes}, picture, facts_);
+  const PictureSize size = decode({source, head, paged.file, {}, paged.page, decodedSide, bytes, bits_}, picture, facts_);
   facts_.fileSize = size;
   if (bin_ == 1) return size;
   if (!picture.pixels.empty()) binPicture(picture, bin_);

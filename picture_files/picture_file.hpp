@@ -27,11 +27,15 @@ struct PagedFile {
 // Every pixel becomes blue, green and red bytes, whose green the chain reads: grey gives
 // the grey in all three, a palette its entry's colours, RGB its channels; alpha and other
 // extra samples are ignored; a TIFF whose 0 is white is inverted as it is shown, a JPEG
-// turned as its EXIF orientation says. A 16-bit
-// sample v becomes the nearest integer to v * 255 / (2^n - 1), with n the bits the
-// picture's largest sample needs (at least 8; never a tie): the full range of the bits the
-// camera wrote, so that a 12-bit picture keeps 256 levels instead of 16, while an 8-bit value
-// g stored as g * 257 gives g back. A palette's 16-bit colours take the full range.
+// turned as its EXIF orientation says. A 16-bit sample v becomes the nearest integer to
+// v * 255 / (2^n - 1), n the bits of the picture's samples (`bits`, else what the file
+// states, else what the picture's 99.99th percentile needs: sixteenBitDepth), values above
+// 2^n - 1 giving 255: the full range of the bits the camera wrote, so that a 12-bit picture
+// keeps 256 levels instead of 16, while an 8-bit value g stored as g * 257 gives g back. A
+// palette's 16-bit colours take the full range. A TIFF of 32-bit floating-point samples
+// maps its page's smallest value to 0 and its largest to 255, each value to the nearest
+// integer of (v - smallest) / (largest - smallest) * 255 in double, halves to even; a page
+// holding values that are not finite (NaN, infinite) is refused.
 //
 // With a bin factor k of 2, 3 or 4 each k x k block becomes one pixel whose bytes are the
 // means of its k * k bytes, rounded to the nearest integer, halves to even; rows and
@@ -39,7 +43,8 @@ struct PagedFile {
 // then the binned one.
 class PictureFileReader : public PictureReader {
  public:
-  explicit PictureFileReader(int bin = 1) : bin_(bin) {}
+  // `bits`: 8..16, or 0 for each file's own.
+  explicit PictureFileReader(int bin = 1, int bits = 0) : bin_(bin), bits_(bits) {}
 
   PictureSize read(const std::string& path, std::int64_t maxDecodedSide,
                    std::vector<std::uint8_t>& bytes, DecodedPicture& picture) override;
@@ -54,6 +59,7 @@ class PictureFileReader : public PictureReader {
 
  private:
   int bin_;
+  int bits_;
   PictureFileFacts facts_;
   std::optional<std::pair<std::string, PagedFile>> named_;
 };

@@ -42,6 +42,7 @@ struct PictureInput {
   int page = 1;  // from 1
   std::int64_t maxDecodedSide = MaxPictureSide;
   std::vector<std::uint8_t>& kept;
+  int bits = 0;  // the bits of a 16-bit picture's samples, 8..16; 0: the file's own (sixteenBitDepth)
 };
 
 // Decodes the input's page into `picture` (the picture buffer's layout), or leaves it 0 x 0

@@ -1,4 +1,5 @@
 // The pixel size a TIFF states: OME-XML, then ImageJ's description, then the resolution tags.
+// Each gives a pixel's width and its height, which may differ.
 
 #include <array>
 #include <charconv>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "picture_files/decoders.hpp"
+#include "picture_files/ome_description.hpp"
 
 namespace merovac {
 namespace {
@@ -28,20 +30,6 @@ double toTagPrecision(double micrometres) {
   return value;
 }
 
-// The value of attribute `name` in the first element that has it; none when absent.
-std::optional<std::string_view> attribute(std::string_view xml, std::string_view name) {
-  for (std::size_t at = xml.find(name); at != std::string_view::npos; at = xml.find(name, at + 1)) {
-    const bool starts = at > 0 && (xml[at - 1] == ' ' || xml[at - 1] == '\n' || xml[at - 1] == '\t' || xml[at - 1] == '\r');
-    std::size_t i = at + name.size();
-    if (!starts || i + 1 >= xml.size() || xml[i] != '=' || (xml[i + 1] != '"' && xml[i + 1] != '\'')) continue;
-    const char quote = xml[i + 1];
-    const std::size_t end = xml.find(quote, i + 2);
-    if (end == std::string_view::npos) return std::nullopt;
-    return xml.substr(i + 2, end - i - 2);
-  }
-  return std::nullopt;
-}
-
 // A field's scale, or the field named in `refused` when its scale lies outside what a
 // scale may be.
 StatedScale checked(double micrometresPerPixel, ScaleSource source, std::string field) {
@@ -49,19 +37,36 @@ StatedScale checked(double micrometresPerPixel, ScaleSource source, std::string 
   return {std::nullopt, std::move(field)};
 }
 
-StatedScale omeScale(std::string_view xml) {
-  const std::optional<std::string_view> size = attribute(xml, "PhysicalSizeX");
+// The width and the height together; the height's own scale where the file states it
+// (`height` has a scale or a refusal), else the width's.
+StatedScale bothWays(StatedScale width, StatedScale height) {
+  if (!width.scale) return width;
+  if (!height.scale && !height.refused.empty()) return height;
+  const double y = height.scale ? height.scale->micrometresPerPixel : width.scale->micrometresPerPixel;
+  return {pixelScale(width.scale->micrometresPerPixel, y, width.scale->source), {}};
+}
+
+// OME's PhysicalSize`axis` of a <Pixels> tag; nothing when absent or not a length.
+StatedScale omeSize(std::string_view pixels, const std::string& axis) {
+  const std::optional<std::string_view> size = xmlAttribute(pixels, "PhysicalSize" + axis);
   if (!size) return {};
   const std::optional<double> value = positiveNumber(*size);
   // OME's unit defaults to the micrometre.
-  const std::string_view unitName = attribute(xml, "PhysicalSizeXUnit").value_or("µm");
+  const std::string_view unitName = xmlAttribute(pixels, "PhysicalSize" + axis + "Unit").value_or("µm");
   const std::optional<double> unit = micrometresPerUnit(unitName);
   if (!value || !unit) return {};
   // For the message: the value as the file writes it, cut short where it is long.
-  const std::string field = "OME PhysicalSizeX " + std::string(size->substr(0, 40)) + " " + std::string(unitName);
+  const std::string field =
+      "OME PhysicalSize" + axis + " " + std::string(size->substr(0, 40)) + " " + std::string(unitName);
   // Compared before the product, which could overflow.
   if (*value > MaxScaleUmPerPx / *unit) return {std::nullopt, field};
   return checked(*value * *unit, ScaleSource::Ome, field);
+}
+
+StatedScale omeScale(std::string_view xml, std::uint64_t ifd) {
+  const std::optional<std::string_view> pixels = omePixelsOfIfd(xml, ifd);
+  if (!pixels) return {};
+  return bothWays(omeSize(*pixels, "X"), omeSize(*pixels, "Y"));
 }
 
 // `perUnit` / `resolution`, the micrometres of a pixel `resolution` of which make a unit;
@@ -78,9 +83,20 @@ std::string resolutionText(double value) {
   return std::string(text.data(), std::to_chars(text.data(), text.data() + text.size(), float(value)).ptr);
 }
 
-// ImageJ keeps the unit in its description ("unit=micron") and the pixel width as the
-// inverse of the X resolution; "spacing" is the distance between slices, not a pixel's.
-StatedScale imageJScale(std::string_view description, double xResolution) {
+// The scale of a resolution tag's `resolution` pixels per `unitName` (`perUnit` µm);
+// nothing where the tag is absent.
+StatedScale resolutionScale(const char* tag, double resolution, double perUnit, ScaleSource source,
+                            std::string_view unitName) {
+  if (!(resolution > 0.0) || !std::isfinite(resolution)) return {};
+  return scaleOfResolution(perUnit, resolution, source,
+                           std::string(tag) + " " + resolutionText(resolution) + " per " + std::string(unitName));
+}
+
+// ImageJ keeps the unit in its description ("unit=micron") and a pixel's width and height
+// as the inverse of the X and Y resolution; "spacing" is the distance between slices, not a
+// pixel's.
+StatedScale imageJScale(const TiffScaleTags& tags) {
+  const std::string_view description = tags.description;
   std::optional<double> unit;
   std::string_view unitName;
   std::size_t at = 0;
@@ -94,9 +110,26 @@ StatedScale imageJScale(std::string_view description, double xResolution) {
     }
     at = end + 1;
   }
-  if (!unit || !(xResolution > 0.0) || !std::isfinite(xResolution)) return {};
-  return scaleOfResolution(*unit, xResolution, ScaleSource::ImageJ,
-                           "XResolution " + resolutionText(xResolution) + " per " + std::string(unitName));
+  if (!unit) return {};
+  return bothWays(resolutionScale("XResolution", tags.xResolution, *unit, ScaleSource::ImageJ, unitName),
+                  resolutionScale("YResolution", tags.yResolution, *unit, ScaleSource::ImageJ, unitName));
+}
+
+bool isOme(std::string_view description) { return description.find("<OME") != std::string_view::npos; }
+bool isImageJ(std::string_view description) { return description.substr(0, 7) == "ImageJ="; }
+
+// Resolution tags: a real unit, and not a screen's 72 or 96 dots per inch, which writers
+// store whatever the picture.
+StatedScale resolutionTagsScale(const TiffScaleTags& tags) {
+  const auto screen = [](double r) { return r == 72.0 || r == 96.0; };
+  // The library's float resolution has about 7 digits: the scale is given to as many.
+  const double perUnit = tags.unit == 2 && !screen(tags.xResolution) && !screen(tags.yResolution) ? 25400.0
+                         : tags.unit == 3                                                         ? 10000.0
+                                                                                                  : 0.0;
+  if (perUnit == 0.0) return {};
+  const std::string_view unitName = tags.unit == 2 ? "inch" : "cm";
+  return bothWays(resolutionScale("XResolution", tags.xResolution, perUnit, ScaleSource::Tiff, unitName),
+                  resolutionScale("YResolution", tags.yResolution, perUnit, ScaleSource::Tiff, unitName));
 }
 
 }  // namespace
@@ -113,20 +146,21 @@ std::optional<double> micrometresPerUnit(std::string_view unit) {
   return std::nullopt;
 }
 
-StatedScale tiffScale(std::string_view description, double xResolution, double yResolution, int unit) {
-  if (description.find("<OME") != std::string_view::npos) return omeScale(description);
-  if (description.substr(0, 7) == "ImageJ=") return imageJScale(description, xResolution);
-  // Resolution tags: both directions agree, a real unit, and not a screen's 72 or 96 dots
-  // per inch, which writers store whatever the picture.
-  if (!(xResolution > 0.0) || !std::isfinite(xResolution) || (yResolution != 0.0 && yResolution != xResolution))
-    return {};
-  // The library's float resolution has about 7 digits: the scale is given to as many.
-  const double perUnit = unit == 2 && xResolution != 72.0 && xResolution != 96.0 ? 25400.0
-                         : unit == 3                                             ? 10000.0
-                                                                                 : 0.0;
-  if (perUnit == 0.0) return {};
-  return scaleOfResolution(perUnit, xResolution, ScaleSource::Tiff,
-                           "XResolution " + resolutionText(xResolution) + (unit == 2 ? " per inch" : " per cm"));
+StatedScale tiffScale(const TiffScaleTags& first, const TiffScaleTags& page, std::uint64_t ifd) {
+  if (isOme(first.description)) return omeScale(first.description, ifd);
+  if (isImageJ(first.description)) return imageJScale(first);
+  if (isOme(page.description)) return omeScale(page.description, ifd);
+  return resolutionTagsScale(page);
+}
+
+std::optional<int> omeSignificantBits(std::string_view firstDescription, std::uint64_t ifd) {
+  if (!isOme(firstDescription)) return std::nullopt;
+  const std::optional<std::string_view> pixels = omePixelsOfIfd(firstDescription, ifd);
+  const std::optional<std::string_view> bits = pixels ? xmlAttribute(*pixels, "SignificantBits") : std::nullopt;
+  int value = 0;
+  if (!bits || std::from_chars(bits->data(), bits->data() + bits->size(), value).ptr != bits->data() + bits->size())
+    return std::nullopt;
+  return value;
 }
 
 }  // namespace merovac

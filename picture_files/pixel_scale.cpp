@@ -14,8 +14,9 @@ std::optional<PixelScale> bmpScale(std::span<const std::uint8_t> head) {
   if (head.size() < 46 || int32At(head, 14) < 40) return std::nullopt;
   const std::int32_t x = int32At(head, 38);
   const std::int32_t y = int32At(head, 42);
-  if (x <= 0 || x != y || x == 2835 || x == 3780) return std::nullopt;
-  return PixelScale{1e6 / double(x), ScaleSource::Bmp};
+  for (const std::int32_t perMetre : {x, y})
+    if (perMetre <= 0 || perMetre == 2835 || perMetre == 3780) return std::nullopt;
+  return pixelScale(1e6 / double(x), 1e6 / double(y), ScaleSource::Bmp);
 }
 
 }  // namespace merovac

@@ -39,16 +39,24 @@ inline const char* scaleSourceName(ScaleSource source) {
   return "none";
 }
 
-// The size of one of a picture file's pixels.
+// The size of one of a picture file's pixels: its width, along a row, and its height, along
+// a column, where that differs (pixels that are not square).
 struct PixelScale {
-  double micrometresPerPixel = 0.0;  // isUsableScale
+  double micrometresPerPixel = 0.0;  // the width; isUsableScale
   ScaleSource source = ScaleSource::None;
+  std::optional<double> heightMicrometres{};  // isUsableScale; none for a square pixel
+  double micrometresPerPixelY() const { return heightMicrometres.value_or(micrometresPerPixel); }
   bool operator==(const PixelScale&) const = default;
 };
 
-// The scale of a BMP file whose first bytes are `head`: its pixels per metre when both
-// directions agree and it is not a screen's 72 or 96 dots per inch (2835 and 3780), which
-// most writers store whatever the picture.
+// A pixel `x` µm wide and `y` µm high; square where they are equal.
+inline PixelScale pixelScale(double x, double y, ScaleSource source) {
+  return {x, source, y == x ? std::nullopt : std::optional(y)};
+}
+
+// The scale of a BMP file whose first bytes are `head`: its pixels per metre in each
+// direction, unless either is a screen's 72 or 96 dots per inch (2835 and 3780), which most
+// writers store whatever the picture.
 std::optional<PixelScale> bmpScale(std::span<const std::uint8_t> head);
 
 }  // namespace merovac

@@ -73,6 +73,13 @@ bool readRows(png_structp png, png_bytepp rows) {
   return true;
 }
 
+// The bits the sBIT chunk states the samples use: the most of its channels.
+std::optional<int> statedBits(png_structp png, png_infop info) {
+  png_color_8p bits = nullptr;
+  if (png_get_sBIT(png, info, &bits) != PNG_INFO_sBIT || !bits) return std::nullopt;
+  return std::max({int(bits->gray), int(bits->red), int(bits->green), int(bits->blue)});
+}
+
 struct PngRead {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -112,10 +119,10 @@ PictureSize readPng(const PictureInput& file, DecodedPicture& picture, PictureFi
     return bytes == 1 ? samples[index] : std::uint16_t(samples[index * 2] << 8 | samples[index * 2 + 1]);
   };
   const std::size_t count = samples.size() / std::size_t(bytes);
-  std::uint16_t largest = 0;
+  SampleHistogram histogram;
   if (bytes == 2)
-    for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, std::uint16_t(sample(i)));
-  const SixteenBitScale scale(largest);
+    for (std::size_t i = 0; i < count; ++i) histogram.add(std::uint16_t(sample(i)));
+  const SixteenBitScale scale(bytes == 2 ? sixteenBitDepth(file.bits, statedBits(read.png, read.info), histogram) : 8);
   const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
   for (std::size_t i = 0; i < pixels; ++i)
     for (std::size_t c = 0; c < 3; ++c) {

@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -111,13 +112,21 @@ T tagOr(TIFF* tiff, ttag_t tag, T otherwise) {
   return TIFFGetField(tiff, tag, &value) == 1 ? value : otherwise;
 }
 
-StatedScale scaleOfPage(TIFF* tiff) {
+TiffScaleTags scaleTagsOf(TIFF* tiff) {
   const char* description = nullptr;
   if (TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description) != 1) description = nullptr;
-  return tiffScale(description ? std::string_view(description) : std::string_view(),
-                   tagOr<float>(tiff, TIFFTAG_XRESOLUTION, 0.0f),
-                   tagOr<float>(tiff, TIFFTAG_YRESOLUTION, 0.0f),
-                   tagOr<std::uint16_t>(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH));
+  return {description ? std::string(description) : std::string(), tagOr<float>(tiff, TIFFTAG_XRESOLUTION, 0.0f),
+          tagOr<float>(tiff, TIFFTAG_YRESOLUTION, 0.0f), tagOr<std::uint16_t>(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH)};
+}
+
+// The bits the page's tags state its samples use: SMaxSampleValue, else MaxSampleValue.
+std::optional<int> statedBitsOfPage(TIFF* tiff) {
+  double smax = 0.0;
+  if (TIFFGetField(tiff, TIFFTAG_SMAXSAMPLEVALUE, &smax) == 1 && smax >= 1.0 && smax <= 65535.0)
+    return bitsOf(std::uint64_t(smax));
+  std::uint16_t max = 0;
+  if (TIFFGetField(tiff, TIFFTAG_MAXSAMPLEVALUE, &max) == 1 && max >= 1) return bitsOf(max);
+  return std::nullopt;
 }
 
 // Pictures of any other kind of 8 bits or fewer, through libtiff's own conversion to RGBA.
@@ -137,7 +146,7 @@ void readAsRgba(const OpenTiff& tiff, int width, int height, DecodedPicture& pic
 struct Samples {
   int width = 0;
   int height = 0;
-  int bytes = 1;          // per sample: 1 or 2
+  int bytes = 1;          // per sample: 1, 2 or 4 (float)
   int perPixel = 1;       // in the file
   int used = 1;           // the first ones read: 1 (grey, palette) or 3 (red, green, blue)
   bool separate = false;  // one plane per sample
@@ -268,6 +277,45 @@ void choosePage(const OpenTiff& tiff, const std::string& path, int page) {
     throw noPage(std::to_string(page), path, int(TIFFNumberOfDirectories(tiff.get())));
 }
 
+// The page's 16-bit samples as bytes; only the samples read count (grey in the green byte).
+void bytesFromSixteenBits(const std::vector<std::uint16_t>& samples, const Samples& layout, int bits,
+                          std::optional<int> statedBits, DecodedPicture& picture) {
+  const std::size_t first = layout.used == 1 ? 1 : 0;
+  const std::size_t step = layout.used == 1 ? 3 : 1;
+  SampleHistogram histogram;
+  for (std::size_t i = first; i < samples.size(); i += step) histogram.add(samples[i]);
+  const SixteenBitScale scale(sixteenBitDepth(bits, statedBits, histogram));
+  for (std::size_t i = first; i < samples.size(); i += step) picture.pixels[i] = scale(samples[i]);
+}
+
+// The page's float samples as bytes, its finite range to 0..255; a page with a value that is
+// not finite is refused.
+void bytesFromFloats(const std::vector<float>& samples, const Samples& layout, DecodedPicture& picture) {
+  const std::size_t first = layout.used == 1 ? 1 : 0;
+  const std::size_t step = layout.used == 1 ? 3 : 1;
+  std::uint64_t notFinite = 0;
+  float smallest = 0.0f, largest = 0.0f;
+  bool any = false;
+  for (std::size_t i = first; i < samples.size(); i += step) {
+    const float v = samples[i];
+    if (!std::isfinite(v)) {
+      ++notFinite;
+      continue;
+    }
+    smallest = any ? std::min(smallest, v) : v;
+    largest = any ? std::max(largest, v) : v;
+    any = true;
+  }
+  if (notFinite > 0)
+    throw Error("TIFF page of floating-point values of which " + std::to_string(notFinite) +
+                " are not finite numbers (NaN or infinite): not measured");
+  // Both floats, so their difference in double is finite; a flat page is all 0.
+  const double range = double(largest) - double(smallest);
+  for (std::size_t i = first; i < samples.size(); i += step)
+    picture.pixels[i] =
+        range > 0.0 ? std::uint8_t(std::nearbyint((double(samples[i]) - double(smallest)) / range * 255.0)) : 0;
+}
+
 }  // namespace
 
 int tiffPages(const PictureInput& input) {
@@ -277,12 +325,14 @@ int tiffPages(const PictureInput& input) {
 
 PictureSize readTiff(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts) {
   const OpenTiff tiff(input);
-  if (input.page != 1) choosePage(tiff, input.path, input.page);
   TIFF* t = tiff.get();
+  const TiffScaleTags first = scaleTagsOf(t);
+  if (input.page != 1) choosePage(tiff, input.path, input.page);
   std::uint32_t width = 0, height = 0;
   if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) != 1)
     throw Error("Damaged TIFF file: no picture size");
-  facts.scale = scaleOfPage(t);
+  const std::uint64_t ifd = std::uint64_t(input.page - 1);
+  facts.scale = tiffScale(first, input.page == 1 ? first : scaleTagsOf(t), ifd);
   const PictureSize declared{width, height};
   if (declared.width > input.maxDecodedSide || declared.height > input.maxDecodedSide) return declared;
   sizePicture("TIFF", declared.width, declared.height, picture);
@@ -294,16 +344,18 @@ PictureSize readTiff(const PictureInput& input, DecodedPicture& picture, Picture
   const auto planar = tagOr<std::uint16_t>(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   auto photometric = tagOr<std::uint16_t>(t, TIFFTAG_PHOTOMETRIC,
                                           perPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-  if (format != SAMPLEFORMAT_UINT)
+  const bool floats = format == SAMPLEFORMAT_IEEEFP && bits == 32;
+  if (format != SAMPLEFORMAT_UINT && !floats)
     throw Error("Unsupported TIFF sample format: " +
-                std::string(format == SAMPLEFORMAT_IEEEFP ? "floating point" : "signed or complex"));
+                (format == SAMPLEFORMAT_IEEEFP ? std::to_string(bits) + "-bit floating point"
+                                               : std::string("signed or complex")));
   if (photometric == PHOTOMETRIC_YCBCR && tagOr<std::uint16_t>(t, TIFFTAG_COMPRESSION, 0) == COMPRESSION_JPEG &&
       planar == PLANARCONFIG_CONTIG) {
     // The JPEG codec gives RGB itself.
     TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     photometric = PHOTOMETRIC_RGB;
   }
-  const bool wide = bits == 8 || bits == 16;
+  const bool wide = bits == 8 || bits == 16 || floats;
   const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
   const bool rgb = photometric == PHOTOMETRIC_RGB && perPixel >= 3;
   const bool palette = photometric == PHOTOMETRIC_PALETTE && bits == 8 && perPixel == 1;
@@ -318,10 +370,16 @@ PictureSize readTiff(const PictureInput& input, DecodedPicture& picture, Picture
                        planar == PLANARCONFIG_SEPARATE && perPixel > 1};
   if (layout.bytes == 1) {
     readSamples(tiff, layout, picture.pixels.data());
+  } else if (floats) {
+    std::vector<float> samples(picture.pixels.size());
+    readSamples(tiff, layout, samples.data());
+    bytesFromFloats(samples, layout, picture);
   } else {
     std::vector<std::uint16_t> samples(picture.pixels.size());
     readSamples(tiff, layout, samples.data());
-    bytesFromSixteenBits(samples, picture);
+    const std::optional<int> stated = statedBitsOfPage(t);
+    bytesFromSixteenBits(samples, layout, input.bits,
+                         stated ? stated : omeSignificantBits(first.description, ifd), picture);
   }
   if (palette) {
     applyPalette(tiff, picture);

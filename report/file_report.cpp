@@ -1,5 +1,7 @@
 #include "report/file_report.hpp"
 
+#include <cmath>
+
 #include "chain/stage_display.hpp"
 #include "platform/error.hpp"
 #include "platform/file_identity.hpp"
@@ -19,9 +21,49 @@ const char* statusName(FileStatus status) {
   return "failed";
 }
 
-std::optional<double> chainPixelScale(const FileReport& report) {
+std::optional<ChainPixel> chainPixel(const FileReport& report) {
   if (!report.scale) return std::nullopt;
-  return double(report.bin) * report.scale->micrometresPerPixel;
+  return ChainPixel{double(report.bin) * report.scale->micrometresPerPixel,
+                    double(report.bin) * report.scale->micrometresPerPixelY()};
+}
+
+namespace {
+
+// The chain's width geometry on the lines y = a x + b in pixels, in coordinates scaled by
+// `pixel`, in double.
+std::optional<double> scaledWidth(const Measurement& m, ChainPixel pixel) {
+  const double ratio = pixel.height / pixel.width;
+  const double aU = double(m.upperSlope) * ratio, bU = double(m.upperOffset) * pixel.height;
+  const double aL = double(m.lowerSlope) * ratio, bL = double(m.lowerOffset) * pixel.height;
+  const double x0 = double(m.pictureWidth) * 0.5 * pixel.width;
+  const double y0 = aU * x0 + bU;
+  const double cU = std::sqrt(aU * aU + 1.0), cL = std::sqrt(aL * aL + 1.0);
+  // (P, Q) is perpendicular to the mean of the lines' unit directions; from (x0, y0) along
+  // it, t steps reach the lower line.
+  const double P = (aL / cL + aU / cU) * -0.5;
+  const double Q = (1.0 / cL + 1.0 / cU) * 0.5;
+  const double t = (aL * x0 + bL - y0) / (Q - aL * P);
+  const double width = std::abs(t) * std::sqrt(P * P + Q * Q);
+  if (!std::isfinite(width)) return std::nullopt;
+  return width;
+}
+
+}  // namespace
+
+std::optional<double> widthMicrometres(const FileReport& report) {
+  const std::optional<ChainPixel> pixel = chainPixel(report);
+  if (!pixel || report.status != FileStatus::Measured) return std::nullopt;
+  if (pixel->square()) return double(report.measurement.width) * pixel->width;
+  return scaledWidth(report.measurement, *pixel);
+}
+
+std::optional<double> micrometresAcross(const FileReport& report) {
+  const std::optional<ChainPixel> pixel = chainPixel(report);
+  if (!pixel || report.status != FileStatus::Measured) return std::nullopt;
+  if (pixel->square()) return pixel->width;
+  const std::optional<double> micrometres = widthMicrometres(report);
+  if (!micrometres || !(report.measurement.width > 0.0f)) return std::nullopt;
+  return *micrometres / double(report.measurement.width);
 }
 
 std::string reasonsText(const FileReport& report) {

@@ -44,9 +44,27 @@ struct FileReport {
   std::vector<std::string> warnings;
 };
 
-// Micrometres per pixel of the chain, bin * the file's scale; none without a scale. A width
-// in micrometres is the width in pixels times this.
-std::optional<double> chainPixelScale(const FileReport& report);
+// A chain pixel's width and height in micrometres: bin * the file's pixel's; none without a
+// scale.
+struct ChainPixel {
+  double width = 0.0;
+  double height = 0.0;
+  bool square() const { return width == height; }
+};
+std::optional<ChainPixel> chainPixel(const FileReport& report);
+
+// A measured picture's width in micrometres: for square pixels the width in pixels times a
+// chain pixel's size; else the distance between the two fitted lines in micrometres (x times
+// a pixel's width, y times its height), measured as the chain measures it in pixels: from the
+// upper line in the middle column, along the perpendicular to the lines' mean direction, to
+// the lower line. None without a scale, for a picture not measured, or where that geometry
+// has no finite result.
+std::optional<double> widthMicrometres(const FileReport& report);
+
+// Micrometres per chain pixel across the fibre: the width in micrometres over the width in
+// pixels (a chain pixel's size for square pixels), by which lengths across the fibre (the
+// width's uncertainty) are given in micrometres.
+std::optional<double> micrometresAcross(const FileReport& report);
 
 // The reasons as one line, "; " between them.
 std::string reasonsText(const FileReport& report);

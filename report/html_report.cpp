@@ -133,7 +133,8 @@ class Page {
     fact("Low-pass filter 1", "lpf1", number(p.lpf1));
     fact("Low-pass filter 2", "lpf2", number(p.lpf2));
     fact("Práh", "prah", std::to_string(p.prah));
-    fact("Měřítko", "scale", scale_ ? number(*scale_) + " µm/px" : "bez měřítka (šířky v px)");
+    fact("Měřítko", "scale",
+         scale_ ? htmlEscaped(chainPixelText(*scale_, run_.decimalSeparator)) + " µm/px" : "bez měřítka (šířky v px)");
     const std::string mixed = summary_.mixedScales(run_.decimalSeparator, "bez měřítka");
     if (!mixed.empty())
       fact("Pozor", "scale-warning", "měřítka snímků se liší: " + htmlEscaped(mixed));
@@ -170,8 +171,8 @@ class Page {
     statisticsRow("Všechny změřené [px]", summary_.widths());
     statisticsRow("Jen ok [px]", summary_.okWidths());
     if (scale_) {
-      statisticsRow("Všechny změřené [µm]", scaled(summary_.widths(), scale_));
-      statisticsRow("Jen ok [µm]", scaled(summary_.okWidths(), scale_));
+      statisticsRow("Všechny změřené [µm]", summary_.micrometreWidths());
+      statisticsRow("Jen ok [µm]", summary_.okMicrometreWidths());
     }
     out_ += "</table>\n";
   }
@@ -185,8 +186,8 @@ class Page {
 
   void histogram() {
     out_ += std::string("<h2>Histogram šířek [") + unit() + "]</h2>\n";
-    const std::vector<double> widths = scaled(summary_.widths(), scale_);
-    const std::vector<double> okWidths = scaled(summary_.okWidths(), scale_);
+    const std::vector<double>& widths = scale_ ? summary_.micrometreWidths() : summary_.widths();
+    const std::vector<double>& okWidths = scale_ ? summary_.okMicrometreWidths() : summary_.okWidths();
     if (widths.empty()) {
       out_ += "<p>Žádná změřená šířka.</p>\n";
       return;
@@ -301,7 +302,7 @@ class Page {
     const Measurement& m = r.measurement;
     out_ += cell(fixed(m.width), sortKey(m.width), true);
     if (scale_) {
-      const double micrometres = double(m.width) * *scale_;
+      const double micrometres = widthMicrometres(r).value_or(0.0);
       out_ += cell(fixed(micrometres), sortKey(micrometres), true);
     }
     const std::optional<WidthUncertainty> u = uncertaintyOf(m);
@@ -342,7 +343,7 @@ class Page {
   const std::vector<FileReport>& reports_;
   RunSummary summary_;
   // Micrometres per chain pixel when every measured picture has the same.
-  std::optional<double> scale_;
+  std::optional<ChainPixel> scale_;
   std::string out_;
 };
 

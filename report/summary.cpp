@@ -55,21 +55,33 @@ WidthStatistics statisticsOf(std::vector<double> widths) {
   return s;
 }
 
-std::vector<double> scaled(const std::vector<double>& widths, std::optional<double> scale) {
-  std::vector<double> result;
-  for (double w : widths) result.push_back(scale ? w * *scale : w);
-  return result;
+std::string chainPixelText(ChainPixel pixel, const std::string& decimalSeparator) {
+  const auto text = [&](double value) {
+    std::string digits = roundTripText(value);
+    if (const std::size_t point = digits.find('.'); point != std::string::npos)
+      digits.replace(point, 1, decimalSeparator);
+    return digits;
+  };
+  return pixel.square() ? text(pixel.width) : text(pixel.width) + " × " + text(pixel.height);
 }
 
 void RunSummary::add(const FileReport& report) {
   switch (report.status) {
     case FileStatus::Measured: {
-      const ScaleSeen scale{chainPixelScale(report), report.scale ? report.scale->source : ScaleSource::None};
+      const ScaleSeen scale{chainPixel(report), report.scale ? report.scale->source : ScaleSource::None};
       if (std::find(scales_.begin(), scales_.end(), scale) == scales_.end()) scales_.push_back(scale);
       widths_.push_back(double(report.measurement.width));
-      if (verdictOf(report.measurement) == Verdict::Ok) okWidths_.push_back(widths_.back());
-      if (const std::optional<WidthUncertainty> u = uncertaintyOf(report.measurement))
+      const bool ok = verdictOf(report.measurement) == Verdict::Ok;
+      if (ok) okWidths_.push_back(widths_.back());
+      if (const std::optional<double> micrometres = widthMicrometres(report)) {
+        micrometreWidths_.push_back(*micrometres);
+        if (ok) okMicrometreWidths_.push_back(*micrometres);
+      }
+      if (const std::optional<WidthUncertainty> u = uncertaintyOf(report.measurement)) {
         uncertainties_.push_back(u->expandedPx);
+        if (const std::optional<double> across = micrometresAcross(report))
+          micrometreUncertainties_.push_back(u->expandedPx * *across);
+      }
       break;
     }
     case FileStatus::Refused:
@@ -81,11 +93,13 @@ void RunSummary::add(const FileReport& report) {
   }
 }
 
-std::optional<double> RunSummary::commonScale() const {
-  if (scales_.empty()) return std::nullopt;
+std::optional<ChainPixel> RunSummary::commonScale() const {
+  if (scales_.empty() || !scales_.front().pixel || micrometreWidths_.size() != widths_.size()) return std::nullopt;
+  const ChainPixel first = *scales_.front().pixel;
   for (const ScaleSeen& scale : scales_)
-    if (scale.micrometresPerPixel != scales_.front().micrometresPerPixel) return std::nullopt;
-  return scales_.front().micrometresPerPixel;
+    if (!scale.pixel || scale.pixel->width != first.width || scale.pixel->height != first.height)
+      return std::nullopt;
+  return first;
 }
 
 std::string RunSummary::mixedScales(const std::string& decimalSeparator, const std::string& none) const {
@@ -93,20 +107,15 @@ std::string RunSummary::mixedScales(const std::string& decimalSeparator, const s
   std::string text;
   for (const ScaleSeen& scale : scales_) {
     if (!text.empty()) text += ", ";
-    if (!scale.micrometresPerPixel) {
-      text += none;
-      continue;
-    }
-    std::string value = roundTripText(*scale.micrometresPerPixel);
-    if (const std::size_t point = value.find('.'); point != std::string::npos)
-      value.replace(point, 1, decimalSeparator);
-    text += value + " µm/px (" + scaleSourceName(scale.source) + ")";
+    text += scale.pixel ? chainPixelText(*scale.pixel, decimalSeparator) + " µm/px (" +
+                              scaleSourceName(scale.source) + ")"
+                        : none;
   }
   return text;
 }
 
 void RunSummary::write(std::ostream& out, const std::string& decimalSeparator) const {
-  const std::optional<double> scale = commonScale();
+  const std::optional<ChainPixel> scale = commonScale();
   out << "Merovac " << versionText() << '\n';
   out << "pictures: " << pictures() << ", measured " << measured() << " (suspect " << suspect()
       << "), refused " << refused_ << ", failed " << failed_ << '\n';
@@ -115,9 +124,9 @@ void RunSummary::write(std::ostream& out, const std::string& decimalSeparator) c
   writeStatistics(out, "width in pixels, ok only", okWidths_, decimalSeparator);
   writeUncertainties(out, "width uncertainty (95 %) in pixels", uncertainties_, decimalSeparator);
   if (scale) {
-    writeStatistics(out, "width in micrometres", scaled(widths_, scale), decimalSeparator);
-    writeStatistics(out, "width in micrometres, ok only", scaled(okWidths_, scale), decimalSeparator);
-    writeUncertainties(out, "width uncertainty (95 %) in micrometres", scaled(uncertainties_, scale),
+    writeStatistics(out, "width in micrometres", micrometreWidths_, decimalSeparator);
+    writeStatistics(out, "width in micrometres, ok only", okMicrometreWidths_, decimalSeparator);
+    writeUncertainties(out, "width uncertainty (95 %) in micrometres", micrometreUncertainties_,
                        decimalSeparator);
   }
   const std::string mixed = mixedScales(decimalSeparator);

@@ -37,21 +37,28 @@ class RunSummary {
   const std::vector<double>& widths() const { return widths_; }
   const std::vector<double>& okWidths() const { return okWidths_; }
 
-  // A measured picture's scale: micrometres per chain pixel (none without a scale) and where
-  // its file's scale came from.
+  // A measured picture's scale: a chain pixel's width and height in micrometres (none
+  // without a scale) and where its file's scale came from.
   struct ScaleSeen {
-    std::optional<double> micrometresPerPixel;
+    std::optional<ChainPixel> pixel;
     ScaleSource source = ScaleSource::None;
-    bool operator==(const ScaleSeen&) const = default;
+    bool operator==(const ScaleSeen& other) const {
+      return source == other.source && pixel.has_value() == other.pixel.has_value() &&
+             (!pixel || (pixel->width == other.pixel->width && pixel->height == other.pixel->height));
+    }
   };
   // Each distinct scale of the measured pictures once, in the order first met.
   const std::vector<ScaleSeen>& scales() const { return scales_; }
-  // The micrometres per chain pixel that every measured picture has; none when some have
-  // another or none. Only with it are widths given in micrometres.
-  std::optional<double> commonScale() const;
+  // The chain pixel that every measured picture has; none when some have another or none.
+  // Only with it are widths given in micrometres.
+  std::optional<ChainPixel> commonScale() const;
+  // The measured widths in micrometres (widthMicrometres) and the ok ones among them; with a
+  // common scale, one for each width.
+  const std::vector<double>& micrometreWidths() const { return micrometreWidths_; }
+  const std::vector<double>& okMicrometreWidths() const { return okMicrometreWidths_; }
   // The scales as text when the measured pictures' differ in value or source, such as
-  // "0,5 µm/px (tiff), 0,25 µm/px (option), none" (`none` for a picture without one);
-  // empty when they are one.
+  // "0,5 µm/px (tiff), 0,25 µm/px (option), none" (`none` for a picture without one, width ×
+  // height for pixels that are not square, "0,2 × 0,3 µm/px (ome)"); empty when they are one.
   std::string mixedScales(const std::string& decimalSeparator, const std::string& none = "none") const;
 
   // The --summary report: the program's version, the counts, then the statistics of all measured widths and of the
@@ -67,9 +74,13 @@ class RunSummary {
   std::vector<double> okWidths_;
   std::vector<ScaleSeen> scales_;
   std::vector<double> uncertainties_;  // of the widths that have one, in pixels
+  std::vector<double> micrometreWidths_;
+  std::vector<double> okMicrometreWidths_;
+  std::vector<double> micrometreUncertainties_;
 };
 
-// Widths in pixels times the scale, when there is one.
-std::vector<double> scaled(const std::vector<double>& widths, std::optional<double> scale);
+// A chain pixel's size as text: "0,5" for a square one, "0,2 × 0,3" (width × height) for
+// one that is not.
+std::string chainPixelText(ChainPixel pixel, const std::string& decimalSeparator);
 
 }  // namespace merovac

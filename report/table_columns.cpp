@@ -52,10 +52,11 @@ TableCell edgeFigure(const FileReport& report) {
   });
 }
 
-// A length in pixels of a measured picture as micrometres, where it has a scale.
+// A length across the fibre in pixels of a measured picture as micrometres, where it has a
+// scale.
 template <typename Length>
 TableCell micrometres(const FileReport& report, Length lengthPx) {
-  const std::optional<double> scale = chainPixelScale(report);
+  const std::optional<double> scale = micrometresAcross(report);
   return ifMeasured(report, [&](const Measurement& m) {
     const std::optional<double> px = lengthPx(m);
     return px && scale ? number(*px * *scale) : TableCell{};
@@ -87,11 +88,9 @@ const std::array columns{
                 "Šířka vlákna mezi oběma proloženými přímkami, kolmo k jejich střednímu směru.",
                 measurementFigure<&Measurement::width>},
     TableColumn{"width_um", "Šířka", "µm",
-                "Šířka v mikrometrech: šířka v px krát velikost pixelu (s --bin krát K).",
-                [](const FileReport& r) {
-                  return micrometres(
-                      r, [](const Measurement& m) { return std::optional(double(m.width)); });
-                }},
+                "Šířka v mikrometrech: šířka v px krát velikost pixelu (s --bin krát K); u "
+                "nečtvercových pixelů vzdálenost přímek v mikrometrech.",
+                [](const FileReport& r) { return number(widthMicrometres(r)); }},
     TableColumn{"upper_points", "Body horního okraje", "",
                 "Počet bodů horního okrajového pásu, jimiž vede horní přímka.",
                 measurementFigure<&Measurement::upperCount>},
@@ -194,7 +193,7 @@ const std::array columns{
         "advice_width_px", "Šířka podle rady", "px", "Šířka, kterou dává nastavení z rady.",
         [](const FileReport& r) { return r.advice ? number(r.advice->widthPx) : TableCell{}; }},
     TableColumn{"scale_um_per_px", "Velikost pixelu", "µm/px",
-                "Velikost pixelu souboru (před --bin).",
+                "Velikost pixelu souboru (před --bin); u nečtvercových pixelů jeho šířka.",
                 [](const FileReport& r) {
                   return r.scale ? number(r.scale->micrometresPerPixel) : TableCell{};
                 }},
@@ -210,6 +209,11 @@ const std::array columns{
                 "Orientace EXIF (1 až 8), podle níž se obrázek JPEG otočil, jak ho ukazují prohlížeče.",
                 [](const FileReport& r) {
                   return r.exifOrientation ? number(r.exifOrientation) : TableCell{};
+                }},
+    TableColumn{"scale_y_um_per_px", "Výška pixelu", "µm/px",
+                "Výška pixelu souboru (před --bin); u čtvercových pixelů táž jako jeho šířka.",
+                [](const FileReport& r) {
+                  return r.scale ? number(r.scale->micrometresPerPixelY()) : TableCell{};
                 }},
     TableColumn{"lpf1", "LPF1", "", "Parametr prvního filtru dolní propusti, s nímž se měřilo.",
                 [](const FileReport& r) { return number(r.parameters.lpf1); }},

@@ -8,8 +8,12 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,13 @@ struct TiffLayout {
   float yResolution = 0.0f;
   std::uint16_t resolutionUnit = RESUNIT_NONE;
   bool alpha = false;  // an extra sample of unassociated alpha after each pixel's channels
+  // 16 bits: a byte g as g * sixteenBitTop / 255, rounded (65535: g * 257).
+  std::uint16_t sixteenBitTop = 65535;
+  double smaxSampleValue = 0.0;  // the SMaxSampleValue tag, when above 0
+  bool floats = false;  // with bits 32: floating-point samples g * 0.01 - 0.7
+  // Pixels (x, y) of every page written as the largest 16-bit value, or for floats as NaN,
+  // the last one as infinity.
+  std::vector<std::pair<int, int>> outliers{};
 };
 
 // One page per picture.
@@ -78,7 +89,11 @@ inline void writeTiff(const std::string& path, const std::vector<Bgr>& pages, co
       for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = std::uint16_t(i * 257);
       TIFFSetField(tiff, TIFFTAG_COLORMAP, grey.data(), grey.data(), grey.data());
     }
-    if (!layout.description.empty()) TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, layout.description.c_str());
+    // As OME and ImageJ write it: into the first page only.
+    if (!layout.description.empty() && &picture == &pages.front())
+      TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, layout.description.c_str());
+    if (layout.floats) TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    if (layout.smaxSampleValue > 0.0) TIFFSetField(tiff, TIFFTAG_SMAXSAMPLEVALUE, layout.smaxSampleValue);
     if (layout.xResolution > 0.0f) {
       TIFFSetField(tiff, TIFFTAG_XRESOLUTION, layout.xResolution);
       TIFFSetField(tiff, TIFFTAG_YRESOLUTION, layout.yResolution);
@@ -103,8 +118,18 @@ inline void writeTiff(const std::string& path, const std::vector<Bgr>& pages, co
             std::uint16_t v = (y >= picture.height || x >= picture.width) ? 0
                               : sample == colours                        ? std::uint16_t((x * 7 + y) & 0xFF)
                                                                          : samples[std::size_t(x) * colours + sample];
-            if (bytes == 2) {
-              v = std::uint16_t(v * 257);
+            const bool outlier = std::find(layout.outliers.begin(), layout.outliers.end(), std::pair{x, y}) !=
+                                 layout.outliers.end();
+            if (layout.floats) {
+              float f = float(v) * 0.01f - 0.7f;
+              if (outlier)
+                f = std::pair{x, y} == layout.outliers.back() ? std::numeric_limits<float>::infinity()
+                                                               : std::numeric_limits<float>::quiet_NaN();
+              std::uint8_t raw[4];
+              std::memcpy(raw, &f, 4);
+              out.insert(out.end(), raw, raw + 4);
+            } else if (bytes == 2) {
+              v = outlier ? 65535 : std::uint16_t((v * layout.sixteenBitTop * 2 + 255) / 510);
               out.insert(out.end(), {std::uint8_t(v & 0xFF), std::uint8_t(v >> 8)});  // little-endian machine
             } else {
               out.push_back(std::uint8_t(v));

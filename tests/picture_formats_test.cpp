@@ -300,7 +300,7 @@ TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
   const std::string ome =
       "<?xml version=\"1.0\"?><OME xmlns=\"http://www.openmicroscopy.org/Schemas/OME/2016-06\">"
       "<Image ID=\"Image:0\"><Pixels ID=\"Pixels:0\" DimensionOrder=\"XYCZT\" PhysicalSizeX=\"650\" "
-      "PhysicalSizeXUnit=\"nm\" PhysicalSizeY=\"650\" SizeX=\"220\"/></Image></OME>";
+      "PhysicalSizeXUnit=\"nm\" PhysicalSizeY=\"650\" PhysicalSizeYUnit=\"nm\" SizeX=\"220\"/></Image></OME>";
   const struct {
     std::string file;
     std::vector<std::string> options;
@@ -312,8 +312,6 @@ TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
       {tiffWith(dir, "inch.tif", {.xResolution = 12700, .yResolution = 12700, .resolutionUnit = RESUNIT_INCH}),
        {}, "2", "tiff"},
       {tiffWith(dir, "screen.tif", {.xResolution = 72, .yResolution = 72, .resolutionUnit = RESUNIT_INCH}),
-       {}, "", "none"},
-      {tiffWith(dir, "unequal.tif", {.xResolution = 20000, .yResolution = 10000, .resolutionUnit = RESUNIT_CENTIMETER}),
        {}, "", "none"},
       {tiffWith(dir, "imagej.tif", {.description = "ImageJ=1.54f\nunit=micron\nspacing=2.0\n",
                                     .xResolution = 4, .yResolution = 4}),
@@ -328,7 +326,6 @@ TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
       {tiffWith(dir, "plain.tif", {}), {}, "", "none"},
       {bmpWithDensity(dir, "dense.bmp", 2000000, 2000000), {}, "0.5", "bmp"},
       {bmpWithDensity(dir, "screen.bmp", 2835, 2835), {}, "", "none"},
-      {bmpWithDensity(dir, "unequal.bmp", 2000000, 1000000), {}, "", "none"},
       {dir.file("cm.tif"), {"--scale", "0.125"}, "0.125", "option"},
   };
   for (const auto& c : cases) {
@@ -338,6 +335,7 @@ TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
     EXPECT_EQ(cli::fieldOf(rows, 1, "status"), "measured") << c.file;
     EXPECT_EQ(cli::fieldOf(rows, 1, "scale_um_per_px"), c.scale) << c.file;
     EXPECT_EQ(cli::fieldOf(rows, 1, "scale_source"), c.source) << c.file;
+    EXPECT_EQ(cli::fieldOf(rows, 1, "scale_y_um_per_px"), c.scale) << "square pixels: " << c.file;
     const std::string expectedMicrometres =
         *c.scale ? roundTripText(double(std::stof(cli::fieldOf(rows, 1, "width_px"))) * std::stod(c.scale)) : "";
     EXPECT_EQ(cli::fieldOf(rows, 1, "width_um"), expectedMicrometres) << c.file;
