@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height) * 3) std::abort();
         const bool decoded = !picture.pixels.empty();
         if (decoded && (declared.width != picture.width || declared.height != picture.height)) std::abort();
-        if (facts.scale.scale && !merovac::isUsableScale(facts.scale.scale->micrometresPerPixel)) std::abort();
+        if (facts.scale.scale && !(merovac::isUsableScale(facts.scale.scale->micrometresPerPixel) &&
+                                   merovac::isUsableScale(facts.scale.scale->micrometresPerPixelY())))
+          std::abort();
       } catch (const merovac::Error&) {
       }
     }
