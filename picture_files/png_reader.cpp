@@ -119,10 +119,12 @@ PictureSize readPng(const PictureInput& file, DecodedPicture& picture, PictureFi
     return bytes == 1 ? samples[index] : std::uint16_t(samples[index * 2] << 8 | samples[index * 2 + 1]);
   };
   const std::size_t count = samples.size() / std::size_t(bytes);
-  SampleHistogram histogram;
-  if (bytes == 2)
+  const auto depth = [&] {
+    SampleHistogram histogram;
     for (std::size_t i = 0; i < count; ++i) histogram.add(std::uint16_t(sample(i)));
-  const SixteenBitScale scale(bytes == 2 ? sixteenBitDepth(file.bits, statedBits(read.png, read.info), histogram) : 8);
+    return sixteenBitDepth(file.bits, statedBits(read.png, read.info), histogram);
+  };
+  const SixteenBitScale scale(bytes == 2 ? depth() : 8);
   const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
   for (std::size_t i = 0; i < pixels; ++i)
     for (std::size_t c = 0; c < 3; ++c) {

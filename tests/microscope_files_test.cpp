@@ -157,6 +157,17 @@ TEST_F(MicroscopeFiles, PixelsThatAreNotSquareGiveTheWidthBetweenTheLinesInMicro
   writeBmp24File(dir.file("flat.bmp"), flat.width, flat.height, flat.pixels.data());
   const cli::CliResult summary = cli::runWith({"--summary", "--scale", "0.2,0.3", dir.file("flat.bmp")});
   EXPECT_NE(summary.err.find("width in micrometres: mean 24.0"), std::string::npos) << summary.err;
+  EXPECT_EQ(summary.err.find("warning"), std::string::npos) << summary.err;
+  // A pixel's width and height are named where scales differ (a BMP's 3333333 pixels per
+  // metre), and in the report.
+  writeTiff(dir.file("half.tif"), {flat}, {.xResolution = 20000, .yResolution = 20000, .resolutionUnit = RESUNIT_CENTIMETER});
+  const cli::CliResult mixed = cli::runWith({"--summary", dir.file("dense.bmp"), dir.file("half.tif")});
+  EXPECT_NE(mixed.err.find("warning: the measured pictures' scales differ: 0.2 × 0.300000030000003 µm/px (bmp), 0.5 µm/px (tiff); "
+                           "no widths in micrometres"),
+            std::string::npos)
+      << mixed.err;
+  cli::runWith({"--report", dir.file("r.html"), "--scale", "0.2,0.3", dir.file("flat.bmp")});
+  EXPECT_NE(contentOf(dir.file("r.html")).find(">0.2 × 0.3 µm/px<"), std::string::npos);
 }
 
 TEST_F(MicroscopeFiles, TheScaleOptionTakesOneSizeOrAWidthAndAHeight) {
@@ -204,7 +215,8 @@ TEST_F(MicroscopeFiles, TheDepthOfA16BitPictureIsWhatTheFileStatesElseItsPercent
   const struct {
     const char* name;
     TiffLayout layout;
-    int bits;  // --bits, 0 without
+    int bits;          // --bits, 0 without
+    bool png = false;  // the PNG written above, of the layout's outliers
   } cases[] = {
       {"twelve_bits", {.bits = 16, .sixteenBitTop = 4095}, 0},
       {"hot_pixel", {.bits = 16, .sixteenBitTop = 4095, .outliers = {hotPixel}}, 0},
@@ -214,10 +226,13 @@ TEST_F(MicroscopeFiles, TheDepthOfA16BitPictureIsWhatTheFileStatesElseItsPercent
       // Stating all 16 bits is what writers do whatever the camera: the values decide.
       {"stated_sixteen", {.bits = 16, .sixteenBitTop = 4095, .smaxSampleValue = 65535, .outliers = {hotPixel}}, 0},
       {"eight_in_sixteen", {.bits = 16, .outliers = {hotPixel}}, 0},
+      {"scale_bar_sbit", {.outliers = hotRow}, 0, true},
   };
+  writePng(dir.file("scale_bar_sbit.png"), picture, Channels::Grey, 16,
+           {.sixteenBitTop = 4095, .significantBits = 12, .outliers = hotRow});
   for (const auto& c : cases) {
-    const std::string file = dir.file(std::string(c.name) + ".tif");
-    writeTiff(file, {picture}, c.layout);
+    const std::string file = dir.file(std::string(c.name) + (c.png ? ".png" : ".tif"));
+    if (!c.png) writeTiff(file, {picture}, c.layout);
     const std::vector<std::uint8_t> green = greenOf(file, c.bits);
     ASSERT_EQ(green.size(), expected.size()) << c.name;
     std::size_t differing = 0;

@@ -170,6 +170,11 @@ struct PngExtras {
   bool interlaced = false;
   bool alpha = false;
   bool transparency = false;
+  // 16 bits: a byte g as g * sixteenBitTop / 255, rounded; pixels (x, y) of `outliers` as
+  // 65535; an sBIT chunk of `significantBits` where above 0.
+  std::uint16_t sixteenBitTop = 65535;
+  int significantBits = 0;
+  std::vector<std::pair<int, int>> outliers{};
 };
 
 inline void writePng(const std::string& path, const Bgr& picture, Channels channels, int bits,
@@ -195,6 +200,9 @@ inline void writePng(const std::string& path, const Bgr& picture, Channels chann
   transparent.gray = transparent.green = 128;
   if (extras.transparency)
     png_set_tRNS(png, info, entryAlpha.data(), channels == Channels::Palette ? 256 : 0, &transparent);
+  png_color_8 significant{};
+  significant.gray = significant.red = significant.green = significant.blue = png_byte(extras.significantBits);
+  if (extras.significantBits > 0) png_set_sBIT(png, info, &significant);
   png_write_info(png, info);
   std::vector<std::vector<std::uint8_t>> rows;
   const std::size_t colours = channels == Channels::Rgb ? 3 : 1;
@@ -204,7 +212,10 @@ inline void writePng(const std::string& path, const Bgr& picture, Channels chann
     for (std::size_t i = 0; i < samples.size(); ++i) {
       for (const std::uint16_t v : {samples[i], std::uint16_t((i * 7 + std::size_t(y)) & 0xFF)}) {
         if (bits == 16) {
-          const auto wide = std::uint16_t(v * 257);
+          const int x = int(i / colours);
+          const bool outlier = std::find(extras.outliers.begin(), extras.outliers.end(), std::pair{x, y}) !=
+                               extras.outliers.end();
+          const auto wide = outlier ? std::uint16_t(65535) : std::uint16_t((v * extras.sixteenBitTop * 2 + 255) / 510);
           row.insert(row.end(), {std::uint8_t(wide >> 8), std::uint8_t(wide & 0xFF)});
         } else {
           row.push_back(std::uint8_t(v));
