@@ -50,6 +50,7 @@ struct ChainPixel {
   double width = 0.0;
   double height = 0.0;
   bool square() const { return width == height; }
+  bool operator==(const ChainPixel&) const = default;
 };
 std::optional<ChainPixel> chainPixel(const FileReport& report);
 

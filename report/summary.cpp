@@ -97,8 +97,7 @@ std::optional<ChainPixel> RunSummary::commonScale() const {
   if (scales_.empty() || !scales_.front().pixel || micrometreWidths_.size() != widths_.size()) return std::nullopt;
   const ChainPixel first = *scales_.front().pixel;
   for (const ScaleSeen& scale : scales_)
-    if (!scale.pixel || scale.pixel->width != first.width || scale.pixel->height != first.height)
-      return std::nullopt;
+    if (scale.pixel != first) return std::nullopt;
   return first;
 }
 

@@ -42,10 +42,7 @@ class RunSummary {
   struct ScaleSeen {
     std::optional<ChainPixel> pixel;
     ScaleSource source = ScaleSource::None;
-    bool operator==(const ScaleSeen& other) const {
-      return source == other.source && pixel.has_value() == other.pixel.has_value() &&
-             (!pixel || (pixel->width == other.pixel->width && pixel->height == other.pixel->height));
-    }
+    bool operator==(const ScaleSeen&) const = default;
   };
   // Each distinct scale of the measured pictures once, in the order first met.
   const std::vector<ScaleSeen>& scales() const { return scales_; }

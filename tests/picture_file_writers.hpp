@@ -84,7 +84,8 @@ inline void writeTiff(const std::string& path, const std::vector<Bgr>& pages, co
       const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
       TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
-    std::vector<std::uint16_t> grey(1u << layout.bits);
+    // A palette's entries, for the 8 bits a palette page has.
+    std::vector<std::uint16_t> grey(layout.channels == Channels::Palette ? 1u << layout.bits : 0u);
     if (layout.channels == Channels::Palette) {
       for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = std::uint16_t(i * 257);
       TIFFSetField(tiff, TIFFTAG_COLORMAP, grey.data(), grey.data(), grey.data());
