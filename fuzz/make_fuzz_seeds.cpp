@@ -131,7 +131,7 @@ void writeChainSeeds(const fs::path& folder) {
 }  // namespace
 
 // The command line's other formats, written through libtiff, libpng and libjpeg: each kind
-// of layout the readers take apart (depths, planes, tiles, pages, palettes, a scale).
+// of layout the readers take apart (depths, floats, planes, tiles, pages, palettes, scales).
 void writePictureSeeds(const fs::path& folder) {
   using namespace merovac::test;
   Bgr p{16, 12, Bytes(16 * 12 * 3)};
@@ -144,6 +144,18 @@ void writePictureSeeds(const fs::path& folder) {
             {.channels = Channels::Rgb, .separate = true, .description = "ImageJ=1.54f\nunit=micron\n",
              .xResolution = 4, .yResolution = 4});
   writeTiff(file("palette8.tif"), {p}, {.channels = Channels::Palette});
+  // Two OME series, the description in the first page only, of floats with a NaN and an
+  // infinity; a 12-bit page stating its depth, with a hot pixel.
+  writeTiff(file("float_ome_2_series.tif"), {p, p},
+            {.bits = 32,
+             .description = "<OME UUID=\"urn:uuid:1\"><Image ID=\"Image:0\"><Pixels PhysicalSizeX=\"0.2\" "
+                            "PhysicalSizeY=\"0.3\" SignificantBits=\"12\"><TiffData IFD=\"0\"><UUID>urn:uuid:1</UUID>"
+                            "</TiffData></Pixels></Image><Image ID=\"Image:1\"><Pixels PhysicalSizeX=\"650\" "
+                            "PhysicalSizeXUnit=\"nm\"><TiffData IFD=\"1\" PlaneCount=\"1\"/></Pixels></Image></OME>",
+             .floats = true,
+             .outliers = {{3, 4}, {5, 6}}});
+  writeTiff(file("grey16_smax_hot_pixel.tif"), {p},
+            {.bits = 16, .sixteenBitTop = 4095, .smaxSampleValue = 4095, .outliers = {{2, 2}}});
   writeTiff(file("rgb8_jpeg.tif"), {p}, {.channels = Channels::Rgb, .compression = COMPRESSION_JPEG});
   writePng(file("grey16.png"), p, Channels::Grey, 16);
   writePng(file("rgb8_interlaced.png"), p, Channels::Rgb, 8, {.interlaced = true});
