@@ -73,6 +73,13 @@ TEST_F(MicroscopeFiles, EveryPageOfAStackOrSeriesHasItsScale) {
        ome(omeImage(0, "0.5", "SizeC=\"1\" SizeZ=\"1\" SizeT=\"1\"", "") +
            omeImage(1, "0.125", "SizeC=\"1\" SizeZ=\"2\" SizeT=\"1\"", "")),
        3, {"0.5", "0.125", "0.125"}, "ome"},
+      // A dataset of two files, whose series 0 lies in the other one.
+      {"ome_of_two_files",
+       ome(omeImage(0, "0.5", "SizeC=\"1\" SizeZ=\"1\" SizeT=\"1\"",
+                    "<TiffData IFD=\"0\"><UUID FileName=\"other.ome.tif\">urn:uuid:0b</UUID></TiffData>") +
+           omeImage(1, "0.125", "SizeC=\"1\" SizeZ=\"1\" SizeT=\"1\"",
+                    "<TiffData IFD=\"0\"><UUID FileName=\"ome_of_two_files.tif\">urn:uuid:0a</UUID></TiffData>")),
+       1, {"0.125"}, "ome"},
   };
   for (const auto& c : cases) {
     const std::string file = dir.file(std::string(c.name) + ".tif");
@@ -84,7 +91,7 @@ TEST_F(MicroscopeFiles, EveryPageOfAStackOrSeriesHasItsScale) {
     ASSERT_EQ(table.size(), std::size_t(c.pages) + 1) << c.name;
     for (int p = 0; p < c.pages; ++p) {
       const std::size_t row = std::size_t(p) + 1;
-      EXPECT_EQ(cli::fieldOf(table, row, "path"), file + "#" + std::to_string(p + 1)) << c.name;
+      EXPECT_EQ(cli::fieldOf(table, row, "path"), pageName(file, p + 1, c.pages)) << c.name;
       EXPECT_EQ(cli::fieldOf(table, row, "status"), "measured") << c.name << " page " << p + 1;
       EXPECT_EQ(cli::fieldOf(table, row, "scale_um_per_px"), c.scales[std::size_t(p)]) << c.name << " page " << p + 1;
       EXPECT_EQ(cli::fieldOf(table, row, "scale_source"), c.source) << c.name << " page " << p + 1;
