@@ -81,7 +81,9 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
       };
       save("--overlay", plan.overlays, [&](const std::string& path) { measurer.writeResultView(path); });
       save("--roi", plan.rois, [&](const std::string& path) {
-        writeFileBytes(path, lineRoisZip(outcome.report.measurement, outcome.report.bin));
+        const PagedFile& paged = plan.pages[index];
+        writeFileBytes(path, lineRoisZip(outcome.report.measurement, outcome.report.bin,
+                                         paged.pageText.empty() ? 0 : paged.page));
       });
       return outcome;
     } catch (...) {

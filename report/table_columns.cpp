@@ -211,6 +211,14 @@ const std::array columns{
                 [](const FileReport& r) {
                   return r.exifOrientation ? number(r.exifOrientation) : TableCell{};
                 }},
+    TableColumn{"orientation_deg", "Směr vlákna", "°",
+                "Směr vlákna ve stupních proti směru hodinových ručiček od osy x obrázku, jak ho "
+                "vidíme (řádky rostou dolů), 0 až 180.",
+                [](const FileReport& r) {
+                  return ifMeasured(r, [](const Measurement& m) {
+                    return number(fibreOrientationDeg(m.upperSlope, m.lowerSlope));
+                  });
+                }},
     TableColumn{"lpf1", "LPF1", "", "Parametr prvního filtru dolní propusti, s nímž se měřilo.",
                 [](const FileReport& r) { return number(r.parameters.lpf1); }},
     TableColumn{"lpf2", "LPF2", "", "Parametr druhého filtru dolní propusti, s nímž se měřilo.",

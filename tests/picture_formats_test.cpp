@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "cli/file_measurer.hpp"
 #include "picture_files/picture_file.hpp"
 #include "report/csv_table.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/picture_file_writers.hpp"
+#include "tests/zip_test_reader.hpp"
 
 namespace merovac::test {
 namespace {
@@ -184,8 +186,8 @@ TEST_F(PictureFormats, EachPageOfATiffIsAPictureNamedWithItsNumber) {
   writeTiff(dir.file("stack.tif"), {small, fibre()}, {.bits = 16});
   writeTiff(dir.file("single.tif"), {fibre()}, {});
   const cli::CliResult result =
-      cli::runWith({"--overlay", dir.file("views"), dir.file("stack.tif"), dir.file("single.tif"),
-                    dir.file("stack.tif#3")});
+      cli::runWith({"--overlay", dir.file("views"), "--roi", dir.file("rois"), dir.file("stack.tif"),
+                    dir.file("single.tif"), dir.file("stack.tif#3")});
   EXPECT_EQ(result.status, 1);
   const std::string width = "prumer vlakna: ";
   const auto at = [&](const std::string& text) { return result.out.find(text); };
@@ -195,6 +197,19 @@ TEST_F(PictureFormats, EachPageOfATiffIsAPictureNamedWithItsNumber) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("views/stack#2.png")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("views/single.png")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("views/stack#1.png")));
+  // A page's ROIs lie on its own slice of the stack and carry its page; a file of one page has
+  // ROIs for every slice.
+  for (const auto& [zip, suffix, slice] : {std::tuple{"rois/stack#2.zip", "#2.roi", 2},
+                                           std::tuple{"rois/single.zip", ".roi", 0}}) {
+    const std::string bytes = contentOf(dir.file(zip));
+    const auto entries = unzipped({bytes.begin(), bytes.end()});
+    for (const char* name : {"upper", "lower", "width"}) {
+      const std::string roi = entries.at(name + std::string(suffix));
+      const int position = std::uint8_t(roi.at(56)) << 24 | std::uint8_t(roi.at(57)) << 16 |
+                           std::uint8_t(roi.at(58)) << 8 | std::uint8_t(roi.at(59));
+      EXPECT_EQ(position, slice) << zip << " " << name;
+    }
+  }
 }
 
 TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
