@@ -691,10 +691,14 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "A rim whose level lies near the background's, blurred into its edge, looks in the "
         "picture like the edge of a narrower fibre: the chain's line and the located edge both "
         "move inwards by about the rim's area over the contrast, the two widths agree and no "
-        "second step shows. No measurement from the picture alone tells such an edge from a "
-        "plain one; what the rule can do is widen the uncertainty of every edge that rises over "
-        "more pixels than a sharp one (u_hidden). The wrong widths the rule calls ok on the "
-        "fresh sets:\n\n";
+        "second step shows. The fit of one blurred step leaves such an edge a residual only 2 "
+        "to 4 times the noise, about what JPEG blocking leaves a plain edge, and a step centre "
+        "within a few hundredths of a pixel of the located edge, so u_hidden stays small. "
+        "Widening the uncertainty of every edge that rises over more pixels than a sharp one "
+        "would cover them, but it widens that of every blurred picture as much (the rule before "
+        "this one did so: a median U95 of 1.6 to 2.4 px on plain pictures); the rule keeps the "
+        "uncertainty sharp and leaves these widths, listed here, outside it. The wrong widths "
+        "the rule calls ok on the fresh sets:\n\n";
   wrongOkTable(md, sets, fresh);
   md << "\nOn the independent drawing no wrong width is called ok, but more right widths are "
         "suspect than on the other two, in three kinds of picture: a defocused picture (a disc or "
@@ -711,10 +715,15 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "user's planes, marks and log stay as they are) with LPF1 2, 4 and 8 at the user's "
         "threshold, then at the threshold";
   for (const int t : AdviceThresholds) md << (t == AdviceThresholds[0] ? std::size(AdviceThresholds) > 1 ? "s " : " " : ", ") << t;
-  md << ", and the first setting that gives an ok width is the advice (`advice`, "
-        "`advice_width_px`; \"S LPF1 = 4 vychází 40,00 px (ok)\"). An ok width under the new "
-        "setting has passed the same rule, its agreement with its own edge measurement "
-        "included.\n\n"
+  md << ", and the first setting that gives an ok width lying within its own uncertainty of "
+        "the fibre's outer width is the advice (`advice`, `advice_width_px`, its verdict "
+        "`advice_quality` and uncertainty `advice_uncertainty_px`; \"S LPF1 = 4 vychází 40,00 px "
+        "(ok)\"). An ok width under the new setting has passed the same rule, its agreement with "
+        "its own edge measurement and with its own outer width included. The outer width it must "
+        "agree with is the user's own run's `outer_width_px` where that run's edge measurement "
+        "holds (its edges found and certain, its lines on one fibre), else the advised run's: "
+        "advice never swaps a width that agrees with the fibre's outer edges for one that does "
+        "not, such as a sheath's core that a higher threshold leaves alone.\n\n"
         "The thresholds come from this table: on the tuning seed, both drawings, the pictures "
         "suspect or refused under a parameter set that LPF1 2, 4 and 8 at the user's threshold "
         "leave so, and how many of them each further threshold (with the first of LPF1 2, 4, 8 "
