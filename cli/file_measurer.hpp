@@ -7,8 +7,8 @@
 
 #include "chain/pipeline.hpp"
 #include "cli/options.hpp"
+#include "advice/advice.hpp"
 #include "picture_files/picture_file.hpp"
-#include "quality/advice.hpp"
 #include "report/file_report.hpp"
 #include "report/measurement_results.hpp"
 

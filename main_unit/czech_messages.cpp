@@ -6,8 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "chain/measurement.hpp"
-#include "quality/fit_quality.hpp"
+#include "report/table_columns.hpp"
 
 namespace {
 
@@ -118,8 +117,7 @@ std::string czechMessage(const std::string& message) {
 
 std::string withoutColumnNames(const std::string& sentence) {
   std::vector<std::string_view> names;
-  for (const merovac::QualityFigure& figure : merovac::qualityFigures({})) names.push_back(figure.name);
-  for (const merovac::TrustFigure& figure : merovac::trustFigures({})) names.push_back(figure.name);
+  for (const merovac::TableColumn& column : merovac::tableColumns()) names.push_back(column.name);
   std::string text = sentence;
   const auto replaceAll = [&text](const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -22,6 +22,7 @@
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
 #include "quality/verdict.hpp"
+#include "report/quality_text.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
 

@@ -12,7 +12,8 @@ void MeasurementResults::advise(FileReport& report, const Parameters& parameters
   if (!wanted) return;
   const std::filesystem::path file = pathFromUtf8(report.path);
   report.advice = adviceFinder_.find(utf8FromPath(file.parent_path()), utf8FromPath(file.filename()),
-                                     parameters.lpf1, parameters.lpf2, parameters.prah);
+                                     parameters.lpf1, parameters.lpf2, parameters.prah,
+                                     ownOuterWidth(report.measurement));
 }
 
 std::size_t MeasurementResults::keep(FileReport report, const Parameters& parameters,

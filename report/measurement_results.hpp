@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "quality/advice.hpp"
+#include "advice/advice.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac {

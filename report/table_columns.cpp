@@ -211,6 +211,41 @@ const std::array columns{
                 [](const FileReport& r) {
                   return r.exifOrientation ? number(r.exifOrientation) : TableCell{};
                 }},
+    TableColumn{"outer_width_px", "Vnější šířka", "px",
+                "Šířka mezi vnějšími okraji celého profilu napříč vláknem (vlákno o více vrstvách "
+                "měří vnější vrstvu).",
+                [](const FileReport& r) {
+                  return ifMeasured(r, [](const Measurement& m) {
+                    return m.edges.measured ? number(m.edges.outerWidthPx) : TableCell{};
+                  });
+                }},
+    TableColumn{"layers", "Vrstvy", "", "Kolik vrstev (plošin) má profil mezi vnějšími okraji.",
+                [](const FileReport& r) {
+                  return ifMeasured(r, [](const Measurement& m) {
+                    return m.edges.measured ? number(m.edges.layers) : TableCell{};
+                  });
+                }},
+    TableColumn{"advice_quality", "Posouzení podle rady", "",
+                "Posouzení šířky, kterou dává nastavení z rady (ok nebo suspect).",
+                [](const FileReport& r) {
+                  return r.advice ? word(verdictName(r.advice->verdict)) : TableCell{};
+                }},
+    TableColumn{"advice_uncertainty_px", "Nejistota šířky podle rady", "px",
+                "Rozšířená nejistota (95 %) šířky, kterou dává nastavení z rady.",
+                [](const FileReport& r) { return r.advice ? number(r.advice->uncertaintyPx) : TableCell{}; }},
+    TableColumn{"edge_misfit_px", "Neshoda tvaru okraje", "px",
+                "Zbytek proložení okraje rozmazaným schodem nad dvojnásobkem šumu, dělený jeho "
+                "největším sklonem.",
+                edgeFigure<&EdgeMeasurement::misfitPx>},
+    TableColumn{"edge_residual_ratio", "Zbytek proti šumu", "",
+                "Zbytek proložení okraje rozmazaným schodem vůči šumu obrázku.",
+                edgeFigure<&EdgeMeasurement::residualRatio>},
+    TableColumn{"edge_fit_offset_px", "Posun proloženého okraje", "px",
+                "Jak daleko leží střed proloženého schodu od nalezeného okraje.",
+                edgeFigure<&EdgeMeasurement::fitOffsetPx>},
+    TableColumn{"plateau_dip", "Pokles plošiny", "",
+                "Nejnižší úroveň plošiny vůči nižší z mediánových úrovní po obou stranách, 0 až 1.",
+                edgeFigure<&EdgeMeasurement::plateauDip>},
     TableColumn{"orientation_deg", "Směr vlákna", "°",
                 "Směr vlákna ve stupních proti směru hodinových ručiček od osy x obrázku, jak ho "
                 "vidíme (řádky rostou dolů), 0 až 180.",
