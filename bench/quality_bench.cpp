@@ -90,11 +90,15 @@ void BM_BatchChain(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchChain)->Unit(benchmark::kMillisecond);
 
+// On as many filter threads as the argument says: the groups' sampling and the plateau's steps
+// are shared among them.
 void BM_EdgeMeasurementAndFigures(benchmark::State& state) {
   Rig& r = rig();
+  setFilterThreads(int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(r.figures());
+  setFilterThreads(1);
 }
-BENCHMARK(BM_EdgeMeasurementAndFigures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeMeasurementAndFigures)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The two interleaved, round by round: the share of the chain without the measurement that
 // the measurement and its figures add.

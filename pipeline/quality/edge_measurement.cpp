@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "parallel/parallel_ranges.hpp"
 #include "quality/fixed_math.hpp"
 
 namespace merovac {
@@ -22,6 +23,9 @@ using Profile = std::array<double, ProfileLength>;
 constexpr std::array<double, 5> Smoothing{1.0 / 16, 4.0 / 16, 6.0 / 16, 4.0 / 16, 1.0 / 16};
 constexpr int SmoothingRadius = 2;
 constexpr int Margin = SmoothingRadius + 1;
+// A bilinear sample costs about as much as this many cells of a filter pass: what decides how
+// many threads share the samples of the groups and of the plateau.
+constexpr int CellsPerSample = 16;
 
 double median(std::vector<double> values) {
   const std::size_t middle = values.size() / 2;
@@ -142,16 +146,25 @@ bool sampleGroup(const GreenPicture& green, const FibreGeometry& geometry, Group
   return true;
 }
 
-// The groups of columns whose profiles lie inside the picture.
+// The groups of columns whose profiles lie inside the picture. Each group is sampled on its
+// own, so the threads share them; the kept ones are gathered in the order of their columns.
 std::vector<Group> sampleGroups(const GreenPicture& green, const FibreGeometry& geometry) {
+  const int count = green.width() / EdgeGroupColumns;
+  std::vector<Group> all(static_cast<std::size_t>(count));
+  std::vector<char> kept(all.size());
+  parallelRanges(0, count - 1, EdgeGroupColumns * ProfileLength * 2 * CellsPerSample,
+                 [&](int, int begin, int end) {
+                   for (int k = begin; k < end; ++k) {
+                     Group& group = all[std::size_t(k)];
+                     group.firstColumn = k * EdgeGroupColumns;
+                     // A fibre thinner than the smoothing's reach has no edges to tell apart.
+                     kept[std::size_t(k)] = sampleGroup(green, geometry, group) &&
+                                            group.lowerDistance >= double(2 * Margin);
+                   }
+                 });
   std::vector<Group> groups;
-  for (int first = 0; first + EdgeGroupColumns <= green.width(); first += EdgeGroupColumns) {
-    Group group;
-    group.firstColumn = first;
-    // A fibre thinner than the smoothing's reach has no edges to tell apart.
-    if (sampleGroup(green, geometry, group) && group.lowerDistance >= double(2 * Margin))
-      groups.push_back(group);
-  }
+  for (std::size_t k = 0; k < all.size(); ++k)
+    if (kept[k]) groups.push_back(all[k]);
   return groups;
 }
 
@@ -528,24 +541,36 @@ std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeom
   const double keepOut = plateauKeepOut(edges);
   const int bins = int(std::floor(edges.widthPx - 2.0 * keepOut));
   if (bins < 1) return std::nullopt;
-  std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
+  std::vector<std::size_t> sampled;
   std::vector<double> outside;
   for (std::size_t k = 0; k < groups.size(); k += 2) {
-    const Group& g = groups[k];
     if (!found[k].found) continue;
-    const double top = found[k].topT + keepOut;
-    const double bottom = found[k].bottomT - keepOut;
-    for (int b = 0; b < bins; ++b) {
-      const double t = top + (double(b) + 0.5) * (bottom - top) / double(bins);
-      if (const std::optional<double> level = geometry.levelAt(green, double(g.middleColumn()), t))
-        levels[std::size_t(b)].push_back(*level);
-    }
-    outside.push_back(g.upper[0]);
-    outside.push_back(g.lower[ProfileLength - 1]);
+    sampled.push_back(k);
+    outside.push_back(groups[k].upper[0]);
+    outside.push_back(groups[k].lower[ProfileLength - 1]);
   }
+  // Each step is sampled in every group and its median taken on its own, so the threads share
+  // the steps; the levels are taken in the groups' order, the buffers made beforehand.
+  std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
+  for (std::vector<double>& bin : levels) bin.reserve(sampled.size());
+  std::vector<std::optional<double>> medians(levels.size());
+  parallelRanges(0, bins - 1, int(sampled.size()) * CellsPerSample, [&](int, int begin, int end) {
+    for (int b = begin; b < end; ++b) {
+      std::vector<double>& bin = levels[std::size_t(b)];
+      for (const std::size_t k : sampled) {
+        const double top = found[k].topT + keepOut;
+        const double bottom = found[k].bottomT - keepOut;
+        const double t = top + (double(b) + 0.5) * (bottom - top) / double(bins);
+        if (const std::optional<double> level =
+                geometry.levelAt(green, double(groups[k].middleColumn()), t))
+          bin.push_back(*level);
+      }
+      if (!bin.empty()) medians[std::size_t(b)] = median(std::move(bin));
+    }
+  });
   std::vector<double> plateau;
-  for (std::vector<double>& bin : levels)
-    if (!bin.empty()) plateau.push_back(median(std::move(bin)));
+  for (const std::optional<double>& level : medians)
+    if (level) plateau.push_back(*level);
   if (plateau.empty()) return std::nullopt;
   const double background = median(outside);
   const double fibre = median(plateau);
