@@ -9,6 +9,7 @@
 
 #include "advice/advice.hpp"
 #include "measurement/measurement.hpp"
+#include "parallel/parallel_ranges.hpp"
 #include "picture_files/bmp_writer.hpp"
 #include "quality/fixed_math.hpp"
 #include "quality/verdict.hpp"
@@ -115,6 +116,12 @@ struct MeasuredPicture {
   const Measurement& measurement() const { return rig.pipeline.lastMeasurement(); }
 };
 
+// The edge measurement of `picture` again, as the last step makes it.
+EdgeMeasurement measureEdgesOf(MeasuredPicture& picture) {
+  picture.rig.pipeline.edgeLinesAndWidth();
+  return picture.measurement().edges;
+}
+
 class DrawnPictures : public ::testing::TestWithParam<DrawnCase> {};
 
 TEST_P(DrawnPictures, GetTheirVerdictAndAnUncertaintyThatCoversTheTruth) {
@@ -197,6 +204,36 @@ TEST(EdgeMeasurement, TakesTheOutermostAdequateStepNotTheStrongest) {
   const Measurement& m = picture.measurement();
   ASSERT_TRUE(m.edges.measured);
   EXPECT_NEAR(m.edges.widthPx, 70.0, 0.2);
+}
+
+// The groups and the plateau's steps are shared among the threads: the figures are the same
+// on any number of them, bit for bit. A wide picture, so that there is enough to share.
+TEST(EdgeMeasurement, IsTheSameOnEveryNumberOfThreads) {
+  samples::FibreLayout layout = with({.rimWidth = 3.0, .rimLevel = 0.5});
+  layout.width = 1600;
+  layout.axisX = 800.0;
+  layout.fibreWidth = 200.0;
+  MeasuredPicture picture(drawn(layout));
+  setFilterThreads(1);
+  const EdgeMeasurement one = measureEdgesOf(picture);
+  ASSERT_TRUE(one.measured);
+  for (const int threads : {2, 3, 4}) {
+    setFilterThreads(threads);
+    const EdgeMeasurement e = measureEdgesOf(picture);
+    EXPECT_EQ(e.widthPx, one.widthPx) << threads;
+    EXPECT_EQ(e.widthSdPx, one.widthSdPx) << threads;
+    EXPECT_EQ(e.foundShare, one.foundShare) << threads;
+    EXPECT_EQ(e.plateauMin, one.plateauMin) << threads;
+    EXPECT_EQ(e.plateauDip, one.plateauDip) << threads;
+    EXPECT_EQ(e.edgeRisePx, one.edgeRisePx) << threads;
+    EXPECT_EQ(e.twoStepShare, one.twoStepShare) << threads;
+    EXPECT_EQ(e.misfitPx, one.misfitPx) << threads;
+    EXPECT_EQ(e.residualRatio, one.residualRatio) << threads;
+    EXPECT_EQ(e.fitOffsetPx, one.fitOffsetPx) << threads;
+    EXPECT_EQ(e.outerWidthPx, one.outerWidthPx) << threads;
+    EXPECT_EQ(e.layers, one.layers) << threads;
+  }
+  setFilterThreads(0);
 }
 
 // The chain lets the last step run on an earlier picture's bands after the first step has read

@@ -554,7 +554,8 @@ std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeom
   std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
   for (std::vector<double>& bin : levels) bin.reserve(sampled.size());
   std::vector<std::optional<double>> medians(levels.size());
-  parallelRanges(0, bins - 1, int(sampled.size()) * CellsPerSample, [&](int, int begin, int end) {
+  // A step's median costs about twice its samples.
+  parallelRanges(0, bins - 1, 3 * int(sampled.size()) * CellsPerSample, [&](int, int begin, int end) {
     for (int b = begin; b < end; ++b) {
       std::vector<double>& bin = levels[std::size_t(b)];
       for (const std::size_t k : sampled) {
