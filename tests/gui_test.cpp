@@ -1511,7 +1511,6 @@ class GuiTest : public QObject {
     QVERIFY(w.Image1->pixmap().isNull());
     QVERIFY(w.reportedErrors().empty());
 
-    const std::string saved = folder("dialogs_saved");
     const struct {
       const char* filter;
       const char* typed;
@@ -1520,7 +1519,11 @@ class GuiTest : public QObject {
                  {"Portable Network Graphic (*.png)", "vlakno", "vlakno.png"},
                  {"Portable Network Graphic (*.png)", "jine.bmp", "jine.bmp"}};
     clickEntry(w, 0);
+    std::map<std::string, std::string> savedIn;
     for (const auto& name : names) {
+      // Each into an empty folder: the dialog lists a folder in the background and may then
+      // complete the name it was opened with ("vlakno") to a file it finds there.
+      const std::string saved = savedIn[name.file] = folder((std::string("dialogs_saved_") + name.file).c_str());
       whenShown<QFileDialog>([&](QFileDialog& d) {
         d.selectNameFilter(name.filter);
         d.selectFile(QString::fromStdString(path(saved, name.typed)));
@@ -1529,7 +1532,7 @@ class GuiTest : public QObject {
       QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
       QVERIFY2(fs::exists(path(saved, name.file)), name.file);
     }
-    QCOMPARE(fileImage(path(saved, "vlakno.png")), shown(w));
+    QCOMPARE(fileImage(path(savedIn["vlakno.png"], "vlakno.png")), shown(w));
     QVERIFY(w.reportedErrors().empty());
   }
 
