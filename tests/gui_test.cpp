@@ -1519,20 +1519,20 @@ class GuiTest : public QObject {
                  {"Portable Network Graphic (*.png)", "vlakno", "vlakno.png"},
                  {"Portable Network Graphic (*.png)", "jine.bmp", "jine.bmp"}};
     clickEntry(w, 0);
-    std::map<std::string, std::string> savedIn;
+    const std::string saved = folder("dialogs_saved");
     for (const auto& name : names) {
-      // Each into an empty folder: the dialog lists a folder in the background and may then
-      // complete the name it was opened with ("vlakno") to a file it finds there.
-      const std::string saved = savedIn[name.file] = folder((std::string("dialogs_saved_") + name.file).c_str());
       whenShown<QFileDialog>([&](QFileDialog& d) {
         d.selectNameFilter(name.filter);
-        d.selectFile(QString::fromStdString(path(saved, name.typed)));
+        d.setDirectory(QString::fromStdString(saved));
+        // Typed into the name box, as the user does: a name given through selectFile may lose
+        // to the one the dialog was opened with while the folder is still being listed.
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(name.typed);
         static_cast<QDialog&>(d).accept();
       });
       QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
       QVERIFY2(fs::exists(path(saved, name.file)), name.file);
     }
-    QCOMPARE(fileImage(path(savedIn["vlakno.png"], "vlakno.png")), shown(w));
+    QCOMPARE(fileImage(path(saved, "vlakno.png")), shown(w));
     QVERIFY(w.reportedErrors().empty());
   }
 
