@@ -23,7 +23,7 @@ struct JpegInput {
   jpeg_source_mgr from{};
   std::jmp_buf jump;
   BmpSource* source = nullptr;
-  std::vector<std::uint8_t> piece;
+  ByteBuffer piece;
   char message[JMSG_LENGTH_MAX] = {};
 };
 

@@ -55,15 +55,16 @@ void binPicture(DecodedPicture& picture, int k) {
 }
 
 // Decodes one picture of a file whose first bytes are `head`, from `source` read from its
-// start.
+// start; a BMP file's rows are told of to rowsDecoded as readBmp does.
 BmpSize decode(Format format, std::span<const std::uint8_t> head, BmpSource& source,
                const formats::TiffInput& tiff, int page, std::int64_t maxDecodedSide,
-               std::vector<std::uint8_t>& bytes, DecodedPicture& picture, PictureFileFacts& facts) {
+               ByteBuffer& bytes, DecodedPicture& picture, PictureFileFacts& facts,
+               const RowsDecoded& rowsDecoded = {}, bool pixelsWanted = true) {
   if (format == Format::Other) throw Error("Wrong image format");
   if (format != Format::Tiff && page != 1) throw Error("Wrong image format");
   if (format == Format::Empty || format == Format::Bmp) {
     facts.scale = bmpScale(head);
-    return readBmp(source, maxDecodedSide, bytes, picture);
+    return readBmp(source, maxDecodedSide, bytes, picture, rowsDecoded, pixelsWanted);
   }
 #if MEROVAC_MICROSCOPE_FORMATS
   switch (format) {
@@ -106,7 +107,7 @@ std::string pageName(const std::string& path, int page, int pages) {
 
 int picturePages(const std::string& path) {
   try {
-    std::vector<std::uint8_t> head;
+    ByteBuffer head;
     FileSource(path).read(head, headBytes);
     if (formatOf(head) != Format::Tiff || !readsMicroscopeFormats()) return 1;
 #if MEROVAC_MICROSCOPE_FORMATS
@@ -118,22 +119,28 @@ int picturePages(const std::string& path) {
 }
 
 BmpSize PictureFileReader::read(const std::string& path, std::int64_t maxDecodedSide,
-                                std::vector<std::uint8_t>& bytes, DecodedPicture& picture) {
+                                ByteBuffer& bytes, DecodedPicture& picture,
+                                const RowsDecoded& rowsDecoded, bool pixelsWanted) {
   facts_ = {};
   picture.width = picture.height = 0;
   picture.pixels.clear();
   const PagedFile paged = pagedFile(path);
-  std::vector<std::uint8_t> head;
+  ByteBuffer head;
   FileSource(paged.file).read(head, headBytes);
   FileSource source(paged.file);
   // The bin's leftover rows and columns are decoded too.
   const std::int64_t decodedSide =
       maxDecodedSide > MaxBmpSide / bin_ ? MaxBmpSide : maxDecodedSide * bin_ + (bin_ - 1);
-  const BmpSize size = decode(formatOf(head), head, source, {paged.file, {}}, paged.page,
-                              decodedSide, bytes, picture, facts_);
+  // A BMP file's rows are told of as they are decoded; the rest once they are binned.
+  const Format format = formatOf(head);
+  const bool rowsAsDecoded = bin_ == 1 && (format == Format::Bmp || format == Format::Empty);
+  const BmpSize size = decode(format, head, source, {paged.file, {}}, paged.page, decodedSide,
+                              bytes, picture, facts_, rowsAsDecoded ? rowsDecoded : RowsDecoded{},
+                              pixelsWanted || !rowsAsDecoded);
   facts_.fileSize = size;
+  if (bin_ != 1 && !picture.pixels.empty()) binPicture(picture, bin_);
+  if (!rowsAsDecoded) tellAllRows(picture, rowsDecoded);
   if (bin_ == 1) return size;
-  if (!picture.pixels.empty()) binPicture(picture, bin_);
   return {size.width / bin_, size.height / bin_};
 }
 
@@ -142,7 +149,7 @@ BmpSize decodePictureBytes(std::span<const std::uint8_t> bytes, int page,
                            PictureFileFacts& facts) {
   facts = {};
   MemoryBmpSource source(bytes);
-  std::vector<std::uint8_t> kept;
+  ByteBuffer kept;
   facts.fileSize = decode(formatOf(bytes.first(std::min(bytes.size(), headBytes))), bytes, source,
                           {{}, bytes}, page, maxDecodedSide, kept, picture, facts);
   return facts.fileSize;

@@ -18,7 +18,7 @@ namespace {
 // hold only objects without destructors.
 struct PngInput {
   BmpSource* source = nullptr;
-  std::vector<std::uint8_t> piece;
+  ByteBuffer piece;
   char message[256] = {};
 };
 

@@ -440,7 +440,7 @@ struct BoundedRead {
 BoundedRead readAsFarAsNeeded(const Bytes& file, std::int64_t maxDecodedSide = MaxBmpSide) {
   MemoryBmpSource source(file);
   BoundedRead result;
-  Bytes bytes;
+  ByteBuffer bytes;
   result.size = readBmp(source, maxDecodedSide, bytes, result.picture);
   result.handedOut = source.handedOut();
   return result;
@@ -503,7 +503,7 @@ TEST(BmpRead, APictureBeyondTheDecodingLimitIsSizedFromItsHeaderAlone) {
 TEST(BmpRead, DecidesFromTheFirstBytesAndPassesOverAGapBeforeThePixels) {
   const Bytes notBmp(1 << 20, 0);
   MemoryBmpSource source(notBmp);
-  Bytes bytes;
+  ByteBuffer bytes;
   DecodedPicture picture;
   EXPECT_EQ(test::errorOf([&] { readBmp(source, MaxBmpSide, bytes, picture); }),
             "Wrong image format");

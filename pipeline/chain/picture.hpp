@@ -10,14 +10,17 @@
 namespace merovac {
 
 // Reads a picture file for Picture::loadFromFile in place of the BMP reader, with its
-// contract: decodes into `picture` (the picture buffer's layout) unless a side is above
-// `maxDecodedSide`, returns the size the file declares, fails with an Error; `bytes` is
-// storage the reader may keep from one file to the next.
+// contract (readBmp's): decodes into `picture` (the picture buffer's layout) unless a side
+// is above `maxDecodedSide`, tells rowsDecoded of every decoded row, with `pixelsWanted`
+// false may leave out the pixels that rowsDecoded has read from the file itself, returns the
+// size the file declares, fails with an Error; `bytes` is storage the reader may keep from
+// one file to the next.
 class PictureReader {
  public:
   virtual ~PictureReader() = default;
-  virtual BmpSize read(const std::string& path, std::int64_t maxDecodedSide,
-                       std::vector<std::uint8_t>& bytes, DecodedPicture& picture) = 0;
+  virtual BmpSize read(const std::string& path, std::int64_t maxDecodedSide, ByteBuffer& bytes,
+                       DecodedPicture& picture, const RowsDecoded& rowsDecoded = {},
+                       bool pixelsWanted = true) = 0;
 };
 
 // A file's bytes from its start, as the readers take them.
@@ -25,7 +28,7 @@ class FileSource : public BmpSource {
  public:
   explicit FileSource(const std::string& path) : file_(path) {}
   std::uint64_t size() const override { return file_.size(); }
-  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
+  std::size_t read(ByteBuffer& bytes, std::size_t count) override {
     return file_.read(bytes, count);
   }
   void skip(std::uint64_t count) override { file_.skip(count); }
@@ -57,7 +60,7 @@ class Picture {
   // declares; a picture larger each way than the decoding limit is not decoded and leaves
   // the picture empty. `rowsDecoded` is told of the rows as they are decoded; with
   // `pixelsWanted` false, a picture whose file holds its rows as they are gets the file's size
-  // but not its pixels (readBmp), for a caller that needs only what rowsDecoded reads.
+  // but no pixels (readBmp), for a caller that needs only what rowsDecoded reads.
   BmpSize loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded = {},
                        bool pixelsWanted = true);
   // The decoding limit: the largest width and height loadFromFile decodes. At first the
@@ -79,7 +82,7 @@ class Picture {
   // The file last read by loadFromFile and the bytes read of it (the headers, the palette and
   // the pixel data), whether or not the pixels still show it.
   const std::string& loadedPath() const { return loadedPath_; }
-  const std::vector<std::uint8_t>& loadedFileBytes() const { return fileBytes_; }
+  const ByteBuffer& loadedFileBytes() const { return fileBytes_; }
 
  private:
   void resize(int width, int height);
@@ -88,7 +91,7 @@ class Picture {
   int height_ = 0;
   std::vector<std::uint8_t> pixels_;
   // The last loaded file's content; its storage is reused by the next load.
-  std::vector<std::uint8_t> fileBytes_;
+  ByteBuffer fileBytes_;
   std::string loadedPath_;
   std::int64_t maxDecodedSide_ = MaxBmpSide;
   PictureReader* reader_ = nullptr;

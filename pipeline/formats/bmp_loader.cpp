@@ -415,6 +415,8 @@ void decodeRle(std::span<const std::uint8_t> data, const Header& h,
   }
 }
 
+bool isRle(const Header& h) { return h.compression == Rle8 || h.compression == Rle4; }
+
 // The picture from the headers, the palette in `file` and the pixel data.
 void decodePixels(const FileBytes& file, const Header& h, std::span<const std::uint8_t> data,
                   DecodedPicture& picture, const RowsDecoded& rowsDecoded,
@@ -422,20 +424,18 @@ void decodePixels(const FileBytes& file, const Header& h, std::span<const std::u
   const std::vector<Colour> palette = readPalette(file, h);
   picture.width = int(h.width);
   picture.height = int(h.height);
-  // Every pixel is written below, so the storage keeps its old bytes: clearing it first
-  // would zero the whole picture for nothing.
-  picture.pixels.resize(std::size_t(h.width * h.height * 3));
-  if (h.compression == Rle8 || h.compression == Rle4) {
+  // Every pixel is written below, so the storage keeps its old bytes where it has them.
+  if (pixelsWanted || !rowsDecoded || h.bitsPerPixel != 24 || isRle(h))
+    picture.pixels.resize(std::size_t(h.width * h.height * 3));
+  else
+    picture.pixels.clear();  // the rows are read from the file itself
+  if (isRle(h)) {
     decodeRle(data, h, palette, picture);
   } else if (unpackUncompressed(data, h, palette, picture, rowsDecoded, pixelsWanted)) {
     return;
   }
-  if (rowsDecoded)
-    rowsDecoded(picture.pixels.data(), std::ptrdiff_t(h.width) * 3, picture.width, 0,
-                picture.height);
+  tellAllRows(picture, rowsDecoded);
 }
-
-bool isRle(const Header& h) { return h.compression == Rle8 || h.compression == Rle4; }
 
 // The most pixel data a picture can need: uncompressed its rows; an RLE stream at most a
 // skip of 4 bytes per pixel and an end code per row, so a larger size field is not trusted.
@@ -450,6 +450,12 @@ void refuseWrongFormat(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+void tellAllRows(const DecodedPicture& picture, const RowsDecoded& rowsDecoded) {
+  if (rowsDecoded && !picture.pixels.empty())
+    rowsDecoded(picture.pixels.data(), std::ptrdiff_t(picture.width) * 3, picture.width, 0,
+                picture.height);
+}
 
 void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture,
                const RowsDecoded& rowsDecoded) {
@@ -471,7 +477,7 @@ DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
   return picture;
 }
 
-BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
+BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, ByteBuffer& bytes,
                 DecodedPicture& picture, const RowsDecoded& rowsDecoded, bool pixelsWanted) {
   picture.width = 0;
   picture.height = 0;

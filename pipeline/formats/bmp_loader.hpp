@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_buffer.hpp"
+
 namespace merovac {
 
 // A decoded picture in the picture buffer's layout (stated at Picture, chain/picture.hpp).
@@ -26,6 +28,9 @@ struct DecodedPicture {
 inline constexpr int DecodedRowBand = 16;
 using RowsDecoded = std::function<void(const std::uint8_t* firstRow, std::ptrdiff_t rowStep,
                                        int width, int yBegin, int yEnd)>;
+
+// Tells rowsDecoded (when given) of all of a decoded picture's rows at once.
+void tellAllRows(const DecodedPicture& picture, const RowsDecoded& rowsDecoded);
 
 // Largest picture the loader decodes, checked before anything is allocated.
 inline constexpr std::int64_t MaxBmpSide = 16384;
@@ -62,7 +67,7 @@ class BmpSource {
   // The whole file's size.
   virtual std::uint64_t size() const = 0;
   // Appends up to `count` next bytes to `bytes`; fewer only at the end. Returns the count.
-  virtual std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) = 0;
+  virtual std::size_t read(ByteBuffer& bytes, std::size_t count) = 0;
   // Passes over the next `count` bytes.
   virtual void skip(std::uint64_t count) = 0;
 };
@@ -72,7 +77,7 @@ class MemoryBmpSource : public BmpSource {
  public:
   explicit MemoryBmpSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   std::uint64_t size() const override { return bytes_.size(); }
-  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
+  std::size_t read(ByteBuffer& bytes, std::size_t count) override {
     const std::size_t got = std::size_t(std::min<std::uint64_t>(count, bytes_.size() - at_));
     bytes.insert(bytes.end(), bytes_.begin() + std::ptrdiff_t(at_),
                  bytes_.begin() + std::ptrdiff_t(at_ + got));
@@ -116,9 +121,8 @@ struct BmpSize {
 // of decodeBmp on the whole file; a file of 0 bytes gives 0 x 0. `bytes` holds what was read,
 // and both it and `picture` keep their storage from one picture to the next. With
 // `pixelsWanted` false, where rowsDecoded can read the file's rows as they are (24-bit
-// pictures) they are not copied: `picture` has the file's size and storage for its pixels,
-// but not the pixels.
-BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
+// pictures) they are not copied: `picture` has the file's size but no pixels.
+BmpSize readBmp(BmpSource& source, std::int64_t maxDecodedSide, ByteBuffer& bytes,
                 DecodedPicture& picture, const RowsDecoded& rowsDecoded = {},
                 bool pixelsWanted = true);
 
