@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <string>
 
@@ -57,6 +58,12 @@ class Plane {
   // Every cell 0; then the plane may be written inside a W x H picture through windowCells().
   void zero(int W = PlaneSize, int H = PlaneSize) {
     zeroColumns(0, extentColumns_, 0, extentRows_);
+    setExtent(W, H);
+  }
+  // zero(W, H) for a caller that knows every cell that may be non-zero is among `cells`
+  // (indices as index() gives them).
+  void zeroCells(std::span<const std::size_t> cells, int W, int H) {
+    for (const std::size_t i : cells) cells_[i] = Cell{};
     setExtent(W, H);
   }
   // Zeroes every cell outside columns xFirst..xLast, rows yFirst..yLast, for a caller that
