@@ -95,6 +95,21 @@ std::size_t InputFile::read(std::vector<std::uint8_t>& bytes, std::size_t count)
 
 std::size_t InputFile::read(ByteBuffer& bytes, std::size_t count) { return readInto(bytes, count); }
 
+std::optional<std::size_t> InputFile::readAt(std::uint64_t offset, std::uint8_t* to,
+                                             std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const std::optional<std::size_t> read =
+        system::readSomeAt(*handle_->opened.file, offset + got, to + got, count - got);
+    if (!read) return std::nullopt;
+    if (*read == 0) break;
+    got += *read;
+  }
+  return got;
+}
+
+void InputFile::readFailed() const { system::cannotOpen(handle_->path); }
+
 void InputFile::skip(std::uint64_t count) {
   count = std::min<std::uint64_t>(count, INT64_MAX);
   if (!system::skipBytes(*handle_->opened.file, count)) system::cannotOpen(handle_->path);

@@ -36,6 +36,11 @@ class InputFile {
   std::size_t read(ByteBuffer& bytes, std::size_t count);
   // Passes over the next `count` bytes without reading them.
   void skip(std::uint64_t count);
+  // Reads up to `count` bytes at `offset` from the file's start to `to`; fewer only at the
+  // end of the file; nothing on a read error (readFailed() throws its Error). Safe on several
+  // threads at once; read() and skip() are not to be used after it.
+  std::optional<std::size_t> readAt(std::uint64_t offset, std::uint8_t* to, std::size_t count);
+  [[noreturn]] void readFailed() const;
 
  private:
   struct Handle;

@@ -316,6 +316,10 @@ TEST(InputFile, ReadsOnlyWhatIsAskedForAndRefusesWhatIsNoRegularFile) {
   EXPECT_EQ(growing.read(grown, 2), 2u);
   EXPECT_EQ(growing.read(grown, 100), 7u);
   EXPECT_EQ(std::string(grown.begin(), grown.end()), "123456789");
+  // At an offset: fewer only at the end.
+  char at[8] = {};
+  EXPECT_EQ(growing.readAt(7, reinterpret_cast<std::uint8_t*>(at), sizeof at), std::optional<std::size_t>(3));
+  EXPECT_EQ(std::string(at, 3), "789");
 
   EXPECT_FALSE(InputFile::openIfPresent(dir.file("missing")).has_value());
   EXPECT_FALSE(InputFile::openIfPresent(dir.file("missing/deeper")).has_value());

@@ -32,6 +32,12 @@ class FileSource : public BmpSource {
     return file_.read(bytes, count);
   }
   void skip(std::uint64_t count) override { file_.skip(count); }
+  bool readsAtOffsets() const override { return true; }
+  std::optional<std::size_t> readAt(std::uint64_t offset, std::uint8_t* to,
+                                    std::size_t count) override {
+    return file_.readAt(offset, to, count);
+  }
+  [[noreturn]] void readFailed() const override { file_.readFailed(); }
 
  private:
   InputFile file_;

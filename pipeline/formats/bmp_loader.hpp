@@ -1,14 +1,18 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "platform/byte_buffer.hpp"
+#include "platform/error.hpp"
 
 namespace merovac {
 
@@ -70,6 +74,14 @@ class BmpSource {
   virtual std::size_t read(ByteBuffer& bytes, std::size_t count) = 0;
   // Passes over the next `count` bytes.
   virtual void skip(std::uint64_t count) = 0;
+  // Where readsAtOffsets(): reads up to `count` bytes at `offset` from the file's start to
+  // `to`, fewer only at the end, on several threads at once; nothing on a read error, whose
+  // Error readFailed() throws. read() and skip() are not used after it.
+  virtual bool readsAtOffsets() const { return false; }
+  virtual std::optional<std::size_t> readAt(std::uint64_t, std::uint8_t*, std::size_t) {
+    return std::nullopt;
+  }
+  [[noreturn]] virtual void readFailed() const { throw Error("Unable to read the file"); }
 };
 
 // A BmpSource over a file's bytes held in memory; counts the bytes it hands out.
@@ -86,12 +98,21 @@ class MemoryBmpSource : public BmpSource {
     return got;
   }
   void skip(std::uint64_t count) override { at_ += std::min<std::uint64_t>(count, bytes_.size() - at_); }
+  bool readsAtOffsets() const override { return true; }
+  std::optional<std::size_t> readAt(std::uint64_t offset, std::uint8_t* to,
+                                    std::size_t count) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t got = std::size_t(std::min<std::uint64_t>(count, bytes_.size() - offset));
+    std::memcpy(to, bytes_.data() + offset, got);
+    handedOut_ += got;  // from several threads: read handedOut() after they are done
+    return got;
+  }
   std::uint64_t handedOut() const { return handedOut_; }
 
  private:
   std::span<const std::uint8_t> bytes_;
   std::uint64_t at_ = 0;
-  std::uint64_t handedOut_ = 0;
+  std::atomic<std::uint64_t> handedOut_ = 0;
 };
 
 // Every header field lies in the first bytes: the file header (14), the largest info
