@@ -144,8 +144,14 @@ inline void printScaling(const std::string& what, const Interleaved& runs, int p
               integer.low, integer.high, streaming.median, streaming.low, streaming.high);
   printGoal(what + " against " + std::to_string(n),
             {speedUp.median / n, speedUp.low / n, speedUp.high / n}, goalOfN, true);
-  printGoal(what + " against the integer loop's", control.relative(runs, programOne, programMany),
-            goalOfControl, true);
+  // Where the control itself gained less than half the cores added, the machine had none to
+  // give: neither side says anything about the code.
+  const std::string relative = what + " against the integer loop's";
+  if (integer.median < 1 + 0.5 * (n - 1))
+    std::printf("  %-58s not judged: the integer loop gained only %.2fx\n", relative.c_str(),
+                integer.median);
+  else
+    printGoal(relative, control.relative(runs, programOne, programMany), goalOfControl, true);
 }
 
 }  // namespace merovac::bench
