@@ -15,7 +15,7 @@
 #include "chain/headless_front_end.hpp"
 #include "chain/measurement.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "parallel/parallel_ranges.hpp"
 #include "quality/advice.hpp"
 #include "tools/fibre_picture.hpp"

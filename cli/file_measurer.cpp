@@ -4,8 +4,8 @@
 
 #include "chain/headless_front_end.hpp"
 #include "chain/stage_display.hpp"
-#include "formats/png_writer.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/png_writer.hpp"
+#include "picture_files/picture_file.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/caption_strip.hpp"
@@ -40,11 +40,12 @@ FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& deci
     : rig_(std::make_unique<Rig>(decimalSeparator, intake.bin)),
       log_(log),
       thumbnails_(thumbnails),
-      scale_(intake.scale) {
+      scale_(intake.scale),
+      settingsScale_(intake.settingsScale) {
   rig_->ui.lpf1 = parameters.lpf1;
   rig_->ui.lpf2 = parameters.lpf2;
   rig_->ui.prah = parameters.prah;
-  advice_.useReader(&rig_->reader);
+  results_.useReader(&rig_->reader);
 }
 
 FileMeasurer::~FileMeasurer() = default;
@@ -69,34 +70,35 @@ std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& erro
   return std::move(rig_->ui.lines);
 }
 
-FileReport FileMeasurer::measure(const std::string& path) {
+FileReport FileMeasurer::measure(const std::string& path) { return measure(path, pagedFile(path)); }
+
+FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged) {
+  rig_->reader.nameFile(path, paged);
   const std::filesystem::path file = pathFromUtf8(path);
   rig_->ui.folder = utf8FromPath(file.parent_path());
   rig_->ui.setSelectedFiles({utf8FromPath(file.filename())});
 
   std::optional<std::string> error;
   std::vector<std::string> lines = log_ == LogMode::Batch ? runBatch(error) : runSteps(error);
-  // A refusal's reasons are worded as the batch log words them.
-  const bool refused = !error && rig_->pipeline.state().StepFailed;
-  FileReport report =
-      refused && log_ == LogMode::Full
-          ? reportOfFile(path, rig_->pipeline, runBatch(error), error, thumbnails_)
-          : reportOfFile(path, rig_->pipeline, lines, error, thumbnails_);
+  FileReport report = reportOfFile(path, rig_->pipeline, error, thumbnails_);
   report.lines = std::move(lines);
   report.bin = rig_->reader.bin();
+  if (!error) report.exifOrientation = rig_->reader.lastFacts().exifOrientation;
+  const StatedScale& stated = rig_->reader.lastFacts().scale;
   if (scale_)
     report.scale = PixelScale{*scale_, ScaleSource::Option};
-  else if (!error)
-    report.scale = rig_->reader.lastFacts().scale;
-  const bool suspect = report.status == FileStatus::Measured && verdictOf(report.measurement) != Verdict::Ok;
-  if (suspect || report.status == FileStatus::Refused)
-    report.advice = advice_.find(rig_->ui.folder, utf8FromPath(file.filename()), rig_->ui.lpf1,
-                                 rig_->ui.lpf2, rig_->ui.prah);
+  else if (!error && stated.scale)
+    report.scale = stated.scale;
+  else if (!error && settingsScale_)
+    report.scale = PixelScale{*settingsScale_, ScaleSource::Settings};
+  if (!scale_ && !error && !stated.refused.empty())
+    report.warnings.push_back(stated.refused + " gives no usable scale (above 0, at most 1000000 µm/px): not taken");
+  results_.advise(report, {rig_->ui.lpf1, rig_->ui.lpf2, rig_->ui.prah});
   return report;
 }
 
 std::string FileMeasurer::binAdvice() const {
-  const BmpSize size = rig_->reader.lastFacts().fileSize;
+  const PictureSize size = rig_->reader.lastFacts().fileSize;
   const int bin = rig_->reader.bin();
   const auto fits = [&](int k) {
     return size.width / k >= 100 && size.height / k >= 100 && size.width / k < PlaneSize &&

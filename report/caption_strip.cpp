@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "kernels/render.hpp"
 
 namespace merovac {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
 

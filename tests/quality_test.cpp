@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "chain/measurement.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "quality/advice.hpp"
 #include "quality/fixed_math.hpp"
 #include "tests/test_support.hpp"

@@ -16,7 +16,7 @@
 
 #include "chain/headless_front_end.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "kernels/filters.hpp"
 #include "platform/error.hpp"
 #include "platform/temporary_name.hpp"

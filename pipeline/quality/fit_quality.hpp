@@ -36,6 +36,10 @@ struct QualityFigure {
 };
 std::array<QualityFigure, 6> qualityFigures(const FitQuality& quality);
 
+// The fibre's direction as orientationDegrees gives it: the mean of the two lines' unit
+// direction vectors, along whose normal the width is measured.
+double fibreOrientationDeg(float upperSlope, float lowerSlope);
+
 // The figures of two fitted bands (each with at least MinFitPoints points) in a picture W
 // pixels wide.
 FitQuality assessFit(const BandPoints& upperPoints, FittedLine upper, const BandPoints& lowerPoints,

@@ -24,4 +24,13 @@ double fixedAtan(double x) {
   return negative ? -angle : angle;
 }
 
+double orientationDegrees(double dx, double dy) {
+  // Seen with y upward the vector is (dx, -dy); its angle modulo 180 degrees.
+  const double seenDy = 0.0 - dy;
+  double degrees = dx == 0.0 ? 90.0 : fixedAtan(seenDy / dx) * 180.0 / FixedPi;
+  if (degrees < 0.0) degrees += 180.0;
+  // 180 is 0, and so is -0 (a direction straight to the left).
+  return degrees >= 180.0 || degrees == 0.0 ? 0.0 : degrees;
+}
+
 }  // namespace merovac

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "chain/measurement.hpp"
 
 namespace merovac {
