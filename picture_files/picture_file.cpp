@@ -38,14 +38,20 @@ void binPicture(DecodedPicture& picture, int k) {
   picture.pixels.resize(std::size_t(width) * height * 3);
 }
 
-// Decodes one picture of a file by the reader of its format.
-PictureSize decode(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts) {
-  const PictureFormat* format = formatOfHead(input.head);
+// The format of a file whose first bytes are `head`, as the reader needs it.
+const PictureFormat& formatToRead(std::span<const std::uint8_t> head) {
+  const PictureFormat* format = formatOfHead(head);
   if (!format) throw Error("Wrong image format");
-  if (!format->pages && input.page != 1) throw noPage(std::to_string(input.page), input.path, 1);
-  if (!format->read)
-    throw Error(std::string(format->name) + " pictures are not read by this build of the program, only BMP ones");
-  return format->read(input, picture, facts);
+  return *format;
+}
+
+// Decodes one picture of a file by the reader of its format.
+PictureSize decode(const PictureFormat& format, const PictureInput& input,
+                   DecodedPicture& picture, PictureFileFacts& facts) {
+  if (!format.pages && input.page != 1) throw noPage(std::to_string(input.page), input.path, 1);
+  if (!format.read)
+    throw Error(std::string(format.name) + " pictures are not read by this build of the program, only BMP ones");
+  return format.read(input, picture, facts);
 }
 
 constexpr std::size_t headBytes = 64;
@@ -84,12 +90,12 @@ void PictureFileReader::nameFile(const std::string& name, PagedFile paged) {
 
 int picturePages(const std::string& path) {
   try {
-    std::vector<std::uint8_t> head;
+    ByteBuffer head;
     FileSource source(path);
     source.read(head, headBytes);
     const PictureFormat* format = formatOfHead(head);
     if (!format || !format->pages || !format->read) return 1;
-    std::vector<std::uint8_t> kept;
+    ByteBuffer kept;
     return format->pages({source, head, path, {}, 1, MaxPictureSide, kept});
   } catch (const Error&) {
   }
@@ -97,23 +103,33 @@ int picturePages(const std::string& path) {
 }
 
 PictureSize PictureFileReader::read(const std::string& path, std::int64_t maxDecodedSide,
-                                    std::vector<std::uint8_t>& bytes, DecodedPicture& picture) {
+                                    ByteBuffer& bytes, DecodedPicture& picture,
+                                    const RowsDecoded& rowsDecoded, bool pixelsWanted) {
   facts_ = {};
   picture.width = picture.height = 0;
   picture.pixels.clear();
   const bool named = named_ && pathFromUtf8(named_->first).lexically_normal() == pathFromUtf8(path).lexically_normal();
   const PagedFile paged = named ? named_->second : pagedFile(path);
   if (paged.page < 1) throw noPage(paged.pageText, paged.file, picturePages(paged.file));
-  std::vector<std::uint8_t> head;
+  ByteBuffer head;
   FileSource(paged.file).read(head, headBytes);
   FileSource source(paged.file);
   // The bin's leftover rows and columns are decoded too.
   const std::int64_t decodedSide =
       maxDecodedSide > MaxPictureSide / bin_ ? MaxPictureSide : maxDecodedSide * bin_ + (bin_ - 1);
-  const PictureSize size = decode({source, head, paged.file, {}, paged.page, decodedSide, bytes}, picture, facts_);
+  // Rows are told of as they are decoded where the format's reader does so; the rest once
+  // they are binned.
+  const PictureFormat& format = formatToRead(head);
+  const bool rowsAsDecoded = bin_ == 1 && format.rowsAsDecoded;
+  const PictureSize size =
+      decode(format,
+             {source, head, paged.file, {}, paged.page, decodedSide, bytes,
+              rowsAsDecoded ? &rowsDecoded : nullptr, pixelsWanted || !rowsAsDecoded},
+             picture, facts_);
   facts_.fileSize = size;
+  if (bin_ != 1 && !picture.pixels.empty()) binPicture(picture, bin_);
+  if (!rowsAsDecoded) tellAllRows(picture, rowsDecoded);
   if (bin_ == 1) return size;
-  if (!picture.pixels.empty()) binPicture(picture, bin_);
   return {size.width / bin_, size.height / bin_};
 }
 
@@ -122,9 +138,10 @@ PictureSize decodePictureBytes(std::span<const std::uint8_t> bytes, int page,
                                PictureFileFacts& facts) {
   facts = {};
   MemoryByteSource source(bytes);
-  std::vector<std::uint8_t> kept;
+  ByteBuffer kept;
   const std::string inMemory;
-  facts.fileSize = decode({source, bytes, inMemory, bytes, page, maxDecodedSide, kept}, picture, facts);
+  facts.fileSize = decode(formatToRead(bytes), {source, bytes, inMemory, bytes, page, maxDecodedSide, kept},
+                          picture, facts);
   return facts.fileSize;
 }
 

@@ -41,8 +41,9 @@ class PictureFileReader : public PictureReader {
  public:
   explicit PictureFileReader(int bin = 1) : bin_(bin) {}
 
-  PictureSize read(const std::string& path, std::int64_t maxDecodedSide,
-                   std::vector<std::uint8_t>& bytes, DecodedPicture& picture) override;
+  PictureSize read(const std::string& path, std::int64_t maxDecodedSide, ByteBuffer& bytes,
+                   DecodedPicture& picture, const RowsDecoded& rowsDecoded = {},
+                   bool pixelsWanted = true) override;
 
   // What the last successful read found.
   const PictureFileFacts& lastFacts() const { return facts_; }

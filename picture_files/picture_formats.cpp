@@ -10,7 +10,9 @@ namespace {
 
 PictureSize readBmpPicture(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts) {
   facts.scale = {bmpScale(input.head), {}};
-  return readBmp(input.source, input.maxDecodedSide, input.kept, picture);
+  const RowsDecoded none;
+  return readBmp(input.source, input.maxDecodedSide, input.kept, picture,
+                 input.rowsDecoded ? *input.rowsDecoded : none, input.pixelsWanted);
 }
 
 #if MEROVAC_MICROSCOPE_FORMATS
@@ -33,10 +35,10 @@ constexpr FileExtension jpegExtensions[] = {{".jpg", true}, {".jpeg", false}};
 constexpr FileExtension tiffExtensions[] = {{".tif", false}, {".tiff", false}};
 
 constexpr PictureFormat formats[] = {
-    {"BMP", bmpMagic, bmpExtensions, readBmpPicture, nullptr},
-    {"PNG", pngMagic, pngExtensions, pngReader, nullptr},
-    {"JPEG", jpegMagic, jpegExtensions, jpegReader, nullptr},
-    {"TIFF", tiffMagic, tiffExtensions, tiffReader, tiffPageCount},
+    {"BMP", bmpMagic, bmpExtensions, readBmpPicture, nullptr, true},
+    {"PNG", pngMagic, pngExtensions, pngReader, nullptr, false},
+    {"JPEG", jpegMagic, jpegExtensions, jpegReader, nullptr, false},
+    {"TIFF", tiffMagic, tiffExtensions, tiffReader, tiffPageCount, false},
 };
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }

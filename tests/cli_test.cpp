@@ -936,7 +936,7 @@ TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver
   }
   test::TempDir dir;
   PictureFileReader reader(2);
-  std::vector<std::uint8_t> bytes;
+  ByteBuffer bytes;
   DecodedPicture binned;
   const PictureSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxPictureSide, bytes, binned);
   EXPECT_EQ(size.width, 4);

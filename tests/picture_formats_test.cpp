@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -99,6 +100,51 @@ TEST_F(PictureFormats, EveryFormatAndDepthGivesTheWidthOfItsBmp) {
   }
 }
 
+// The chain takes its green bytes from the rows the reader tells of: every row once, the
+// decoded picture's bytes, whether a BMP's rows come from the file itself (no pixels kept
+// when they are not wanted) or from the decoded, binned or other format's picture.
+TEST(PictureFileReader, TellsEveryRowOnceWithTheDecodedPicturesGreen) {
+  const Bgr picture = fibre(203, 131);
+  TempDir dir;
+  const std::string bmp = dir.file("fibre.bmp");
+  writeBmp24File(bmp, picture.width, picture.height, picture.pixels.data());
+  struct ReadCase {
+    std::string path;
+    int bin;
+    bool pixelsLeftOut;
+  };
+  std::vector<ReadCase> reads = {{bmp, 1, true}, {bmp, 2, false}};
+  if (readsMicroscopeFormats()) {
+    reads.push_back({dir.file("fibre.png"), 1, false});
+    writePng(reads.back().path, picture, Channels::Rgb, 8);
+  }
+  for (const ReadCase& c : reads) {
+    PictureFileReader reader(c.bin);
+    ByteBuffer bytes;
+    DecodedPicture decoded;
+    reader.read(c.path, MaxPictureSide, bytes, decoded);
+    const int W = decoded.width, H = decoded.height;
+    std::vector<std::uint8_t> green(std::size_t(W) * H);
+    std::vector<int> told(std::size_t(H), 0);  // rows come from several threads, each its own
+    DecodedPicture rowsOnly;
+    const PictureSize size = reader.read(
+        c.path, MaxPictureSide, bytes, rowsOnly,
+        [&](const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int width, int yBegin, int yEnd) {
+          for (int y = yBegin; y < yEnd; ++y) {
+            ++told[std::size_t(y)];
+            for (int x = 0; x < width; ++x)
+              green[std::size_t(y) * W + x] = firstRow[y * rowStep + x * 3 + 1];
+          }
+        },
+        false);
+    EXPECT_EQ(size.width, W) << c.path << " bin " << c.bin;
+    EXPECT_EQ(std::count(told.begin(), told.end(), 1), H) << c.path << " bin " << c.bin;
+    for (std::size_t i = 0; i < green.size(); ++i)
+      ASSERT_EQ(green[i], decoded.pixels[i * 3 + 1]) << c.path << " bin " << c.bin << " at " << i;
+    EXPECT_EQ(rowsOnly.pixels.empty(), c.pixelsLeftOut) << c.path << " bin " << c.bin;
+  }
+}
+
 TEST_F(PictureFormats, SixteenBitSamplesGoToTheNearestByteOfTheBitsThePictureUses) {
   const struct {
     std::vector<std::uint16_t> values;
@@ -142,7 +188,7 @@ TEST_F(PictureFormats, SixteenBitSamplesGoToTheNearestByteOfTheBitsThePictureUse
       TIFFClose(tiff);
     }
     PictureFileReader reader;
-    std::vector<std::uint8_t> bytes;
+    ByteBuffer bytes;
     DecodedPicture decoded;
     reader.read(path, MaxPictureSide, bytes, decoded);
     ASSERT_EQ(decoded.pixels.size(), values.size() * 3) << path;

@@ -53,12 +53,8 @@ PictureSize Picture::loadFromFile(const std::string& path, const RowsDecoded& ro
   clear();
   loadedPath_.clear();
   const PictureSize declared =
-      reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded)
+      reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted)
               : readBmp(*source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
-  // A reader's rows are told of all at once, and its pixels kept.
-  if (reader_ && rowsDecoded && !decoded.pixels.empty())
-    rowsDecoded(decoded.pixels.data(), std::ptrdiff_t(decoded.width) * 3, decoded.width, 0,
-                decoded.height);
   loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;

@@ -103,6 +103,10 @@ class Pipeline {
   RowSpans codedRows_;
   std::optional<std::uint64_t> codedRowsWrites_;
   TStageSize codedRowsSize_;
+  // The cells the last result marked in Data_Marks, the only ones that are not 0 while its
+  // anywhereWrites() is markedCellsWrites_: zeroing the marks clears just those.
+  std::vector<std::size_t> markedCells_;
+  std::optional<std::uint64_t> markedCellsWrites_;
 };
 
 }  // namespace merovac
