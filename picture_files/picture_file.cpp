@@ -82,6 +82,14 @@ void PictureFileReader::nameFile(const std::string& name, PagedFile paged) {
   named_.emplace(name, std::move(paged));
 }
 
+void PictureFileReader::holdPicture(const std::string& name, DecodedPicture picture) {
+  held_.emplace(name, std::move(picture));
+}
+
+std::int64_t PictureFileReader::decodedSide(std::int64_t maxDecodedSide) const {
+  return maxDecodedSide > MaxPictureSide / bin_ ? MaxPictureSide : maxDecodedSide * bin_ + (bin_ - 1);
+}
+
 int picturePages(const std::string& path) {
   try {
     std::vector<std::uint8_t> head;
@@ -101,16 +109,27 @@ PictureSize PictureFileReader::read(const std::string& path, std::int64_t maxDec
   facts_ = {};
   picture.width = picture.height = 0;
   picture.pixels.clear();
-  const bool named = named_ && pathFromUtf8(named_->first).lexically_normal() == pathFromUtf8(path).lexically_normal();
-  const PagedFile paged = named ? named_->second : pagedFile(path);
-  if (paged.page < 1) throw noPage(paged.pageText, paged.file, picturePages(paged.file));
-  std::vector<std::uint8_t> head;
-  FileSource(paged.file).read(head, headBytes);
-  FileSource source(paged.file);
-  // The bin's leftover rows and columns are decoded too.
-  const std::int64_t decodedSide =
-      maxDecodedSide > MaxPictureSide / bin_ ? MaxPictureSide : maxDecodedSide * bin_ + (bin_ - 1);
-  const PictureSize size = decode({source, head, paged.file, {}, paged.page, decodedSide, bytes}, picture, facts_);
+  const auto isName = [&](const std::string& name) {
+    return pathFromUtf8(name).lexically_normal() == pathFromUtf8(path).lexically_normal();
+  };
+  const std::int64_t side = decodedSide(maxDecodedSide);
+  PictureSize size;
+  if (held_ && isName(held_->first)) {
+    const DecodedPicture& held = held_->second;
+    size = {held.width, held.height};
+    if (!held.pixels.empty() && held.width <= side && held.height <= side) {
+      picture.width = held.width;
+      picture.height = held.height;
+      picture.pixels.assign(held.pixels.begin(), held.pixels.end());
+    }
+  } else {
+    const PagedFile paged = named_ && isName(named_->first) ? named_->second : pagedFile(path);
+    if (paged.page < 1) throw noPage(paged.pageText, paged.file, picturePages(paged.file));
+    std::vector<std::uint8_t> head;
+    FileSource(paged.file).read(head, headBytes);
+    FileSource source(paged.file);
+    size = decode({source, head, paged.file, {}, paged.page, side, bytes}, picture, facts_);
+  }
   facts_.fileSize = size;
   if (bin_ == 1) return size;
   if (!picture.pixels.empty()) binPicture(picture, bin_);
