@@ -47,15 +47,16 @@ Settings settingsOf(double lpf1, double lpf2, int prah, std::optional<double> sc
   return {{lpf1, lpf2, prah}, {scale, bin}};
 }
 
-// A table cell as a Python value: None, str, int or float; a number reads its text, so that
-// it is the CSV's figure to the bit.
+// A table cell as a Python value: None for an empty cell (an empty text too, as the CSV
+// shows it), else str, int or float; a number reads its text, so that it is the CSV's figure
+// to the bit.
 py::object valueOf(const TableCell& cell) {
   switch (cell.kind) {
     case TableCell::Kind::Empty:
       return py::none();
     case TableCell::Kind::Text:
     case TableCell::Kind::Word:
-      return py::str(cell.text);
+      return cell.text.empty() ? py::object(py::none()) : py::object(py::str(cell.text));
     case TableCell::Kind::Number: {
       if (cell.whole) return py::int_(std::stoll(cell.text));
       double value = 0.0;
@@ -157,7 +158,12 @@ py::list measureArray(const py::object& picture, double lpf1, double lpf2, int p
     // `array` keeps its buffer alive while the GIL is released.
     const py::gil_scoped_release released;
     cli::FileMeasurer measurer(settings.parameters, ".", cli::LogMode::Batch, false, settings.intake);
-    DecodedPicture pixels = arrayPicture(view, bits, measurer.largestDecodedSide());
+    DecodedPicture pixels;
+    try {
+      pixels = arrayPicture(view, bits, measurer.largestDecodedSide());
+    } catch (const Error& e) {
+      throw py::value_error(e.what());  // the array's samples, not a file
+    }
     report = measurer.measure("<array>", std::move(pixels));
   }
   return rowOf(report);
