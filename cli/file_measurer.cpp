@@ -78,7 +78,13 @@ FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged
 }
 
 FileReport FileMeasurer::measure(const std::string& name, DecodedPicture picture) {
-  rig_->reader.holdPicture(name, std::move(picture));
+  PictureFileReader& reader = rig_->reader;
+  reader.holdPicture(name, std::move(picture));
+  // Once measured, the name is a file's name again, and the pixels are given back.
+  struct Drop {
+    PictureFileReader& reader;
+    ~Drop() { reader.dropHeldPicture(); }
+  } drop{reader};
   return measureRead(name);
 }
 

@@ -56,6 +56,7 @@ class PictureFileReader : public PictureReader {
   // pixels are), in place of a file's; one with a side above the decoding limit gives its
   // size alone, and so does one without pixels.
   void holdPicture(const std::string& name, DecodedPicture picture);
+  void dropHeldPicture() { held_.reset(); }
 
   // The largest width and height decoded under the chain's limit `maxDecodedSide`: a bin's
   // frames are larger by its factor and its leftover rows and columns.

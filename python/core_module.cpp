@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,9 +96,26 @@ py::list columns() {
   return list;
 }
 
+// This thread's measurer for `settings`. Each thread keeps its own (a pipeline, up to 100 MB)
+// for its next picture of the same settings: making one takes longer than measuring a picture.
+cli::FileMeasurer& measurerFor(const Settings& settings) {
+  thread_local std::unique_ptr<cli::FileMeasurer> measurer;
+  thread_local Settings madeFor;
+  const auto same = [&] {
+    return madeFor.parameters == settings.parameters && madeFor.intake.scale == settings.intake.scale &&
+           madeFor.intake.bin == settings.intake.bin;
+  };
+  if (!measurer || !same()) {
+    measurer.reset();
+    measurer = std::make_unique<cli::FileMeasurer>(settings.parameters, ".", cli::LogMode::Batch, false,
+                                                   settings.intake);
+    madeFor = settings;
+  }
+  return *measurer;
+}
+
 FileReport measureFile(const Settings& settings, const std::string& path) {
-  cli::FileMeasurer measurer(settings.parameters, ".", cli::LogMode::Batch, false, settings.intake);
-  return measurer.measure(path);
+  return measurerFor(settings).measure(path);
 }
 
 py::list measurePath(const std::string& path, double lpf1, double lpf2, int prah,
@@ -157,7 +175,7 @@ py::list measureArray(const py::object& picture, double lpf1, double lpf2, int p
   {
     // `array` keeps its buffer alive while the GIL is released.
     const py::gil_scoped_release released;
-    cli::FileMeasurer measurer(settings.parameters, ".", cli::LogMode::Batch, false, settings.intake);
+    cli::FileMeasurer& measurer = measurerFor(settings);
     DecodedPicture pixels;
     try {
       pixels = arrayPicture(view, bits, measurer.largestDecodedSide());

@@ -136,3 +136,12 @@ def test_threads_measure_alike_at_once():
     for thread in threads:
         thread.join()
     assert results == [expected] * 4
+
+
+def test_regression_a_file_named_like_an_array_is_read_after_an_array(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    write_bmp("<array>", PICTURE[::-1])
+    from_array = merovac.measure(PICTURE)
+    from_file = merovac.measure("<array>")
+    assert from_file != from_array and from_file.status == "measured"
+    assert from_file == merovac.measure_many(["<array>"])[0]
