@@ -12,6 +12,7 @@ attributes are the columns of the command line's CSV, by the same names and with
 figures to the bit.
 """
 
+import concurrent.futures
 import os
 from typing import Any, Dict, Iterable, List, Mapping, Optional, Sequence, Union
 
@@ -131,13 +132,15 @@ def measure(picture: Any, *, lpf1: float = 1.0, lpf2: float = 1.0, prah: int = 4
 
 def measure_many(pictures: Iterable[Any], *, jobs: Optional[int] = None, lpf1: float = 1.0,
                  lpf2: float = 1.0, prah: int = 42, scale_um_per_px: Optional[float] = None,
-                 bin: int = 1, fibres: str = "centre") -> List[Measurement]:
-    """Measures many picture files on the processors, as merovac-cli --jobs does.
+                 bin: int = 1, bits: Optional[int] = None, fibres: str = "centre") -> List[Measurement]:
+    """Measures many pictures on the processors, as merovac-cli --jobs does.
 
-    pictures: paths, as `measure` takes them.
+    pictures: paths and numpy arrays, as `measure` takes them. The files are measured by the
+      command line's own jobs, the arrays on as many threads.
     jobs: how many pictures are measured at once, 1..256; None: the command line's default,
       one per processor as far as the available memory holds.
-    The other parameters are those of `measure`. The GIL is released while measuring.
+    The other parameters are those of `measure` (`bits` applies to the arrays). The GIL is
+    released while measuring.
 
     Returns the Measurements in the pictures' order. Unlike `measure`, a file that cannot be
     read is not raised but gives its row with status "failed" and the message, as the CSV
@@ -145,13 +148,23 @@ def measure_many(pictures: Iterable[Any], *, jobs: Optional[int] = None, lpf1: f
     """
     _checked_fibres(fibres)
     pictures = list(pictures)
-    for picture in pictures:
-        if not _is_path(picture):
-            raise TypeError("measure_many takes paths, not " + type(picture).__name__ +
-                            ": measure an array with measure")
-    rows = _core.measure_paths([_path_text(p) for p in pictures], lpf1, lpf2, prah,
+    files = [i for i, picture in enumerate(pictures) if _is_path(picture)]
+    arrays = [i for i, picture in enumerate(pictures) if not _is_path(picture)]
+    results: List[Optional[Measurement]] = [None] * len(pictures)
+    rows = _core.measure_paths([_path_text(pictures[i]) for i in files], lpf1, lpf2, prah,
                                scale_um_per_px, bin, jobs)
-    return [Measurement(row) for row in rows]
+    for i, row in zip(files, rows):
+        results[i] = Measurement(row)
+    if arrays:
+        def measure_array(i):
+            return Measurement(_core.measure_array(pictures[i], lpf1, lpf2, prah, scale_um_per_px,
+                                                   bin, bits))
+
+        threads = min(jobs or _core.default_jobs(bin), len(arrays))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=threads) as pool:
+            for i, result in zip(arrays, pool.map(measure_array, arrays)):
+                results[i] = result
+    return results
 
 
 def to_pandas(measurements: Iterable[Measurement]):

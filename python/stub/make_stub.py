@@ -20,14 +20,13 @@ class Measurement:
 '''
 
 TAIL = '''
-_Path = Union[str, bytes, "os.PathLike[str]"]
-
 def measure(picture: Any, *, lpf1: float = 1.0, lpf2: float = 1.0, prah: int = 42,
             scale_um_per_px: Optional[float] = None, bin: int = 1, bits: Optional[int] = None,
             fibres: str = "centre") -> Measurement: ...
-def measure_many(pictures: Iterable[_Path], *, jobs: Optional[int] = None, lpf1: float = 1.0,
+def measure_many(pictures: Iterable[Any], *, jobs: Optional[int] = None, lpf1: float = 1.0,
                  lpf2: float = 1.0, prah: int = 42, scale_um_per_px: Optional[float] = None,
-                 bin: int = 1, fibres: str = "centre") -> List[Measurement]: ...
+                 bin: int = 1, bits: Optional[int] = None,
+                 fibres: str = "centre") -> List[Measurement]: ...
 def to_pandas(measurements: Iterable[Measurement]) -> Any: ...
 '''
 

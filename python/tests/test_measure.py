@@ -80,6 +80,14 @@ def test_generated_folder_equals_the_csv_as_files_and_as_arrays(generated):
     assert measured >= len(pictures) - 2
 
 
+def test_measure_many_takes_arrays_and_paths_in_order(generated):
+    pictures, table = generated
+    mixed = [item for path, pixels in pictures.items() for item in (path, pixels)]
+    results = merovac.measure_many(mixed, jobs=3)
+    assert results == [merovac.measure(picture) for picture in mixed]
+    assert [r.path for r in results[::2]] == list(pictures) and {r.path for r in results[1::2]} == {"<array>"}
+
+
 def test_a_damaged_file_raises_the_command_lines_message(tmp_path):
     damaged = tmp_path / "damaged.bmp"
     damaged.write_bytes(b"BM" + b"\0" * 40)

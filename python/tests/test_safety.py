@@ -62,8 +62,8 @@ def test_many_and_paths_check_their_own_parameters(tmp_path):
     for jobs in (0, 257):
         with pytest.raises(ValueError, match=f"jobs {jobs} is out of range 1..256"):
             merovac.measure_many([], jobs=jobs)
-    with pytest.raises(TypeError, match="measure_many takes paths"):
-        merovac.measure_many([PICTURE])
+    with pytest.raises(TypeError, match="not list"):
+        merovac.measure_many([PICTURE, PICTURE.tolist()])
     with pytest.raises(ValueError, match="bits is for a uint16 array"):
         merovac.measure(str(tmp_path / "a.bmp"), bits=12)
     with pytest.raises(ValueError, match="null byte"):
