@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -198,6 +199,9 @@ py::list measurePaths(const std::vector<std::string>& paths, double lpf1, double
   std::vector<FileReport> reports(paths.size());
   {
     const py::gil_scoped_release released;
+    // One run at a time shares out the processors: the filters' thread count is the process's.
+    static std::mutex runs;
+    const std::lock_guard lock(runs);
     const int workers = cli::runWorkers(jobs, bin, paths.size());
     const cli::FilterThreadsForRun filterThreads(workers);
     cli::measureInOrder(plan, settings.parameters, ".", cli::LogMode::Batch, false, settings.intake,

@@ -32,8 +32,9 @@ class Measurement:
 
     Each column of the CSV is an attribute of the same name (`path`, `status`, `message`,
     `width_px`, `quality`, `width_uncertainty_px`, `advice`, ...; the list is `COLUMNS`):
-    a str, an int (counts and settings), a float (the CSV's figure read back, to the bit) or
-    None where the CSV's cell is empty. `status` is "measured", "refused" (the chain refused
+    a str (a path or message as it is, as --csv-raw writes it), an int (counts and
+    settings), a float (the CSV's figure read back, to the bit) or None where the CSV's cell
+    is empty. `status` is "measured", "refused" (the chain refused
     the picture, `message` says why) or "failed". A Measurement pickles.
     """
 
