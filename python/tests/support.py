@@ -1,5 +1,5 @@
 """What the module's tests share: fibre pictures drawn here with numpy (not by the program's
-own generator), written as BMP and 16-bit PNG files by small writers of our own, and the
+own generator), written as BMP, 16-bit PNG and multi-page TIFF files by small writers of our own, and the
 command line's CSV of the same files, read back by column name."""
 
 import csv
@@ -57,6 +57,27 @@ def write_png16(path, grey):
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 16, 0, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def write_tiff(path, pages):
+    """An uncompressed grey TIFF of one page per array (uint8 or uint16), one strip each."""
+    data = bytearray(b"II*\0\0\0\0\0")
+    link = 4  # where the offset of the next page's directory goes
+    for page in pages:
+        height, width = page.shape
+        pixels = page.astype("<u" + str(page.itemsize)).tobytes()
+        strip = len(data)
+        data += pixels + b"\0" * (len(pixels) % 2)
+        entries = [(256, 4, width), (257, 4, height), (258, 3, page.itemsize * 8), (259, 3, 1),
+                   (262, 3, 1), (273, 4, strip), (277, 3, 1), (278, 4, height), (279, 4, len(pixels))]
+        struct.pack_into("<I", data, link, len(data))
+        data += struct.pack("<H", len(entries))
+        for tag, kind, value in entries:
+            data += struct.pack("<HHI", tag, kind, 1) + struct.pack("<I" if kind == 4 else "<HH", value, *([0] if kind == 3 else []))
+        link = len(data)
+        data += b"\0\0\0\0"
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def generated_folder(folder, count=10, seed=7, size=(400, 300)):

@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import merovac
-from support import CLI, SAMPLES, assert_row_equals, cli_table, fibre_green, generated_folder, write_png16
+from support import CLI, SAMPLES, assert_row_equals, cli_table, fibre_green, generated_folder, write_png16, write_tiff
 
 
 @pytest.fixture(scope="module")
@@ -28,6 +28,12 @@ def generated(tmp_path_factory):
     png = os.path.join(folder, "grey16.png")
     write_png16(png, grey16)
     pictures[png] = grey16
+    # Two pages: the whole file is its first page, name.tif#2 the second.
+    pages = [np.clip(np.rint(fibre_green(260, 200, angle, 50.0, seed=seed)), 0, 255).astype(np.uint8)
+             for angle, seed in ((-3.0, 21), (8.0, 22))]
+    tiff = os.path.join(folder, "pages.tif")
+    write_tiff(tiff, pages)
+    pictures[tiff + "#1"], pictures[tiff + "#2"] = pages
     return pictures, cli_table([folder])
 
 
