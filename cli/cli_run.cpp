@@ -13,10 +13,7 @@
 #include "cli/progress_bar.hpp"
 #include "cli/run_plan.hpp"
 #include "merovac_version.hpp"
-#include "parallel/parallel_ranges.hpp"
-#include "platform/available_memory.hpp"
 #include "platform/error.hpp"
-#include "platform/processor_count.hpp"
 #include "platform/replacement_stream.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
@@ -29,19 +26,6 @@ namespace merovac::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Shares the processors between the workers and the filters' threads for the run, never
-// giving the filters more threads than they had; puts the previous count back at the end.
-class FilterThreadsForRun {
- public:
-  explicit FilterThreadsForRun(int workers) : previous_(filterThreads()) {
-    setFilterThreads(std::clamp(processorCount() / workers, 1, previous_));
-  }
-  ~FilterThreadsForRun() { setFilterThreads(previous_); }
-
- private:
-  int previous_;
-};
 
 // The table of --csv, which goes to a temporary file made before any picture is measured (so
 // that one that cannot be written is told at once) and put in place only once the run is
@@ -285,10 +269,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   }
 
   const std::string separator = decimalSeparator(options, locale);
-  const int workers =
-      std::clamp(options.jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes(),
-                                                   addressSpaceRoom(), options.bin)),
-                 1, std::max(1, int(plan.files.size())));
+  const int workers = runWorkers(options.jobs, options.bin, plan.files.size());
   const FilterThreadsForRun filterThreads(workers);
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);

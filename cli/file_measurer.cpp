@@ -74,6 +74,25 @@ FileReport FileMeasurer::measure(const std::string& path) { return measure(path,
 
 FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged) {
   rig_->reader.nameFile(path, paged);
+  return measureRead(path);
+}
+
+FileReport FileMeasurer::measure(const std::string& name, DecodedPicture picture) {
+  PictureFileReader& reader = rig_->reader;
+  reader.holdPicture(name, std::move(picture));
+  // Once measured, the name is a file's name again, and the pixels are given back.
+  struct Drop {
+    PictureFileReader& reader;
+    ~Drop() { reader.dropHeldPicture(); }
+  } drop{reader};
+  return measureRead(name);
+}
+
+std::int64_t FileMeasurer::largestDecodedSide() const {
+  return rig_->reader.decodedSide(PlaneSize - 1);
+}
+
+FileReport FileMeasurer::measureRead(const std::string& path) {
   const std::filesystem::path file = pathFromUtf8(path);
   rig_->ui.folder = utf8FromPath(file.parent_path());
   rig_->ui.setSelectedFiles({utf8FromPath(file.filename())});

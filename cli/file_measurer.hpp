@@ -38,6 +38,10 @@ class FileMeasurer {
   FileReport measure(const std::string& path, const PagedFile& paged);
   // A picture named by the user, its file and page as pagedFile takes them.
   FileReport measure(const std::string& path);
+  // A picture decoded already, named `name` in its report (PictureFileReader::holdPicture);
+  // one with a side above largestDecodedSide needs no pixels: its size is refused.
+  FileReport measure(const std::string& name, DecodedPicture picture);
+  std::int64_t largestDecodedSide() const;
 
   // After a Measured report: saves the result view (the picture with its red marks, as
   // stage 4 shows it) as a PNG file; below a suspect width's view a caption strip says so.
@@ -50,6 +54,8 @@ class FileMeasurer {
 
  private:
   struct Rig;
+  // The picture the reader gives for `path`, which it has been told of.
+  FileReport measureRead(const std::string& path);
   // The batch run's block for the file; keeps the message of an Error that ended it.
   std::vector<std::string> runBatch(std::optional<std::string>& error);
   // The single steps' lines in chain order; a refusal or an Error ends them.

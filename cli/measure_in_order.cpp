@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "cli/file_measurer.hpp"
+#include "parallel/parallel_ranges.hpp"
+#include "platform/available_memory.hpp"
 #include "platform/error.hpp"
+#include "platform/processor_count.hpp"
 #include "platform/safe_write.hpp"
 #include "report/imagej_roi.hpp"
 
@@ -26,6 +29,18 @@ std::string messageOf(const std::exception& e) {
 }
 
 }  // namespace
+
+int runWorkers(std::optional<int> jobs, int bin, std::size_t files) {
+  return std::clamp(
+      jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes(), addressSpaceRoom(), bin)),
+      1, int(std::min<std::size_t>(std::max<std::size_t>(files, 1), std::size_t(maxJobs))));
+}
+
+FilterThreadsForRun::FilterThreadsForRun(int workers) : previous_(filterThreads()) {
+  setFilterThreads(std::clamp(processorCount() / workers, 1, previous_));
+}
+
+FilterThreadsForRun::~FilterThreadsForRun() { setFilterThreads(previous_); }
 
 void measureInOrder(const Plan& plan, const Parameters& parameters,
                     const std::string& decimalSeparator, LogMode log, bool thumbnails,

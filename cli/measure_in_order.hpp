@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,23 @@ struct Outcome {
   FileReport report;
   std::vector<std::string> outputErrors;
   std::string binAdvice;  // FileMeasurer::binAdvice
+};
+
+// The workers of a run over `files` pictures: `jobs`, else defaultJobs for this machine's
+// processors, memory and address space; at least one, at most one per picture.
+int runWorkers(std::optional<int> jobs, int bin, std::size_t files);
+
+// For a run's lifetime: shares the processors between the workers and the filters' threads,
+// never giving the filters more threads than they had; puts the previous count back at the end.
+class FilterThreadsForRun {
+ public:
+  explicit FilterThreadsForRun(int workers);
+  ~FilterThreadsForRun();
+  FilterThreadsForRun(const FilterThreadsForRun&) = delete;
+  FilterThreadsForRun& operator=(const FilterThreadsForRun&) = delete;
+
+ private:
+  int previous_;
 };
 
 // Measures the plan's files on `workers` threads, each with its own pipeline, and hands the

@@ -88,6 +88,14 @@ void PictureFileReader::nameFile(const std::string& name, PagedFile paged) {
   named_.emplace(name, std::move(paged));
 }
 
+void PictureFileReader::holdPicture(const std::string& name, DecodedPicture picture) {
+  held_.emplace(name, std::move(picture));
+}
+
+std::int64_t PictureFileReader::decodedSide(std::int64_t maxDecodedSide) const {
+  return maxDecodedSide > MaxPictureSide / bin_ ? MaxPictureSide : maxDecodedSide * bin_ + (bin_ - 1);
+}
+
 int picturePages(const std::string& path) {
   try {
     ByteBuffer head;
@@ -108,24 +116,35 @@ PictureSize PictureFileReader::read(const std::string& path, std::int64_t maxDec
   facts_ = {};
   picture.width = picture.height = 0;
   picture.pixels.clear();
-  const bool named = named_ && pathFromUtf8(named_->first).lexically_normal() == pathFromUtf8(path).lexically_normal();
-  const PagedFile paged = named ? named_->second : pagedFile(path);
-  if (paged.page < 1) throw noPage(paged.pageText, paged.file, picturePages(paged.file));
-  ByteBuffer head;
-  FileSource(paged.file).read(head, headBytes);
-  FileSource source(paged.file);
-  // The bin's leftover rows and columns are decoded too.
-  const std::int64_t decodedSide =
-      maxDecodedSide > MaxPictureSide / bin_ ? MaxPictureSide : maxDecodedSide * bin_ + (bin_ - 1);
-  // Rows are told of as they are decoded where the format's reader does so; the rest once
-  // they are binned.
-  const PictureFormat& format = formatToRead(head);
-  const bool rowsAsDecoded = bin_ == 1 && format.rowsAsDecoded;
-  const PictureSize size =
-      decode(format,
-             {source, head, paged.file, {}, paged.page, decodedSide, bytes,
-              rowsAsDecoded ? &rowsDecoded : nullptr, pixelsWanted || !rowsAsDecoded},
-             picture, facts_);
+  const auto isName = [&](const std::string& name) {
+    return pathFromUtf8(name).lexically_normal() == pathFromUtf8(path).lexically_normal();
+  };
+  const std::int64_t side = decodedSide(maxDecodedSide);
+  PictureSize size;
+  bool rowsAsDecoded = false;
+  if (held_ && isName(held_->first)) {
+    const DecodedPicture& held = held_->second;
+    size = {held.width, held.height};
+    if (!held.pixels.empty() && held.width <= side && held.height <= side) {
+      picture.width = held.width;
+      picture.height = held.height;
+      picture.pixels.assign(held.pixels.begin(), held.pixels.end());
+    }
+  } else {
+    const PagedFile paged = named_ && isName(named_->first) ? named_->second : pagedFile(path);
+    if (paged.page < 1) throw noPage(paged.pageText, paged.file, picturePages(paged.file));
+    ByteBuffer head;
+    FileSource(paged.file).read(head, headBytes);
+    FileSource source(paged.file);
+    // Rows are told of as they are decoded where the format's reader does so; the rest once
+    // they are binned.
+    const PictureFormat& format = formatToRead(head);
+    rowsAsDecoded = bin_ == 1 && format.rowsAsDecoded;
+    size = decode(format,
+                  {source, head, paged.file, {}, paged.page, side, bytes,
+                   rowsAsDecoded ? &rowsDecoded : nullptr, pixelsWanted || !rowsAsDecoded},
+                  picture, facts_);
+  }
   facts_.fileSize = size;
   if (bin_ != 1 && !picture.pixels.empty()) binPicture(picture, bin_);
   if (!rowsAsDecoded) tellAllRows(picture, rowsDecoded);

@@ -53,10 +53,21 @@ class PictureFileReader : public PictureReader {
   // mean pages); other names are taken by pagedFile.
   void nameFile(const std::string& name, PagedFile paged);
 
+  // The reads of `name` that follow give `picture`, decoded already (binned as a file's
+  // pixels are), in place of a file's; one with a side above the decoding limit gives its
+  // size alone, and so does one without pixels.
+  void holdPicture(const std::string& name, DecodedPicture picture);
+  void dropHeldPicture() { held_.reset(); }
+
+  // The largest width and height decoded under the chain's limit `maxDecodedSide`: a bin's
+  // frames are larger by its factor and its leftover rows and columns.
+  std::int64_t decodedSide(std::int64_t maxDecodedSide) const;
+
  private:
   int bin_;
   PictureFileFacts facts_;
   std::optional<std::pair<std::string, PagedFile>> named_;
+  std::optional<std::pair<std::string, DecodedPicture>> held_;
 };
 
 // The pages of a picture file: a TIFF's directories, 1 for anything else or a TIFF that

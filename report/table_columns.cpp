@@ -17,7 +17,7 @@ TableCell word(std::string value) {
   return value.empty() ? TableCell{} : TableCell{TableCell::Kind::Word, std::move(value), {}};
 }
 TableCell number(int value) {
-  return {TableCell::Kind::Number, std::to_string(value), {}};
+  return {TableCell::Kind::Number, std::to_string(value), {}, true};
 }
 TableCell number(float value) {
   return {TableCell::Kind::Number, roundTripText(value), {}};
