@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "chain/stage_state.hpp"
+#include "quality/edge_location.hpp"
 
 namespace merovac {
 namespace {
@@ -14,44 +15,7 @@ namespace {
 // the outside of the fibre inwards for the upper edge, from the inside outwards for the lower.
 constexpr int ProfileLength = 2 * EdgeReachPx + 1;
 using Profile = std::array<double, ProfileLength>;
-// Binomial smoothing along the profile (sigma 1 px) and a central difference: the derivative
-// is defined at indices Margin..ProfileLength-1-Margin. Any wider, and a rim's thin outer
-// step merges with its inner one, so that the edge is located on the inner step.
-constexpr std::array<double, 5> Smoothing{1.0 / 16, 4.0 / 16, 6.0 / 16, 4.0 / 16, 1.0 / 16};
-constexpr int SmoothingRadius = 2;
-constexpr int Margin = SmoothingRadius + 1;
-
-double median(std::vector<double> values) {
-  const std::size_t middle = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
-  const double upperMiddle = values[middle];
-  if (values.size() % 2 == 1) return upperMiddle;
-  const double lowerMiddle = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
-  return (lowerMiddle + upperMiddle) / 2.0;
-}
-
-class GreenPicture {
- public:
-  GreenPicture(const std::uint8_t* green, int W, int H) : green_(green), W_(W), H_(H) {}
-
-  // The bilinear level at (x, y); none outside the pixels' centres.
-  std::optional<double> at(double x, double y) const {
-    if (!(x >= 0.0 && x <= double(W_ - 1) && y >= 0.0 && y <= double(H_ - 1))) return std::nullopt;
-    const int x0 = std::min(int(std::floor(x)), W_ - 2);
-    const int y0 = std::min(int(std::floor(y)), H_ - 2);
-    const double fx = x - double(x0);
-    const double fy = y - double(y0);
-    const std::uint8_t* column = green_ + TStagePlane::index(x0, y0);
-    const std::uint8_t* next = column + PlaneSize;
-    const double left = double(column[0]) + (double(column[1]) - double(column[0])) * fy;
-    const double right = double(next[0]) + (double(next[1]) - double(next[0])) * fy;
-    return left + (right - left) * fx;
-  }
-
- private:
-  const std::uint8_t* green_;
-  int W_, H_;
-};
+constexpr int Margin = EdgeSlopeMargin;
 
 struct Group {
   int firstColumn = 0;
@@ -64,40 +28,11 @@ struct Group {
   int middleColumn() const { return firstColumn + EdgeGroupColumns / 2; }
 };
 
-// The smoothed derivative of a profile, times `sign`; 0 outside Margin..ProfileLength-1-Margin.
-Profile signedSlope(const Profile& levels, double sign) {
-  Profile smooth{};
-  for (int i = SmoothingRadius; i < ProfileLength - SmoothingRadius; ++i) {
-    double sum = 0.0;
-    for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k) sum += Smoothing[k + SmoothingRadius] * levels[i + k];
-    smooth[i] = sum;
-  }
+// The smoothed derivative of a profile, times `sign`.
+Profile slopeOf(const Profile& levels, double sign) {
   Profile slope{};
-  for (int i = Margin; i < ProfileLength - Margin; ++i) slope[i] = sign * (smooth[i + 1] - smooth[i - 1]) * 0.5;
+  signedSlope(levels, sign, slope);
   return slope;
-}
-
-struct LocatedEdge {
-  double index = 0.0;  // fractional index into the profile
-  double slope = 0.0;  // the peak's height
-};
-
-// The outermost adequate peak of `slope` among the indices first..last, walking from `first`
-// towards `last` (either direction): the first local maximum of at least EdgeStrengthShare of
-// the strongest, interpolated by a parabola through it and its neighbours.
-std::optional<LocatedEdge> outermostPeak(const Profile& slope, int first, int last) {
-  const int step = first <= last ? 1 : -1;
-  double strongest = 0.0;
-  for (int i = first; i != last + step; i += step) strongest = std::max(strongest, slope[i]);
-  if (strongest <= 0.0) return std::nullopt;
-  for (int i = first; i != last + step; i += step) {
-    const double here = slope[i];
-    if (here < EdgeStrengthShare * strongest || here < slope[i - 1] || here < slope[i + 1]) continue;
-    const double curvature = slope[i - 1] - 2.0 * here + slope[i + 1];
-    const double shift = curvature < 0.0 ? 0.5 * (slope[i - 1] - slope[i + 1]) / curvature : 0.0;
-    return LocatedEdge{double(i) + std::clamp(shift, -0.5, 0.5), here};
-  }
-  return std::nullopt;
 }
 
 // The strongest other step of either sign beside the located one, as a share of it: of the
@@ -108,7 +43,7 @@ double secondStepShare(const Profile& slope, int first, int last, const LocatedE
   const int low = std::min(first, last), high = std::max(first, last);
   double second = 0.0;
   for (int i = low; i <= high; ++i) {
-    if (std::abs(double(i) - edge.index) <= double(SmoothingRadius)) continue;
+    if (std::abs(double(i) - edge.index) <= double(EdgeSmoothingRadius)) continue;
     const double size = std::abs(slope[i]);
     if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1])) second = std::max(second, size);
   }
@@ -120,7 +55,7 @@ double secondStepShare(const Profile& slope, int first, int last, const LocatedE
 EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, FittedLine upperLine,
                              FittedLine lowerLine) {
   EdgeMeasurement result;
-  const GreenPicture green(greenPlane, W, H);
+  const GreenLevels green(greenPlane, W, H, PlaneSize);
   const double aU = upperLine.a, bU = upperLine.b, aL = lowerLine.a, bL = lowerLine.b;
   // The normal (nx, ny) of the lines' mean direction, pointing from the upper line down.
   const double cU = std::sqrt(1.0 + aU * aU), cL = std::sqrt(1.0 + aL * aL);
@@ -187,8 +122,8 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
     const int halfway = halfwayOf(g);
     const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
     const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
-    const Profile topSlope = signedSlope(g.upper, sign);
-    const Profile bottomSlope = signedSlope(g.lower, -sign);
+    const Profile topSlope = slopeOf(g.upper, sign);
+    const Profile bottomSlope = slopeOf(g.lower, -sign);
     const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
     const std::optional<LocatedEdge> bottom = outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
     if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) return std::nullopt;

@@ -12,13 +12,12 @@ namespace merovac {
 // EdgeGroupColumns adjacent columns, each edge is located where the green level steps from
 // background to fibre level. The fibre's side of an edge is known (between the lines), so the
 // step's sign is too: of the derivative's peaks with that sign, the outermost one at least
-// EdgeStrengthShare of the strongest is the edge, to a fraction of a pixel, so that a rim or a
+// EdgeStrengthShare (edge_location.hpp) of the strongest is the edge, to a fraction of a pixel, so that a rim or a
 // halo (a second step of the opposite sign) does not move it.
 inline constexpr int EdgeGroupColumns = 8;
 // How far each side of a fitted line an edge is looked for, in pixels along the normal; where a
 // bent fibre's edge has left the line, each side of where the neighbouring group found it.
 inline constexpr int EdgeReachPx = 10;
-inline constexpr double EdgeStrengthShare = 0.5;
 // A group's edge counts as found when its step is at least this share of the fibre's contrast
 // per pixel: weaker ones are noise.
 inline constexpr double MinEdgeSlopeShare = 0.05;

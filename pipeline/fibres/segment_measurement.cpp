@@ -1,0 +1,257 @@
+#include "fibres/segment_measurement.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "quality/edge_location.hpp"
+#include "quality/edge_measurement.hpp"
+#include "quality/fixed_math.hpp"
+#include "quality/verdict.hpp"
+
+namespace merovac {
+namespace {
+
+// A point of the centreline and the unit direction of the skeleton around it, from the
+// centroid and the principal axis of the skeleton's pixels within `halfWindow` steps.
+struct Station {
+  double x = 0.0, y = 0.0;
+  double dx = 1.0, dy = 0.0;
+};
+
+// The unit vector of the principal axis of the spread (sxx, syy, sxy), without trigonometry:
+// cos 2a = (sxx - syy) / r, sin 2a = 2 sxy / r. Pointing along `towards` (dot product >= 0).
+std::pair<double, double> principalAxis(double sxx, double syy, double sxy, double towardsX, double towardsY) {
+  const double r = std::sqrt((sxx - syy) * (sxx - syy) + 4.0 * sxy * sxy);
+  double ux = 1.0, uy = 0.0;
+  if (r > 0.0) {
+    const double cos2 = (sxx - syy) / r;
+    ux = std::sqrt(std::max(0.0, (1.0 + cos2) / 2.0));
+    uy = std::sqrt(std::max(0.0, (1.0 - cos2) / 2.0));
+    if (sxy < 0.0) uy = -uy;
+  } else if (std::abs(towardsY) > std::abs(towardsX)) {
+    ux = 0.0;
+    uy = 1.0;
+  }
+  if (ux * towardsX + uy * towardsY < 0.0) {
+    ux = -ux;
+    uy = -uy;
+  }
+  return {ux, uy};
+}
+
+Station stationAt(const std::vector<Pixel>& pixels, int index, int halfWindow) {
+  const int first = std::max(0, index - halfWindow), last = std::min(int(pixels.size()) - 1, index + halfWindow);
+  const double count = double(last - first + 1);
+  double mx = 0.0, my = 0.0;
+  for (int i = first; i <= last; ++i) {
+    mx += double(pixels[std::size_t(i)].x);
+    my += double(pixels[std::size_t(i)].y);
+  }
+  mx /= count;
+  my /= count;
+  double sxx = 0.0, syy = 0.0, sxy = 0.0;
+  for (int i = first; i <= last; ++i) {
+    const double ex = double(pixels[std::size_t(i)].x) - mx, ey = double(pixels[std::size_t(i)].y) - my;
+    sxx += ex * ex;
+    syy += ey * ey;
+    sxy += ex * ey;
+  }
+  const Pixel& a = pixels[std::size_t(first)];
+  const Pixel& b = pixels[std::size_t(last)];
+  const auto [ux, uy] = principalAxis(sxx, syy, sxy, double(b.x - a.x), double(b.y - a.y));
+  return Station{mx, my, ux, uy};
+}
+
+// The angle of (x, y) in [0, pi), in radians, through fixedAtan.
+double halfTurnAngle(double x, double y) {
+  double angle = x > 0.0 ? fixedAtan(y / x) : x < 0.0 ? fixedAtan(y / x) + FixedPi : FixedPi / 2.0;
+  if (angle < 0.0) angle += FixedPi;
+  if (angle >= FixedPi) angle -= FixedPi;
+  return angle;
+}
+
+// What one group's mean profile shows.
+struct GroupEdges {
+  bool found = false;
+  bool neighbour = false;
+  double width = 0.0;
+  double first = 0.0, second = 0.0;  // along the normal from the group's middle station
+  double rise = 0.0;
+  double plateauMin = 1.0;
+};
+
+GroupEdges locateGroup(const std::vector<double>& levels, int centre, double sign) {
+  GroupEdges g;
+  const int size = int(levels.size());
+  std::vector<double> slope(levels.size());
+  signedSlope(levels, sign, slope);
+  const std::optional<LocatedEdge> first = outermostPeak(slope, EdgeSlopeMargin, centre - 1);
+  signedSlope(levels, -sign, slope);
+  const std::optional<LocatedEdge> second = outermostPeak(slope, size - 1 - EdgeSlopeMargin, centre + 1);
+  if (!first || !second) return g;
+  // The levels with the fibre's side up.
+  const auto level = [&](int i) { return sign * levels[std::size_t(i)]; };
+  const auto medianOf = [&](int from, int to) {
+    std::vector<double> values;
+    for (int i = std::max(0, from); i <= std::min(size - 1, to); ++i) values.push_back(level(i));
+    return values.empty() ? std::optional<double>() : std::optional<double>(median(values));
+  };
+  const int firstOutside = int(std::floor(first->index)) - 3;
+  const int secondOutside = int(std::ceil(second->index)) + 3;
+  const double backgroundFirst = medianOf(0, firstOutside).value_or(level(0));
+  const double backgroundSecond = medianOf(secondOutside, size - 1).value_or(level(size - 1));
+  const double background = (backgroundFirst + backgroundSecond) / 2.0;
+  const double fibre = medianOf(int(std::ceil(first->index)) + 2, int(std::floor(second->index)) - 2).value_or(level(centre));
+  const double contrast = fibre - background;
+  if (!(contrast > 0.0) || std::min(first->slope, second->slope) < MinEdgeSlopeShare * contrast) return g;
+  g.found = true;
+  g.first = first->index - double(centre);
+  g.second = second->index - double(centre);
+  g.width = second->index - first->index;
+  g.rise = contrast / (0.5 * (first->slope + second->slope));
+  // Another fibre beyond an edge: the background differs side to side, or rises towards the
+  // fibre's level beyond the edge.
+  double beyond = 0.0;
+  for (int i = 0; i <= firstOutside; ++i) beyond = std::max(beyond, level(i) - backgroundFirst);
+  for (int i = std::max(0, secondOutside); i < size; ++i) beyond = std::max(beyond, level(i) - backgroundSecond);
+  g.neighbour = std::abs(backgroundFirst - backgroundSecond) > 0.3 * contrast || beyond > 0.5 * contrast;
+  const double keepOut = 1.5 * g.rise + 2.0;
+  for (int i = int(std::ceil(first->index + keepOut)); i <= int(std::floor(second->index - keepOut)); ++i)
+    g.plateauMin = std::min(g.plateauMin, (level(i) - background) / contrast);
+  return g;
+}
+
+}  // namespace
+
+const char* segmentReasonName(SegmentReason reason) {
+  switch (reason) {
+    case SegmentReason::None: return "";
+    case SegmentReason::TooShort: return "too_short";
+    case SegmentReason::NeighbourInProfile: return "neighbour_in_profile";
+    case SegmentReason::EdgesNotFound: return "edges_not_found";
+    case SegmentReason::NotOnePlateau: return "not_one_plateau";
+    case SegmentReason::CurvatureTooHigh: return "curvature_too_high";
+    case SegmentReason::EdgesUncertain: return "edges_uncertain";
+  }
+  return "";
+}
+
+FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32_t>& squaredDistance,
+                            const SkeletonPath& path, Polarity polarity) {
+  FibreSegment segment;
+  const std::vector<Pixel>& pixels = path.pixels;
+  const int n = int(pixels.size());
+  const auto radiusAt = [&](const Pixel& p) { return std::sqrt(double(squaredDistance(p.x, p.y))); };
+  std::vector<double> radii;
+  for (const Pixel& p : pixels) radii.push_back(radiusAt(p));
+  const double radius = median(radii);
+  // Arc length along the skeleton at each pixel.
+  std::vector<double> along(std::size_t(n), 0.0);
+  for (int i = 1; i < n; ++i) {
+    const Pixel& a = pixels[std::size_t(i - 1)];
+    const Pixel& b = pixels[std::size_t(i)];
+    along[std::size_t(i)] = along[std::size_t(i - 1)] + ((a.x != b.x && a.y != b.y) ? std::sqrt(2.0) : 1.0);
+  }
+  const double total = along.back();
+  const double startClearance = (path.startsAtJunction ? radiusAt(pixels.front()) : radius) + JunctionClearancePx;
+  const double endClearance = (path.endsAtJunction ? radiusAt(pixels.back()) : radius) + JunctionClearancePx;
+  int first = 0, last = n - 1;
+  while (first < n && along[std::size_t(first)] < startClearance) ++first;
+  while (last >= 0 && total - along[std::size_t(last)] < endClearance) --last;
+
+  const int halfWindow = std::max(3, int(std::lround(radius)));
+  const int reach = int(std::ceil(radius)) + SegmentReachPx;
+  const int profileSize = 2 * reach + 1;
+  const double sign = polarity == Polarity::Bright ? 1.0 : -1.0;
+  const GreenLevels levels(green.cells.data(), green.width, green.height, green.height);
+
+  std::vector<double> widths, rises, plateaus, bends, firsts, seconds;
+  int neighbours = 0;
+  std::vector<double> profile(static_cast<std::size_t>(profileSize));
+  for (int start = first; start + SegmentGroupPositions - 1 <= last; start += SegmentGroupPositions) {
+    std::fill(profile.begin(), profile.end(), 0.0);
+    bool inside = true;
+    for (int i = start; i < start + SegmentGroupPositions && inside; ++i) {
+      const Station s = stationAt(pixels, i, halfWindow);
+      const double nx = -s.dy, ny = s.dx;
+      for (int j = 0; j < profileSize && inside; ++j) {
+        const double t = double(j - reach);
+        const std::optional<double> level = levels.at(s.x + t * nx, s.y + t * ny);
+        if (!level) inside = false;
+        else profile[std::size_t(j)] += *level / double(SegmentGroupPositions);
+      }
+    }
+    if (!inside) continue;
+    ++segment.groups;
+    const GroupEdges g = locateGroup(profile, reach, sign);
+    if (!g.found) continue;
+    if (g.neighbour) {
+      ++neighbours;
+      continue;
+    }
+    const Station middle = stationAt(pixels, start + SegmentGroupPositions / 2, halfWindow);
+    const Station a = stationAt(pixels, start, halfWindow);
+    const Station b = stationAt(pixels, start + SegmentGroupPositions - 1, halfWindow);
+    const double arc = along[std::size_t(start + SegmentGroupPositions - 1)] - along[std::size_t(start)];
+    bends.push_back(std::abs(a.dx * b.dy - a.dy * b.dx) / arc);
+    widths.push_back(g.width);
+    rises.push_back(g.rise);
+    plateaus.push_back(g.plateauMin);
+    segment.firstEdge.push_back({middle.x - g.first * middle.dy, middle.y + g.first * middle.dx});
+    segment.secondEdge.push_back({middle.x - g.second * middle.dy, middle.y + g.second * middle.dx});
+  }
+  segment.measuredGroups = int(widths.size());
+
+  // Where the segment lies and which way it runs: the measured part's middle and principal axis.
+  if (last >= first) {
+    segment.lengthPx = along[std::size_t(last)] - along[std::size_t(first)];
+    const Station centre = stationAt(pixels, (first + last) / 2, halfWindow);
+    segment.centreX = centre.x;
+    segment.centreY = centre.y;
+    const Station whole = stationAt(pixels, (first + last) / 2, std::max(halfWindow, (last - first) / 2));
+    segment.directionX = whole.dx;
+    segment.directionY = -whole.dy;
+    segment.orientationDeg = halfTurnAngle(segment.directionX, segment.directionY) * (180.0 / FixedPi);
+    if (segment.orientationDeg >= 180.0) segment.orientationDeg = 0.0;
+  }
+  if (segment.groups < MinSegmentGroups) {
+    segment.reason = SegmentReason::TooShort;
+    if (widths.empty()) return segment;
+  }
+  if (!widths.empty()) {
+    segment.widthPx = median(widths);
+    std::vector<double> deviations;
+    for (double w : widths) deviations.push_back(std::abs(w - segment.widthPx));
+    segment.widthSdPx = 1.4826 * median(deviations);
+    segment.edgeRisePx = median(rises);
+    segment.plateauMin = median(plateaus);
+    // As the chain's edge measurement: the median's standard error, the bias all groups
+    // share, and the part of the spread that drifts along the segment.
+    const double scatter = 1.2533 * segment.widthSdPx / std::sqrt(double(widths.size()));
+    const double bias = SharedBiasPx + SharedBiasPerRise * segment.edgeRisePx;
+    double drift = 0.0;
+    if (widths.size() >= 3) {
+      std::vector<double> steps;
+      for (std::size_t k = 1; k < widths.size(); ++k) steps.push_back(std::abs(widths[k] - widths[k - 1]));
+      const double noise = 1.4826 * median(steps) / std::sqrt(2.0);
+      drift = std::sqrt(std::max(0.0, segment.widthSdPx * segment.widthSdPx - noise * noise));
+    }
+    segment.uncertaintyPx = 2.0 * std::sqrt(scatter * scatter + bias * bias + drift * drift);
+  }
+  if (segment.reason != SegmentReason::None) return segment;
+  const double groups = double(segment.groups);
+  if (double(neighbours) > MaxNeighbourShare * groups)
+    segment.reason = SegmentReason::NeighbourInProfile;
+  else if (double(widths.size()) < MinGroupShare * groups || int(widths.size()) < MinSegmentGroups)
+    segment.reason = SegmentReason::EdgesNotFound;
+  else if (segment.plateauMin < MinSegmentPlateau)
+    segment.reason = SegmentReason::NotOnePlateau;
+  else if (*std::max_element(bends.begin(), bends.end()) * segment.widthPx > MaxBendPerWidth)
+    segment.reason = SegmentReason::CurvatureTooHigh;
+  else if (segment.uncertaintyPx > MaxSegmentUncertaintyPx)
+    segment.reason = SegmentReason::EdgesUncertain;
+  return segment;
+}
+
+}  // namespace merovac

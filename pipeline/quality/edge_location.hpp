@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace merovac {
+
+// Locating a fibre's edge to a fraction of a pixel in a profile of green levels sampled 1 px
+// apart across it. Shared by the second measurement of the chain's width and by the
+// measurement of every fibre's segments.
+
+// Binomial smoothing along the profile (sigma 1 px) and a central difference: the derivative
+// is defined at indices EdgeSlopeMargin..size-1-EdgeSlopeMargin. Any wider, and a rim's thin
+// outer step merges with its inner one, so that the edge is located on the inner step.
+inline constexpr int EdgeSmoothingRadius = 2;
+inline constexpr int EdgeSlopeMargin = EdgeSmoothingRadius + 1;
+// Of the peaks with the edge's sign, the outermost one at least this share of the strongest
+// is the edge, so that a rim or a halo (a second step of the opposite sign) does not move it.
+inline constexpr double EdgeStrengthShare = 0.5;
+
+// The median of a non-empty list (of an even count, the mean of the middle two).
+double median(std::vector<double> values);
+
+// The bilinear level of a picture of green bytes stored column by column, `stride` bytes a
+// column: cell (x, y) at x * stride + y.
+class GreenLevels {
+ public:
+  GreenLevels(const std::uint8_t* green, int W, int H, int stride) : green_(green), W_(W), H_(H), stride_(stride) {}
+
+  // The level at (x, y); none outside the pixels' centres.
+  std::optional<double> at(double x, double y) const;
+
+ private:
+  const std::uint8_t* green_;
+  int W_, H_, stride_;
+};
+
+// The smoothed derivative of `levels`, times `sign`, into `slope` (of the same size); 0
+// outside EdgeSlopeMargin..size-1-EdgeSlopeMargin.
+void signedSlope(std::span<const double> levels, double sign, std::span<double> slope);
+
+struct LocatedEdge {
+  double index = 0.0;  // fractional index into the profile
+  double slope = 0.0;  // the peak's height
+};
+
+// The outermost adequate peak of `slope` among the indices first..last, walking from `first`
+// towards `last` (either direction; both within the slope's defined indices): the first local
+// maximum of at least EdgeStrengthShare of the strongest, interpolated by a parabola through it
+// and its neighbours.
+std::optional<LocatedEdge> outermostPeak(std::span<const double> slope, int first, int last);
+
+}  // namespace merovac
