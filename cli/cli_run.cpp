@@ -19,6 +19,7 @@
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
+#include "report/fibre_tables.hpp"
 #include "report/html_report.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
@@ -48,6 +49,7 @@ struct OutputFiles {
   std::optional<ReplacementStream> csv;
   std::optional<FileReplacement> report;
   std::optional<FileReplacement> xlsx;
+  std::optional<ReplacementStream> segments;
 };
 
 // Makes the missing folders of `folder`, outermost first; returns those it made.
@@ -105,8 +107,16 @@ void openOutputs(const Options& options, OutputFiles& files) {
         throw UsageError(std::string("--xlsx: ") + e.what());
       }
     }
+    if (options.segments) {
+      try {
+        files.segments.emplace(*options.segments);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--segments: ") + e.what());
+      }
+    }
   } catch (...) {
     files.csv.reset();
+    files.segments.reset();
     files.report.reset();
     files.xlsx.reset();
     undo();
@@ -125,6 +135,7 @@ class RunOutput {
     csvToOut_ = options.csv && *options.csv == "-";
     csv_ = csvToOut_ ? &out : files.csv ? &*files.csv : nullptr;
     if (csv_ && !options.noHeader) writeCsvHeader(*csv_);
+    if (files.segments) writeSegmentsCsvHeader(*files.segments);
     progress_.show(0);
   }
 
@@ -143,6 +154,7 @@ class RunOutput {
     } else if (csv_) {
       writeCsvRow(*csv_, report);
     }
+    if (files_.segments && report.fibres) writeSegmentsCsvRows(*files_.segments, report.path, *report.fibres);
     if (progress_.enabled()) out_.flush();
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
@@ -168,6 +180,14 @@ class RunOutput {
         files_.csv->commit();
       } catch (const Error& e) {
         err_ << "merovac-cli: --csv: " << escapeControls(e.what()) << '\n';
+        writeFailed_ = true;
+      }
+    }
+    if (files_.segments) {
+      try {
+        files_.segments->commit();
+      } catch (const Error& e) {
+        err_ << "merovac-cli: --segments: " << escapeControls(e.what()) << '\n';
         writeFailed_ = true;
       }
     }
@@ -254,7 +274,8 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
   measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
-                 {options.scale, options.bin}, workers,
+                 {options.scale, options.bin},
+                 options.allFibres ? std::optional(options.polarity) : std::nullopt, workers,
                  [&](std::size_t index, Outcome& outcome) { output.add(index, outcome); });
   const int status = output.finish(parameters, separator);
   return status == 0 && !plan.listingErrors.empty() ? 1 : status;

@@ -8,7 +8,11 @@
 #include "picture_formats/picture_file.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "cli/run_plan.hpp"
+#include "fibres/grey_plane.hpp"
+#include "formats/number_text.hpp"
 #include "report/caption_strip.hpp"
+#include "report/fibre_overlay.hpp"
 
 namespace merovac::cli {
 
@@ -45,6 +49,9 @@ FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& deci
   rig_->ui.lpf2 = parameters.lpf2;
   rig_->ui.prah = parameters.prah;
   advice_.useReader(&rig_->reader);
+  decimalSeparator_ = decimalSeparator;
+  fibrePicture_.useReader(&rig_->reader);
+  fibrePicture_.limitDecodedSide(PlaneSize - 1);
 }
 
 FileMeasurer::~FileMeasurer() = default;
@@ -93,6 +100,44 @@ FileReport FileMeasurer::measure(const std::string& path) {
     report.advice = advice_.find(rig_->ui.folder, utf8FromPath(file.filename()), rig_->ui.lpf1,
                                  rig_->ui.lpf2, rig_->ui.prah);
   return report;
+}
+
+FileReport FileMeasurer::measureFibres(const std::string& path, Polarity polarity) {
+  FileReport report;
+  report.path = path;
+  report.bin = rig_->reader.bin();
+  report.lines = {outputName(path, "")};
+  const auto failed = [&](FileStatus status, std::vector<std::string> reasons) {
+    report.status = status;
+    report.reasons = std::move(reasons);
+    report.lines.insert(report.lines.end(), report.reasons.begin(), report.reasons.end());
+    return report;
+  };
+  BmpSize size;
+  try {
+    size = fibrePicture_.loadFromFile(path);
+  } catch (const Error& e) {
+    return failed(FileStatus::Failed, {e.what()});
+  }
+  std::vector<std::string> refusals;
+  for (const char* message : pictureSizeRefusals(size.width, size.height)) refusals.emplace_back(message);
+  if (!refusals.empty()) return failed(FileStatus::Refused, refusals);
+  report.scale = scale_ ? PixelScale{*scale_, ScaleSource::Option} : rig_->reader.lastFacts().scale;
+  report.fibres = measureAllFibres(
+      greenOfPicture(fibrePicture_.width(), fibrePicture_.height(), fibrePicture_.buffer()), polarity);
+  report.status = FileStatus::Measured;
+  const FibreSurvey& survey = *report.fibres;
+  std::string line = "vlaken: " + std::to_string(survey.segments.size()) + " (ok: " +
+                     std::to_string(survey.okSegments()) + ")";
+  const FibreWidthStatistics widths = fibreWidthStatistics(survey.segments, false);
+  if (widths.count > 0) line += ", prumer vlakna: " + formatFixed(widths.mean, 2, NumberSeparators{decimalSeparator_, ""});
+  report.lines.push_back(line);
+  return report;
+}
+
+void FileMeasurer::writeFibreView(const std::string& pngPath, const FibreSurvey& survey) const {
+  const Picture view = fibreOverlay(fibrePicture_, survey);
+  writePng24File(pngPath, view.width(), view.height(), view.buffer());
 }
 
 std::string FileMeasurer::binAdvice() const {

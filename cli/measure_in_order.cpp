@@ -19,7 +19,7 @@ namespace merovac::cli {
 
 void measureInOrder(const Plan& plan, const Parameters& parameters,
                     const std::string& decimalSeparator, LogMode log, bool thumbnails,
-                    const PictureIntake& intake, int workers,
+                    const PictureIntake& intake, std::optional<Polarity> allFibres, int workers,
                     const std::function<void(std::size_t index, Outcome& outcome)>& emit) {
   const std::size_t count = plan.files.size();
   // Per file: not yet done, its outcome ready, or no outcome to be had for want of memory
@@ -50,13 +50,18 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
     try {
       Outcome outcome;
       try {
-        outcome.report = measurer.measure(plan.files[index]);
+        outcome.report = allFibres ? measurer.measureFibres(plan.files[index], *allFibres)
+                                   : measurer.measure(plan.files[index]);
         outcome.binAdvice = measurer.binAdvice();
         const bool measured = outcome.report.status == FileStatus::Measured;
-        if (measured && !plan.overlays.empty() && !plan.overlays[index].empty())
-          measurer.writeResultView(plan.overlays[index]);
+        const std::optional<FibreSurvey>& fibres = outcome.report.fibres;
+        if (measured && !plan.overlays.empty() && !plan.overlays[index].empty()) {
+          if (fibres) measurer.writeFibreView(plan.overlays[index], *fibres);
+          else measurer.writeResultView(plan.overlays[index]);
+        }
         if (measured && !plan.rois.empty() && !plan.rois[index].empty())
-          writeFileBytes(plan.rois[index], lineRoisZip(outcome.report.measurement, outcome.report.bin));
+          writeFileBytes(plan.rois[index], fibres ? segmentEdgeRoisZip(*fibres, outcome.report.bin)
+                                                  : lineRoisZip(outcome.report.measurement, outcome.report.bin));
       } catch (const std::exception& e) {
         const std::string message =
             dynamic_cast<const std::bad_alloc*>(&e) ? OutOfMemoryMessage : e.what();

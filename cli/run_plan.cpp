@@ -53,6 +53,7 @@ Plan planFiles(const Options& options) {
   if (options.csv && *options.csv != "-") outputs.push_back({"--csv", *options.csv, "the table of --csv"});
   if (options.report) outputs.push_back({"--report", *options.report, "the report of --report"});
   if (options.xlsx) outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
+  if (options.segments) outputs.push_back({"--segments", *options.segments, "the segments table of --segments"});
   // Each picture's own file in a folder; a picture given twice saves it once.
   const auto perPicture = [&](const std::string& option, const std::string& folder,
                               const std::string& extension, const std::string& role) {

@@ -7,6 +7,7 @@
 
 #include "formats/number_text.hpp"
 #include "platform/safe_write.hpp"
+#include "report/fibre_tables.hpp"
 #include "report/spreadsheet_cell.hpp"
 
 namespace merovac {
@@ -37,7 +38,13 @@ void writeAdvice(std::ostream& out, const FileReport& report) {
 // The picture's scale, its source and the bin factor, which end the row.
 void writeScaleColumns(std::ostream& out, const FileReport& report) {
   out << ',' << (report.scale ? roundTripText(report.scale->micrometresPerPixel) : std::string()) << ','
-      << scaleSourceName(report.scale ? report.scale->source : ScaleSource::None) << ',' << report.bin << '\n';
+      << scaleSourceName(report.scale ? report.scale->source : ScaleSource::None) << ',' << report.bin;
+}
+
+// The per-picture figures of every fibre, which end the row.
+void writeFibreColumns(std::ostream& out, const FileReport& report) {
+  for (const FibreCell& cell : fibreFigures(report.fibres ? &*report.fibres : nullptr)) out << ',' << csvCell(cell);
+  out << '\n';
 }
 
 }  // namespace
@@ -60,18 +67,22 @@ void writeCsvHeader(std::ostream& out) {
     return std::string(figure ? figure->name : "quality");
   });
   for (const TrustFigure& figure : trustFigures(Measurement{})) out << ',' << figure.name;
-  out << ",width_uncertainty_um,suspect_reason,advice,advice_width_px,scale_um_per_px,scale_source,bin\n";
+  out << ",width_uncertainty_um,suspect_reason,advice,advice_width_px,scale_um_per_px,scale_source,bin";
+  for (const std::string& name : fibreFigureNames()) out << ',' << name;
+  out << '\n';
 }
 
 void writeCsvRow(std::ostream& out, const FileReport& report) {
   out << csvField(report.path) << ',' << statusName(report.status) << ','
       << csvField(reasonsText(report));
-  if (report.status != FileStatus::Measured) {
+  // Every fibre's figures leave the chain's columns empty.
+  if (report.status != FileStatus::Measured || report.fibres) {
     out << ",,,,,,,,";
     writeQualityColumns(out, FitQuality{}, [](const QualityFigure*) { return ""; });
     out << std::string(trustFigures(Measurement{}).size() + 2, ',');
     writeAdvice(out, report);
     writeScaleColumns(out, report);
+    writeFibreColumns(out, report);
     return;
   }
   const Measurement& m = report.measurement;
@@ -92,6 +103,7 @@ void writeCsvRow(std::ostream& out, const FileReport& report) {
   out << ',' << (reasons.empty() ? "" : reasonName(reasons.front()));
   writeAdvice(out, report);
   writeScaleColumns(out, report);
+  writeFibreColumns(out, report);
 }
 
 void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports) {

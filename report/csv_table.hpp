@@ -19,9 +19,11 @@ std::string csvField(std::string_view text);
 // double; it and the measured figures are empty where there are none. The quality figures
 // follow the fit's columns: the first three, the verdict (`quality`), then any further
 // figure, so that a figure added later moves no column. Then the trust figures, the width's
-// uncertainty in micrometres, the first suspect reason and the advice. Last, for every row: the size of the
+// uncertainty in micrometres, the first suspect reason and the advice. Then, for every row: the size of the
 // file's pixel (`scale_um_per_px`, empty without one), where it came from (`scale_source`:
-// option, tiff, imagej, ome, bmp or none) and the bin factor (`bin`).
+// option, tiff, imagej, ome, bmp or none) and the bin factor (`bin`);
+// last every fibre's per-picture figures (fibre_tables.hpp), empty but with --fibres all, which
+// leaves the chain's columns empty instead.
 void writeCsvHeader(std::ostream& out);
 void writeCsvRow(std::ostream& out, const FileReport& report);
 

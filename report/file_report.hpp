@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chain/pipeline.hpp"
+#include "fibres/all_fibres.hpp"
 #include "formats/pixel_scale.hpp"
 
 namespace merovac {
@@ -44,6 +45,9 @@ struct FileReport {
   // the bin factor by which its pixels were averaged before the chain.
   std::optional<PixelScale> scale;
   int bin = 1;
+  // With --fibres all, every fibre's segments instead of the chain's measurement (which then
+  // stays empty).
+  std::optional<FibreSurvey> fibres;
 };
 
 // Micrometres per pixel of the chain, bin * the file's scale; none without a scale. A width

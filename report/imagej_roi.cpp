@@ -96,11 +96,26 @@ std::vector<std::uint8_t> storedZip(const std::vector<Entry>& entries) {
   return zip;
 }
 
+// Pixel centres of the chain in the file's pixels; double, then the ROI's float.
+float filePixel(double chain, int bin) { return float(double(bin) * (chain + 0.5)); }
+
 }  // namespace
 
+std::vector<std::uint8_t> segmentEdgeRoisZip(const FibreSurvey& survey, int bin) {
+  std::vector<Entry> entries;
+  for (const FibreSegment& s : survey.segments)
+    for (const auto& [edge, side] : {std::pair{&s.firstEdge, "-a.roi"}, std::pair{&s.secondEdge, "-b.roi"}}) {
+      if (edge->empty()) continue;
+      const EdgePoint& a = edge->front();
+      const EdgePoint& b = edge->back();
+      entries.push_back({std::to_string(s.id) + side,
+                         lineRoi(filePixel(a.x, bin), filePixel(a.y, bin), filePixel(b.x, bin), filePixel(b.y, bin))});
+    }
+  return storedZip(entries);
+}
+
 std::vector<std::uint8_t> lineRoisZip(const Measurement& m, int bin) {
-  // Pixel centres of the chain in the file's pixels; double, then the ROI's float.
-  const auto file = [bin](double chain) { return float(double(bin) * (chain + 0.5)); };
+  const auto file = [bin](double chain) { return filePixel(chain, bin); };
   const double lastColumn = double(m.pictureWidth - 1);
   const auto line = [&](float slope, float offset) {
     return lineRoi(file(0.0), file(double(offset)), file(lastColumn),

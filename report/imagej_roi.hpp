@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chain/measurement.hpp"
+#include "fibres/all_fibres.hpp"
 
 namespace merovac {
 
@@ -15,5 +16,9 @@ namespace merovac {
 // (no compression), each in the 64-byte big-endian format of ImageJ's line selections with
 // float coordinates.
 std::vector<std::uint8_t> lineRoisZip(const Measurement& measurement, int bin);
+
+// Every measured segment's two edges as line selections, from its first group's edge point
+// to its last one's, in the same archive form: "<id>-a.roi" and "<id>-b.roi".
+std::vector<std::uint8_t> segmentEdgeRoisZip(const FibreSurvey& survey, int bin);
 
 }  // namespace merovac

@@ -12,6 +12,7 @@
 #include "platform/temporary_name.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
+#include "report/fibre_tables.hpp"
 
 #if MEROVAC_HAS_XLSXWRITER
 #include <xlsxwriter.h>
@@ -145,6 +146,31 @@ std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
     }
     worksheet_freeze_panes(sheet, 1, 0);
     worksheet_set_column(sheet, 0, 0, 40, nullptr);
+    // Every fibre's segments, a sheet of their own.
+    if (std::any_of(reports.begin(), reports.end(), [](const FileReport& r) { return r.fibres.has_value(); })) {
+      lxw_worksheet* segments = workbook_add_worksheet(workbook.book, "Segmenty");
+      const std::vector<std::string> columns = segmentColumnNames();
+      for (std::size_t column = 0; column < columns.size(); ++column)
+        check(worksheet_write_string(segments, 0, lxw_col_t(column), columns[column].c_str(), header));
+      lxw_row_t at = 1;
+      for (const FileReport& report : reports) {
+        if (!report.fibres) continue;
+        for (const FibreSegment& segment : report.fibres->segments) {
+          const std::vector<FibreCell> cells = segmentRow(report.path, segment);
+          for (std::size_t column = 0; column < cells.size(); ++column) {
+            const FibreCell& cell = cells[column];
+            lxw_format* format = columns[column] == "quality" ? (cell.text == "ok" ? good : doubtful) : nullptr;
+            if (cell.number)
+              check(worksheet_write_number(segments, at, lxw_col_t(column), *cell.number, format));
+            else if (!cell.text.empty())
+              check(worksheet_write_string(segments, at, lxw_col_t(column), cell.text.c_str(), format));
+          }
+          ++at;
+        }
+      }
+      worksheet_freeze_panes(segments, 1, 0);
+      worksheet_set_column(segments, 0, 0, 40, nullptr);
+    }
     lxw_workbook* book = workbook.book;
     workbook.book = nullptr;
     check(workbook_close(book));

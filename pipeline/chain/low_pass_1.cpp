@@ -49,10 +49,7 @@ void Pipeline::lowPassFilter1() {
     log(message);
     state_.StepFailed = true;
   };
-  if (W > 1600) refuse("Příliš velká šířka!");
-  if (H > 1600) refuse("Příliš velká výška!");
-  if (W < 100) refuse("Příliš malá šířka!");
-  if (H < 100) refuse("Příliš malá výška!");
+  for (const char* message : pictureSizeRefusals(W, H)) refuse(message);
   if (state_.StepFailed) {
     frontEnd_.setItemIndex(-1);
     frontEnd_.scrollLog();

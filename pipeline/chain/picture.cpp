@@ -7,6 +7,15 @@
 
 namespace merovac {
 
+std::vector<const char*> pictureSizeRefusals(std::int64_t W, std::int64_t H) {
+  std::vector<const char*> refusals;
+  if (W > 1600) refusals.push_back("Příliš velká šířka!");
+  if (H > 1600) refusals.push_back("Příliš velká výška!");
+  if (W < 100) refusals.push_back("Příliš malá šířka!");
+  if (H < 100) refusals.push_back("Příliš malá výška!");
+  return refusals;
+}
+
 void Picture::setWidth(int width) { resize(width, height_); }
 void Picture::setHeight(int height) { resize(width_, height); }
 

@@ -34,6 +34,11 @@ class FileSource : public BmpSource {
   InputFile file_;
 };
 
+// Why a picture of W x H pixels cannot be measured, in the order the intake tests it: "Příliš
+// velká šířka!" (W > 1600), "Příliš velká výška!", "Příliš malá šířka!" (W < 100), "Příliš malá
+// výška!"; empty when it can.
+std::vector<const char*> pictureSizeRefusals(std::int64_t W, std::int64_t H);
+
 // The picture of the image view, held as the steps see it (the picture buffer):
 // 3 bytes per pixel in the order blue, green, red; rows of exactly 3 * width bytes with
 // no padding between rows; the top row first. Pixel (x, y) occupies bytes

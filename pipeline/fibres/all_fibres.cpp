@@ -8,11 +8,11 @@
 
 namespace merovac {
 
-WidthStatistics widthStatistics(const std::vector<FibreSegment>& segments, bool weighted) {
+FibreWidthStatistics fibreWidthStatistics(const std::vector<FibreSegment>& segments, bool weighted) {
   std::vector<std::pair<double, double>> widths;  // width, weight
   for (const FibreSegment& s : segments)
     if (s.ok()) widths.push_back({s.widthPx, weighted ? s.lengthPx : 1.0});
-  WidthStatistics result;
+  FibreWidthStatistics result;
   result.count = int(widths.size());
   if (widths.empty()) return result;
   std::sort(widths.begin(), widths.end());

@@ -20,11 +20,11 @@ namespace merovac {
 // deviation with n - 1, the percentiles interpolated between neighbours) or weighted by the
 // segments' lengths (the deviation about the weighted mean over the total length, a
 // percentile the first width whose share of the length reaches it).
-struct WidthStatistics {
+struct FibreWidthStatistics {
   int count = 0;
   double mean = 0.0, sd = 0.0, median = 0.0, p5 = 0.0, p95 = 0.0;
 };
-WidthStatistics widthStatistics(const std::vector<FibreSegment>& segments, bool weighted);
+FibreWidthStatistics fibreWidthStatistics(const std::vector<FibreSegment>& segments, bool weighted);
 
 // The order parameter of ok segments' directions, |sum L e^(2 i theta)| / sum L: 0 for
 // random directions, 1 for all along one; 0 without ok segments.

@@ -40,32 +40,40 @@ std::pair<double, double> principalAxis(double sxx, double syy, double sxy, doub
   return {ux, uy};
 }
 
-Station stationAt(const std::vector<Pixel>& pixels, int index, int halfWindow) {
-  const int first = std::max(0, index - halfWindow), last = std::min(int(pixels.size()) - 1, index + halfWindow);
-  const double count = double(last - first + 1);
+// The centroid of `points` and their principal axis, pointing along `towards`.
+Station axisOf(const std::vector<EdgePoint>& points, double towardsX, double towardsY) {
+  const double count = double(points.size());
   double mx = 0.0, my = 0.0;
-  for (int i = first; i <= last; ++i) {
-    mx += double(pixels[std::size_t(i)].x);
-    my += double(pixels[std::size_t(i)].y);
+  for (const EdgePoint& p : points) {
+    mx += p.x;
+    my += p.y;
   }
   mx /= count;
   my /= count;
   double sxx = 0.0, syy = 0.0, sxy = 0.0;
-  for (int i = first; i <= last; ++i) {
-    const double ex = double(pixels[std::size_t(i)].x) - mx, ey = double(pixels[std::size_t(i)].y) - my;
+  for (const EdgePoint& p : points) {
+    const double ex = p.x - mx, ey = p.y - my;
     sxx += ex * ex;
     syy += ey * ey;
     sxy += ex * ey;
   }
+  const auto [ux, uy] = principalAxis(sxx, syy, sxy, towardsX, towardsY);
+  return Station{mx, my, ux, uy};
+}
+
+Station stationAt(const std::vector<Pixel>& pixels, int index, int halfWindow) {
+  const int first = std::max(0, index - halfWindow), last = std::min(int(pixels.size()) - 1, index + halfWindow);
+  std::vector<EdgePoint> window;
+  for (int i = first; i <= last; ++i) window.push_back({double(pixels[std::size_t(i)].x), double(pixels[std::size_t(i)].y)});
   const Pixel& a = pixels[std::size_t(first)];
   const Pixel& b = pixels[std::size_t(last)];
-  const auto [ux, uy] = principalAxis(sxx, syy, sxy, double(b.x - a.x), double(b.y - a.y));
-  return Station{mx, my, ux, uy};
+  return axisOf(window, double(b.x - a.x), double(b.y - a.y));
 }
 
 // The angle of (x, y) in [0, pi), in radians, through fixedAtan.
 double halfTurnAngle(double x, double y) {
   double angle = x > 0.0 ? fixedAtan(y / x) : x < 0.0 ? fixedAtan(y / x) + FixedPi : FixedPi / 2.0;
+  angle += 0.0;  // no negative zero
   if (angle < 0.0) angle += FixedPi;
   if (angle >= FixedPi) angle -= FixedPi;
   return angle;
@@ -191,9 +199,15 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
       continue;
     }
     const Station middle = stationAt(pixels, start + SegmentGroupPositions / 2, halfWindow);
-    const Station a = stationAt(pixels, start, halfWindow);
-    const Station b = stationAt(pixels, start + SegmentGroupPositions - 1, halfWindow);
-    const double arc = along[std::size_t(start + SegmentGroupPositions - 1)] - along[std::size_t(start)];
+
+    // The turn of the direction over a width either side of the group's middle: over less, a
+    // wide fibre's skeleton wiggles more than it bends.
+    const int middleIndex = start + SegmentGroupPositions / 2;
+    const int baseline = std::max(SegmentGroupPositions / 2, int(std::lround(g.width)));
+    const int before = std::max(first, middleIndex - baseline), after = std::min(last, middleIndex + baseline);
+    const Station a = stationAt(pixels, before, halfWindow);
+    const Station b = stationAt(pixels, after, halfWindow);
+    const double arc = along[std::size_t(after)] - along[std::size_t(before)];
     bends.push_back(std::abs(a.dx * b.dy - a.dy * b.dx) / arc);
     widths.push_back(g.width);
     rises.push_back(g.rise);
@@ -209,7 +223,18 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     const Station centre = stationAt(pixels, (first + last) / 2, halfWindow);
     segment.centreX = centre.x;
     segment.centreY = centre.y;
-    const Station whole = stationAt(pixels, (first + last) / 2, std::max(halfWindow, (last - first) / 2));
+    // The direction: of the measured groups' midways between their edges where there are two,
+    // else of the skeleton, whose ends bend towards the corners of a wide fibre.
+    Station whole = stationAt(pixels, (first + last) / 2, std::max(halfWindow, (last - first) / 2));
+    if (segment.firstEdge.size() >= 2) {
+      std::vector<EdgePoint> midways;
+      for (std::size_t k = 0; k < segment.firstEdge.size(); ++k)
+        midways.push_back({(segment.firstEdge[k].x + segment.secondEdge[k].x) / 2.0,
+                           (segment.firstEdge[k].y + segment.secondEdge[k].y) / 2.0});
+      const Station axis = axisOf(midways, whole.dx, whole.dy);
+      whole.dx = axis.dx;
+      whole.dy = axis.dy;
+    }
     segment.directionX = whole.dx;
     segment.directionY = -whole.dy;
     segment.orientationDeg = halfTurnAngle(segment.directionX, segment.directionY) * (180.0 / FixedPi);
