@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +49,16 @@ inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
   }
   if (rows.back() == std::vector<std::string>(1)) rows.pop_back();
   return rows;
+}
+
+// A table's cell by its column's name, so that columns added at the end move nothing; empty
+// (and a failure) when the header has no such column.
+inline std::string cellByName(const std::vector<std::vector<std::string>>& table, std::size_t row,
+                              const std::string& column) {
+  const std::vector<std::string>& header = table.front();
+  const auto at = std::find(header.begin(), header.end(), column);
+  if (at == header.end()) ADD_FAILURE() << "no column " << column;
+  return at == header.end() ? std::string() : table.at(row).at(std::size_t(at - header.begin()));
 }
 
 // The command line run in this process, its output caught.

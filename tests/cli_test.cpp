@@ -365,11 +365,14 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
 
   // The quality columns follow the fit's; a further figure comes after the verdict. The
   // picture's scale and bin come last.
-  const std::vector<std::string> scaleColumns(rows[0].end() - 3, rows[0].end());
+  const auto scaleAt = std::find(rows[0].begin(), rows[0].end(), "scale_um_per_px");
+  ASSERT_LE(scaleAt + 3, rows[0].end());
+  const std::vector<std::string> scaleColumns(scaleAt, scaleAt + 3);
   EXPECT_EQ(scaleColumns, (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
-  EXPECT_EQ(std::vector<std::string>(rows[1].end() - 3, rows[1].end()),
+  const std::size_t scaleColumn = std::size_t(scaleAt - rows[0].begin());
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + long(scaleColumn), rows[1].begin() + long(scaleColumn) + 3),
             (std::vector<std::string>{"0.25", "option", "1"}));
-  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end() - 3);
+  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, scaleAt);
   EXPECT_EQ(qualityColumns,
             (std::vector<std::string>{
                 "angle_deg", "upper_rms_px", "lower_rms_px", "quality", "count_ratio", "upper_span",
@@ -652,8 +655,8 @@ TEST(CliBin, MeasuresAFrameTooLargeForTheChainAndOtherwiseSaysWhichBinFits) {
     const float width = std::stof(row[3]);
     EXPECT_NEAR(width, 400.0 / k, 1.0) << k;
     EXPECT_EQ(row[4], roundTripText(double(width) * (k * 0.5))) << k;
-    EXPECT_EQ(row.back(), std::to_string(k));
-    EXPECT_EQ(row[row.size() - 3], "0.5");
+    EXPECT_EQ(cellByName(rows, 1, "bin"), std::to_string(k));
+    EXPECT_EQ(cellByName(rows, 1, "scale_um_per_px"), "0.5");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,8 @@ struct Case {
   std::vector<MatFibre> fibres;
   MatLook look;
   int okSegments;  // expected
+  // For a mat: how many of its drawn fibres must have an ok segment at least (else all).
+  int fibresMeasured = -1;
 };
 
 GreyPlane greenOf(const std::vector<std::uint8_t>& bgr, const MatLook& look) {
@@ -243,7 +246,7 @@ std::vector<Case> drawnCases() {
   for (int k = 0; k < 10; ++k)
     ten.push_back(samples::straightFibre(40 + 560 * random.next(), 40 + 400 * random.next(), 180 * random.next(),
                                          12 + 14 * random.next(), 900));
-  cases.push_back({"mat_of_ten", ten, mat, -1});
+  cases.push_back({"mat_of_ten", ten, mat, -1, 8});
   return cases;
 }
 
@@ -253,18 +256,63 @@ TEST(AllFibres, DrawnPicturesGiveTheirSegments) {
     const FibreSurvey survey = measureAllFibres(greenOf(bgr, c.look), Polarity::Auto);
     EXPECT_EQ(survey.polarity, c.look.fibre < c.look.background ? Polarity::Dark : Polarity::Bright) << c.name;
     int ok = 0;
+    std::set<const MatFibre*> measured;
     for (const FibreSegment& s : survey.segments) {
       if (!s.ok()) continue;
       ++ok;
       const MatFibre* truth = matchOf(s, c.fibres);
       ASSERT_NE(truth, nullptr) << c.name << ": ok segment " << s.id << " matches no drawn fibre";
+      measured.insert(truth);
       EXPECT_NEAR(s.widthPx, truth->width, 0.3) << c.name << ": segment " << s.id;
       EXPECT_LE(std::abs(s.widthPx - truth->width), s.uncertaintyPx + 0.1) << c.name << ": segment " << s.id;
     }
     if (c.okSegments >= 0) {
       EXPECT_EQ(ok, c.okSegments) << c.name;
     }
+    EXPECT_GE(int(measured.size()), c.fibresMeasured >= 0 ? c.fibresMeasured : int(c.fibres.size())) << c.name;
   }
+}
+
+FibreSegment segmentOf(double width, double length, double degrees, SegmentReason reason = SegmentReason::None) {
+  FibreSegment s;
+  s.widthPx = width;
+  s.lengthPx = length;
+  s.orientationDeg = degrees;
+  s.directionX = std::cos(degrees * 3.14159265358979 / 180.0);
+  s.directionY = std::sin(degrees * 3.14159265358979 / 180.0);
+  s.reason = reason;
+  return s;
+}
+
+TEST(FibreStatistics, PlainAndWeightedByLengthOverTheOkSegmentsOnly) {
+  const std::vector<FibreSegment> segments{segmentOf(10, 1, 0), segmentOf(20, 1, 0), segmentOf(30, 1, 0),
+                                           segmentOf(40, 7, 0), segmentOf(99, 50, 0, SegmentReason::EdgesNotFound)};
+  const FibreWidthStatistics plain = fibreWidthStatistics(segments, false);
+  EXPECT_EQ(plain.count, 4);
+  EXPECT_DOUBLE_EQ(plain.mean, 25.0);
+  EXPECT_DOUBLE_EQ(plain.sd, std::sqrt(500.0 / 3.0));
+  EXPECT_DOUBLE_EQ(plain.median, 25.0);
+  EXPECT_DOUBLE_EQ(plain.p5, 11.5);
+  EXPECT_DOUBLE_EQ(plain.p95, 38.5);
+  const FibreWidthStatistics weighted = fibreWidthStatistics(segments, true);
+  EXPECT_DOUBLE_EQ(weighted.mean, 34.0);
+  EXPECT_DOUBLE_EQ(weighted.sd, std::sqrt(104.0));
+  EXPECT_DOUBLE_EQ(weighted.median, 40.0);
+  EXPECT_DOUBLE_EQ(weighted.p5, 10.0);
+  EXPECT_DOUBLE_EQ(weighted.p95, 40.0);
+  EXPECT_EQ(fibreWidthStatistics({}, true).count, 0);
+}
+
+TEST(FibreStatistics, OrderParameterIsOneForOneDirectionAndZeroForCrossedOnes) {
+  EXPECT_NEAR(orderParameter({segmentOf(10, 5, 30), segmentOf(12, 9, 30)}), 1.0, 1e-12);
+  EXPECT_NEAR(orderParameter({segmentOf(10, 5, 30), segmentOf(12, 5, 120)}), 0.0, 1e-12);
+  // Directions 0 and 179 degrees are nearly the same line.
+  EXPECT_NEAR(orderParameter({segmentOf(10, 5, 0.5), segmentOf(12, 5, 179.5)}), std::cos(3.14159265358979 / 180.0), 1e-9);
+  EXPECT_EQ(orderParameter({segmentOf(10, 5, 0, SegmentReason::TooShort)}), 0.0);
+  const std::array<int, OrientationBins> bins =
+      orientationHistogram({segmentOf(10, 5, 0.0), segmentOf(10, 5, 9.99), segmentOf(10, 5, 179.9)});
+  EXPECT_EQ(bins[0], 2);
+  EXPECT_EQ(bins[17], 1);
 }
 
 }  // namespace
