@@ -56,31 +56,41 @@ void envelope(const std::vector<std::int64_t>& f, std::vector<std::int64_t>& out
 
 ColumnPlane<std::int32_t> squaredDistanceMap(const GreyPlane& mask) {
   const int W = mask.width, H = mask.height;
+  // Along each column (contiguous) the distance to the nearest background cell, the cells
+  // beyond either end counting as background: two scans.
   ColumnPlane<std::int32_t> result(W, H, 0);
-  // The border counts as background: each line gets one background cell beyond either end.
-  std::vector<std::int64_t> f, out;
-  std::vector<int> vertex;
-  std::vector<Fraction> start;
-  const auto prepare = [&](int n) {
-    f.assign(std::size_t(n + 2), 0);
-    out.assign(std::size_t(n + 2), 0);
-    vertex.assign(std::size_t(n + 2), 0);
-    start.assign(std::size_t(n + 2), Fraction{});
-  };
-  ColumnPlane<std::int64_t> rows(W, H, 0);
-  prepare(W);
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x) f[std::size_t(x + 1)] = mask(x, y) ? Far : 0;
-    f[0] = f[std::size_t(W + 1)] = 0;
-    envelope(f, out, vertex, start);
-    for (int x = 0; x < W; ++x) rows(x, y) = out[std::size_t(x + 1)];
-  }
-  prepare(H);
   for (int x = 0; x < W; ++x) {
-    for (int y = 0; y < H; ++y) f[std::size_t(y + 1)] = rows(x, y);
-    f[0] = f[std::size_t(H + 1)] = 0;
-    envelope(f, out, vertex, start);
-    for (int y = 0; y < H; ++y) result(x, y) = std::int32_t(out[std::size_t(y + 1)]);
+    const std::uint8_t* in = mask.cells.data() + mask.index(x, 0);
+    std::int32_t* out = result.cells.data() + result.index(x, 0);
+    std::int32_t run = 0;
+    for (int y = 0; y < H; ++y) out[y] = run = in[y] ? run + 1 : 0;
+    run = 0;
+    for (int y = H - 1; y >= 0; --y) {
+      run = in[y] ? run + 1 : 0;
+      out[y] = std::min(out[y], run);
+    }
+    for (int y = 0; y < H; ++y) out[y] *= out[y];
+  }
+  // Along each row the lower envelope of the columns' parabolas, the cells beyond either end
+  // background again; rows a block at a time, so that the columns are read in cache lines.
+  constexpr int Block = 16;
+  std::vector<std::int64_t> f(std::size_t(W + 2)), out(std::size_t(W + 2));
+  std::vector<int> vertex(std::size_t(W + 2));
+  std::vector<Fraction> start(std::size_t(W + 2));
+  std::vector<std::int32_t> block(std::size_t(W) * Block);
+  for (int y0 = 0; y0 < H; y0 += Block) {
+    const int rows = std::min(Block, H - y0);
+    for (int x = 0; x < W; ++x)
+      for (int r = 0; r < rows; ++r) block[std::size_t(r) * std::size_t(W) + std::size_t(x)] = result(x, y0 + r);
+    for (int r = 0; r < rows; ++r) {
+      std::int32_t* row = block.data() + std::size_t(r) * std::size_t(W);
+      f[0] = f[std::size_t(W + 1)] = 0;
+      for (int x = 0; x < W; ++x) f[std::size_t(x + 1)] = row[x];
+      envelope(f, out, vertex, start);
+      for (int x = 0; x < W; ++x) row[x] = std::int32_t(out[std::size_t(x + 1)]);
+    }
+    for (int x = 0; x < W; ++x)
+      for (int r = 0; r < rows; ++r) result(x, y0 + r) = block[std::size_t(r) * std::size_t(W) + std::size_t(x)];
   }
   return result;
 }

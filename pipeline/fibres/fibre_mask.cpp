@@ -17,22 +17,26 @@ const char* polarityName(Polarity polarity) {
 }
 
 GreyPlane smoothBinomial(const GreyPlane& levels) {
-  constexpr std::array<int, 5> weights{1, 4, 6, 4, 1};
   const int W = levels.width, H = levels.height;
+  const auto column = [&](const auto& plane, int x) { return plane.cells.data() + plane.index(std::clamp(x, 0, W - 1), 0); };
   ColumnPlane<int> across(W, H);
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y) {
-      int sum = 0;
-      for (int k = -2; k <= 2; ++k) sum += weights[std::size_t(k + 2)] * levels(std::clamp(x + k, 0, W - 1), y);
-      across(x, y) = sum;
-    }
+  for (int x = 0; x < W; ++x) {
+    const std::uint8_t *a = column(levels, x - 2), *b = column(levels, x - 1), *c = column(levels, x),
+                       *d = column(levels, x + 1), *e = column(levels, x + 2);
+    int* out = across.cells.data() + across.index(x, 0);
+    for (int y = 0; y < H; ++y) out[y] = a[y] + 4 * b[y] + 6 * c[y] + 4 * d[y] + e[y];
+  }
   GreyPlane smooth(W, H);
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y) {
-      int sum = 0;
-      for (int k = -2; k <= 2; ++k) sum += weights[std::size_t(k + 2)] * across(x, std::clamp(y + k, 0, H - 1));
-      smooth(x, y) = std::uint8_t((sum + 128) / 256);
-    }
+  for (int x = 0; x < W; ++x) {
+    const int* in = across.cells.data() + across.index(x, 0);
+    std::uint8_t* out = smooth.cells.data() + smooth.index(x, 0);
+    const auto row = [&](int y) { return in[std::clamp(y, 0, H - 1)]; };
+    const auto put = [&](int y, int sum) { out[y] = std::uint8_t((sum + 128) / 256); };
+    for (int y = 0; y < std::min(2, H); ++y) put(y, row(y - 2) + 4 * row(y - 1) + 6 * row(y) + 4 * row(y + 1) + row(y + 2));
+    for (int y = 2; y < H - 2; ++y) put(y, in[y - 2] + 4 * in[y - 1] + 6 * in[y] + 4 * in[y + 1] + in[y + 2]);
+    for (int y = std::max(2, H - 2); y < H; ++y)
+      put(y, row(y - 2) + 4 * row(y - 1) + 6 * row(y) + 4 * row(y + 1) + row(y + 2));
+  }
   return smooth;
 }
 

@@ -53,30 +53,90 @@ int skeletonNeighbours(const GreyPlane& skeleton, int x, int y) {
   return count;
 }
 
+namespace {
+
+// The ring as a byte, bit k for ring cell k.
+std::array<int, 8> ringOfCode(int code) {
+  std::array<int, 8> r{};
+  for (std::size_t k = 0; k < 8; ++k) r[k] = (code >> k) & 1;
+  return r;
+}
+
+// Each test once for every ring: removed by the first sub-pass, by the second, as a corner.
+struct RingTables {
+  std::array<std::uint8_t, 256> first{}, second{}, corner{};
+  RingTables() {
+    for (int code = 0; code < 256; ++code) {
+      const std::array<int, 8> r = ringOfCode(code);
+      int neighbours = 0;
+      for (int v : r) neighbours += v;
+      first[std::size_t(code)] = zhangSuenRemoves(r, true);
+      second[std::size_t(code)] = zhangSuenRemoves(r, false);
+      corner[std::size_t(code)] = neighbours >= 2 && connectivity8(r) == 1;
+    }
+  }
+};
+
+}  // namespace
+
 GreyPlane thinToSkeleton(const GreyPlane& mask) {
-  GreyPlane skeleton = mask;
-  std::vector<Pixel> candidates, removed;
-  for (int x = 0; x < mask.width; ++x)
-    for (int y = 0; y < mask.height; ++y)
-      if (mask(x, y)) candidates.push_back({x, y});
+  static const RingTables tables;
+  // The mask with a border of background cells around it, so that no ring leaves it.
+  const int W = mask.width, H = mask.height;
+  const std::ptrdiff_t stride = H + 2;
+  std::vector<std::uint8_t> cells(std::size_t(W + 2) * std::size_t(stride), 0);
+  const auto at = [stride](int x, int y) { return std::ptrdiff_t(x + 1) * stride + (y + 1); };
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y) cells[std::size_t(at(x, y))] = mask(x, y);
+  const std::array<std::ptrdiff_t, 8> offsets{stride, stride - 1, -1, -stride - 1, -stride, -stride + 1, 1, stride + 1};
+  const auto codeAt = [&](std::ptrdiff_t i) {
+    int code = 0;
+    for (std::size_t k = 0; k < 8; ++k) code |= cells[std::size_t(i + offsets[k])] << k;
+    return code;
+  };
+
+  // Only a cell with a background neighbour can go, and its ring changes only when a neighbour
+  // goes: each sub-pass looks at the cells whose ring changed in the two sub-passes before
+  // (once with either test), which gives what looking at every cell gives.
+  std::vector<std::ptrdiff_t> candidates, removed, next;
+  std::vector<int> touched(cells.size(), -1), listed(cells.size(), -1);
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y)
+      if (cells[std::size_t(at(x, y))] && codeAt(at(x, y)) != 255) {
+        candidates.push_back(at(x, y));
+        touched[std::size_t(at(x, y))] = 0;
+      }
+  int subPass = 0;
   for (bool changed = true; changed;) {
     changed = false;
-    for (bool firstPass : {true, false}) {
+    for (const std::array<std::uint8_t, 256>* removes : {&tables.first, &tables.second}) {
+      ++subPass;
       removed.clear();
-      for (const Pixel& p : candidates)
-        if (skeleton(p.x, p.y) && zhangSuenRemoves(ring(skeleton, p.x, p.y), firstPass)) removed.push_back(p);
-      for (const Pixel& p : removed) skeleton(p.x, p.y) = 0;
+      for (std::ptrdiff_t i : candidates)
+        if ((*removes)[std::size_t(codeAt(i))]) removed.push_back(i);
+      for (std::ptrdiff_t i : removed) cells[std::size_t(i)] = 0;
       changed = changed || !removed.empty();
+      next.clear();
+      const auto keep = [&](std::ptrdiff_t i) {
+        if (!cells[std::size_t(i)] || listed[std::size_t(i)] == subPass) return;
+        listed[std::size_t(i)] = subPass;
+        next.push_back(i);
+      };
+      for (std::ptrdiff_t i : removed)
+        for (std::ptrdiff_t o : offsets) touched[std::size_t(i + o)] = subPass;
+      for (std::ptrdiff_t i : candidates)
+        if (touched[std::size_t(i)] >= subPass - 1) keep(i);
+      for (std::ptrdiff_t i : removed)
+        for (std::ptrdiff_t o : offsets) keep(i + o);
+      candidates.swap(next);
     }
-    std::erase_if(candidates, [&](const Pixel& p) { return !skeleton(p.x, p.y); });
   }
-  // Staircase corners, one at a time in a fixed order so that a line never breaks.
-  for (const Pixel& p : candidates) {
-    const std::array<int, 8> r = ring(skeleton, p.x, p.y);
-    int neighbours = 0;
-    for (int v : r) neighbours += v;
-    if (neighbours >= 2 && connectivity8(r) == 1) skeleton(p.x, p.y) = 0;
-  }
+  // Staircase corners, one at a time column by column so that a line never breaks.
+  for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(cells.size()); ++i)
+    if (cells[std::size_t(i)] && tables.corner[std::size_t(codeAt(i))]) cells[std::size_t(i)] = 0;
+  GreyPlane skeleton(W, H);
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y) skeleton(x, y) = cells[std::size_t(at(x, y))];
   return skeleton;
 }
 
