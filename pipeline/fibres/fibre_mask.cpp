@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "fibres/components.hpp"
+#include "fibres/distance_map.hpp"
 
 namespace merovac {
 
@@ -66,23 +68,49 @@ int otsuThreshold(const GreyPlane& levels) {
   return best;
 }
 
+double ridgeSpread(const GreyPlane& mask) {
+  const ColumnPlane<std::int32_t> distance = squaredDistanceMap(mask);
+  double sum = 0.0, squares = 0.0, count = 0.0;
+  for (int x = 1; x + 1 < mask.width; ++x)
+    for (int y = 1; y + 1 < mask.height; ++y) {
+      const std::int32_t d = distance(x, y);
+      if (d == 0 || d < distance(x - 1, y) || d < distance(x + 1, y) || d < distance(x, y - 1) || d < distance(x, y + 1))
+        continue;
+      const double r = std::sqrt(double(d));
+      sum += r;
+      squares += r * r;
+      count += 1.0;
+    }
+  if (count < 2.0) return 0.0;
+  const double mean = sum / count;
+  return std::sqrt(std::max(0.0, squares / count - mean * mean)) / mean;
+}
+
 FibreMask findFibreMask(const GreyPlane& green, Polarity polarity) {
   FibreMask result;
   const GreyPlane smooth = smoothBinomial(green);
   result.threshold = otsuThreshold(smooth);
-  result.mask = GreyPlane(green.width, green.height, 0);
   if (result.threshold < 0) {
+    result.mask = GreyPlane(green.width, green.height, 0);
     result.polarity = polarity == Polarity::Bright ? Polarity::Bright : Polarity::Dark;
     return result;
   }
-  std::size_t dark = 0;
-  for (std::uint8_t level : smooth.cells) dark += level <= result.threshold ? 1 : 0;
-  result.polarity = polarity != Polarity::Auto ? polarity
-                    : 2 * dark <= smooth.cells.size() ? Polarity::Dark
-                                                      : Polarity::Bright;
-  const bool darkFibres = result.polarity == Polarity::Dark;
-  for (std::size_t i = 0; i < smooth.cells.size(); ++i)
-    result.mask.cells[i] = (smooth.cells[i] <= result.threshold) == darkFibres ? 1 : 0;
+  GreyPlane dark(green.width, green.height), bright(green.width, green.height);
+  for (std::size_t i = 0; i < smooth.cells.size(); ++i) {
+    dark.cells[i] = smooth.cells[i] <= result.threshold ? 1 : 0;
+    bright.cells[i] = 1 - dark.cells[i];
+  }
+  result.polarity = polarity;
+  if (polarity == Polarity::Auto) {
+    const double darkSpread = ridgeSpread(dark), brightSpread = ridgeSpread(bright);
+    std::size_t darkCells = 0;
+    for (std::uint8_t cell : dark.cells) darkCells += cell;
+    result.polarity = darkSpread * ClearlyMoreEven < brightSpread   ? Polarity::Dark
+                      : brightSpread * ClearlyMoreEven < darkSpread ? Polarity::Bright
+                      : 2 * darkCells <= dark.cells.size()          ? Polarity::Dark
+                                                                    : Polarity::Bright;
+  }
+  result.mask = result.polarity == Polarity::Dark ? std::move(dark) : std::move(bright);
 
   const Components fibres = labelComponents(result.mask, 1, true);
   for (std::size_t i = 0; i < result.mask.cells.size(); ++i) {

@@ -8,8 +8,12 @@
 namespace merovac {
 
 // Which fibres to look for: darker or brighter than the background, or whichever the picture
-// shows (the class of the threshold with fewer pixels is the fibres').
+// shows: the side of the threshold whose ridge of the distance map is the more even (a band's
+// ridge lies at its half width all along, the gaps between fibres are polygons whose ridge
+// runs from their corners to their middle) by more than ClearlyMoreEven times, else the side
+// with fewer pixels (a wide fibre between two bands of background).
 enum class Polarity { Auto, Dark, Bright };
+inline constexpr double ClearlyMoreEven = 1.5;
 
 // "auto", "dark", "bright".
 const char* polarityName(Polarity polarity);
@@ -22,6 +26,11 @@ GreyPlane smoothBinomial(const GreyPlane& levels);
 // largest between-class variance; of equal ones the lowest t). None (-1) for a picture of
 // one level.
 int otsuThreshold(const GreyPlane& levels);
+
+// How uneven the ridge of the mask's distance map is: the standard deviation over the mean of
+// the distances at cells no 4-neighbour of which lies further from the background; 0 for
+// fewer than two such cells.
+double ridgeSpread(const GreyPlane& mask);
 
 struct FibreMask {
   GreyPlane mask;  // 1 fibre, 0 background

@@ -130,6 +130,13 @@ GroupEdges locateGroup(const std::vector<double>& levels, int centre, double sig
   return g;
 }
 
+// The sine of the angle between the principal axes of the two edges' points.
+double divergence(const FibreSegment& segment) {
+  const Station a = axisOf(segment.firstEdge, segment.directionX, -segment.directionY);
+  const Station b = axisOf(segment.secondEdge, segment.directionX, -segment.directionY);
+  return std::abs(a.dx * b.dy - a.dy * b.dx);
+}
+
 }  // namespace
 
 const char* segmentReasonName(SegmentReason reason) {
@@ -140,6 +147,7 @@ const char* segmentReasonName(SegmentReason reason) {
     case SegmentReason::EdgesNotFound: return "edges_not_found";
     case SegmentReason::NotOnePlateau: return "not_one_plateau";
     case SegmentReason::CurvatureTooHigh: return "curvature_too_high";
+    case SegmentReason::EdgesNotParallel: return "edges_not_parallel";
     case SegmentReason::EdgesUncertain: return "edges_uncertain";
   }
   return "";
@@ -274,6 +282,8 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     segment.reason = SegmentReason::NotOnePlateau;
   else if (*std::max_element(bends.begin(), bends.end()) * segment.widthPx > MaxBendPerWidth)
     segment.reason = SegmentReason::CurvatureTooHigh;
+  else if (divergence(segment) > MaxEdgeDivergence)
+    segment.reason = SegmentReason::EdgesNotParallel;
   else if (segment.uncertaintyPx > MaxSegmentUncertaintyPx)
     segment.reason = SegmentReason::EdgesUncertain;
   return segment;

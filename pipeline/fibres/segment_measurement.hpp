@@ -22,14 +22,17 @@ inline constexpr int SegmentReachPx = 8;
 inline constexpr double JunctionClearancePx = 3.0;
 // The verdict's limits: a segment needs MinSegmentGroups groups and at least MinGroupShare of
 // them measured; a neighbour in more than MaxNeighbourShare of the groups' profiles, a plateau
-// below MinSegmentPlateau, a bend of more than MaxBendPerWidth radians per width and an
-// uncertainty above MaxSegmentUncertaintyPx make it suspect.
+// below MinSegmentPlateau, a bend of more than MaxBendPerWidth radians per width, edges that
+// diverge by more than MaxEdgeDivergence and an uncertainty above MaxSegmentUncertaintyPx make
+// it suspect.
 inline constexpr int MinSegmentGroups = 3;
 inline constexpr double MinGroupShare = 0.5;
 inline constexpr double MaxNeighbourShare = 0.5;
 inline constexpr double MinSegmentPlateau = 0.7;
 inline constexpr double MaxBendPerWidth = 0.35;
 inline constexpr double MaxSegmentUncertaintyPx = 0.8;
+// The sine of the largest angle between the two edges' directions.
+inline constexpr double MaxEdgeDivergence = 0.026;
 
 // Why a segment's width is not to be trusted, in the order they are tested.
 enum class SegmentReason {
@@ -39,6 +42,7 @@ enum class SegmentReason {
   EdgesNotFound,        // both edges found in too few groups
   NotOnePlateau,        // the level dips between the edges: two fibres, or none
   CurvatureTooHigh,     // bent too sharply for straight profiles
+  EdgesNotParallel,     // the edges diverge: two fibres at a small angle, measured as one
   EdgesUncertain,       // the groups' widths scatter too much
 };
 // "too_short", "neighbour_in_profile", ...; empty for None.
