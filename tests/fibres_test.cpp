@@ -39,6 +39,43 @@ GreyPlane blobMask(int W, int H, std::uint64_t seed) {
   return mask;
 }
 
+TEST(FibreMask, SmoothingEqualsTheWeightedSumWithTheBorderRepeated) {
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    GreyPlane levels(int(5 + 7 * seed), int(4 + 5 * seed));
+    NoiseSource random(seed);
+    for (std::uint8_t& cell : levels.cells) cell = std::uint8_t(random.next() * 256.0);
+    const GreyPlane smooth = smoothBinomial(levels);
+    const int weights[5] = {1, 4, 6, 4, 1};
+    for (int x = 0; x < levels.width; ++x)
+      for (int y = 0; y < levels.height; ++y) {
+        int sum = 0;
+        for (int dx = -2; dx <= 2; ++dx)
+          for (int dy = -2; dy <= 2; ++dy)
+            sum += weights[dx + 2] * weights[dy + 2] *
+                   levels(std::clamp(x + dx, 0, levels.width - 1), std::clamp(y + dy, 0, levels.height - 1));
+        ASSERT_EQ(smooth(x, y), (sum + 128) / 256) << seed << " at " << x << ", " << y;
+      }
+  }
+}
+
+TEST(FibreMask, PolarityAutoFindsBandsWhicheverSideIsLarger) {
+  // Crossing bands, dark on light, covering a third, then most of the picture; and bright.
+  for (int fibre : {40, 210})
+    for (double width : {14.0, 40.0}) {
+      MatLook look;
+      look.width = 300;
+      look.height = 200;
+      look.fibre = fibre;
+      look.background = 250 - fibre;
+      std::vector<MatFibre> bands;
+      for (int k = 0; k < 4; ++k) bands.push_back(samples::straightFibre(60 + 60 * k, 100, 15 + 45 * k, width, 300));
+      const std::vector<std::uint8_t> bgr = samples::drawMat(bands, look);
+      EXPECT_EQ(findFibreMask(greenOfPicture(look.width, look.height, bgr.data()), Polarity::Auto).polarity,
+                fibre < 128 ? Polarity::Dark : Polarity::Bright)
+          << fibre << " " << width;
+    }
+}
+
 TEST(FibreMask, DistanceMapEqualsTheNearestBackgroundCellFoundByHand) {
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
     const GreyPlane mask = seed % 2 ? randomMask(37, 23, seed, 0.8) : blobMask(41, 29, seed);

@@ -61,6 +61,7 @@ const Kind kinds[] = {
 
 struct Mat {
   std::vector<MatFibre> fibres;
+  Polarity polarity = Polarity::Dark;  // as drawn
   std::vector<std::uint8_t> green;  // column by column
 };
 
@@ -171,6 +172,7 @@ Mat drawnMat(const Kind& kind, std::uint64_t seed, bool second) {
   NoiseSource random(seed);
   Mat mat;
   mat.fibres = layFibres(kind, random, second);
+  mat.polarity = kind.charging > 0.0 ? Polarity::Bright : Polarity::Dark;
   std::vector<std::uint8_t> bgr;
   if (!second) {
     // Under the SEM bright fibres on a dark ground, brighter still just inside their edges.
@@ -279,6 +281,7 @@ std::vector<Sample> samplesOutsideJunctions(const std::vector<MatFibre>& fibres)
 // What the kind's mats gave.
 struct Tally {
   int mats = 0, fibres = 0, segments = 0, ok = 0, wrongOk = 0, covered = 0, matsWithMean = 0, matsMeanGood = 0;
+  int autoRight = 0;  // mats whose polarity --polarity auto finds
   std::vector<double> errors, peerErrors;
   double length = 0, okLength = 0, within = 0, peerWithin = 0;
   std::vector<double> meanErrors;  // per mat and width class: mean of ok widths - truth
@@ -293,7 +296,10 @@ double quantile(std::vector<double> v, double q) {
 void measureMat(const Mat& mat, Tally& tally) {
   GreyPlane green(W, H);
   green.cells = mat.green;
-  const FibreSurvey survey = measureAllFibres(green, Polarity::Auto);
+  // Measured as a lab that knows its fibres would ask (--polarity dark or bright); whether auto
+  // would have found the same is counted on its own.
+  const FibreSurvey survey = measureAllFibres(green, mat.polarity);
+  tally.autoRight += findFibreMask(green, Polarity::Auto).polarity == mat.polarity;
   ++tally.mats;
   tally.fibres += int(mat.fibres.size());
   // Each ok segment: its fibre, its error, where its groups lie.
@@ -321,7 +327,7 @@ void measureMat(const Mat& mat, Tally& tally) {
     byClass[mat.fibres[std::size_t(f)].width].push_back(s.widthPx);
   }
   // The peer: the same skeleton's pieces, each's width 2 d - 1 from the distance map's median.
-  const FibreMask mask = findFibreMask(green, Polarity::Auto);
+  const FibreMask mask = findFibreMask(green, mat.polarity);
   const ColumnPlane<std::int32_t> distance = squaredDistanceMap(mask.mask);
   for (const SkeletonPath& path : skeletonPaths(thinToSkeleton(mask.mask), distance)) {
     if (path.pixels.size() < 8) continue;
@@ -400,14 +406,14 @@ void table(std::ostream& out, const Drawing& d) {
   out << "\n### " << d.name << "\n\n"
       << "| kind | mats | fibres drawn | segments (ok) | median \\|error\\| px | 95th \\|error\\| px | ok > 2 px off | "
          "U95 covers | length outside junctions in ok segments | within 0.5 px | peer within 0.5 px | mats whose ok "
-         "mean is within 0.2 px |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+         "mean is within 0.2 px | polarity auto right |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (std::size_t k = 0; k < d.kinds.size(); ++k) {
     const Tally& t = d.kinds[k];
     out << "| " << kinds[k].name << " | " << t.mats << " | " << t.fibres << " | " << t.segments << " (" << t.ok << ") | "
         << fixed(quantile(t.errors, 0.5), 3) << " | " << fixed(quantile(t.errors, 0.95), 3) << " | " << t.wrongOk << " ("
         << percent(t.wrongOk, t.ok) << ") | " << percent(t.covered, t.ok) << " | " << percent(t.okLength, t.length)
         << " | " << percent(t.within, t.length) << " | " << percent(t.peerWithin, t.length) << " | "
-        << percent(t.matsMeanGood, t.matsWithMean) << " |\n";
+        << percent(t.matsMeanGood, t.matsWithMean) << " | " << t.autoRight << " of " << t.mats << " |\n";
   }
 }
 
@@ -455,7 +461,61 @@ void goals(std::ostream& out, const Drawing& d) {
 
 }  // namespace
 
-const char intro[] = "# Every fibre\n";
+const char intro[] = R"(# Every fibre: a study on drawn mats
+
+`merovac-cli --fibres all` measures every fibre of a picture (README, "Every fibre"). This page
+says how well, on mats drawn with known fibres: 800 x 600 pictures of 5 to 200 straight or bent
+fibres of one width or of two or three, in random directions or within 8 degrees of one, with
+the troubles of the single-fibre study (blur, noise, uneven light, JPEG, an SEM's charging
+edges). `fibre-study` (tools/fibre_study.cpp) draws and measures them again; every figure below
+comes from its last run, written in the comment above.
+
+## How the mats are drawn
+
+- **The mat drawer** (tools/fibre_mat.cpp, the tests' drawer): each fibre a union of capsules
+  along its centreline, each pixel's share of fibre sampled 4 x 4 times, dark fibres (60) on a
+  light ground (200); a Gaussian blur, Gaussian noise, JPEG's block quantisation, light falling
+  off from left to right. Under the SEM, bright fibres (170) on a dark ground (40), brighter
+  by 70 within 2 px of their edges.
+- **The absorbing drawing**, written in the study to differ: fibres as circular arcs, each
+  pixel's share from its distance to the centreline (a ramp 1 px wide), the light absorbed
+  fibre by fibre (an overlap is darker than one fibre), a box blur three times, triangular
+  noise, light falling off from top to bottom; under the SEM the light inverted and the edges
+  brighter by 60.
+
+The true width is the geometric one, as in the single-fibre study. The limits of the verdict
+(pipeline/fibres/segment_measurement.hpp) and the polarity's rule were set on the tests'
+pictures and the tuning seed; the goals are judged on the fresh seed, whose tables were printed
+beside the tuning seed's while the rule for diverging edges and the polarity were set, so they
+are not wholly unseen.
+
+## How it is judged
+
+- A segment belongs to the drawn fibre whose centreline passes within 3 px of its centre and
+  runs within 15 degrees of it; an ok segment that belongs to none is counted more than 2 px off.
+- The length outside junctions: each drawn fibre's centreline pixel by pixel, where it lies
+  inside the picture by its half width plus 3 px and further from every other fibre than half
+  their two widths plus 3 px. It is in an ok segment when one of that fibre's ok segments has a
+  group within 6 px, and within 0.5 px when that segment's width is.
+- The mean of a mat: of each width class, the ok segments' plain mean against the class's width.
+- The mats are measured with the polarity a lab knows (`--polarity dark`, under the SEM
+  `bright`); the last column says on how many `auto` finds the same.
+- **The peer**, a plain threshold, skeleton and distance map as labs use them: the same mask
+  and skeleton, each piece of skeleton between junctions its own segment, its width twice the
+  distance map's median along it less one pixel, no verdict. Its length within 0.5 px counts the
+  skeleton pixels within 1.5 px.
+
+## What it does not do
+
+Where fibres cross or touch no width is defined: a segment stops short of every junction by
+the junction's radius plus 3 px, so that at shallow crossings much of the length between
+junctions is too short to measure, and on dense mats (100 to 200 fibres) little is left. Fibres
+lying side by side, touching or overlapping at a small angle (the aligned mats), are found as
+one: where their edges diverge the segment is suspect (`edges_not_parallel`), where they run
+parallel it is not. An edge with a bright band just inside it (the SEM) is located inside the
+band's outer step: the widths run about 0.7 px short and the uncertainty does not cover them,
+as with the chain's second measurement, whose rule for two-step edges is being reworked.
+)";
 
 int main(int argc, char** argv) {
   int mats = 8;
