@@ -27,9 +27,9 @@ GreyPlane smoothBinomial(const GreyPlane& levels);
 // one level.
 int otsuThreshold(const GreyPlane& levels);
 
-// How uneven the ridge of the mask's distance map is: the standard deviation over the mean of
-// the distances at cells no 4-neighbour of which lies further from the background; 0 for
-// fewer than two such cells.
+// How uneven the ridge of the mask's distance map is, on every second cell each way: the
+// standard deviation over the mean of the distances at cells no 4-neighbour of which lies
+// further from the background; 0 for fewer than two such cells.
 double ridgeSpread(const GreyPlane& mask);
 
 struct FibreMask {
