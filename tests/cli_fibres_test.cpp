@@ -4,11 +4,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "formats/bmp_writer.hpp"
-#include "report/fibre_tables.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/zip_test_reader.hpp"
 #include "tools/fibre_mat.hpp"
@@ -67,7 +68,10 @@ TEST(CliFibres, MeasuresEveryFibreIntoThePicturesRowTheSegmentsTableAndTheLog) {
   EXPECT_EQ(cell(rows, 2, "fibre_segments"), "");
 
   const auto segmentRows = parseCsv(readText(segments));
-  EXPECT_EQ(segmentRows.front(), segmentColumnNames());
+  EXPECT_EQ(segmentRows.front(),
+            (std::vector<std::string>{"path", "segment", "length_px", "centre_x_px", "centre_y_px", "orientation_deg",
+                                      "width_px", "width_sd_px", "width_uncertainty_px", "quality", "reason", "groups",
+                                      "measured_groups"}));
   ASSERT_EQ(segmentRows.size(), 5u);
   for (std::size_t row = 1; row < segmentRows.size(); ++row) {
     EXPECT_EQ(cell(segmentRows, row, "path"), picture);
@@ -109,6 +113,23 @@ TEST(CliFibres, DrawsTheSegmentsAndSavesTwoEdgesPerSegmentAsSelections) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"1-a.roi", "1-b.roi", "2-a.roi", "2-b.roi", "3-a.roi", "3-b.roi",
                                              "4-a.roi", "4-b.roi"}));
+}
+
+TEST(CliFibres, TheWorkbookHoldsTheSegmentsInASheetOfTheirOwn) {
+  if (!xlsxAvailable()) GTEST_SKIP() << "this build writes no workbooks";
+  test::TempDir dir;
+  const std::string picture = writeCrossing(dir, "mat.bmp");
+  const std::string book = dir.file("r.xlsx");
+  ASSERT_EQ(runWith({"--fibres", "all", "--xlsx", book, picture}).status, 0);
+  const std::string bytes = readText(book);
+  const std::map<std::string, std::string> members = test::unzipped({bytes.begin(), bytes.end()});
+  EXPECT_NE(members.at("xl/workbook.xml").find("name=\"Segmenty\""), std::string::npos);
+  const std::string& strings = members.at("xl/sharedStrings.xml");
+  for (const char* text : {">measured_groups<", ">fibre_order_s<", ">ok<"}) EXPECT_NE(strings.find(text), std::string::npos) << text;
+  // Four segments and the header: five rows.
+  const std::string& sheet = members.at("xl/worksheets/sheet2.xml");
+  EXPECT_NE(sheet.find("<row r=\"5\""), std::string::npos);
+  EXPECT_EQ(sheet.find("<row r=\"6\""), std::string::npos);
 }
 
 TEST(CliFibres, RefusesItsOptionsWithoutAllFibresAndTheReport) {
