@@ -513,8 +513,10 @@ junctions is too short to measure, and on dense mats (100 to 200 fibres) little 
 lying side by side, touching or overlapping at a small angle (the aligned mats), are found as
 one: where their edges diverge the segment is suspect (`edges_not_parallel`), where they run
 parallel it is not. An edge with a bright band just inside it (the SEM) is located inside the
-band's outer step: the widths run about 0.7 px short and the uncertainty does not cover them,
-as with the chain's second measurement, whose rule for two-step edges is being reworked.
+band's outer step: the widths run about 0.7 px short and the uncertainty, which has no term for
+an edge of two steps, does not cover them. Where two drawn fibres run within a degree of each
+other and overlap, their union is measured as one fibre and called ok: most of the ok segments
+more than 2 px off are such pairs, or pieces of a fibre cut by the picture's border.
 )";
 
 int main(int argc, char** argv) {

@@ -32,7 +32,7 @@ inline constexpr double MinSegmentPlateau = 0.7;
 inline constexpr double MaxBendPerWidth = 0.35;
 inline constexpr double MaxSegmentUncertaintyPx = 0.8;
 // The sine of the largest angle between the two edges' directions.
-inline constexpr double MaxEdgeDivergence = 0.026;
+inline constexpr double MaxEdgeDivergence = 0.012;
 
 // Why a segment's width is not to be trusted, in the order they are tested.
 enum class SegmentReason {
