@@ -14,7 +14,7 @@ namespace merovac {
 // its local direction, 1 px apart, from beyond one edge to beyond the other) are averaged and
 // each edge is located by the signed-edge location of the edge measurement
 // (quality/edge_location.hpp), the fibre's side known from the polarity.
-inline constexpr int SegmentGroupPositions = 8;
+inline constexpr int SegmentGroupPositions = 6;
 // How far beyond the first estimate of each edge (the distance map's) a profile reaches.
 inline constexpr int SegmentReachPx = 8;
 // Left out next to a junction: its radius in the distance map plus this; next to an end its

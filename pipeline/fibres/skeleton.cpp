@@ -99,7 +99,8 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
   // goes: each sub-pass looks at the cells whose ring changed in the two sub-passes before
   // (once with either test), which gives what looking at every cell gives.
   std::vector<std::ptrdiff_t> candidates, removed, next;
-  std::vector<int> touched(cells.size(), -1), listed(cells.size(), -1);
+  // The sub-pass after which a cell's ring last changed (0: at the start).
+  std::vector<int> touched(cells.size(), -1);
   for (int x = 0; x < W; ++x)
     for (int y = 0; y < H; ++y)
       if (cells[std::size_t(at(x, y))] && codeAt(at(x, y)) != 255) {
@@ -117,17 +118,16 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
       for (std::ptrdiff_t i : removed) cells[std::size_t(i)] = 0;
       changed = changed || !removed.empty();
       next.clear();
-      const auto keep = [&](std::ptrdiff_t i) {
-        if (!cells[std::size_t(i)] || listed[std::size_t(i)] == subPass) return;
-        listed[std::size_t(i)] = subPass;
-        next.push_back(i);
-      };
+      // The removed cells' neighbours, once each, then the cells looked at once since their
+      // ring changed.
       for (std::ptrdiff_t i : removed)
-        for (std::ptrdiff_t o : offsets) touched[std::size_t(i + o)] = subPass;
+        for (std::ptrdiff_t o : offsets) {
+          const std::size_t n = std::size_t(i + o);
+          if (cells[n] && touched[n] != subPass) next.push_back(i + o);
+          touched[n] = subPass;
+        }
       for (std::ptrdiff_t i : candidates)
-        if (touched[std::size_t(i)] >= subPass - 1) keep(i);
-      for (std::ptrdiff_t i : removed)
-        for (std::ptrdiff_t o : offsets) keep(i + o);
+        if (cells[std::size_t(i)] && touched[std::size_t(i)] == subPass - 1) next.push_back(i);
       candidates.swap(next);
     }
   }
