@@ -77,8 +77,12 @@ TEST(FibreMask, PolarityAutoFindsBandsWhicheverSideIsLarger) {
 }
 
 TEST(FibreMask, DistanceMapEqualsTheNearestBackgroundCellFoundByHand) {
-  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-    const GreyPlane mask = seed % 2 ? randomMask(37, 23, seed, 0.8) : blobMask(41, 29, seed);
+  // Salt, blobs, and fields far from their few background cells.
+  for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+    const GreyPlane mask = seed == 7   ? randomMask(150, 60, seed, 0.9995)
+                           : seed == 8 ? GreyPlane(120, 110, 1)
+                           : seed % 2  ? randomMask(37, 23, seed, 0.8)
+                                       : blobMask(41, 29, seed);
     const ColumnPlane<std::int32_t> fast = squaredDistanceMap(mask);
     for (int x = 0; x < mask.width; ++x)
       for (int y = 0; y < mask.height; ++y) {
