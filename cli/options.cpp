@@ -342,6 +342,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--segments") {
       options.segments = withSystemSeparators(value());
       if (options.segments->empty()) throw UsageError("--segments needs a file");
+      if (*options.segments == "-") throw UsageError("--segments: standard output holds the log or the table");
     } else if (name == "--help" || name == "-h") {
       options.help = flag();
     } else if (name == "--version") {

@@ -147,6 +147,7 @@ TEST(CliFibres, RefusesItsOptionsWithoutAllFibresAndTheReport) {
       {{"--polarity", "dark", picture}, "--polarity needs --fibres all"},
       {{"--fibres", "all", "--polarity", "grey", picture}, "--polarity: 'grey' is not auto, dark or bright"},
       {{"--segments", dir.file("s.csv"), picture}, "--segments needs --fibres all"},
+      {{"--fibres", "all", "--segments", "-", picture}, "--segments: standard output holds the log or the table"},
       {{"--fibres", "all", "--report", dir.file("r.html"), picture}, "--report does not take --fibres all yet"},
       {{"--fibres", "all", "--segments", picture, picture}, "would overwrite the picture"},
   };

@@ -234,6 +234,8 @@ struct Case {
   int okSegments;  // expected
   // For a mat: how many of its drawn fibres must have an ok segment at least (else all).
   int fibresMeasured = -1;
+  // A reason at least one segment must be suspect for.
+  std::string reason{};
 };
 
 GreyPlane greenOf(const std::vector<std::uint8_t>& bgr, const MatLook& look) {
@@ -278,6 +280,8 @@ std::vector<Case> drawnCases() {
   bright.background = 50;
   bright.fibre = 190;
   cases.push_back({"bright_bent", {samples::straightFibre(200, 150, 160, 20, 400, 25)}, bright, 1});
+  // Bent into an arc of about 2.5 widths' radius.
+  cases.push_back({"tight_arc", {samples::straightFibre(200, 190, 0, 20, 60, -60)}, look, 0, 0, "curvature_too_high"});
   // A mat of ten fibres of 12 to 26 px in random directions.
   MatLook mat = look;
   mat.width = 640;
@@ -298,7 +302,9 @@ TEST(AllFibres, DrawnPicturesGiveTheirSegments) {
     EXPECT_EQ(survey.polarity, c.look.fibre < c.look.background ? Polarity::Dark : Polarity::Bright) << c.name;
     int ok = 0;
     std::set<const MatFibre*> measured;
+    std::set<std::string> reasons;
     for (const FibreSegment& s : survey.segments) {
+      reasons.insert(segmentReasonName(s.reason));
       if (!s.ok()) continue;
       ++ok;
       const MatFibre* truth = matchOf(s, c.fibres);
@@ -311,6 +317,9 @@ TEST(AllFibres, DrawnPicturesGiveTheirSegments) {
       EXPECT_EQ(ok, c.okSegments) << c.name;
     }
     EXPECT_GE(int(measured.size()), c.fibresMeasured >= 0 ? c.fibresMeasured : int(c.fibres.size())) << c.name;
+    if (!c.reason.empty()) {
+      EXPECT_TRUE(reasons.count(c.reason)) << c.name;
+    }
   }
 }
 

@@ -182,7 +182,7 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
   const double sign = polarity == Polarity::Bright ? 1.0 : -1.0;
   const GreenLevels levels(green.cells.data(), green.width, green.height, green.height);
 
-  std::vector<double> widths, rises, plateaus, bends, firsts, seconds;
+  std::vector<double> widths, rises, plateaus, bends;
   int neighbours = 0;
   std::vector<double> profile(static_cast<std::size_t>(profileSize));
   for (int start = first; start + SegmentGroupPositions - 1 <= last; start += SegmentGroupPositions) {
@@ -200,6 +200,7 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     }
     if (!inside) continue;
     ++segment.groups;
+    segment.lengthPx += along[std::size_t(std::min(start + SegmentGroupPositions, n - 1))] - along[std::size_t(start)];
     const GroupEdges g = locateGroup(profile, reach, sign);
     if (!g.found) continue;
     if (g.neighbour) {
@@ -208,15 +209,19 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     }
     const Station middle = stationAt(pixels, start + SegmentGroupPositions / 2, halfWindow);
 
-    // The turn of the direction over a width either side of the group's middle: over less, a
-    // wide fibre's skeleton wiggles more than it bends.
+    // The turn of the direction over a width either side of the group's middle (over less, a
+    // wide fibre's skeleton wiggles more than it bends), from stations whose windows stay off
+    // the skeleton's ends, which bend towards the corners of a wide fibre.
     const int middleIndex = start + SegmentGroupPositions / 2;
     const int baseline = std::max(SegmentGroupPositions / 2, int(std::lround(g.width)));
-    const int before = std::max(first, middleIndex - baseline), after = std::min(last, middleIndex + baseline);
-    const Station a = stationAt(pixels, before, halfWindow);
-    const Station b = stationAt(pixels, after, halfWindow);
-    const double arc = along[std::size_t(after)] - along[std::size_t(before)];
-    bends.push_back(std::abs(a.dx * b.dy - a.dy * b.dx) / arc);
+    const int before = std::min(middleIndex, std::max({first, halfWindow, middleIndex - baseline}));
+    const int after = std::max(middleIndex, std::min({last, n - 1 - halfWindow, middleIndex + baseline}));
+    if (after - before >= SegmentGroupPositions) {
+      const Station a = stationAt(pixels, before, halfWindow);
+      const Station b = stationAt(pixels, after, halfWindow);
+      const double arc = along[std::size_t(after)] - along[std::size_t(before)];
+      bends.push_back(std::abs(a.dx * b.dy - a.dy * b.dx) / arc);
+    }
     widths.push_back(g.width);
     rises.push_back(g.rise);
     plateaus.push_back(g.plateauMin);
@@ -225,24 +230,20 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
   }
   segment.measuredGroups = int(widths.size());
 
-  // Where the segment lies and which way it runs: the measured part's middle and principal axis.
-  if (last >= first) {
-    segment.lengthPx = along[std::size_t(last)] - along[std::size_t(first)];
-    const Station centre = stationAt(pixels, (first + last) / 2, halfWindow);
-    segment.centreX = centre.x;
-    segment.centreY = centre.y;
-    // The direction: of the measured groups' midways between their edges where there are two,
-    // else of the skeleton, whose ends bend towards the corners of a wide fibre.
+  // Where the segment lies and which way it runs: the middle and the principal axis of the
+  // measured groups' midways between their edges where there are two, else of the skeleton
+  // (whose ends bend towards the corners of a wide fibre, and which may run on along the border).
+  if (segment.lengthPx > 0.0) {
     Station whole = stationAt(pixels, (first + last) / 2, std::max(halfWindow, (last - first) / 2));
     if (segment.firstEdge.size() >= 2) {
       std::vector<EdgePoint> midways;
       for (std::size_t k = 0; k < segment.firstEdge.size(); ++k)
         midways.push_back({(segment.firstEdge[k].x + segment.secondEdge[k].x) / 2.0,
                            (segment.firstEdge[k].y + segment.secondEdge[k].y) / 2.0});
-      const Station axis = axisOf(midways, whole.dx, whole.dy);
-      whole.dx = axis.dx;
-      whole.dy = axis.dy;
+      whole = axisOf(midways, whole.dx, whole.dy);
     }
+    segment.centreX = whole.x;
+    segment.centreY = whole.y;
     segment.directionX = whole.dx;
     segment.directionY = -whole.dy;
     segment.orientationDeg = halfTurnAngle(segment.directionX, segment.directionY) * (180.0 / FixedPi);
@@ -280,7 +281,7 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     segment.reason = SegmentReason::EdgesNotFound;
   else if (segment.plateauMin < MinSegmentPlateau)
     segment.reason = SegmentReason::NotOnePlateau;
-  else if (*std::max_element(bends.begin(), bends.end()) * segment.widthPx > MaxBendPerWidth)
+  else if (!bends.empty() && *std::max_element(bends.begin(), bends.end()) * segment.widthPx > MaxBendPerWidth)
     segment.reason = SegmentReason::CurvatureTooHigh;
   else if (divergence(segment) > MaxEdgeDivergence)
     segment.reason = SegmentReason::EdgesNotParallel;

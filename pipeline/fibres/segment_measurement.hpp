@@ -55,7 +55,9 @@ struct EdgePoint {
 
 struct FibreSegment {
   int id = 0;  // from 1, in the order the skeleton was walked
-  double lengthPx = 0.0;   // the part measured, along the skeleton
+  // The part measured, along the skeleton: its groups whose profiles lie inside the picture.
+  double lengthPx = 0.0;
+  // The middle of the measured groups (of the skeleton's measured part when fewer than two).
   double centreX = 0.0, centreY = 0.0;
   // Degrees counter-clockwise from the x axis as the picture is seen (rows grow downward),
   // in [0, 180); the unit vector of that direction as seen, for the order parameter.
