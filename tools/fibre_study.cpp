@@ -104,38 +104,52 @@ double distanceToPiece(double px, double py, const MatPoint& a, const MatPoint& 
   return std::hypot(px - a.x - t * vx, py - a.y - t * vy);
 }
 
+// Each fibre's distance from its centreline, in the cells within `reach` of it: a plane that
+// a stamp per cell resets fibre by fibre, and the cells the fibre reached.
+class FibreDistances {
+ public:
+  FibreDistances() : distance_(std::size_t(W) * H, 1e9), stamp_(std::size_t(W) * H, -1) {}
+
+  const std::vector<std::size_t>& of(const MatFibre& fibre, int id, double reach) {
+    touched_.clear();
+    for (std::size_t k = 0; k + 1 < fibre.centreline.size(); ++k) {
+      const MatPoint &a = fibre.centreline[k], &b = fibre.centreline[k + 1];
+      const int x0 = std::max(0, int(std::min(a.x, b.x) - reach)), x1 = std::min(W - 1, int(std::max(a.x, b.x) + reach));
+      const int y0 = std::max(0, int(std::min(a.y, b.y) - reach)), y1 = std::min(H - 1, int(std::max(a.y, b.y) + reach));
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+          const std::size_t i = std::size_t(y) * W + std::size_t(x);
+          if (stamp_[i] != id) {
+            stamp_[i] = id;
+            distance_[i] = 1e9;
+            touched_.push_back(i);
+          }
+          distance_[i] = std::min(distance_[i], distanceToPiece(x, y, a, b));
+        }
+    }
+    return touched_;
+  }
+  double at(std::size_t i) const { return distance_[i]; }
+
+ private:
+  std::vector<double> distance_;
+  std::vector<int> stamp_;
+  std::vector<std::size_t> touched_;
+};
+
 // The second drawing: every pixel's share of each fibre from its distance to the centreline
 // (a 1 px ramp), light absorbed fibre by fibre, a box blur three times, triangular noise.
 std::vector<double> drawAbsorbing(const std::vector<MatFibre>& fibres, const Kind& kind, std::uint64_t seed) {
   const double background = 210.0, transmission = 0.3;
   std::vector<double> light(std::size_t(W) * H, 1.0), band(std::size_t(W) * H, 0.0);
-  // Each fibre's nearest distance in the cells its pieces reach, stamped with the fibre.
-  std::vector<double> nearest(light.size(), 1e9);
-  std::vector<int> stamp(light.size(), -1);
-  std::vector<std::size_t> touched;
+  FibreDistances distances;
   for (std::size_t n = 0; n < fibres.size(); ++n) {
-    const MatFibre& f = fibres[n];
-    const double half = f.width / 2.0;
-    touched.clear();
-    for (std::size_t k = 0; k + 1 < f.centreline.size(); ++k) {
-      const MatPoint &a = f.centreline[k], &b = f.centreline[k + 1];
-      const int x0 = std::max(0, int(std::min(a.x, b.x) - half - 2)), x1 = std::min(W - 1, int(std::max(a.x, b.x) + half + 2));
-      const int y0 = std::max(0, int(std::min(a.y, b.y) - half - 2)), y1 = std::min(H - 1, int(std::max(a.y, b.y) + half + 2));
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-          const std::size_t i = std::size_t(y) * W + std::size_t(x);
-          if (stamp[i] != int(n)) {
-            stamp[i] = int(n);
-            nearest[i] = 1e9;
-            touched.push_back(i);
-          }
-          nearest[i] = std::min(nearest[i], distanceToPiece(x, y, a, b));
-        }
-    }
-    for (std::size_t i : touched) {
-      const double share = std::clamp(half - nearest[i] + 0.5, 0.0, 1.0);
+    const double half = fibres[n].width / 2.0;
+    for (std::size_t i : distances.of(fibres[n], int(n), half + 2.0)) {
+      const double d = distances.at(i);
+      const double share = std::clamp(half - d + 0.5, 0.0, 1.0);
       light[i] *= 1.0 - share * (1.0 - transmission);
-      if (kind.charging > 0.0 && nearest[i] < half && nearest[i] > half - kind.charging) band[i] = std::max(band[i], share);
+      if (kind.charging > 0.0 && d < half && d > half - kind.charging) band[i] = std::max(band[i], share);
     }
   }
   std::vector<double> levels(light.size());
@@ -227,38 +241,18 @@ std::vector<Sample> samplesOutsideJunctions(const std::vector<MatFibre>& fibres)
     int fibre = -1;
   };
   std::vector<std::array<Nearest, 2>> nearest(std::size_t(W) * H);
-  std::vector<double> own(std::size_t(W) * H);
-  std::vector<int> stamp(std::size_t(W) * H, -1);
-  std::vector<std::size_t> touched;
-  for (std::size_t f = 0; f < fibres.size(); ++f) {
-    const MatFibre& fibre = fibres[f];
-    touched.clear();
-    for (std::size_t k = 0; k + 1 < fibre.centreline.size(); ++k) {
-      const MatPoint &a = fibre.centreline[k], &b = fibre.centreline[k + 1];
-      const double reach = fibre.width / 2.0 + 40.0;
-      const int x0 = std::max(0, int(std::min(a.x, b.x) - reach)), x1 = std::min(W - 1, int(std::max(a.x, b.x) + reach));
-      const int y0 = std::max(0, int(std::min(a.y, b.y) - reach)), y1 = std::min(H - 1, int(std::max(a.y, b.y) + reach));
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-          const std::size_t i = std::size_t(y) * W + std::size_t(x);
-          if (stamp[i] != int(f)) {
-            stamp[i] = int(f);
-            own[i] = 1e9;
-            touched.push_back(i);
-          }
-          own[i] = std::min(own[i], distanceToPiece(x, y, a, b) - fibre.width / 2.0);
-        }
-    }
-    for (std::size_t i : touched) {
+  FibreDistances distances;
+  for (std::size_t f = 0; f < fibres.size(); ++f)
+    for (std::size_t i : distances.of(fibres[f], int(f), fibres[f].width / 2.0 + 40.0)) {
+      const double own = distances.at(i) - fibres[f].width / 2.0;
       std::array<Nearest, 2>& n = nearest[i];
-      if (own[i] < n[0].value) {
+      if (own < n[0].value) {
         n[1] = n[0];
-        n[0] = {own[i], int(f)};
-      } else if (own[i] < n[1].value) {
-        n[1] = {own[i], int(f)};
+        n[0] = {own, int(f)};
+      } else if (own < n[1].value) {
+        n[1] = {own, int(f)};
       }
     }
-  }
   std::vector<Sample> out;
   for (std::size_t f = 0; f < fibres.size(); ++f) {
     const MatFibre& fibre = fibres[f];
