@@ -18,7 +18,7 @@
 
 #include "bench/interleaved.hpp"
 #include "cli/cli_run.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "kernels/filters.hpp"
 #include "tools/fibre_picture.hpp"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/file_measurer.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "interleaved.hpp"
 #include "parallel/parallel_ranges.hpp"
 #include "tools/fibre_mat.hpp"

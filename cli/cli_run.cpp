@@ -1,7 +1,9 @@
 #include "cli/cli_run.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -42,18 +44,18 @@ class FilterThreadsForRun {
   int previous_;
 };
 
-// The files of --csv, --report and --xlsx, made before any picture is measured so that one that
-// cannot be written is told at once. The table goes to a temporary file, put in place only once
-// the run is complete.
+// The tables of --csv and --segments, which go to a temporary file made before any picture is measured (so
+// that one that cannot be written is told at once) and put in place only once the run is
+// complete. The report and the workbook are made whole at the end: they are only tried before,
+// so that a run stopped in between, even by SIGKILL, leaves nothing of them.
 struct OutputFiles {
   std::optional<ReplacementStream> csv;
-  std::optional<FileReplacement> report;
-  std::optional<FileReplacement> xlsx;
   std::optional<ReplacementStream> segments;
 };
 
-// Makes the missing folders of `folder`, outermost first; returns those it made.
-std::vector<fs::path> createFolders(const fs::path& folder) {
+// Makes the missing folders of `folder`, outermost first; returns those it made, and in
+// `failure` the first error.
+std::vector<fs::path> createFolders(const fs::path& folder, std::error_code& failure) {
   std::vector<fs::path> missing;
   std::error_code error;
   for (fs::path f = folder; !f.empty() && !fs::exists(f, error); f = f.parent_path()) {
@@ -61,8 +63,10 @@ std::vector<fs::path> createFolders(const fs::path& folder) {
     if (!f.has_relative_path() || f.parent_path() == f) break;
   }
   std::vector<fs::path> made;
-  for (auto f = missing.rbegin(); f != missing.rend(); ++f)
+  for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
     if (fs::create_directory(*f, error)) made.push_back(*f);
+    else if (error && !failure) failure = error;
+  }
   return made;
 }
 
@@ -76,13 +80,16 @@ void openOutputs(const Options& options, OutputFiles& files) {
   };
   for (const auto& [option, name] : {std::pair{"--overlay", options.overlayFolder}, std::pair{"--roi", options.roiFolder}}) {
     if (!name) continue;
-    std::error_code error;
+    std::error_code failure;
     const fs::path folder = pathFromUtf8(*name);
-    const std::vector<fs::path> madeHere = createFolders(folder);
+    const std::vector<fs::path> madeHere = createFolders(folder, failure);
     made.insert(made.end(), madeHere.begin(), madeHere.end());
+    std::error_code error;
     if (!fs::is_directory(folder, error)) {
       undo();
-      throw UsageError(std::string(option) + ": cannot create the folder " + *name);
+      if (!failure) failure = error ? error : std::make_error_code(std::errc::not_a_directory);
+      throw UsageError(std::string(option) + ": cannot create the folder " + *name + ": " +
+                       failure.message());
     }
   }
   try {
@@ -90,51 +97,45 @@ void openOutputs(const Options& options, OutputFiles& files) {
       try {
         files.csv.emplace(*options.csv);
       } catch (const Error& e) {
-        throw UsageError(std::string("--csv: ") + e.what());
+        throw UsageError(std::string("--csv: ") + withCause(e));
       }
     }
-    if (options.report) {
+    for (const auto& [option, name] :
+         {std::pair{"--report", options.report}, std::pair{"--xlsx", options.xlsx}}) {
+      if (!name || *name == "-") continue;
       try {
-        files.report.emplace(*options.report);
+        const FileReplacement tried(*name);  // its temporary file goes again at once
       } catch (const Error& e) {
-        throw UsageError(std::string("--report: ") + e.what());
-      }
-    }
-    if (options.xlsx) {
-      try {
-        files.xlsx.emplace(*options.xlsx);
-      } catch (const Error& e) {
-        throw UsageError(std::string("--xlsx: ") + e.what());
+        throw UsageError(std::string(option) + ": " + withCause(e));
       }
     }
     if (options.segments) {
       try {
         files.segments.emplace(*options.segments);
       } catch (const Error& e) {
-        throw UsageError(std::string("--segments: ") + e.what());
+        throw UsageError(std::string("--segments: ") + withCause(e));
       }
     }
   } catch (...) {
     files.csv.reset();
     files.segments.reset();
-    files.report.reset();
-    files.xlsx.reset();
     undo();
     throw;
   }
 }
 
-// What a run writes as its files are measured and at its end: the log (or the CSV with
-// --csv -) on `out`; the failures, the bar and the summary on `err`; the files of --csv and
-// --report.
+// What a run writes as its files are measured and at its end: the log (or the output given
+// as -) on `out`; the failures, the bar and the summary on `err`; the files of --csv,
+// --report and --xlsx.
 class RunOutput {
  public:
   RunOutput(const Options& options, OutputFiles& files, std::ostream& out, std::ostream& err,
             ProgressBar& progress)
-      : options_(options), files_(files), out_(out), err_(err), progress_(progress) {
+      : options_(options), files_(files), out_(out), err_(err), progress_(progress),
+        outOption_(standardOutputOption(options)) {
     csvToOut_ = options.csv && *options.csv == "-";
     csv_ = csvToOut_ ? &out : files.csv ? &*files.csv : nullptr;
-    if (csv_ && !options.noHeader) writeCsvHeader(*csv_);
+    if (csv_ && !options.noHeader) toOut([&] { writeCsvHeader(*csv_, options.csvStyle); });
     if (files.segments) writeSegmentsCsvHeader(*files.segments);
     progress_.show(0);
   }
@@ -143,25 +144,30 @@ class RunOutput {
     const FileReport& report = outcome.report;
     // The bar shares the terminal with stdout: nothing may land behind it.
     progress_.erase();
-    if (!csvToOut_)
-      for (const std::string& line : report.lines) out_ << escapeControls(line) << '\n';
-    if (csvToOut_) {
-      // On the terminal, a name's controls are escaped as in the log.
-      std::ostringstream row;
-      writeCsvRow(row, report);
-      const std::string text = row.str();
-      out_ << escapeControls(std::string_view(text).substr(0, text.size() - 1)) << '\n';
-    } else if (csv_) {
-      writeCsvRow(*csv_, report);
-    }
+    toOut([&] {
+      if (!outOption_)
+        for (const std::string& line : report.lines) out_ << escapeControls(line) << '\n';
+      if (csvToOut_) {
+        // On the terminal, a name's controls are escaped as in the log.
+        std::ostringstream row;
+        writeCsvRow(row, report, options_.csvStyle);
+        const std::string text = row.str();
+        const std::string_view lineEnd = csvLineEnd(options_.csvStyle);
+        out_ << escapeControls(std::string_view(text).substr(0, text.size() - lineEnd.size()))
+             << lineEnd;
+      }
+      if (progress_.enabled()) out_.flush();
+    });
+    if (csv_ && !csvToOut_) writeCsvRow(*csv_, report, options_.csvStyle);
     if (files_.segments && report.fibres) writeSegmentsCsvRows(*files_.segments, report.path, *report.fibres);
-    if (progress_.enabled()) out_.flush();
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
+    for (const std::string& warning : report.warnings)
+      err_ << name << ": warning: " << escapeControls(warning) << '\n';
     if (!outcome.binAdvice.empty()) err_ << name << ": " << outcome.binAdvice << '\n';
-    if (!outcome.outputError.empty()) {
-      err_ << name << ": " << escapeControls(outcome.outputError) << '\n';
+    for (const std::string& error : outcome.outputErrors) {
+      err_ << name << ": " << escapeControls(error) << '\n';
       writeFailed_ = true;
     }
     progress_.show(int(index) + 1);
@@ -174,44 +180,25 @@ class RunOutput {
   // not be written, else 1 when a file got no width, else 0.
   int finish(const Parameters& parameters, const std::string& separator) {
     progress_.erase();
-    out_.flush();
-    if (files_.csv) {
+    toOut([&] { out_.flush(); });
+    for (const auto& [option, table] :
+         {std::pair{"--csv", &files_.csv}, std::pair{"--segments", &files_.segments}}) {
+      if (!*table) continue;
       try {
-        files_.csv->commit();
+        (*table)->commit();
       } catch (const Error& e) {
-        err_ << "merovac-cli: --csv: " << escapeControls(e.what()) << '\n';
+        err_ << "merovac-cli: " << option << ": " << escapeControls(withCause(e)) << '\n';
         writeFailed_ = true;
       }
     }
-    if (files_.segments) {
-      try {
-        files_.segments->commit();
-      } catch (const Error& e) {
-        err_ << "merovac-cli: --segments: " << escapeControls(e.what()) << '\n';
-        writeFailed_ = true;
-      }
-    }
-    if (options_.report) {
-      try {
-        files_.report->write(reportHtml({parameters, separator}, reportRows_));
-        files_.report->commit();
-      } catch (const Error& e) {
-        err_ << "merovac-cli: --report: " << escapeControls(e.what()) << '\n';
-        writeFailed_ = true;
-      }
-    }
-    if (options_.xlsx) {
-      try {
-        files_.xlsx->write(xlsxTable(reportRows_));
-        files_.xlsx->commit();
-      } catch (const Error& e) {
-        err_ << "merovac-cli: --xlsx: " << escapeControls(e.what()) << '\n';
-        writeFailed_ = true;
-      }
-    }
+    writeWhole("--report", options_.report,
+               [&] { return reportHtml({parameters, separator}, reportRows_); });
+    writeWhole("--xlsx", options_.xlsx, [&] { return xlsxTable(reportRows_); });
     if (options_.summary) summary_.write(err_, separator);
     if (!out_) {
-      err_ << "merovac-cli: Unable to write to standard output\n";
+      err_ << "merovac-cli: " << (outOption_ ? std::string(outOption_) + " -: " : std::string())
+           << "Unable to write to standard output"
+           << (stdoutError_ > 0 ? ": " + writeErrorCause(stdoutError_) : std::string()) << '\n';
       writeFailed_ = true;
     }
     return writeFailed_ ? 3 : allMeasured_ ? 0 : 1;
@@ -223,18 +210,54 @@ class RunOutput {
   std::ostream& out_;
   std::ostream& err_;
   ProgressBar& progress_;
+  const char* outOption_;  // the output on stdout, or nullptr for the log
   bool csvToOut_ = false;
   std::ostream* csv_ = nullptr;
+  int stdoutError_ = 0;  // the cause of the first failed write to stdout, -1 unknown
   bool allMeasured_ = true;
   bool writeFailed_ = false;
   RunSummary summary_;
   std::vector<FileReport> reportRows_;
+
+  // Runs `write`, which writes to stdout, keeping the cause of its first failure.
+  void toOut(const std::function<void()>& write) {
+    errno = 0;
+    write();
+    if (!out_ && stdoutError_ == 0) stdoutError_ = errno != 0 ? errno : -1;
+  }
+
+  // The report or the workbook, made whole from every row at the end, into its file or onto
+  // stdout. One too large for the memory left is a file not written, as on a full disk.
+  template <typename Make>
+  void writeWhole(const char* option, const std::optional<std::string>& path, const Make& make) {
+    if (!path) return;
+    try {
+      const auto content = make();
+      if (*path == "-") {
+        toOut([&] {
+          out_.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+          out_.flush();
+        });
+      } else {
+        FileReplacement file(*path);
+        file.write(content);
+        file.commit();
+      }
+    } catch (const Error& e) {
+      err_ << "merovac-cli: " << option << ": " << escapeControls(withCause(e)) << '\n';
+      writeFailed_ = true;
+    } catch (const std::bad_alloc&) {
+      err_ << "merovac-cli: " << option << ": " << OutOfMemoryMessage << '\n';
+      writeFailed_ = true;
+    }
+  }
 };
 
 int run(const std::vector<std::string>& args, const NumberSeparators& locale, std::ostream& out,
-        std::ostream& err, bool errIsTerminal) {
+        std::ostream& err, bool errIsTerminal, bool outIsTerminal) {
   Options options;
   Parameters parameters;
+  std::optional<double> settingsScale;
   Plan plan;
   OutputFiles files;
   try {
@@ -247,14 +270,24 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       out << "merovac-cli " << versionText() << '\n';
       return 0;
     }
-    parameters = resolveParameters(options, locale);
+    if (outIsTerminal && options.xlsx == "-")
+      throw UsageError("--xlsx -: a workbook is not written to a terminal; redirect standard output");
+    parameters = resolveParameters(options, locale, &settingsScale);
     plan = planFiles(options);
-    openOutputs(options, files);
+    if (options.xlsx) {
+      try {
+        checkXlsxRows(plan.files.size());
+      } catch (const Error& e) {
+        throw UsageError(std::string("--xlsx: ") + e.what());
+      }
+    }
+    // Without a picture there is nothing to write, and no folder is made.
+    if (!plan.files.empty()) openOutputs(options, files);
   } catch (const UsageError& e) {
     err << "merovac-cli: " << escapeControls(e.what()) << '\n' << usageLine << '\n';
     return 2;
   } catch (const Error& e) {
-    err << "merovac-cli: " << escapeControls(e.what()) << '\n';
+    err << "merovac-cli: " << escapeControls(withCause(e)) << '\n';
     return 2;
   }
 
@@ -274,7 +307,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
   measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
-                 {options.scale, options.bin},
+                 {options.scale, options.bin, settingsScale},
                  options.allFibres ? std::optional(options.polarity) : std::nullopt, workers,
                  [&](std::size_t index, Outcome& outcome) { output.add(index, outcome); });
   const int status = output.finish(parameters, separator);
@@ -284,10 +317,10 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
 }  // namespace
 
 int runCli(const std::vector<std::string>& args, const NumberSeparators& locale,
-           std::ostream& out, std::ostream& err, bool errIsTerminal) {
+           std::ostream& out, std::ostream& err, bool errIsTerminal, bool outIsTerminal) {
   // Whatever the run could not get, it ends with a message, never with an abort.
   try {
-    return run(args, locale, out, err, errIsTerminal);
+    return run(args, locale, out, err, errIsTerminal, outIsTerminal);
   } catch (const std::bad_alloc&) {
     err << "merovac-cli: " << OutOfMemoryMessage << '\n';
   } catch (const std::system_error& e) {

@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   merovac::removeTemporaryFilesOnTermination();
   return merovac::cli::runCli(merovac::commandLineArguments(argc, argv),
                               merovac::detectNumberSeparators(), std::cout, std::cerr,
-                              merovac::stderrIsTerminal());
+                              merovac::stderrIsTerminal(), merovac::stdoutIsTerminal());
 }

@@ -16,6 +16,16 @@
 #include "report/imagej_roi.hpp"
 
 namespace merovac::cli {
+namespace {
+
+// The message for the user, with the system's cause of a failed write.
+std::string messageOf(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return OutOfMemoryMessage;
+  if (const auto* error = dynamic_cast<const Error*>(&e)) return withCause(*error);
+  return e.what();
+}
+
+}  // namespace
 
 void measureInOrder(const Plan& plan, const Parameters& parameters,
                     const std::string& decimalSeparator, LogMode log, bool thumbnails,
@@ -50,29 +60,39 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
     try {
       Outcome outcome;
       try {
-        outcome.report = allFibres ? measurer.measureFibres(plan.files[index], *allFibres)
-                                   : measurer.measure(plan.files[index]);
+        outcome.report = allFibres ? measurer.measureFibres(plan.files[index], plan.pages[index], *allFibres)
+                                   : measurer.measure(plan.files[index], plan.pages[index]);
         outcome.binAdvice = measurer.binAdvice();
-        const bool measured = outcome.report.status == FileStatus::Measured;
-        const std::optional<FibreSurvey>& fibres = outcome.report.fibres;
-        if (measured && !plan.overlays.empty() && !plan.overlays[index].empty()) {
-          if (fibres) measurer.writeFibreView(plan.overlays[index], *fibres);
-          else measurer.writeResultView(plan.overlays[index]);
-        }
-        if (measured && !plan.rois.empty() && !plan.rois[index].empty())
-          writeFileBytes(plan.rois[index], fibres ? segmentEdgeRoisZip(*fibres, outcome.report.bin)
-                                                  : lineRoisZip(outcome.report.measurement, outcome.report.bin));
       } catch (const std::exception& e) {
-        const std::string message =
-            dynamic_cast<const std::bad_alloc*>(&e) ? OutOfMemoryMessage : e.what();
-        // The report is complete when only the overlay or the ROIs failed.
-        if (outcome.report.path.empty()) {
-          outcome.report.path = plan.files[index];
-          outcome.report.reasons = {message};
-        } else {
-          outcome.outputError = message;
-        }
+        outcome.report.path = plan.files[index];
+        outcome.report.reasons = {messageOf(e)};
+        return outcome;
       }
+      if (outcome.report.status != FileStatus::Measured) return outcome;
+      // The report is complete; each of the picture's files is tried whether or not the
+      // other could be written.
+      const auto save = [&](const char* option, const std::vector<std::string>& paths,
+                            const std::function<void(const std::string&)>& write) {
+        if (paths.empty() || paths[index].empty()) return;
+        try {
+          write(paths[index]);
+        } catch (const std::exception& e) {
+          outcome.outputErrors.push_back(std::string(option) + ": " + messageOf(e));
+        }
+      };
+      const std::optional<FibreSurvey>& fibres = outcome.report.fibres;
+      save("--overlay", plan.overlays, [&](const std::string& path) {
+        if (fibres)
+          measurer.writeFibreView(path, *fibres);
+        else
+          measurer.writeResultView(path);
+      });
+      save("--roi", plan.rois, [&](const std::string& path) {
+        const PagedFile& paged = plan.pages[index];
+        const int page = paged.pageText.empty() ? 0 : paged.page;
+        writeFileBytes(path, fibres ? segmentEdgeRoisZip(*fibres, outcome.report.bin, page)
+                                    : lineRoisZip(outcome.report.measurement, outcome.report.bin, page));
+      });
       return outcome;
     } catch (...) {
       return std::nullopt;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
@@ -12,11 +13,11 @@
 
 namespace merovac::cli {
 
-// What measuring one file of the plan gave: its report, and the message of an overlay or a
-// ROI archive that could not be written.
+// What measuring one file of the plan gave: its report, and the messages of its overlay and
+// ROI archive when they could not be written, each after its option ("--roi: Unable to ...").
 struct Outcome {
   FileReport report;
-  std::string outputError;
+  std::vector<std::string> outputErrors;
   std::string binAdvice;  // FileMeasurer::binAdvice
 };
 

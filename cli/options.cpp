@@ -1,10 +1,11 @@
 #include "cli/options.hpp"
 
 #include <algorithm>
+#include <array>
 
-#include "formats/file_name_order.hpp"
-#include "formats/ini_file.hpp"
-#include "formats/settings.hpp"
+#include "picture_files/file_name_order.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/settings.hpp"
 #include "platform/console.hpp"
 #include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
@@ -16,7 +17,7 @@ const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] "
     "[--files-from FILE|- [--null]] [--scale UM_PER_PX] [--bin 2|3|4] [--overlay DIR] "
-    "[--roi DIR] [--report FILE] [--xlsx FILE] [--summary] [--jobs N] [--quiet] "
+    "[--roi DIR] [--report FILE|-] [--xlsx FILE|-] [--summary] [--jobs N] [--quiet] "
     "[--fibres centre|all [--polarity auto|dark|bright] [--segments FILE]] FILE|DIR...";
 
 const char helpText[] =
@@ -27,21 +28,23 @@ const char helpText[] =
     "A folder stands for its *.bmp, *.png, *.jpg, *.jpeg, *.tif and *.tiff files (any\n"
     "letter case, no hidden files) in the window's order, Czech alphabetical (c before\n"
     "č, h before ch); each page of a multi-page TIFF is a picture of its own, name.tif#2\n"
-    "its second page. BMP, TIFF, PNG and JPEG content can be measured (8 or 16 bits,\n"
+    "its second page (a page the file lacks: \"no page N in FILE (it has K)\"; a name\n"
+    "that is a file and also a page of another file is refused: rename the file).\n"
+    "BMP, TIFF, PNG and JPEG content can be measured (8 or 16 bits,\n"
     "grey, colour or palette), told apart by the content: the chain takes each pixel's\n"
     "green (a grey picture's grey), a 16-bit value v as the nearest integer to\n"
     "v * 255 / (2^n - 1), n the bits of the picture's largest value (at least 8; 12 for a\n"
-    "12-bit camera). On Windows the program expands the wildcards * and ? in FILE itself,\n"
-    "and reads BMP content only.\n"
+    "12-bit camera). On Windows the program expands the wildcards * and ? in FILE itself.\n"
     "\n"
     "Parameters (defaults 1, 1 and 42; a settings file replaces the defaults, an option\n"
     "replaces both):\n"
     "  --lpf1 C               parameter of low-pass filter 1, 0.01..999\n"
     "  --lpf2 C               parameter of low-pass filter 2, 0.01..999\n"
     "  --prah N               threshold, 0..255\n"
-    "  --settings FILE        read LPF1_const, LPF2_const and prah from section HODNOTY\n"
-    "                         of a settings file such as MEMO.ini (fractions with \".\"\n"
-    "                         or \",\"; a value that is not a number is refused)\n"
+    "  --settings FILE        read LPF1_const, LPF2_const, prah and meritko_um_px (the\n"
+    "                         window's scale) from section HODNOTY of a settings file\n"
+    "                         such as MEMO.ini (fractions with \".\" or \",\"; a value that\n"
+    "                         is not a number, or out of its option's range, is refused)\n"
     "\n"
     "Output:\n"
     "  --log batch|full       batch (default): the batch run's log; full: the lines the\n"
@@ -52,28 +55,49 @@ const char helpText[] =
     "  --csv FILE             one row per picture: path, status (measured, refused,\n"
     "                         failed), message, width in pixels and micrometres, point\n"
     "                         counts, slopes and offsets of both lines, the quality\n"
-    "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
+    "                         figures angle_deg (the angle between the two lines, 0 when\n"
+    "                         parallel: not the fibre's direction), upper_rms_px,\n"
+    "                         lower_rms_px, the verdict\n"
     "                         quality (ok or suspect), count_ratio, upper_span,\n"
     "                         lower_span, then the independent edge measurement's\n"
     "                         figures and the width's 95 % uncertainty in pixels and\n"
     "                         micrometres, the verdict's first reason and the advice\n"
     "                         (see docs/accuracy.md), last scale_um_per_px,\n"
-    "                         scale_source (option, tiff, imagej, ome, bmp or none) and\n"
-    "                         bin; numbers with a point, as many digits as read back to\n"
-    "                         the same value; a text cell that begins with =, +, -, @, a\n"
-    "                         tab or CR gets a leading apostrophe so that a spreadsheet\n"
-    "                         does not take it for a formula.\n"
+    "                         scale_source (option, tiff, imagej, ome, bmp, settings or\n"
+    "                         none), bin and exif_orientation (the EXIF orientation 1..8\n"
+    "                         by which a JPEG was turned as viewers show it, else empty),\n"
+    "                         orientation_deg (the fibre's direction, degrees\n"
+    "                         counter-clockwise from the picture's x axis as it is seen,\n"
+    "                         0 to 180), then the run's provenance: lpf1, lpf2, prah and the\n"
+    "                         program's version; numbers with a point, as many digits as\n"
+    "                         read back to the same value; a text cell (path, message)\n"
+    "                         that begins with =, +, -, @, a tab, CR or ' gets a leading\n"
+    "                         apostrophe so that a spreadsheet does not take it for a\n"
+    "                         formula: to read a path back, strip one leading ' when the\n"
+    "                         next character is one of = + - @ TAB CR '.\n"
     "                         FILE is replaced only once the run is complete;\n"
-    "                         FILE - writes it to stdout instead of the log\n"
-    "  --no-header            the table without its header line, for parts of a run that\n"
-    "                         are joined later (docs/cluster.md)\n"
+    "                         FILE - writes it to stdout instead of the log (as\n"
+    "                         --report - and --xlsx - do; one output at most on -)\n"
+    "  --csv-style STYLE      plain (default): as above, \",\" between fields, LF line\n"
+    "                         ends; excel-cs, for a spreadsheet in a Czech locale: \";\"\n"
+    "                         between fields, numbers with a decimal comma, CR LF line\n"
+    "                         ends and a UTF-8 byte-order mark before the header\n"
+    "  --csv-raw              text cells as they are, without the apostrophe (for\n"
+    "                         scripts; a spreadsheet may then evaluate a name)\n"
+    "  --no-header            the table without its header line (and its byte-order\n"
+    "                         mark), for parts of a run that are joined later\n"
+    "                         (docs/cluster.md)\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
     "                         the CSV, the summary and the report. Without it each picture\n"
     "                         has the scale its file states, if any: a TIFF's OME-XML\n"
     "                         PhysicalSizeX, its ImageJ description's unit with its X\n"
     "                         resolution, or its resolution tags (cm or inch, not 72 or\n"
     "                         96 dpi); a BMP's pixels per metre (both ways equal, not\n"
-    "                         2835 or 3780). The summary and the report warn when the\n"
+    "                         2835 or 3780). A file's scale outside --scale's limits is\n"
+    "                         not taken, and a warning names the file and the field.\n"
+    "                         Without either, the scale of --settings (meritko_um_px).\n"
+    "                         So: --scale over the file's own, the file's over the\n"
+    "                         settings file's. The summary and the report warn when the\n"
     "                         measured pictures' scales differ, and give micrometres only\n"
     "                         when they are one\n"
     "  --bin K                average each K x K block of pixels (K 2, 3 or 4) before the\n"
@@ -89,14 +113,24 @@ const char helpText[] =
     "                         picture gets a caption strip below it that says so\n"
     "  --roi DIR              save the fitted lines and the width segment of every measured\n"
     "                         picture as ImageJ line selections in DIR/<name>.zip (the ROI\n"
-    "                         Manager opens it over the original picture; with --bin in\n"
-    "                         the original's pixels)\n"
+    "                         Manager opens it over the original picture, the lines on\n"
+    "                         the picture's edges; with --bin in the original's pixels; a\n"
+    "                         page's ROIs on its own slice of the stack, named upper#2\n"
+    "                         and so on)\n"
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
+    "                         (FILE - writes it to stdout instead of the log)\n"
     "  --xlsx FILE            the table of --csv as an Excel workbook, which a\n"
-    "                         spreadsheet of any locale opens right: numbers as\n"
-    "                         numbers, the verdict coloured, the header row frozen\n"
+    "                         spreadsheet of any locale opens right: row 1 the same\n"
+    "                         column names, numbers as numbers shown with the CSV's\n"
+    "                         digits, texts as they are (a stray byte in a name as\n"
+    "                         U+FFFD), the verdict coloured, the header row frozen and\n"
+    "                         filtered; a second sheet \"Popis\" gives each column's\n"
+    "                         Czech name, unit and meaning. Made in memory: no\n"
+    "                         temporary file but FILE's own, whatever TMPDIR or TEMP\n"
+    "                         says (FILE - writes it to stdout instead of the log, but\n"
+    "                         not to a terminal)\n"
     "  --summary              after the run, on stderr: pictures measured (of them\n"
     "                         suspect), refused and failed; mean, median, standard\n"
     "                         deviation (n - 1), minimum and maximum of all measured\n"
@@ -109,8 +143,12 @@ const char helpText[] =
     "  --quiet                no progress bar (shown on stderr only when it is a terminal)\n"
     "  --files-from FILE      measure the files and folders listed in FILE too, one a line\n"
     "                         (a CR before the line feed is dropped, empty lines are\n"
-    "                         skipped); - reads the list from standard input\n"
-    "  --null                 the list's names end in a NUL byte instead (find -print0)\n"
+    "                         skipped, a line holding a NUL byte is refused); - reads the\n"
+    "                         list from standard input. Several lists are read one after\n"
+    "                         the other. A list is UTF-8 (a byte-order mark at its start\n"
+    "                         is skipped) or UTF-16 with its byte-order mark; on Windows\n"
+    "                         a list that is not valid UTF-8 is refused\n"
+    "  --null                 the lists' names end in a NUL byte instead (find -print0)\n"
     "\n"
     "Every fibre:\n"
     "  --fibres centre|all    centre (default): the chain's one fibre, across the middle\n"
@@ -144,17 +182,18 @@ const char helpText[] =
     "  -h, --help             this text\n"
     "  --version              the program's version\n"
     "\n"
-    "A run whose outputs would overwrite one of its pictures, the settings file or one\n"
-    "another is refused before it starts. Control characters, stray bytes and\n"
-    "bidirectional controls in names are escaped on stdout (the log, --csv -).\n"
+    "A run whose outputs would overwrite one of its pictures, the settings file, a list\n"
+    "of --files-from or one another is refused before it starts. Control characters,\n"
+    "stray bytes and bidirectional controls in names are escaped on stdout (the log,\n"
+    "--csv -).\n"
     "Errors of one picture (unreadable, not BMP, damaged, arithmetic) go into its block\n"
     "and to stderr; the run goes on.\n"
     "A picture that meets \"Out of memory\" is not measured and the run goes on.\n"
     "Exit status: 0 when every picture got a width, 1 when some did not, 2 for a usage\n"
     "error or an output refused before the run (an input, another output, read-only,\n"
-    "another user's link in a shared folder, a device name such as NUL), 3 when an\n"
-    "output (table, report, workbook, overlay, stdout) could not be written; its cause\n"
-    "is named.\n";
+    "another user's link or file in a folder that other users can change, a device\n"
+    "name such as NUL), 3 when an output (table, report, workbook, overlay, ROI archive,\n"
+    "stdout) could not be written; the option and the cause are named.\n";
 
 namespace {
 
@@ -216,9 +255,7 @@ double parseScale(const std::string& option, const std::string& text,
                   const NumberSeparators& locale) {
   const double value = parseNumber(option, text, locale);
   if (!(value > 0.0)) throw UsageError(option + " " + text + " is not above 0");
-  // A metre a pixel is far beyond any picture of a fibre; a larger scale would let the
-  // widths' statistics overflow.
-  if (value > 1e6) throw UsageError(option + " " + text + " is above 1000000");
+  if (!isUsableScale(value)) throw UsageError(option + " " + text + " is above 1000000");
   return value;
 }
 
@@ -244,6 +281,11 @@ void addInput(std::vector<std::string>& inputs, const std::string& arg) {
   inputs.insert(inputs.end(), matches->begin(), matches->end());
 }
 
+// The outputs that "-" can send to standard output.
+std::array<std::pair<const char*, const std::optional<std::string>*>, 3> outputFiles(const Options& options) {
+  return {{{"--csv", &options.csv}, {"--report", &options.report}, {"--xlsx", &options.xlsx}}};
+}
+
 Polarity parsePolarity(const std::string& text) {
   for (Polarity p : {Polarity::Auto, Polarity::Dark, Polarity::Bright})
     if (text == polarityName(p)) return p;
@@ -254,6 +296,12 @@ LogMode parseLogMode(const std::string& text) {
   if (text == "batch") return LogMode::Batch;
   if (text == "full") return LogMode::Full;
   throw UsageError("--log: " + quoted(text) + " is neither batch nor full");
+}
+
+CsvStyle::Dialect parseCsvDialect(const std::string& text) {
+  if (text == "plain") return CsvStyle::Dialect::Plain;
+  if (text == "excel-cs") return CsvStyle::Dialect::ExcelCs;
+  throw UsageError("--csv-style: " + quoted(text) + " is neither plain nor excel-cs");
 }
 
 }  // namespace
@@ -301,9 +349,16 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.csv = withSystemSeparators(value());
     } else if (name == "--no-header") {
       options.noHeader = flag();
+    } else if (name == "--csv-style") {
+      options.csvStyle.dialect = parseCsvDialect(value());
+    } else if (name == "--csv-raw") {
+      options.csvStyle.rawText = flag();
     } else if (name == "--files-from") {
-      options.filesFrom = withSystemSeparators(value());
-      if (options.filesFrom->empty()) throw UsageError("--files-from needs a file");
+      const std::string list = withSystemSeparators(value());
+      if (list.empty()) throw UsageError("--files-from needs a file");
+      if (list == "-" && std::ranges::find(options.filesFrom, list) != options.filesFrom.end())
+        throw UsageError("--files-from - is given twice: standard input can be read once");
+      options.filesFrom.push_back(list);
     } else if (name == "--null") {
       options.nullSeparated = flag();
     } else if (name == "--scale") {
@@ -325,7 +380,6 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--xlsx") {
       options.xlsx = withSystemSeparators(value());
       if (options.xlsx->empty()) throw UsageError("--xlsx needs a file");
-      if (!xlsxAvailable()) throw UsageError("--xlsx: this build writes no Excel workbooks");
     } else if (name == "--summary") {
       options.summary = flag();
     } else if (name == "--jobs") {
@@ -351,19 +405,33 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       throw UsageError("unknown option " + quoted(name));
     }
   }
-  if (options.inputs.empty() && !options.filesFrom && !options.help && !options.version)
+  if (options.inputs.empty() && options.filesFrom.empty() && !options.help && !options.version)
     throw UsageError("no picture files given");
-  if (options.nullSeparated && !options.filesFrom) throw UsageError("--null needs --files-from");
+  if (options.nullSeparated && options.filesFrom.empty()) throw UsageError("--null needs --files-from");
   if (options.noHeader && !options.csv) throw UsageError("--no-header needs --csv");
   if (polarityGiven && !options.allFibres) throw UsageError("--polarity needs --fibres all");
   if (options.segments && !options.allFibres) throw UsageError("--segments needs --fibres all");
   // The report's page shows the chain's widths, which every fibre's run leaves empty.
   if (options.report && options.allFibres) throw UsageError("--report does not take --fibres all yet");
+  std::vector<std::string> onStandardOutput;
+  for (const auto& [option, file] : outputFiles(options))
+    if (file && *file == "-") onStandardOutput.push_back(option);
+  if (onStandardOutput.size() > 1)
+    throw UsageError(onStandardOutput[0] + " - and " + onStandardOutput[1] +
+                     " - would both write to standard output");
   return options;
 }
 
-Parameters resolveParameters(const Options& options, const NumberSeparators& locale) {
+const char* standardOutputOption(const Options& options) {
+  for (const auto& [option, file] : outputFiles(options))
+    if (file && *file == "-") return option;
+  return nullptr;
+}
+
+Parameters resolveParameters(const Options& options, const NumberSeparators& locale,
+                             std::optional<double>* settingsScale) {
   Parameters parameters;
+  if (settingsScale) settingsScale->reset();
   if (options.settingsFile) {
     const std::string& path = *options.settingsFile;
     if (!isFile(path))
@@ -378,7 +446,8 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
       const char* kind;
     } keys[] = {{"LPF1_const", bool(options.lpf1), "a number"},
                 {"LPF2_const", bool(options.lpf2), "a number"},
-                {"prah", bool(options.prah), "an integer"}};
+                {"prah", bool(options.prah), "an integer"},
+                {"meritko_um_px", bool(options.scale), "a scale above 0 and at most 1000000"}};
     for (const auto& [key, replaced, kind] : keys)
       if (!replaced && std::find(refused.begin(), refused.end(), key) != refused.end())
         throw UsageError(path + ": " + key + " " +
@@ -390,6 +459,7 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
       checkParameter(path + ": LPF2_const", stored.lpf2, formatGeneral15(stored.lpf2, locale));
     if (!options.prah) checkThreshold(path + ": prah", stored.prah, std::to_string(stored.prah));
     parameters = {stored.lpf1, stored.lpf2, stored.prah};
+    if (settingsScale && !options.scale) *settingsScale = stored.scale;
   }
   parameters.lpf1 = options.lpf1.value_or(parameters.lpf1);
   parameters.lpf2 = options.lpf2.value_or(parameters.lpf2);

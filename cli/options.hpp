@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "fibres/fibre_mask.hpp"
-#include "formats/number_text.hpp"
+#include "report/csv_table.hpp"
+#include "settings/number_text.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac::cli {
@@ -34,16 +35,17 @@ struct Options {
   LogMode log = LogMode::Batch;
   std::optional<std::string> csv;  // a file, or "-" for stdout
   bool noHeader = false;           // the table without its header line
-  // A list of further inputs, one a line (NUL-separated with `nullSeparated`), or "-" for
-  // standard input.
-  std::optional<std::string> filesFrom;
+  CsvStyle csvStyle;
+  // Lists of further inputs, read in this order, one name a line (NUL-separated with
+  // `nullSeparated`); "-" for standard input, at most once.
+  std::vector<std::string> filesFrom;
   bool nullSeparated = false;
   std::optional<double> scale;     // micrometres per pixel, > 0
   int bin = 1;                     // 1 (none), 2, 3 or 4
   std::optional<std::string> overlayFolder;
   std::optional<std::string> roiFolder;
-  std::optional<std::string> report;  // an HTML file
-  std::optional<std::string> xlsx;    // an Excel workbook
+  std::optional<std::string> report;  // an HTML file, or "-" for stdout
+  std::optional<std::string> xlsx;    // an Excel workbook, or "-" for stdout
   bool summary = false;
   std::optional<int> jobs;  // 1..maxJobs
   bool quiet = false;
@@ -85,7 +87,14 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
 
 // The parameters of a run: the defaults, overridden by the settings file, overridden by
 // the options. Values from the settings file are held to the same limits as the options.
-Parameters resolveParameters(const Options& options, const NumberSeparators& locale);
+// `settingsScale`, when given, gets the settings file's meritko_um_px (none without one, or
+// with --scale, which takes its place).
+Parameters resolveParameters(const Options& options, const NumberSeparators& locale,
+                             std::optional<double>* settingsScale = nullptr);
+
+// The option of the one output (--csv, --report or --xlsx) given as "-", which goes to
+// standard output in place of the log; nullptr when the log goes there.
+const char* standardOutputOption(const Options& options);
 
 // The separator of the log's numbers: --decimal-point's, else the locale's.
 std::string decimalSeparator(const Options& options, const NumberSeparators& locale);

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "cli/file_list.hpp"
-#include "formats/picture_folder.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_folder.hpp"
+#include "picture_files/picture_file.hpp"
 #include "platform/error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/folders.hpp"
@@ -16,57 +16,78 @@
 
 namespace merovac::cli {
 
-std::string outputName(const std::string& picture, const std::string& extension) {
-  const PagedFile paged = pagedFile(picture);
-  std::string name = utf8FromPath(pathFromUtf8(paged.file).stem());
-  if (paged.file != picture) name += "#" + std::to_string(paged.page);
+std::string outputName(const PagedFile& picture, const std::string& extension) {
+  std::string name = utf8FromPath(pathFromUtf8(picture.file).stem());
+  if (!picture.pageText.empty()) name += "#" + picture.pageText;
   return name + extension;
 }
 
 Plan planFiles(const Options& options) {
   Plan plan;
   std::vector<std::string> inputNames = options.inputs;
-  if (options.filesFrom)
-    for (std::string& listed : readFileList(*options.filesFrom, options.nullSeparated, std::cin))
+  for (const std::string& list : options.filesFrom)
+    for (std::string& listed : readFileList(list, options.nullSeparated, std::cin))
       inputNames.push_back(withSystemSeparators(std::move(listed)));
+  // Each page of a multi-page file is a picture of its own.
+  const auto addPages = [&](const std::string& file) {
+    const int pages = picturePages(file);
+    for (int page = 1; page <= pages; ++page) {
+      plan.files.push_back(pageName(file, page, pages));
+      plan.pages.push_back(pageOf(file, page, pages));
+    }
+  };
   for (const std::string& input : inputNames) {
-    std::vector<std::string> files = {input};
     if (isFolder(input)) {
       try {
-        files = picturesInFolder(input, PictureKinds::CommandLine);
+        for (const std::string& file : picturesInFolder(input, PictureKinds::CommandLine)) addPages(file);
       } catch (const Error& e) {
         plan.listingErrors.push_back(e.what());
-        continue;
       }
+      continue;
     }
-    // Each page of a multi-page file is a picture of its own.
-    for (const std::string& file : files) {
-      const int pages = picturePages(file);
-      for (int page = 1; page <= pages; ++page) plan.files.push_back(pageName(file, page, pages));
+    PagedFile paged;
+    try {
+      paged = pagedFile(input);
+    } catch (const Error& e) {
+      throw UsageError(e.what());
+    }
+    if (paged.pageText.empty()) {
+      addPages(paged.file);
+    } else {
+      plan.files.push_back(input);
+      plan.pages.push_back(std::move(paged));
     }
   }
 
   std::vector<Input> inputs;
-  for (const std::string& file : plan.files) inputs.push_back({pagedFile(file).file, "the picture " + file});
+  for (std::size_t i = 0; i < plan.files.size(); ++i)
+    inputs.push_back({plan.pages[i].file, "the picture " + plan.files[i]});
   if (options.settingsFile) inputs.push_back({*options.settingsFile, "the settings file"});
+  for (const std::string& list : options.filesFrom) {
+    if (list != "-")
+      inputs.push_back({list, "the list of --files-from " + list});
+    else if (const std::optional<FileIdentity> input = standardInputIdentity())
+      inputs.push_back({list, "the list of --files-from - (standard input)", {}, input});
+  }
   std::vector<Output> outputs;
   if (options.csv && *options.csv != "-") outputs.push_back({"--csv", *options.csv, "the table of --csv"});
-  if (options.report) outputs.push_back({"--report", *options.report, "the report of --report"});
-  if (options.xlsx) outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
+  if (options.report && *options.report != "-")
+    outputs.push_back({"--report", *options.report, "the report of --report"});
+  if (options.xlsx && *options.xlsx != "-") outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
   if (options.segments) outputs.push_back({"--segments", *options.segments, "the segments table of --segments"});
   // Each picture's own file in a folder; a picture given twice saves it once.
   const auto perPicture = [&](const std::string& option, const std::string& folder,
                               const std::string& extension, const std::string& role) {
     std::vector<std::string> paths;
     std::set<std::pair<FileIdentity, int>> done;
-    for (const std::string& file : plan.files) {
-      const PagedFile paged = pagedFile(file);
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+      const PagedFile& paged = plan.pages[i];
       if (!done.insert({fileIdentity(paged.file), paged.page}).second) {
         paths.emplace_back();
         continue;
       }
-      const std::string path = utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(outputName(file, extension)));
-      outputs.push_back({option, path, role + file});
+      const std::string path = utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(outputName(paged, extension)));
+      outputs.push_back({option, path, role + plan.files[i]});
       paths.push_back(path);
     }
     return paths;
@@ -80,19 +101,23 @@ Plan planFiles(const Options& options) {
 
 void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& outputs) {
   // Each file's first role stays: a file that the run writes must be none of those it reads,
-  // nor written twice.
-  std::map<FileIdentity, std::string> roles;
-  for (const Input& input : inputs) roles.emplace(fileIdentity(input.path), input.role);
+  // nor written twice. An input that its own output may rewrite becomes that output's.
+  std::map<FileIdentity, Input> held;
+  for (const Input& input : inputs)
+    held.emplace(input.identity ? *input.identity : fileIdentity(input.path), input);
   for (const Output& output : outputs) {
-    const auto [held, isNew] = roles.emplace(fileIdentity(output.path), output.role);
-    if (!isNew)
-      throw UsageError(output.option + ": " + output.path + " would overwrite " + held->second);
+    const auto [file, isNew] = held.emplace(fileIdentity(output.path), Input{output.path, output.role, {}});
+    if (isNew) continue;
+    if (file->second.mayBeRewrittenBy == output.option)
+      file->second = {output.path, output.role, {}};
+    else
+      throw UsageError(output.option + ": " + output.path + " would overwrite " + file->second.role);
   }
   for (const Output& output : outputs) {
     try {
       checkReplaceable(output.path);
     } catch (const Error& e) {
-      throw UsageError(output.option + ": " + e.what());
+      throw UsageError(output.option + ": " + withCause(e));
     }
   }
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/options.hpp"
+#include "platform/file_identity.hpp"
+#include "picture_files/picture_file.hpp"
 
 namespace merovac::cli {
 
@@ -11,6 +14,7 @@ namespace merovac::cli {
 // none) and the messages of folders that could not be listed.
 struct Plan {
   std::vector<std::string> files;
+  std::vector<PagedFile> pages;  // the file and page each of `files` reads
   std::vector<std::string> overlays;
   std::vector<std::string> rois;  // each picture's ImageJ ROI archive, the same way
   std::vector<std::string> listingErrors;
@@ -24,26 +28,32 @@ struct Output {
   std::string role;
 };
 
-// A file the run reads (a picture, the settings file) and what it is to the run.
+// A file the run reads (a picture, the settings file, a list of --files-from, standard input
+// when a list comes from a file there) and what it is to the run. `mayBeRewrittenBy`: the
+// one output option that may name the same file, for a table of earlier results that a
+// resumed run reads and then rewrites with its rows kept; empty for every other input.
 struct Input {
   std::string path;
   std::string role;
+  std::string mayBeRewrittenBy = {};
+  std::optional<FileIdentity> identity = {};  // when set, the file is this one whatever its path
 };
 
 // The one check of a run's outputs, before any work: refuses with a UsageError an output
-// that is one of the inputs or another output by any name (links, hard links, "." and ".."
+// that is one of the inputs (but the one its input allows) or another output by any name (links, hard links, "." and ".."
 // also below folders still to be made), and one that the safe writer would refuse to write
-// (a read-only file or folder, another user's link in a shared sticky folder anywhere along
-// its path, a device name such as NUL on Windows).
+// (a read-only file or folder, another user's link anywhere along its path or file in a folder
+// that others can change, a device name such as NUL on Windows).
 void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& outputs);
 
 // The name of a picture's own output file: its file's stem, its page number when it has one
 // (`name.tif#2` gives `name#2`), then `extension`.
-std::string outputName(const std::string& picture, const std::string& extension);
+std::string outputName(const PagedFile& picture, const std::string& extension);
 
-// The pictures of the inputs and of the --files-from list, in that order (a folder stands
+// The pictures of the inputs and of the --files-from lists, in that order (a folder stands
 // for its picture files, a multi-page TIFF for its pages, `name.tif#2`...), their overlays
-// and ROI archives, with the run's outputs checked by checkOutputs.
+// and ROI archives, with the run's outputs checked by checkOutputs. A name that means both
+// a file and a page of another (pagedFile) is a UsageError.
 Plan planFiles(const Options& options);
 
 }  // namespace merovac::cli

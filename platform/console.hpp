@@ -26,4 +26,7 @@ void prepareStandardStreams();
 // the line; on Windows a console that could be switched to virtual terminal processing.
 bool stderrIsTerminal();
 
+// Whether stdout is a terminal (on Windows a console), where binary output does not belong.
+bool stdoutIsTerminal();
+
 }  // namespace merovac

@@ -14,4 +14,6 @@ void prepareStandardStreams() {}
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace merovac

@@ -1,47 +1,57 @@
 #include "platform/file_identity.hpp"
 
+#include <vector>
+
 #include "platform/file_identity_system.hpp"
+#include "platform/path_walk.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac {
-namespace {
 
 namespace fs = std::filesystem;
 
-FileIdentity identityOf(const fs::path& path, int links) {
-  if (const auto existing = system::existingFileIdentity(path)) return *existing;
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  // A link to a missing file stands for its target, which writing to it would create.
-  std::error_code error;
-  if (links < 40 && fs::is_symlink(path, error)) {
-    const fs::path text = fs::read_symlink(path, error);
-    if (!error) return identityOf(text.is_absolute() ? text : folder / text, links + 1);
+// A walk from the start of the path: `found` is the farthest file or folder that is there,
+// as a path the system resolves; `missing` the names below it that are not there yet, "."
+// and ".." among them only words, as the folders the run creates will make them. Once a ".."
+// has led back out of the missing part, the names after it are looked up again.
+FileIdentity fileIdentity(const std::string& utf8) {
+  const fs::path path = pathFromUtf8(utf8);
+  fs::path found = path.root_path();
+  std::vector<std::string> missing;
+  PartsToWalk parts(path);
+  for (int links = 0; !parts.empty();) {
+    const fs::path part = parts.next();
+    if (!missing.empty()) {
+      if (part == "..") missing.pop_back();
+      else missing.push_back(system::comparableName(part));
+      continue;
+    }
+    const fs::path candidate = found / part;
+    if (system::existingFileIdentity(candidate)) {
+      found = candidate;
+      continue;
+    }
+    // A link to a missing file stands for its target, which writing to it would create.
+    std::error_code error;
+    if (links < 40 && fs::is_symlink(candidate, error)) {
+      const fs::path text = fs::read_symlink(candidate, error);
+      if (!error) {
+        ++links;
+        if (text.is_absolute()) found = text.root_path();
+        parts.putInFront(text);
+        continue;
+      }
+    }
+    missing.push_back(system::comparableName(part));
   }
-  const auto wholePath = [&] {
+  std::optional<FileIdentity> identity = system::existingFileIdentity(found.empty() ? fs::path(".") : found);
+  if (!identity) {
+    std::error_code error;
     return FileIdentity{0, 0, system::comparableName(fs::absolute(path, error).lexically_normal())};
-  };
-  if (!path.has_filename()) {
-    if (path.has_parent_path() && path.parent_path() != path) return identityOf(path.parent_path(), links);
-    return wholePath();
   }
-  if (path == folder || folder.empty()) return wholePath();
-  FileIdentity identity = identityOf(folder, links);
-  // Below a missing folder "." and ".." are only words: the folders the run creates make
-  // them mean what they say.
-  const fs::path name = path.filename();
-  if (name == ".") return identity;
-  if (const std::size_t last = identity.missingPart.rfind('/');
-      name == ".." && last != std::string::npos) {
-    identity.missingPart.resize(last);
-    return identity;
-  }
-  identity.missingPart += "/" + system::comparableName(name);
-  return identity;
+  for (const std::string& name : missing) identity->missingPart += "/" + name;
+  return *identity;
 }
-
-}  // namespace
-
-FileIdentity fileIdentity(const std::string& path) { return identityOf(pathFromUtf8(path), 0); }
 
 bool sameFile(const std::string& a, const std::string& b) {
   return fileIdentity(a) == fileIdentity(b);

@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace merovac {
@@ -21,6 +22,10 @@ struct FileIdentity {
 };
 
 FileIdentity fileIdentity(const std::string& path);
+
+// The identity of the file that standard input reads when it is one (< list.txt); nothing
+// for a pipe, a terminal or a device.
+std::optional<FileIdentity> standardInputIdentity();
 
 // Whether the two paths name one file, as fileIdentity tells.
 bool sameFile(const std::string& a, const std::string& b);

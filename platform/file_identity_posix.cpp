@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_identity_system.hpp"
 #include "platform/utf8_path.hpp"
@@ -14,3 +15,13 @@ std::optional<FileIdentity> existingFileIdentity(const std::filesystem::path& pa
 std::string comparableName(const std::filesystem::path& name) { return utf8FromPath(name); }
 
 }  // namespace merovac::system
+
+namespace merovac {
+
+std::optional<FileIdentity> standardInputIdentity() {
+  struct stat status {};
+  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), {}};
+}
+
+}  // namespace merovac

@@ -11,8 +11,8 @@ namespace replacement {
 
 namespace fs = std::filesystem;
 
-void cannotCreate(const std::string& path) {
-  throw Error("Unable to create file \"" + path + "\"");
+void cannotCreate(const std::string& path, const std::string& cause) {
+  throw Error("Unable to create file \"" + path + "\"", cause);
 }
 
 void cannotWrite(const std::string& path, const std::string& cause) {
@@ -24,15 +24,15 @@ fs::path folderOf(const fs::path& path) {
 }
 
 fs::path createTemporaryFor(const fs::path& target, const std::string& path,
-                            const std::function<Creation(const fs::path&)>& create) {
+                            const std::function<CreationResult(const fs::path&)>& create) {
   const std::string name = utf8FromPath(target.filename());
   for (int attempt = 0; attempt <= 100; ++attempt) {
     const fs::path file = pathFromUtf8(temporaryNameFor(name));
-    const Creation creation = create(file);
-    if (creation == Creation::Created) return file;
-    if (creation == Creation::Failed) break;
+    const CreationResult result = create(file);
+    if (result.creation == Creation::Created) return file;
+    if (result.creation == Creation::Failed) cannotCreate(path, result.cause);
   }
-  cannotCreate(path);
+  cannotCreate(path, "every temporary name beside it is taken");
 }
 
 }  // namespace replacement

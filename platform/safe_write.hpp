@@ -17,20 +17,24 @@ namespace merovac {
 // the target, and the folder is flushed. Until then the old file is untouched: a failure or
 // an interruption at any point leaves it whole, and no reader ever sees part of the new one.
 //
-// Refused with Error "Unable to create file "<path>"", writing nothing:
+// Refused with Error "Unable to create file "<path>"", writing nothing; the Error's cause
+// (Error::cause) says why, in the system's words where the system refused:
 // - a target that is not a regular file;
 // - a target file or folder that is read-only: not writable for this process, or without
 //   any write permission bit, which holds for the superuser too;
-// - a symbolic link that the kernel's protected-symlinks rule would not follow, anywhere
-//   along the path (a folder on the way as well as the file): one in a world-writable sticky
-//   folder (such as the system's temporary folder) owned neither by this user nor by the
-//   folder's owner; also a loop of links;
+// - in a folder that other users can change (one that everyone may write to, such as the
+//   system's temporary folder, or another user's folder at or below a sticky folder): a
+//   symbolic link that neither this user nor the superuser made, anywhere along the path (a
+//   folder on the way as well as the file), and a file of another user to be replaced;
+// - a loop of links, or a ".." after a file (no folder to go back to);
+// - on POSIX systems, a folder that was swapped between its check and its opening;
 // - on Windows, a device name (NUL, CON, PRN, AUX, COM1..9, LPT1..9, with any extension)
 //   as any part of the path.
 // Any other link is followed: its target is replaced, or created when missing; the link stays.
 // A path as long as the system allows for the target works: the temporary file is made by
 // its name in the folder. A failed write, flush or rename: Error "Unable to write file
-// "<path>": <cause>", the cause as the system words it ("No space left on device").
+// "<path>": <cause>", the cause as the system words it ("No space left on device"; past the
+// file size limit writeErrorCause's).
 class FileReplacement {
  public:
   // Checks the target and creates the temporary file.
@@ -60,10 +64,15 @@ void checkReplaceable(const std::string& path);
 void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 void writeFileText(const std::string& path, std::string_view text);
 
-// From the call on, an interrupt, termination, hang-up, quit, broken-pipe or file-size
-// signal first removes the temporary files of the replacements not yet committed, whatever
-// thread creates them meanwhile, then ends the process as the signal would have. For a
-// program that does not handle these signals itself, such as the command line.
+// The system's words for the error (errno) of a failed write; "file size limit reached" for
+// one past the process's file size limit (ulimit -f).
+std::string writeErrorCause(int error);
+
+// From the call on, an interrupt, termination, hang-up, quit or broken-pipe signal first
+// removes the temporary files of the replacements not yet committed, whatever thread creates
+// them meanwhile, then ends the process as the signal would have; the file-size signal is
+// ignored, so that a write past the limit fails as any failed write does. For a program
+// that does not handle these signals itself, such as the command line.
 void removeTemporaryFilesOnTermination();
 
 }  // namespace merovac

@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/folders.hpp"
 #include "platform/safe_write.hpp"
@@ -15,10 +16,9 @@ namespace merovac {
 namespace {
 
 namespace fs = std::filesystem;
-using replacement::cannotCreate;
 using replacement::Creation;
 
-[[noreturn]] void cannotWrite(const std::string& path, DWORD error) {
+std::string systemCause(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -27,7 +27,15 @@ using replacement::Creation;
   if (text) LocalFree(text);
   while (!cause.empty() && (cause.back() == L'\r' || cause.back() == L'\n' || cause.back() == L'.'))
     cause.pop_back();
-  replacement::cannotWrite(path, windows::utf8FromWide(cause));
+  return windows::utf8FromWide(cause);
+}
+
+[[noreturn]] void cannotCreate(const std::string& path, DWORD error) {
+  replacement::cannotCreate(path, systemCause(error));
+}
+
+[[noreturn]] void cannotWrite(const std::string& path, DWORD error) {
+  replacement::cannotWrite(path, systemCause(error));
 }
 
 // A name Windows takes for a device whatever the folder and extension: "NUL", "aux.csv",
@@ -48,19 +56,21 @@ bool isDeviceName(const fs::path& name) {
 
 void refuseDeviceNames(const std::string& path) {
   for (const fs::path& part : pathFromUtf8(path).relative_path())
-    if (isDeviceName(part)) cannotCreate(path);
+    if (isDeviceName(part)) replacement::cannotCreate(path, "a device name");
 }
 
 // Refuses what is there at `target` and cannot be replaced: a folder, a device, a read-only
 // file. A folder's read-only flag means nothing on Windows, its permissions decide at creation.
 void checkTarget(const std::string& path, const fs::path& target) {
   const DWORD attributes = GetFileAttributesW(windows::systemPath(target.native()).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
-    cannotCreate(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
-      GetLastError() != ERROR_PATH_NOT_FOUND)
-    cannotCreate(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) cannotCreate(path, error);
+    return;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) replacement::cannotCreate(path, "a folder");
+  if (attributes & FILE_ATTRIBUTE_DEVICE) replacement::cannotCreate(path, "a device");
+  if (attributes & FILE_ATTRIBUTE_READONLY) replacement::cannotCreate(path, "the file is read-only");
 }
 
 // The file that writing to `path` replaces: a symbolic link's target, existing or not.
@@ -68,9 +78,9 @@ fs::path resolveLinks(const std::string& path) {
   fs::path target = pathFromUtf8(path);
   std::error_code error;
   for (int links = 0; fs::is_symlink(target, error); ++links) {
-    if (links == 40) cannotCreate(path);  // a loop of links
+    if (links == 40) replacement::cannotCreate(path, "a loop of links");
     const fs::path text = fs::read_symlink(target, error);
-    if (error) cannotCreate(path);
+    if (error) replacement::cannotCreate(path, error.message());
     target = text.is_absolute() ? text : target.parent_path() / text;
   }
   return target;
@@ -78,10 +88,12 @@ fs::path resolveLinks(const std::string& path) {
 
 }  // namespace
 
+std::string writeErrorCause(int error) { return std::generic_category().message(error); }
+
 void checkReplaceable(const std::string& path) {
   refuseDeviceNames(path);
   const fs::path target = resolveLinks(path);
-  if (target.empty() || !target.has_filename()) cannotCreate(path);
+  if (target.empty() || !target.has_filename()) replacement::cannotCreate(path, "a folder");
   checkTarget(path, target);
   // The nearest folder on the way that is there, where the missing ones will be made.
   const auto exists = [](const fs::path& file) {
@@ -92,7 +104,7 @@ void checkReplaceable(const std::string& path) {
     // A relative path's first folder is made in the current folder.
     folder = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
   }
-  if (!isFolder(utf8FromPath(folder))) cannotCreate(path);
+  if (!isFolder(utf8FromPath(folder))) cannotCreate(path, ERROR_PATH_NOT_FOUND);
 }
 
 struct FileReplacement::Temporary {
@@ -116,7 +128,7 @@ FileReplacement::FileReplacement(const std::string& path)
   t.path = path;
   refuseDeviceNames(path);
   t.target = resolveLinks(path);
-  if (t.target.empty() || !t.target.has_filename()) cannotCreate(path);
+  if (t.target.empty() || !t.target.has_filename()) replacement::cannotCreate(path, "a folder");
   // A read-only file is never replaced: MoveFileExW would refuse it only at the end.
   checkTarget(path, t.target);
 
@@ -133,8 +145,9 @@ FileReplacement::FileReplacement(const std::string& path)
       error = GetLastError();
       return t.handle != INVALID_HANDLE_VALUE;
     });
-    if (t.handle != INVALID_HANDLE_VALUE) return Creation::Created;
-    return error == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;
+    if (t.handle != INVALID_HANDLE_VALUE) return replacement::CreationResult{Creation::Created, {}};
+    if (error == ERROR_FILE_EXISTS) return replacement::CreationResult{Creation::NameTaken, {}};
+    return replacement::CreationResult{Creation::Failed, systemCause(error)};
   });
   t.file = windows::systemPath((folder / name).native());
 }

@@ -55,9 +55,6 @@ constexpr int handledSignals[] = {SIGINT, SIGTERM
 #ifdef SIGPIPE  // a reader such as head that has read enough
                                   , SIGPIPE
 #endif
-#ifdef SIGXFSZ  // a file grown past the size limit (ulimit -f)
-                                  , SIGXFSZ
-#endif
 #ifdef SIGBREAK  // Ctrl+Break in a Windows console
                                   , SIGBREAK
 #endif
@@ -161,6 +158,10 @@ void releaseTemporaryFile(int place) {
 
 void removeTemporaryFilesOnTermination() {
   for (const int signal : handledSignals) std::signal(signal, removeAndEnd);
+#ifdef SIGXFSZ
+  // A write past the size limit (ulimit -f) fails with EFBIG, told as its output's failure.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 }  // namespace merovac

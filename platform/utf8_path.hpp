@@ -25,4 +25,8 @@ std::string pathInFolder(const std::string& folder, const std::string& name);
 // changes (a doubled separator stays). Elsewhere the path as it is.
 std::string withSystemSeparators(std::string path);
 
+// Whether a file name must be valid UTF-8 to name a file: on Windows, whose names are UTF-16
+// text; elsewhere a name is bytes, any but NUL and "/".
+bool namesMustBeUtf8();
+
 }  // namespace merovac

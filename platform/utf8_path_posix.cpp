@@ -11,4 +11,6 @@ std::string utf8FromPath(const std::filesystem::path& path) { return path.native
 
 std::string withSystemSeparators(std::string path) { return path; }
 
+bool namesMustBeUtf8() { return false; }
+
 }  // namespace merovac

@@ -20,4 +20,6 @@ std::string withSystemSeparators(std::string path) {
   return path;
 }
 
+bool namesMustBeUtf8() { return true; }
+
 }  // namespace merovac

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "kernels/render.hpp"
+#include "quality/fit_quality.hpp"
+#include "quality/verdict.hpp"
 
 namespace merovac {
 namespace {

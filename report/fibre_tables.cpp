@@ -1,33 +1,26 @@
 #include "report/fibre_tables.hpp"
 
-#include "formats/number_text.hpp"
 #include "report/csv_table.hpp"
+#include "settings/number_text.hpp"
 
 namespace merovac {
 namespace {
 
-FibreCell number(double value) { return {value, {}}; }
-FibreCell text(std::string value) { return {std::nullopt, std::move(value)}; }
+TableCell number(double value) { return {TableCell::Kind::Number, roundTripText(value), {}}; }
+TableCell word(std::string value, TableCell::Mark mark = TableCell::Mark::None) {
+  return value.empty() ? TableCell{} : TableCell{TableCell::Kind::Word, std::move(value), mark};
+}
 
 }  // namespace
 
-std::string csvCell(const FibreCell& cell) { return cell.number ? roundTripText(*cell.number) : csvField(cell.text); }
-
-std::vector<std::string> fibreFigureNames() {
-  return {"fibre_polarity",        "fibre_segments",       "fibre_ok_segments",     "fibre_width_mean_px",
-          "fibre_width_sd_px",     "fibre_width_median_px", "fibre_width_p5_px",    "fibre_width_p95_px",
-          "fibre_weighted_mean_px", "fibre_weighted_sd_px", "fibre_weighted_median_px", "fibre_weighted_p5_px",
-          "fibre_weighted_p95_px", "fibre_order_s",        "fibre_ok_length_px"};
-}
-
-std::vector<FibreCell> fibreFigures(const FibreSurvey* survey) {
-  if (!survey) return std::vector<FibreCell>(fibreFigureNames().size());
+std::vector<TableCell> fibreFigures(const FibreSurvey* survey) {
+  if (!survey) return std::vector<TableCell>(FibreFigureCount);
   const FibreWidthStatistics plain = fibreWidthStatistics(survey->segments, false);
   const FibreWidthStatistics weighted = fibreWidthStatistics(survey->segments, true);
   double okLength = 0.0;
   for (const FibreSegment& s : survey->segments)
     if (s.ok()) okLength += s.lengthPx;
-  std::vector<FibreCell> cells{text(polarityName(survey->polarity)), number(double(survey->segments.size())),
+  std::vector<TableCell> cells{word(polarityName(survey->polarity)), number(double(survey->segments.size())),
                                number(double(plain.count))};
   for (const FibreWidthStatistics* w : {&plain, &weighted}) {
     if (w->count == 0) {
@@ -47,10 +40,10 @@ std::vector<std::string> segmentColumnNames() {
           "reason",   "groups",         "measured_groups"};
 }
 
-std::vector<FibreCell> segmentRow(const std::string& path, const FibreSegment& s) {
+std::vector<TableCell> segmentRow(const std::string& path, const FibreSegment& s) {
   const bool measured = s.measuredGroups > 0;
-  const auto ifMeasured = [&](double v) { return measured ? number(v) : FibreCell{}; };
-  return {text(path),
+  const auto ifMeasured = [&](double v) { return measured ? number(v) : TableCell{}; };
+  return {{TableCell::Kind::Text, path, {}},
           number(s.id),
           number(s.lengthPx),
           number(s.centreX),
@@ -59,8 +52,8 @@ std::vector<FibreCell> segmentRow(const std::string& path, const FibreSegment& s
           ifMeasured(s.widthPx),
           ifMeasured(s.widthSdPx),
           ifMeasured(s.uncertaintyPx),
-          text(s.ok() ? "ok" : "suspect"),
-          text(segmentReasonName(s.reason)),
+          s.ok() ? word("ok", TableCell::Mark::Good) : word("suspect", TableCell::Mark::Doubtful),
+          word(segmentReasonName(s.reason)),
           number(s.groups),
           number(s.measuredGroups)};
 }
@@ -73,7 +66,7 @@ void writeSegmentsCsvHeader(std::ostream& out) {
 
 void writeSegmentsCsvRows(std::ostream& out, const std::string& path, const FibreSurvey& survey) {
   for (const FibreSegment& s : survey.segments) {
-    const std::vector<FibreCell> cells = segmentRow(path, s);
+    const std::vector<TableCell> cells = segmentRow(path, s);
     for (std::size_t i = 0; i < cells.size(); ++i) out << (i ? "," : "") << csvCell(cells[i]);
     out << '\n';
   }

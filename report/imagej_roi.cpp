@@ -1,11 +1,12 @@
 #include "report/imagej_roi.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+
+#include "report/zip_archive.hpp"
 
 namespace merovac {
 namespace {
@@ -17,14 +18,11 @@ void putBig16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
 void putBig32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
 }
-void appendLittle(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-}
 
 std::int16_t clampedShort(double v) { return std::int16_t(std::clamp(v, -32768.0, 32767.0)); }
 
-// One line selection from (x1, y1) to (x2, y2).
-std::vector<std::uint8_t> lineRoi(float x1, float y1, float x2, float y2) {
+// One line selection from (x1, y1) to (x2, y2), on stack slice `slice` (0: every slice).
+std::vector<std::uint8_t> lineRoi(float x1, float y1, float x2, float y2, int slice) {
   constexpr std::uint16_t version = 228;
   constexpr std::uint8_t lineType = 3;
   std::vector<std::uint8_t> roi(64, 0);
@@ -44,87 +42,48 @@ std::vector<std::uint8_t> lineRoi(float x1, float y1, float x2, float y2) {
   }
   putBig16(roi, 34, 1);             // stroke width
   putBig32(roi, 40, 0xFFFF0000u);   // stroke colour, opaque red
+  putBig32(roi, 56, std::uint32_t(slice));
   return roi;
 }
 
-struct Entry {
-  std::string name;
-  std::vector<std::uint8_t> data;
-};
-
-// A ZIP archive whose entries are stored as they are.
-std::vector<std::uint8_t> storedZip(const std::vector<Entry>& entries) {
-  std::vector<std::uint8_t> zip, directory;
-  for (const Entry& entry : entries) {
-    const auto crc = std::uint32_t(crc32(0, entry.data.data(), uInt(entry.data.size())));
-    const auto offset = std::uint32_t(zip.size());
-    const auto header = [&](std::vector<std::uint8_t>& out, bool central) {
-      appendLittle(out, central ? 0x02014b50u : 0x04034b50u, 4);
-      if (central) appendLittle(out, 20, 2);  // made by: version 2.0
-      appendLittle(out, 20, 2);               // needed to extract: 2.0
-      appendLittle(out, 0, 2);                // flags
-      appendLittle(out, 0, 2);                // stored
-      appendLittle(out, 0, 2);                // time
-      appendLittle(out, 0x21, 2);             // date: 1980-01-01
-      appendLittle(out, crc, 4);
-      appendLittle(out, std::uint32_t(entry.data.size()), 4);
-      appendLittle(out, std::uint32_t(entry.data.size()), 4);
-      appendLittle(out, std::uint32_t(entry.name.size()), 2);
-      appendLittle(out, 0, 2);  // extra field
-      if (central) {
-        appendLittle(out, 0, 2);  // comment
-        appendLittle(out, 0, 2);  // disk
-        appendLittle(out, 0, 2);  // internal attributes
-        appendLittle(out, 0, 4);  // external attributes
-        appendLittle(out, offset, 4);
-      }
-      out.insert(out.end(), entry.name.begin(), entry.name.end());
-    };
-    header(zip, false);
-    zip.insert(zip.end(), entry.data.begin(), entry.data.end());
-    header(directory, true);
-  }
-  const auto directoryOffset = std::uint32_t(zip.size());
-  zip.insert(zip.end(), directory.begin(), directory.end());
-  appendLittle(zip, 0x06054b50u, 4);
-  appendLittle(zip, 0, 4);  // this disk, the directory's disk
-  appendLittle(zip, std::uint32_t(entries.size()), 2);
-  appendLittle(zip, std::uint32_t(entries.size()), 2);
-  appendLittle(zip, std::uint32_t(directory.size()), 4);
-  appendLittle(zip, directoryOffset, 4);
-  appendLittle(zip, 0, 2);  // comment
-  return zip;
-}
-
-// Pixel centres of the chain in the file's pixels; double, then the ROI's float.
-float filePixel(double chain, int bin) { return float(double(bin) * (chain + 0.5)); }
-
 }  // namespace
 
-std::vector<std::uint8_t> segmentEdgeRoisZip(const FibreSurvey& survey, int bin) {
-  std::vector<Entry> entries;
+std::vector<std::uint8_t> segmentEdgeRoisZip(const FibreSurvey& survey, int bin, int page) {
+  // The edges were located on levels sampled at pixel centres: chain pixel x's centre lies at
+  // bin * (x + 0.5) in the file's pixels. Double, then the ROI's float.
+  const auto file = [bin](double chain) { return float(double(bin) * (chain + 0.5)); };
+  const std::string suffix = page > 0 ? "#" + std::to_string(page) + ".roi" : ".roi";
+  std::vector<std::string> names;
+  std::vector<std::vector<std::uint8_t>> rois;
   for (const FibreSegment& s : survey.segments)
-    for (const auto& [edge, side] : {std::pair{&s.firstEdge, "-a.roi"}, std::pair{&s.secondEdge, "-b.roi"}}) {
+    for (const auto& [edge, side] : {std::pair{&s.firstEdge, "-a"}, std::pair{&s.secondEdge, "-b"}}) {
       if (edge->empty()) continue;
       const EdgePoint& a = edge->front();
       const EdgePoint& b = edge->back();
-      entries.push_back({std::to_string(s.id) + side,
-                         lineRoi(filePixel(a.x, bin), filePixel(a.y, bin), filePixel(b.x, bin), filePixel(b.y, bin))});
+      names.push_back(std::to_string(s.id) + side + suffix);
+      rois.push_back(lineRoi(file(a.x), file(a.y), file(b.x), file(b.y), page));
     }
-  return storedZip(entries);
+  std::vector<ZipEntry> entries;
+  for (std::size_t i = 0; i < rois.size(); ++i) entries.push_back({names[i], rois[i]});
+  return zipArchive(entries);
 }
 
-std::vector<std::uint8_t> lineRoisZip(const Measurement& m, int bin) {
-  const auto file = [bin](double chain) { return filePixel(chain, bin); };
+std::vector<std::uint8_t> lineRoisZip(const Measurement& m, int bin, int page) {
+  // The lines and the segment are fitted to cells of the gradient, whose forward difference
+  // cell (x, y) holds the rise between the centres of chain pixels x, x + 1 (y, y + 1): an
+  // edge found there lies at x + 0.5 (y + 0.5), the corner between them, bin * (x + 1) in the
+  // file's pixels. Double, then the ROI's float.
+  const auto file = [bin](double chain) { return float(double(bin) * (chain + 1.0)); };
   const double lastColumn = double(m.pictureWidth - 1);
   const auto line = [&](float slope, float offset) {
     return lineRoi(file(0.0), file(double(offset)), file(lastColumn),
-                   file(double(slope) * lastColumn + double(offset)));
+                   file(double(slope) * lastColumn + double(offset)), page);
   };
   const WidthSegment& s = m.segment;
-  return storedZip({{"upper.roi", line(m.upperSlope, m.upperOffset)},
-                    {"lower.roi", line(m.lowerSlope, m.lowerOffset)},
-                    {"width.roi", lineRoi(file(s.x0), file(s.y0), file(s.x1), file(s.y1))}});
+  const std::string suffix = page > 0 ? "#" + std::to_string(page) + ".roi" : ".roi";
+  return zipArchive({{"upper" + suffix, line(m.upperSlope, m.upperOffset)},
+                     {"lower" + suffix, line(m.lowerSlope, m.lowerOffset)},
+                     {"width" + suffix, lineRoi(file(s.x0), file(s.y0), file(s.x1), file(s.y1), page)}});
 }
 
 }  // namespace merovac

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
 

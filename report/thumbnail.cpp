@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/png_writer.hpp"
+#include "picture_files/png_writer.hpp"
 #include "kernels/render.hpp"
 
 namespace merovac {

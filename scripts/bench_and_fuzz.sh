@@ -30,3 +30,9 @@ for target in fuzz_bmp fuzz_ini fuzz_chain; do
   build-fuzz/fuzz/$target -max_total_time=5 -timeout=10 -malloc_limit_mb=512 \
     -rss_limit_mb=2048 -artifact_prefix="$work/" "$work/$target"
 done
+# A picture file may take no more than its pixels need: a hostile header that asks for more
+# shows as out-of-memory here.
+mkdir -p "$work/fuzz_pictures"
+cp fuzz/corpus/fuzz_pictures/* "$work/fuzz_pictures/"
+build-fuzz/fuzz/fuzz_pictures -max_total_time=5 -timeout=10 -malloc_limit_mb=512 \
+  -rss_limit_mb=1024 -artifact_prefix="$work/" "$work/fuzz_pictures"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "tests/test_support.hpp"
 #include "tools/fibre_picture.hpp"
 

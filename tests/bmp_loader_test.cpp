@@ -1,4 +1,4 @@
-#include "formats/bmp_loader.hpp"
+#include "picture_files/bmp_loader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -433,12 +433,12 @@ TEST(BmpDecode, ImpliedPaletteMayBeShorterThanTheBitDepthAllows) {
 
 // Reads `file` as a picture file is read; `handedOut` tells how many bytes were read.
 struct BoundedRead {
-  BmpSize size;
+  PictureSize size;
   DecodedPicture picture;
   std::uint64_t handedOut = 0;
 };
-BoundedRead readAsFarAsNeeded(const Bytes& file, std::int64_t maxDecodedSide = MaxBmpSide) {
-  MemoryBmpSource source(file);
+BoundedRead readAsFarAsNeeded(const Bytes& file, std::int64_t maxDecodedSide = MaxPictureSide) {
+  MemoryByteSource source(file);
   BoundedRead result;
   Bytes bytes;
   result.size = readBmp(source, maxDecodedSide, bytes, result.picture);
@@ -480,11 +480,11 @@ TEST(BmpRead, APictureBeyondTheDecodingLimitIsSizedFromItsHeaderAlone) {
     const char* name;
     Bytes file;
     std::int64_t limit;
-    BmpSize size;
+    PictureSize size;
     bool decoded;
   } cases[] = {
       {"RLE far beyond the chain's limit", huge, 1600, {16384, 4096}, false},
-      {"beyond the loader's limit", with32(huge, WidthAt, 16385), MaxBmpSide, {16385, 4096}, false},
+      {"beyond the loader's limit", with32(huge, WidthAt, 16385), MaxPictureSide, {16385, 4096}, false},
       {"one pixel wider than the limit", Info24, 12, {13, 7}, false},
       {"at the limit", Info24, 13, {13, 7}, true},
   };
@@ -502,10 +502,10 @@ TEST(BmpRead, APictureBeyondTheDecodingLimitIsSizedFromItsHeaderAlone) {
 
 TEST(BmpRead, DecidesFromTheFirstBytesAndPassesOverAGapBeforeThePixels) {
   const Bytes notBmp(1 << 20, 0);
-  MemoryBmpSource source(notBmp);
+  MemoryByteSource source(notBmp);
   Bytes bytes;
   DecodedPicture picture;
-  EXPECT_EQ(test::errorOf([&] { readBmp(source, MaxBmpSide, bytes, picture); }),
+  EXPECT_EQ(test::errorOf([&] { readBmp(source, MaxPictureSide, bytes, picture); }),
             "Wrong image format");
   EXPECT_LE(source.handedOut(), BmpHeaderBytes);
   EXPECT_EQ(readAsFarAsNeeded({}).size.width, 0);

@@ -7,7 +7,7 @@
 
 #include "tools/fibre_picture.hpp"
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "kernels/render.hpp"
 #include "tests/test_support.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "report/xlsx_table.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/zip_test_reader.hpp"
@@ -23,7 +23,7 @@ std::string readText(const std::string& path) {
 }
 
 std::string cell(const std::vector<std::vector<std::string>>& table, std::size_t row, const std::string& column) {
-  return cellByName(table, row, column);
+  return fieldOf(table, row, column);
 }
 
 // Two dark fibres crossing on a light background, away from the middle column's reach.
@@ -120,7 +120,6 @@ TEST(CliFibres, DrawsTheSegmentsAndSavesTwoEdgesPerSegmentAsSelections) {
 }
 
 TEST(CliFibres, TheWorkbookHoldsTheSegmentsInASheetOfTheirOwn) {
-  if (!xlsxAvailable()) GTEST_SKIP() << "this build writes no workbooks";
   test::TempDir dir;
   const std::string picture = writeCrossing(dir, "mat.bmp");
   const std::string book = dir.file("r.xlsx");
@@ -130,8 +129,8 @@ TEST(CliFibres, TheWorkbookHoldsTheSegmentsInASheetOfTheirOwn) {
   EXPECT_NE(members.at("xl/workbook.xml").find("name=\"Segmenty\""), std::string::npos);
   const std::string& strings = members.at("xl/sharedStrings.xml");
   for (const char* text : {">measured_groups<", ">fibre_order_s<", ">ok<"}) EXPECT_NE(strings.find(text), std::string::npos) << text;
-  // Four segments and the header: five rows.
-  const std::string& sheet = members.at("xl/worksheets/sheet2.xml");
+  // After the results and their descriptions; four segments and the header: five rows.
+  const std::string& sheet = members.at("xl/worksheets/sheet3.xml");
   EXPECT_NE(sheet.find("<row r=\"5\""), std::string::npos);
   EXPECT_EQ(sheet.find("<row r=\"6\""), std::string::npos);
 }

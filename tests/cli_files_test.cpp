@@ -3,6 +3,8 @@
 // program itself as a child process, to stop it part-way or to measure its memory.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 
 #include "cli/options.hpp"
 #include "report/csv_table.hpp"
+#include "report/xlsx_table.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tests/cli_support.hpp"
 
@@ -43,10 +46,26 @@ struct ChildRun {
 
 // What the child runs under: limits of its memory and of its files' size, and whether its
 // stdout is a pipe (else a file).
+// Another user for the child, as the superuser can make one: the user, its group and its
+// further groups.
+struct ChildUser {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+
+// In the child: becomes `user`; false when that failed.
+bool becomeUser(const ChildUser& user) {
+  return setgroups(user.groups.size(), user.groups.data()) == 0 && setgid(user.gid) == 0 &&
+         setuid(user.uid) == 0;
+}
+
 struct ChildSetup {
   rlim_t addressSpace = RLIM_INFINITY;
   rlim_t fileSize = RLIM_INFINITY;
   bool outToPipe = false;
+  std::optional<ChildUser> user = {};
+  std::optional<std::string> tmpdir = std::nullopt;  // its TMPDIR
 };
 
 // Runs merovac-cli with `args`; `meanwhile` is called with its process id and the file its
@@ -76,6 +95,8 @@ ChildRun runChild(const std::vector<std::string>& args,
     setrlimit(RLIMIT_CORE, &noCore);
     // The test's own dispositions are not the program's: it starts with the defaults.
     for (const int signal : {SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
+    if (setup.user && !becomeUser(*setup.user)) _exit(126);
+    if (setup.tmpdir) setenv("TMPDIR", setup.tmpdir->c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -135,6 +156,10 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
   fs::create_symlink(picture, dir.file("soft.csv"));
   const std::string settings = dir.file("MEMO.ini");
   putFile(settings, "[HODNOTY]\r\nprah=42\r\n");
+  const std::string list = dir.file("list.txt");
+  const std::string listed = dir.file("listed.txt");
+  putFile(list, picture + "\n");
+  putFile(listed, picture + "\n");
   const std::string folder = dir.path().string();
   const struct {
     const char* name;
@@ -150,9 +175,16 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
       {"the table a picture by way of ..",
        {"--csv", dir.file("sub/../a.bmp"), picture},
        "--csv: " + dir.file("sub/../a.bmp") + " would overwrite the picture " + picture},
+      {"the table a picture by way of a missing folder's ..",
+       {"--csv", dir.file("nosuch/../a.bmp"), picture},
+       "--csv: " + dir.file("nosuch/../a.bmp") + " would overwrite the picture " + picture},
+      {"an overlay by way of a missing folder's .. the table",
+       {"--csv", dir.file("out/a.png"), "--overlay", dir.file("nosuch/../out"), picture},
+       "--overlay: " + dir.file("nosuch/../out/a.png") + " would overwrite the table of --csv"},
       {"the table a picture of a folder argument",
        {"--csv", dir.file("a.bmp"), folder},
-       "--csv: " + dir.file("a.bmp") + " would overwrite the picture " + (fs::path(folder) / "a.bmp").string()},
+       "--csv: " + dir.file("a.bmp") + " would overwrite the picture " +
+           (fs::path(folder) / "a.bmp").string()},
       {"the table the settings file",
        {"--settings", settings, "--csv", settings, picture},
        "--csv: " + settings + " would overwrite the settings file"},
@@ -165,6 +197,17 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
       {"two pictures of one name in two folders",
        {"--overlay", dir.file("out"), picture, dir.file("sub/a.bmp")},
        "--overlay: " + dir.file("out/a.png") + " would overwrite the overlay of " + picture},
+      {"the table the list of --files-from",
+       {"--files-from", list, "--csv", list},
+       "--csv: " + list + " would overwrite the list of --files-from " + list},
+      {"the report the second list by way of ..",
+       {"--files-from", listed, "--files-from", list, "--report", dir.file("sub/../list.txt")},
+       "--report: " + dir.file("sub/../list.txt") + " would overwrite the list of --files-from " +
+           list},
+      {"an overlay the list of --files-from",
+       {"--files-from", dir.file("out/a.png"), "--overlay", dir.file("out"), picture},
+       "--overlay: " + dir.file("out/a.png") + " would overwrite the list of --files-from " +
+           dir.file("out/a.png")},
       {"an overlay the settings file",
        {"--settings", dir.file("out/a.png"), "--overlay", dir.file("out"), picture},
        "--overlay: " + dir.file("out/a.png") + " would overwrite the settings file"},
@@ -196,9 +239,32 @@ TEST(CliFiles, RefusesOutputsThatAreInputsTheSettingsFileOrEachOther) {
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "merovac-cli: " + c.message) << c.name;
     EXPECT_EQ(result.out, "") << c.name;
     EXPECT_EQ(contentOf(picture), pictureBytes) << c.name;
+    EXPECT_EQ(contentOf(list), picture + "\n") << c.name;
     EXPECT_EQ(namesIn(dir.path()), before) << c.name;
     EXPECT_EQ(namesIn(dir.file("out")), std::vector<std::string>{"a.png"}) << c.name;
   }
+}
+
+// A list read from standard input that is a file (< list.txt) is that file's input too.
+TEST(CliFiles, RefusesAnOutputThatIsTheFileOnStandardInput) {
+  TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  const std::string list = dir.file("list.txt");
+  putFile(list, picture + "\n");
+  const int saved = dup(STDIN_FILENO);
+  const int listed = open(list.c_str(), O_RDONLY);
+  ASSERT_GE(listed, 0);
+  dup2(listed, STDIN_FILENO);
+  close(listed);
+  const CliResult result = runWith({"--files-from", "-", "--csv", dir.file("sub/../list.txt")});
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  std::cin.clear();
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+            "merovac-cli: --csv: " + dir.file("sub/../list.txt") +
+                " would overwrite the list of --files-from - (standard input)");
+  EXPECT_EQ(contentOf(list), picture + "\n");
 }
 
 TEST(CliFiles, NeverReplacesAReadOnlyTableOrWritesIntoAReadOnlyFolder) {
@@ -213,7 +279,7 @@ TEST(CliFiles, NeverReplacesAReadOnlyTableOrWritesIntoAReadOnlyFolder) {
     const CliResult result = runWith({"--csv", table, picture});
     EXPECT_EQ(result.status, 2) << table;
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
-              "merovac-cli: --csv: Unable to create file \"" + table + "\"");
+              "merovac-cli: --csv: Unable to create file \"" + table + "\": Permission denied");
   }
   chmod(dir.file("locked").c_str(), 0755);
   EXPECT_EQ(contentOf(dir.file("readonly.csv")), "old");
@@ -232,11 +298,20 @@ TEST(CliFiles, ARefusedRunMakesNoFolder) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--csv", dir.file("rodir/x.csv")}, "--csv: Unable to create file \"" + dir.file("rodir/x.csv") + "\""},
+      {{"--csv", dir.file("rodir/x.csv")},
+       "--csv: Unable to create file \"" + dir.file("rodir/x.csv") + "\": Permission denied"},
       {{"--report", dir.file("rodir/r.html")},
-       "--report: Unable to create file \"" + dir.file("rodir/r.html") + "\""},
-      {{"--csv", dir.file("missing/x.csv")}, "--csv: Unable to create file \"" + dir.file("missing/x.csv") + "\""},
-      {{"--csv", dir.file("taken/x.csv")}, "--csv: Unable to create file \"" + dir.file("taken/x.csv") + "\""},
+       "--report: Unable to create file \"" + dir.file("rodir/r.html") + "\": Permission denied"},
+      {{"--csv", dir.file("missing/x.csv")},
+       "--csv: Unable to create file \"" + dir.file("missing/x.csv") +
+           "\": No such file or directory"},
+      {{"--csv", dir.file("taken/x.csv")},
+       "--csv: Unable to create file \"" + dir.file("taken/x.csv") + "\": Not a directory"},
+      {{"--csv", dir.file("taken/../a.bmp")},
+       "--csv: Unable to create file \"" + dir.file("taken/../a.bmp") + "\": Not a directory"},
+      {{"--csv", dir.file(std::string(300, 'n') + ".csv")},
+       "--csv: Unable to create file \"" + dir.file(std::string(300, 'n') + ".csv") +
+           "\": File name too long"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"--overlay", dir.file("brandnew/a/b")};
@@ -271,9 +346,129 @@ TEST(CliFiles, NoOutputFollowsAnotherUsersFolderLink) {
     const CliResult result = runWith({option, path, picture});
     EXPECT_EQ(result.status, 2) << path;
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
-              "merovac-cli: " + std::string(option) + ": Unable to create file \"" + refused + "\"");
+              "merovac-cli: " + std::string(option) + ": Unable to create file \"" + refused +
+                  "\": a link in a folder that other users can change, not followed");
     EXPECT_EQ(namesIn(dir.file("secret")), std::vector<std::string>{}) << path;
   }
+  // With no picture to measure nothing is written, and no folder made through the link.
+  fs::create_directory(dir.file("empty"));
+  EXPECT_EQ(runWith({"--overlay", link + "/new", dir.file("empty")}).status, 1);
+  EXPECT_EQ(namesIn(dir.file("secret")), std::vector<std::string>{});
+}
+
+// Runs `plant` as `user` in a child process; whether it ran and returned true.
+bool asUser(const ChildUser& user, const std::function<bool()>& plant) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(becomeUser(user) && plant() ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ChildUser nobody() {
+  const passwd* entry = getpwnam("nobody");
+  return entry ? ChildUser{entry->pw_uid, entry->pw_gid, {}} : ChildUser{65534, 65534, {}};
+}
+
+// User nobody makes a folder in a shared sticky folder and plants links in it to the
+// superuser's files, and a file of its own: no output of the superuser's run follows the
+// links or replaces nobody's file, whatever writes it; a new file there is written.
+TEST(CliFiles, NoOutputFollowsALinkPlantedInAnotherUsersFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to run as another user";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  if (!asUser(nobody(), [&] { return access(dir.path().c_str(), X_OK) == 0; }))
+    GTEST_SKIP() << "the temporary folder is closed to other users";
+  const std::string picture = writeFibre(dir, "fibre.bmp", 1);
+  const std::string sticky = dir.file("sticky");
+  fs::create_directory(sticky);
+  chmod(sticky.c_str(), 01777);
+  const std::string planted = sticky + "/roidir";
+  std::vector<std::string> victims;
+  for (const char* name : {"fibre.zip", "fibre.png", "c.csv", "x.xlsx", "r.html"}) {
+    victims.push_back(dir.file(std::string("victim-") + name));
+    putFile(victims.back(), "root's own");
+    chmod(victims.back().c_str(), 0600);
+  }
+  ASSERT_TRUE(asUser(nobody(), [&] {
+    bool made = mkdir(planted.c_str(), 0755) == 0;
+    for (const std::string& victim : victims) {
+      const std::string name = fs::path(victim).filename().string().substr(7);
+      made = made && symlink(victim.c_str(), (planted + "/" + name).c_str()) == 0;
+    }
+    const int own = open((planted + "/nobodys.csv").c_str(), O_WRONLY | O_CREAT, 0644);
+    return made && own >= 0 && write(own, "nobody's", 8) == 8 && close(own) == 0;
+  }));
+  const std::string link = "\": a link in a folder that other users can change, not followed";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--roi", planted}, "--roi: Unable to create file \"" + planted + "/fibre.zip" + link},
+      {{"--overlay", planted},
+       "--overlay: Unable to create file \"" + planted + "/fibre.png" + link},
+      {{"--csv", planted + "/c.csv"},
+       "--csv: Unable to create file \"" + planted + "/c.csv" + link},
+      {{"--report", planted + "/r.html"},
+       "--report: Unable to create file \"" + planted + "/r.html" + link},
+      {{"--xlsx", planted + "/x.xlsx"},
+       "--xlsx: Unable to create file \"" + planted + "/x.xlsx" + link},
+      {{"--csv", planted + "/nobodys.csv"},
+       "--csv: Unable to create file \"" + planted +
+           "/nobodys.csv\": a file of another user in a folder that other users can change"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(picture);
+    const CliResult result = runWith(args);
+    EXPECT_EQ(result.status, 2) << c.args[0];
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "merovac-cli: " + c.err);
+  }
+  for (const std::string& victim : victims) EXPECT_EQ(contentOf(victim), "root's own") << victim;
+  EXPECT_EQ(contentOf(planted + "/nobodys.csv"), "nobody's");
+
+  const CliResult fresh = runWith({"--csv", planted + "/new.csv", picture});
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_TRUE(contentOf(planted + "/new.csv").starts_with("path,"));
+}
+
+// A folder that the user's lab group shares, made by a colleague, stays usable: the user's
+// run writes its outputs there and replaces its own files; the colleague's stay theirs.
+TEST(CliFiles, AGroupFolderOfTheUsersLabStaysUsable) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to run as other users";
+  constexpr gid_t lab = 4300;
+  const ChildUser colleague{4243, lab, {lab}};
+  const ChildUser user{4242, 4242, {lab}};
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  if (!asUser(user, [&] {
+        return access(dir.path().c_str(), X_OK) == 0 && access(MEROVAC_CLI_PATH, X_OK) == 0;
+      }))
+    GTEST_SKIP() << "the temporary folder or the program is closed to other users";
+  const std::string picture = writeFibre(dir, "fibre.bmp", 1);
+  fs::create_directory(dir.file("tmp"));
+  chmod(dir.file("tmp").c_str(), 01777);
+  const std::string shared = dir.file("tmp/lab");
+  ASSERT_TRUE(asUser(colleague, [&] {
+    const int own = mkdir(shared.c_str(), 0775) == 0 && chmod(shared.c_str(), 02775) == 0
+                        ? open((shared + "/colleague.csv").c_str(), O_WRONLY | O_CREAT, 0664)
+                        : -1;
+    return own >= 0 && close(own) == 0;
+  }));
+  ChildSetup setup;
+  setup.user = user;
+  for (int round = 0; round < 2; ++round) {  // the second replaces the first's files
+    const ChildRun run = runChild({"--csv", shared + "/widths.csv", "--overlay",
+                                   shared + "/overlays", "--roi", shared, picture},
+                                  {}, setup);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+  EXPECT_TRUE(contentOf(shared + "/widths.csv").starts_with("path,"));
+  EXPECT_TRUE(fs::is_regular_file(shared + "/overlays/fibre.png"));
+  EXPECT_TRUE(fs::is_regular_file(shared + "/fibre.zip"));
+  const ChildRun refused = runChild({"--csv", shared + "/colleague.csv", picture}, {}, setup);
+  EXPECT_EQ(refused.status, 2) << refused.err;
 }
 
 // The table is written to a temporary file and put in place only at the end: a run stopped
@@ -307,11 +502,14 @@ TEST(CliFiles, ARunStoppedPartWayLeavesTheOldTableWhole) {
 }
 
 // Whichever signal ends a run while overlays are written on several jobs, every temporary
-// file goes first (those created while the signal is handled too), the old table and report
-// stay, and the run ends as the signal would have ended it.
+// file goes first (those created while the signal is handled too), the old table, report and
+// workbook stay, and the run ends as the signal would have ended it. The workbook leaves nothing
+// even after SIGKILL, which no program can clean up after, and nothing ever in TMPDIR.
 TEST(CliFiles, ASignalLeavesNoTemporaryFileBehind) {
   TempDir dir;
   const std::vector<std::string> pictures = manyPictures(dir, "in", 600, 120, 100, false);
+  fs::create_directory(dir.file("book"));
+  fs::create_directory(dir.file("tmp"));
   const struct {
     const char* name;
     int signal;
@@ -322,17 +520,19 @@ TEST(CliFiles, ASignalLeavesNoTemporaryFileBehind) {
       {"hang-up", SIGHUP, {}},
       {"quit", SIGQUIT, {}},
       {"a reader that has read enough", SIGPIPE, {.outToPipe = true}},
-      {"a file past the size limit", SIGXFSZ, {.fileSize = 16 << 10}},
+      {"kill", SIGKILL, {}},
   };
   for (const auto& c : cases) {
     const std::string overlays = dir.file(std::string("out-") + std::to_string(c.signal));
     putFile(dir.file("t.csv"), "old table\n");
     putFile(dir.file("r.html"), "old report\n");
+    putFile(dir.file("book/x.xlsx"), "old workbook\n");
+    ChildSetup setup = c.setup;
+    setup.tmpdir = dir.file("tmp");
     const ChildRun run = runChild(
         {"--jobs", "6", "--quiet", "--csv", dir.file("t.csv"), "--report", dir.file("r.html"),
-         "--overlay", overlays, dir.file("in")},
+         "--xlsx", dir.file("book/x.xlsx"), "--overlay", overlays, dir.file("in")},
         [&](pid_t pid, const std::string&, int outPipe) {
-          if (c.signal == SIGXFSZ) return;  // the limit sends it
           if (c.signal == SIGPIPE) {
             // Like head -1: read the first line, then stop reading.
             char first[64];
@@ -348,14 +548,72 @@ TEST(CliFiles, ASignalLeavesNoTemporaryFileBehind) {
           }
           kill(pid, c.signal);
         },
-        c.setup);
+        setup);
     EXPECT_FALSE(run.exited) << c.name << ": the run ended with " << run.status << " " << run.err;
     EXPECT_EQ(run.status, c.signal) << c.name;
-    EXPECT_EQ(hiddenNamesIn(overlays), std::vector<std::string>{}) << c.name;
-    EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(hiddenNamesIn(dir.file("book")), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(namesIn(dir.file("tmp")), std::vector<std::string>{}) << c.name;
+    if (c.signal != SIGKILL) {
+      EXPECT_EQ(hiddenNamesIn(overlays), std::vector<std::string>{}) << c.name;
+      EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{}) << c.name;
+    }
     EXPECT_TRUE(contentOf(dir.file("t.csv")) == "old table\n") << c.name;
     EXPECT_TRUE(contentOf(dir.file("r.html")) == "old report\n") << c.name;
+    EXPECT_TRUE(contentOf(dir.file("book/x.xlsx")) == "old workbook\n") << c.name;
   }
+}
+
+// Past the file size limit (ulimit -f) a run does not end by the signal: each output that
+// could not be written is named with the cause, the old files stay whole, no temporary file
+// is left, and the run ends with status 3.
+TEST(CliFiles, AFileSizeLimitNamesEachOutputItStopped) {
+  TempDir dir;
+  manyPictures(dir, "in", 20, 120, 100, false);
+  putFile(dir.file("t.csv"), "old table\n");
+  putFile(dir.file("r.html"), "old report\n");
+  const std::string overlays = dir.file("overlays");
+  const ChildRun run = runChild({"--jobs", "4", "--csv", dir.file("t.csv"), "--report",
+                                 dir.file("r.html"), "--overlay", overlays, dir.file("in")},
+                                {}, {.fileSize = 4 << 10});
+  EXPECT_TRUE(run.exited) << "ended by signal " << run.status;
+  EXPECT_EQ(run.status, 3) << run.err;
+  const std::string limit = "\": file size limit reached\n";
+  for (const std::string& line :
+       {"merovac-cli: --csv: Unable to write file \"" + dir.file("t.csv") + limit,
+        "merovac-cli: --report: Unable to write file \"" + dir.file("r.html") + limit,
+        dir.file("in/drawn1.bmp") + ": --overlay: Unable to write file \"" + overlays +
+            "/drawn1.png" + limit})
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << " in\n" << run.err;
+  EXPECT_EQ(contentOf(dir.file("t.csv")), "old table\n");
+  EXPECT_EQ(contentOf(dir.file("r.html")), "old report\n");
+  EXPECT_EQ(hiddenNamesIn(overlays), std::vector<std::string>{});
+  EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{});
+
+  // Standard output meets the limit too.
+  const ChildRun log = runChild({"--log", "full", dir.file("in"), dir.file("in"), dir.file("in")},
+                                {}, {.fileSize = 1 << 10});
+  EXPECT_TRUE(log.exited);
+  EXPECT_EQ(log.status, 3);
+  EXPECT_EQ(log.err, "merovac-cli: Unable to write to standard output: file size limit reached\n");
+}
+
+// The workbook is made in memory: a temporary folder that is missing or read-only changes
+// nothing. One that cannot be written at all is refused before any picture is measured.
+TEST(CliFiles, TheWorkbookDoesNotDependOnTheTemporaryFolder) {
+  TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  fs::create_directory(dir.file("read-only"));
+  fs::permissions(dir.file("read-only"), fs::perms::owner_read | fs::perms::owner_exec);
+  for (const std::string& tmpdir : {dir.file("missing"), dir.file("read-only")}) {
+    const ChildRun run = runChild({"--quiet", "--xlsx", dir.file("t.xlsx"), picture}, {}, {.tmpdir = tmpdir});
+    EXPECT_EQ(run.status, 0) << tmpdir << run.err;
+    EXPECT_EQ(contentOf(dir.file("t.xlsx")).substr(0, 2), "PK") << tmpdir;
+  }
+  const ChildRun refused = runChild({"--quiet", "--xlsx", dir.file("missing/t.xlsx"), picture});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("--xlsx: Unable to create file"), std::string::npos) << refused.err;
+  fs::permissions(dir.file("read-only"), fs::perms::owner_all);
 }
 
 // Short of memory on many jobs, with the report's thumbnails gathered: a picture that cannot

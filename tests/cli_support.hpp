@@ -1,10 +1,10 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli_run.hpp"
@@ -21,8 +21,18 @@ struct CliResult {
   std::string err;
 };
 
-// Reads CSV text by the standard quoting rules: rows of fields.
-inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+// The field of `row` under the header's column `name`, so that a column added later moves no
+// test; empty when there is none.
+inline std::string fieldOf(const std::vector<std::vector<std::string>>& rows, const std::vector<std::string>& row,
+                           std::string_view name) {
+  const auto column = std::find(rows[0].begin(), rows[0].end(), name);
+  const std::size_t index = std::size_t(column - rows[0].begin());
+  return index < row.size() ? row[index] : std::string();
+}
+
+// Reads CSV text by the standard quoting rules: rows of fields, split at `separator`; a CR
+// before a line's end is dropped.
+inline std::vector<std::vector<std::string>> parseCsv(const std::string& text, char separator = ',') {
   std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
   bool quoted = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -39,8 +49,9 @@ inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
       }
     } else if (c == '"') {
       quoted = true;
-    } else if (c == ',') {
+    } else if (c == separator) {
       rows.back().emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
     } else if (c == '\n') {
       rows.emplace_back(1);
     } else {
@@ -51,23 +62,23 @@ inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
   return rows;
 }
 
-// A table's cell by its column's name, so that columns added at the end move nothing; empty
-// (and a failure) when the header has no such column.
-inline std::string cellByName(const std::vector<std::vector<std::string>>& table, std::size_t row,
-                              const std::string& column) {
-  const std::vector<std::string>& header = table.front();
-  const auto at = std::find(header.begin(), header.end(), column);
-  if (at == header.end()) ADD_FAILURE() << "no column " << column;
-  return at == header.end() ? std::string() : table.at(row).at(std::size_t(at - header.begin()));
+// The field of rows[row] in the column that rows[0] names `name`; throws when there is none.
+inline const std::string& fieldOf(const std::vector<std::vector<std::string>>& rows, std::size_t row,
+                                  const std::string& name) {
+  const std::vector<std::string>& header = rows.at(0);
+  const auto column = std::find(header.begin(), header.end(), name);
+  if (column == header.end()) throw std::runtime_error("no column " + name);
+  return rows.at(row).at(std::size_t(column - header.begin()));
 }
 
 // The command line run in this process, its output caught.
-inline CliResult runWith(const std::vector<std::string>& args, const NumberSeparators& locale = point,
-                         bool errIsTerminal = false) {
+inline CliResult runWith(const std::vector<std::string>& args,
+                         const NumberSeparators& locale = point, bool errIsTerminal = false,
+                         bool outIsTerminal = false) {
   std::ostringstream out;
   std::ostringstream err;
   CliResult result;
-  result.status = runCli(args, locale, out, err, errIsTerminal);
+  result.status = runCli(args, locale, out, err, errIsTerminal, outIsTerminal);
   result.out = out.str();
   result.err = err.str();
   return result;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -18,14 +19,19 @@
 #pragma GCC diagnostic pop
 #endif
 #include <set>
+#include <numbers>
 #include <sstream>
 
 #include "cli/cli_run.hpp"
+#include "cli/file_list.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
-#include "formats/number_text.hpp"
+#include "cli/run_plan.hpp"
+#include "chain/headless_front_end.hpp"
+#include "chain/pipeline.hpp"
+#include "settings/number_text.hpp"
 #include "merovac_version.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_file.hpp"
 #include "report/csv_table.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
@@ -157,6 +163,34 @@ TEST(ResolveParameters, TakesDefaultsThenTheSettingsFileThenTheOptions) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')),
             "merovac-cli: --settings: no settings file '" + dir.file("none.ini") + "'");
+}
+
+TEST(ResolveParameters, TheSettingsFilesScaleIsHeldToTheLimitsOfTheOption) {
+  test::TempDir dir;
+  const std::string ini = dir.file("MEMO.ini");
+  const auto scaleOf = [&](const std::vector<std::string>& args) {
+    std::optional<double> scale;
+    resolveParameters(parseOptions(args, comma), comma, &scale);
+    return scale;
+  };
+  const struct {
+    const char* stored;
+    std::optional<double> scale;  // none: refused
+  } cases[] = {{"0,5", 0.5}, {"0.5", 0.5}, {"1000000", 1e6}, {"", std::nullopt}};
+  for (const auto& c : cases) {
+    std::ofstream(ini) << "[HODNOTY]\nmeritko_um_px=" << c.stored << "\n";
+    EXPECT_EQ(scaleOf({"--settings", ini, "a"}), c.scale) << c.stored;
+    // The option takes its place.
+    EXPECT_EQ(scaleOf({"--settings", ini, "--scale", "2", "a"}), std::nullopt) << c.stored;
+  }
+  for (const char* bad : {"nan", "abc", "-1", "0", "1000001", "inf", "1e400"}) {
+    std::ofstream(ini) << "[HODNOTY]\nmeritko_um_px=" << bad << "\n";
+    const CliResult result = runWith({"--settings", ini, "a.bmp"}, comma);
+    EXPECT_EQ(result.status, 2) << bad;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              "merovac-cli: " + ini + ": meritko_um_px '" + bad + "' is not a scale above 0 and at most 1000000");
+    EXPECT_EQ(scaleOf({"--settings", ini, "--scale", "2", "a"}), std::nullopt) << bad;
+  }
 }
 
 // Several files, one batch run per file, give exactly the log of one batch run over them
@@ -323,8 +357,19 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
                {"\tx.bmp", "'\tx.bmp"},           {"\rx.bmp", "\"'\rx.bmp\""},
                {"=HYPERLINK(\"http://x\",\"klik\")",
                 "\"'=HYPERLINK(\"\"http://x\"\",\"\"klik\"\")\""},
-               {"a=1+1.bmp", "a=1+1.bmp"},        {"/data/-5.bmp", "/data/-5.bmp"}};
-  for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;
+               {"a=1+1.bmp", "a=1+1.bmp"},        {"/data/-5.bmp", "/data/-5.bmp"},
+               // A leading apostrophe is guarded too, so that stripping one gives the name back.
+               {"'=x.bmp", "''=x.bmp"},           {"'quoted'.bmp", "''quoted'.bmp"},
+               {"a'b.bmp", "a'b.bmp"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(csvField(c.text), c.field) << c.text;
+    // Read back as --help says: one leading apostrophe stripped before = + - @ tab CR '.
+    const std::string field = parseCsv(csvField(c.text) + "\n").at(0).at(0);
+    const bool guarded = field.size() > 1 && field[0] == '\'' && std::string_view("=+-@\t\r'").find(field[1]) != std::string_view::npos;
+    EXPECT_EQ(guarded ? field.substr(1) : field, c.text) << c.text;
+    // Raw, only quoted.
+    EXPECT_EQ(parseCsv(csvField(c.text, {.rawText = true}) + "\n").at(0).at(0), c.text) << c.text;
+  }
 
   // Only text cells: a negative number stays a number.
   FileReport formula;
@@ -364,15 +409,27 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_TRUE(readsBack(rows[1][10], m.lowerOffset));
 
   // The quality columns follow the fit's; a further figure comes after the verdict. The
-  // picture's scale and bin come last.
-  const auto scaleAt = std::find(rows[0].begin(), rows[0].end(), "scale_um_per_px");
-  ASSERT_LE(scaleAt + 3, rows[0].end());
-  const std::vector<std::string> scaleColumns(scaleAt, scaleAt + 3);
+  // picture's scale and bin follow, then the columns added later, found by their names.
+  const auto binColumn = std::find(rows[0].begin(), rows[0].end(), "bin");
+  ASSERT_NE(binColumn, rows[0].end());
+  const std::ptrdiff_t bin = binColumn - rows[0].begin();
+  const std::vector<std::string> scaleColumns(binColumn - 2, binColumn + 1);
   EXPECT_EQ(scaleColumns, (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
-  const std::size_t scaleColumn = std::size_t(scaleAt - rows[0].begin());
-  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + long(scaleColumn), rows[1].begin() + long(scaleColumn) + 3),
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + bin - 2, rows[1].begin() + bin + 1),
             (std::vector<std::string>{"0.25", "option", "1"}));
-  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, scaleAt);
+  const auto column = [&](const std::string& name) {
+    return std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin();
+  };
+  for (const char* later : {"outer_width_px", "layers", "advice_quality", "advice_uncertainty_px"})
+    EXPECT_GT(column(later), bin) << later;
+  EXPECT_LT(column("outer_width_px"), column("layers"));
+  EXPECT_LT(column("layers"), column("advice_quality"));
+  EXPECT_LT(column("advice_quality"), column("advice_uncertainty_px"));
+  ASSERT_TRUE(m.edges.outerWidthPx);
+  EXPECT_EQ(std::strtod(rows[1][std::size_t(column("outer_width_px"))].c_str(), nullptr), *m.edges.outerWidthPx);
+  EXPECT_EQ(rows[1][std::size_t(column("layers"))], "1");
+  EXPECT_EQ(rows[1][std::size_t(column("advice_quality"))], "");
+  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, binColumn - 2);
   EXPECT_EQ(qualityColumns,
             (std::vector<std::string>{
                 "angle_deg", "upper_rms_px", "lower_rms_px", "quality", "count_ratio", "upper_span",
@@ -395,6 +452,118 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
     EXPECT_EQ(std::strtod(rows[1][18 + i].c_str(), nullptr), *trust[i].value) << trust[i].name;
   }
   EXPECT_EQ(std::strtod(rows[1][18 + trust.size()].c_str(), nullptr), *trust.back().value * 0.25);
+}
+
+// Every row says what measured it: the parameters its steps ran with and the version, also for
+// a picture that was not measured; and in the workbook alike.
+TEST(CliCsv, EachRowCarriesItsParametersAndTheVersion) {
+  test::TempDir dir;
+  const std::string fibre = writeFibre(dir, "a.bmp", 2);
+  const std::string book = dir.file("t.xlsx");
+  const CliResult result =
+      runWith({"--lpf1", "2.5", "--prah", "30", "--csv", "-", "--xlsx", book, fibre, dir.file("missing.bmp")});
+  EXPECT_EQ(result.status, 1) << result.err;
+  const auto rows = parseCsv(result.out);
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t row : {1u, 2u}) {
+    EXPECT_EQ(fieldOf(rows, row, "lpf1"), "2.5") << row;
+    EXPECT_EQ(fieldOf(rows, row, "lpf2"), "1") << row;
+    EXPECT_EQ(fieldOf(rows, row, "prah"), "30") << row;
+    EXPECT_EQ(fieldOf(rows, row, "version"), versionText()) << row;
+  }
+  const std::string bytes = test::contentOf(book);
+  const std::map<std::string, std::string> members = test::unzipped({bytes.begin(), bytes.end()});
+  EXPECT_NE(members.at("xl/sharedStrings.xml").find(">" + std::string(versionText()) + "<"), std::string::npos);
+  EXPECT_NE(members.at("xl/worksheets/sheet1.xml").find("<v>2.5</v>"), std::string::npos);
+
+  // The window may change a parameter between its steps: a row tells what each step took.
+  HeadlessFrontEnd ui;
+  Pipeline pipeline(ui);
+  ui.attach(pipeline);
+  ui.folder = utf8FromPath(dir.path());
+  ui.setSelectedFiles({"a.bmp"});
+  ui.lpf1 = 3;
+  pipeline.lowPassFilter1();
+  ui.lpf1 = 7;
+  ui.lpf2 = 2;
+  ui.prah = 35;
+  pipeline.gradient();
+  pipeline.lowPassFilter2();
+  pipeline.thresholdAndIdentify();
+  pipeline.edgeLinesAndWidth();
+  const FileReport report = reportOfFile(fibre, pipeline, std::nullopt, false);
+  EXPECT_EQ(report.parameters.lpf1, 3.0);
+  EXPECT_EQ(report.parameters.lpf2, 2.0);
+  EXPECT_EQ(report.parameters.prah, 35);
+}
+
+// orientation_deg is the fibre's direction as the picture is seen, whatever the lines' angle
+// to each other: a fibre drawn going down to the right by 6 degrees points at 174.
+TEST(CliCsv, OrientationIsTheFibresDirectionAsSeen) {
+  test::TempDir dir;
+  for (const double angle : {0.0, 6.0, -8.0, 15.0}) {
+    samples::FibreLayout layout{.width = 500, .height = 400, .angleDegrees = angle, .fibreWidth = 80.0,
+                                .axisX = 250, .axisY = 200, .edgeBlur = 3, .noise = 4, .seed = 5};
+    const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
+    const std::string file = dir.file("drawn.bmp");
+    writeBmp24File(file, layout.width, layout.height, bgr.data());
+    const CliResult result = runWith({"--csv", "-", file});
+    ASSERT_EQ(result.status, 0) << angle << result.err;
+    const double seen = angle > 0.0 ? 180.0 - angle : -angle;
+    EXPECT_NEAR(std::stod(fieldOf(parseCsv(result.out), 1, "orientation_deg")), seen, 0.2) << angle;
+  }
+}
+
+// For a spreadsheet in a Czech locale: ";" between fields, a decimal comma, CR LF and a UTF-8
+// byte-order mark; read back by those rules it is the plain table, numbers with a comma.
+TEST(CliCsv, ExcelCsStyleReadsBackAsThePlainTable) {
+  test::TempDir dir;
+  const std::string stem = test::namesMayHoldQuotesAndLineBreaks ? "x; \"y\"" : "x; y";
+  const std::string fibre = writeFibre(dir, stem + ".bmp", 3);
+  FileReport advised;
+  advised.path = "=b.bmp";
+  advised.status = FileStatus::Refused;
+  advised.advice = Advice{4.0, 30, 40.25f};
+  const std::vector<std::string> args{"--scale", "0.5", fibre, dir.file("missing.bmp")};
+  std::vector<std::string> plainArgs = args, czechArgs = args;
+  plainArgs.insert(plainArgs.begin(), {"--csv", dir.file("plain.csv")});
+  czechArgs.insert(czechArgs.begin(), {"--csv-style", "excel-cs", "--csv", dir.file("cs.csv")});
+  EXPECT_EQ(runWith(plainArgs).status, 1);
+  EXPECT_EQ(runWith(czechArgs).status, 1);
+
+  const std::string czech = test::contentOf(dir.file("cs.csv"));
+  ASSERT_TRUE(czech.starts_with("\xEF\xBB\xBFpath;status;message;width_px;")) << czech.substr(0, 40);
+  EXPECT_EQ(std::count(czech.begin(), czech.end(), '\n'), 3);
+  EXPECT_EQ(czech.find("\r\n", czech.size() - 2), czech.size() - 2);
+  std::size_t lineEnds = 0;
+  for (std::size_t at = czech.find('\n'); at != std::string::npos; at = czech.find('\n', at + 1))
+    lineEnds += czech[at - 1] == '\r';
+  EXPECT_EQ(lineEnds, 3u);
+  const auto plain = parseCsv(test::contentOf(dir.file("plain.csv")));
+  const auto rows = parseCsv(czech.substr(3), ';');
+  ASSERT_EQ(rows.size(), plain.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    ASSERT_EQ(rows[r].size(), plain[r].size()) << r;
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      std::string withPoint = rows[r][c];
+      if (r > 0 && c > 2) std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+      EXPECT_EQ(withPoint, plain[r][c]) << rows[0][c];
+    }
+  }
+  EXPECT_EQ(fieldOf(rows, 1, "path"), fibre);
+  EXPECT_EQ(fieldOf(rows, 1, "width_um"), "21,5") << czech;
+
+  // A field holding ";" is quoted, a guarded name keeps its apostrophe.
+  std::ostringstream row;
+  writeCsvRow(row, advised, {.dialect = CsvStyle::Dialect::ExcelCs});
+  const std::vector<std::vector<std::string>> advisedRows{rows[0], parseCsv(row.str(), ';').at(0)};
+  EXPECT_EQ(fieldOf(advisedRows, 1, "path"), "'=b.bmp");
+  EXPECT_EQ(fieldOf(advisedRows, 1, "advice"), "lpf1=4;prah=30");
+  EXPECT_EQ(fieldOf(advisedRows, 1, "advice_width_px"), "40,25");
+
+  const CliResult wrong = runWith({"--csv-style", "excel", fibre});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("--csv-style: 'excel' is neither plain nor excel-cs"), std::string::npos) << wrong.err;
 }
 
 TEST(CliJobs, FourJobsGiveTheSameLogTableAndOverlaysAsOne) {
@@ -529,11 +698,15 @@ TEST(CliOutputs, AFailingStandardOutputEndsWithStatusThree) {
   std::ostringstream err;
   test::TempDir dir;
   const std::string picture = writeFibre(dir, "a.bmp", 1);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{picture}, {"--csv", "-", picture}}) {
+  // The message names the output that went there.
+  for (const auto& [args, message] :
+       {std::pair{std::vector<std::string>{picture}, "Unable to write to standard output"},
+        {{"--csv", "-", picture}, "--csv -: Unable to write to standard output"},
+        {{"--report", "-", picture}, "--report -: Unable to write to standard output"}}) {
     out.clear();
     err.str("");
-    EXPECT_EQ(runCli(args, point, out, err), 3) << args.size();
-    EXPECT_EQ(err.str(), "merovac-cli: Unable to write to standard output\n");
+    EXPECT_EQ(runCli(args, point, out, err), 3) << message;
+    EXPECT_EQ(err.str(), std::string("merovac-cli: ") + message + "\n");
   }
 }
 
@@ -559,16 +732,23 @@ TEST(CliReport, WritesOnePageOfTheRunOrRefusesBeforeMeasuring) {
   const struct {
     std::string report;
     std::string message;
+    bool withCause;  // as the system words it, after ": "
   } refusals[] = {
       {dir.file("no/such/folder/r.html"),
-       "merovac-cli: --report: Unable to create file \"" + dir.file("no/such/folder/r.html") + "\""},
-      {a, "merovac-cli: --report: " + a + " would overwrite the picture " + a},
+       "merovac-cli: --report: Unable to create file \"" + dir.file("no/such/folder/r.html") + "\"",
+       true},
+      {a, "merovac-cli: --report: " + a + " would overwrite the picture " + a, false},
   };
   for (const auto& refusal : refusals) {
     const CliResult refused = runWith({"--report", refusal.report, a});
     EXPECT_EQ(refused.status, 2) << refusal.report;
     EXPECT_EQ(refused.out, "") << refusal.report;
-    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), refusal.message);
+    const std::string line = refused.err.substr(0, refused.err.find('\n'));
+    EXPECT_EQ(line.substr(0, refusal.message.size()), refusal.message);
+    if (refusal.withCause)
+      EXPECT_GT(line.size(), refusal.message.size() + 2) << line;
+    else
+      EXPECT_EQ(line, refusal.message);
   }
   EXPECT_EQ(test::contentOf(a).substr(0, 2), "BM");
 }
@@ -608,6 +788,143 @@ TEST(CliFilesFrom, ReadsAListOfFilesAndFoldersAfterTheArgumentsAndCanLeaveTheHea
   }
 }
 
+// "-" sends the report or the workbook to stdout as it does the table, in place of the log;
+// one output at most can be there, and no workbook goes to a terminal.
+TEST(CliStandardOutput, TakesTheReportOrTheWorkbookAndOnlyOneOutput) {
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string page = dir.file("r.html");
+  ASSERT_EQ(runWith({"--report", page, a}).status, 0);
+  const CliResult report = runWith({"--report", "-", a});
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(report.out, test::contentOf(page));
+  EXPECT_FALSE(std::filesystem::exists("-"));
+  const std::string book = dir.file("t.xlsx");
+  ASSERT_EQ(runWith({"--xlsx", book, a}).status, 0);
+  const CliResult workbook = runWith({"--xlsx", "-", a});
+  EXPECT_EQ(workbook.status, 0) << workbook.err;
+  EXPECT_EQ(workbook.out.substr(0, 2), "PK");
+  EXPECT_EQ(workbook.out.size(), test::contentOf(book).size());
+  const CliResult terminal = runWith({"--xlsx", "-", a}, point, false, true);
+  EXPECT_EQ(terminal.status, 2);
+  EXPECT_EQ(terminal.out, "");
+  EXPECT_EQ(terminal.err.substr(0, terminal.err.find('\n')),
+            "merovac-cli: --xlsx -: a workbook is not written to a terminal; redirect standard output");
+
+  for (const auto& [args, message] :
+       {std::pair{std::vector<std::string>{"--csv", "-", "--report", "-"},
+                  "--csv - and --report - would both write to standard output"},
+        {{"--report", "-", "--xlsx", "-"}, "--report - and --xlsx - would both write to standard output"},
+        {{"--xlsx=-", "--csv=-"}, "--csv - and --xlsx - would both write to standard output"}}) {
+    std::vector<std::string> withPicture = args;
+    withPicture.push_back(a);
+    const CliResult refused = runWith(withPicture);
+    EXPECT_EQ(refused.status, 2) << message;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), std::string("merovac-cli: ") + message);
+  }
+}
+
+// A table of earlier results that a resumed run reads may be rewritten by its own output, and
+// by no other.
+TEST(CheckOutputs, AnInputMayBeRewrittenOnlyByTheOutputItAllows) {
+  test::TempDir dir;
+  const std::string table = dir.file("done.csv");
+  test::putFile(table, "path\n");
+  const std::vector<Input> inputs = {{table, "the table of earlier results", "--csv"}};
+  EXPECT_NO_THROW(checkOutputs(inputs, {{"--csv", table, "the table of --csv"}}));
+  const auto refusal = [&](const std::vector<Output>& outputs) {
+    try {
+      checkOutputs(inputs, outputs);
+    } catch (const UsageError& e) {
+      return std::string(e.what());
+    }
+    return std::string("<no error>");
+  };
+  EXPECT_EQ(refusal({{"--report", table, "the report of --report"}}),
+            "--report: " + table + " would overwrite the table of earlier results");
+  // Once the table's output has it, no second output may write it too.
+  EXPECT_EQ(refusal({{"--csv", table, "the table of --csv"}, {"--xlsx", table, "the workbook of --xlsx"}}),
+            "--xlsx: " + table + " would overwrite the table of --csv");
+}
+
+// Several lists are read one after the other, in the order given, after the arguments.
+TEST(CliFilesFrom, ReadsSeveralListsInTheirOrder) {
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  const std::string b = writeFibre(dir, "b.bmp", 2);
+  const std::string c = writeFibre(dir, "c.bmp", 3);
+  std::ofstream(dir.file("first.txt"), std::ios::binary) << b << "\n" << a << "\n";
+  std::ofstream(dir.file("second.txt"), std::ios::binary) << a << "\n" << c << "\n";
+  const CliResult listed = runWith({"--csv", "-", "--files-from", dir.file("second.txt"), c,
+                                    "--files-from", dir.file("first.txt")});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  std::vector<std::string> paths;
+  for (const auto& row : parseCsv(listed.out)) paths.push_back(row[0]);
+  EXPECT_EQ(paths, (std::vector<std::string>{"path", c, a, c, b, a}));
+
+  const CliResult twice = runWith({"--files-from", "-", "--files-from", "-"});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err.substr(0, twice.err.find('\n')),
+            "merovac-cli: --files-from - is given twice: standard input can be read once");
+}
+
+// How a list's bytes become names: byte-order marks, UTF-16, NUL bytes, and where names are
+// text (Windows) bytes that are no UTF-8.
+TEST(CliFilesFrom, ReadsUtf8AndUtf16ListsAndRefusesWhatWouldNameAnotherFile) {
+  const std::string utf16le = std::string("\xFF\xFE") + std::string("a\0.\0b\0\r\0\n\0\x0D\x01\x3D\xD8\x00\xDE", 16);
+  const std::string utf16be = std::string("\xFE\xFF") + std::string("\0a\0\n\x01\x0D", 6);
+  const struct {
+    std::string bytes;
+    bool nullSeparated;
+    bool namesMustBeUtf8;
+    std::vector<std::string> names;  // or the error
+    std::string error;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "a.bmp\r\nb.bmp\n", false, false, {"a.bmp", "b.bmp"}, ""},
+      {"\xEF\xBB\xBF" "a.bmp\r\nb.bmp\n", false, true, {"a.bmp", "b.bmp"}, ""},
+      // A mark anywhere but at the start is part of the name.
+      {"a.bmp\n\xEF\xBB\xBF" "b.bmp", false, false, {"a.bmp", "\xEF\xBB\xBF" "b.bmp"}, ""},
+      {utf16le, false, false, {"a.b", "\xC4\x8D\xF0\x9F\x98\x80"}, ""},
+      {utf16be, false, true, {"a", "\xC4\x8D"}, ""},
+      {std::string("\xFF\xFEx\0y\0\0\0z\0", 10), true, false, {"xy", "z"}, ""},
+      {std::string("\xFF\xFE" "a", 3), false, false, {}, "--files-from: l.txt is not well-formed UTF-16"},
+      {std::string("\xFF\xFE\x00\xDC", 4), false, false, {}, "--files-from: l.txt is not well-formed UTF-16"},
+      {std::string("\xFF\xFE\x00\xD8" "a\0", 6), false, false, {}, "--files-from: l.txt is not well-formed UTF-16"},
+      {std::string("ok.bmp\na.png\0.bmp\n", 18), false, false, {},
+       "--files-from: l.txt: line 2 holds a NUL byte: use --null for a list of NUL-ended names"},
+      // UTF-16 without its mark.
+      {std::string("a\0.\0b\0\n\0", 8), false, false, {},
+       "--files-from: l.txt: line 1 holds a NUL byte: use --null for a list of NUL-ended names"},
+      // On Linux a name is bytes; on Windows a list in the ANSI code page is refused.
+      {"ok.bmp\nJi\xF8\xED.bmp\n", false, false, {"ok.bmp", "Ji\xF8\xED.bmp"}, ""},
+      {"ok.bmp\nJi\xF8\xED.bmp\n", false, true, {},
+       "--files-from: l.txt: line 2 is not UTF-8: save the list as UTF-8"},
+      {std::string("a\0Ji\xF8\0", 6), true, true, {}, "--files-from: l.txt: name 2 is not UTF-8: save the list as UTF-8"},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(namesInList(c.bytes, "l.txt", c.nullSeparated, c.namesMustBeUtf8), c.names) << c.bytes;
+      EXPECT_EQ(c.error, "") << c.bytes;
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(), c.error) << c.bytes;
+    }
+  }
+
+  // The whole run is refused before any picture is measured.
+  test::TempDir dir;
+  const std::string a = writeFibre(dir, "a.bmp", 1);
+  std::ofstream(dir.file("list.txt"), std::ios::binary) << a << '\0' << ".bmp\n";
+  const CliResult refused = runWith({"--overlay", dir.file("oo"), "--roi", dir.file("oo"),
+                                     "--files-from", dir.file("list.txt")});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+            "merovac-cli: --files-from: " + dir.file("list.txt") +
+                ": line 1 holds a NUL byte: use --null for a list of NUL-ended names");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("oo")));
+}
+
 TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver) {
   // Green of each 2 x 2 block, and its mean: 0.25, 0.5, 0.75, 1.5; a ninth column left over.
   const std::uint8_t top[9] = {0, 0, 1, 1, 1, 1, 3, 3, 99};
@@ -621,7 +938,7 @@ TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver
   PictureFileReader reader(2);
   std::vector<std::uint8_t> bytes;
   DecodedPicture binned;
-  const BmpSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxBmpSide, bytes, binned);
+  const PictureSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxPictureSide, bytes, binned);
   EXPECT_EQ(size.width, 4);
   EXPECT_EQ(size.height, 1);
   EXPECT_EQ(reader.lastFacts().fileSize.width, 9);
@@ -655,8 +972,8 @@ TEST(CliBin, MeasuresAFrameTooLargeForTheChainAndOtherwiseSaysWhichBinFits) {
     const float width = std::stof(row[3]);
     EXPECT_NEAR(width, 400.0 / k, 1.0) << k;
     EXPECT_EQ(row[4], roundTripText(double(width) * (k * 0.5))) << k;
-    EXPECT_EQ(cellByName(rows, 1, "bin"), std::to_string(k));
-    EXPECT_EQ(cellByName(rows, 1, "scale_um_per_px"), "0.5");
+    EXPECT_EQ(fieldOf(rows, 1, "bin"), std::to_string(k));
+    EXPECT_EQ(fieldOf(rows, 1, "scale_um_per_px"), "0.5");
   }
 }
 
@@ -673,58 +990,64 @@ std::array<float, 4> lineEnds(const std::string& roi) {
   return ends;
 }
 
-TEST(CliRoi, WritesTheLinesAndTheWidthAsImageJSelectionsInTheOriginalsPixels) {
+// The lines lie on the drawn edges in the original's pixels (ImageJ's: pixel (i, j) covers
+// [i, i + 1) x [j, j + 1)), at every bin factor, and the width segment joins them.
+TEST(CliRoi, WritesTheLinesOnTheDrawnEdgesAsImageJSelectionsInTheOriginalsPixels) {
   test::TempDir dir;
-  samples::FibreLayout layout{.width = 440, .height = 340, .angleDegrees = 6.0, .fibreWidth = 120.0,
-                              .axisX = 220, .axisY = 170, .edgeBlur = 4, .noise = 5, .seed = 11};
+  samples::FibreLayout layout{.width = 600, .height = 420, .angleDegrees = 6.0, .fibreWidth = 120.0,
+                              .axisX = 300, .axisY = 210, .edgeBlur = 4, .noise = 5, .seed = 11};
   const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
   writeBmp24File(dir.file("slanted.bmp"), layout.width, layout.height, bgr.data());
-  for (const int k : {1, 2}) {
+  // The drawing's edge on side `side` (-1 upper, 1 lower) at ImageJ's x: the drawing puts its
+  // axis in coordinates from the top left pixel's centre, half a pixel off ImageJ's.
+  const double angle = layout.angleDegrees * std::numbers::pi / 180.0;
+  const auto drawnEdge = [&](int side, double x) {
+    return 0.5 + layout.axisY +
+           (side * layout.fibreWidth / 2 + (x - 0.5 - layout.axisX) * std::sin(angle)) / std::cos(angle);
+  };
+  for (const int k : {1, 2, 3}) {
     const std::string rois = dir.file("rois" + std::to_string(k));
     std::vector<std::string> args = {"--roi", rois, "--csv", "-", dir.file("slanted.bmp")};
     if (k > 1) args.insert(args.begin(), {"--bin", std::to_string(k)});
     const CliResult result = runWith(args);
     ASSERT_EQ(result.status, 0) << result.err;
-    const auto row = parseCsv(result.out).at(1);
-    const double width = std::stod(row[3]), aU = std::stod(row[7]), bU = std::stod(row[8]),
-                 aL = std::stod(row[9]), bL = std::stod(row[10]);
+    const auto rows = parseCsv(result.out);
+    const auto figure = [&](const char* name) { return std::stod(fieldOf(rows, 1, name)); };
+    const double width = figure("width_px");
     const std::string zip = test::contentOf(rois + "/slanted.zip");
     const auto entries = test::unzipped({zip.begin(), zip.end()});
     ASSERT_EQ(entries.size(), 3u);
-    // In the original's pixels: chain pixel x has its centre at k * (x + 0.5).
+    // The fitted line y = a x + b through gradient cells, each the rise between two pixel
+    // centres, at k * (cell + 1) in the original's pixels.
     const auto onLine = [&](double a, double b, float x, float y) {
-      const double chainX = x / k - 0.5;
-      EXPECT_NEAR(y, k * (a * chainX + b + 0.5), 1e-3) << k;
+      const double cellX = x / k - 1.0;
+      EXPECT_NEAR(y, k * (a * cellX + b + 1.0), 1e-3) << k;
     };
-    const int lastColumn = layout.width / k - 1;
-    for (const auto& [name, a, b] : {std::tuple{"upper.roi", aU, bU}, std::tuple{"lower.roi", aL, bL}}) {
+    for (const auto& [name, slope, offset, side] :
+         {std::tuple{"upper.roi", "upper_slope", "upper_offset", -1},
+          std::tuple{"lower.roi", "lower_slope", "lower_offset", 1}}) {
       const std::array<float, 4> ends = lineEnds(entries.at(name));
-      EXPECT_FLOAT_EQ(ends[0], 0.5f * k) << name;
-      EXPECT_FLOAT_EQ(ends[2], (lastColumn + 0.5f) * k) << name;
-      onLine(a, b, ends[0], ends[1]);
-      onLine(a, b, ends[2], ends[3]);
+      EXPECT_FLOAT_EQ(ends[0], 1.0f * k) << name;
+      EXPECT_FLOAT_EQ(ends[2], float(layout.width / k * k)) << name;
+      onLine(figure(slope), figure(offset), ends[0], ends[1]);
+      onLine(figure(slope), figure(offset), ends[2], ends[3]);
+      for (const std::size_t end : {0u, 2u})
+        EXPECT_NEAR(ends[end + 1], drawnEdge(side, ends[end]), 0.15 * k) << name << " bin " << k;
     }
     // The width segment runs from the upper line in the middle column to the lower line, as
     // long as the width in the original's pixels.
     const std::array<float, 4> segment = lineEnds(entries.at("width.roi"));
-    EXPECT_NEAR(segment[0], k * (layout.width / k * 0.5 + 0.5), 1e-3);
-    onLine(aU, bU, segment[0], segment[1]);
-    onLine(aL, bL, segment[2], segment[3]);
+    EXPECT_NEAR(segment[0], k * (layout.width / k * 0.5 + 1.0), 1e-3);
+    onLine(figure("upper_slope"), figure("upper_offset"), segment[0], segment[1]);
+    onLine(figure("lower_slope"), figure("lower_offset"), segment[2], segment[3]);
     EXPECT_NEAR(std::hypot(segment[2] - segment[0], segment[3] - segment[1]), k * width, 1e-3 * k * width);
     EXPECT_NEAR(k * width, 120.0, 2.0);
   }
 }
 
 // The workbook holds the run's table; an output it would overwrite is refused before measuring.
-// A build without the workbook writer refuses the option.
 TEST(CliXlsx, WritesTheTableAsAWorkbookOrRefusesBeforeMeasuring) {
   test::TempDir dir;
-  if (!xlsxAvailable()) {
-    const CliResult refused = runWith({"--xlsx", dir.file("v.xlsx"), dir.file("a.bmp")});
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("--xlsx: this build writes no Excel workbooks"), std::string::npos) << refused.err;
-    return;
-  }
   const std::string a = writeFibre(dir, "a.bmp", 1);
   const std::string book = dir.file("v.xlsx");
   const CliResult result = runWith({"--xlsx", book, "--scale", "0.5", a, dir.file("missing.bmp")});
@@ -782,12 +1105,12 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
             "minimum 99,5000, maximum 562,5000\n"
             "width in pixels, ok only: mean 100,0000, median 100,0000, standard deviation 0,7071, "
             "minimum 99,5000, maximum 100,5000\n"
-            "width uncertainty (95 %) in pixels: median 0,1828, largest 0,1828\n"
+            "width uncertainty (95 %) in pixels: median 0,0378, largest 0,0378\n"
             "width in micrometres: mean 127,0833, median 50,2500, standard deviation 133,5125, "
             "minimum 49,7500, maximum 281,2500\n"
             "width in micrometres, ok only: mean 50,0000, median 50,0000, standard deviation "
             "0,3536, minimum 49,7500, maximum 50,2500\n"
-            "width uncertainty (95 %) in micrometres: median 0,0914, largest 0,0914\n");
+            "width uncertainty (95 %) in micrometres: median 0,0189, largest 0,0189\n");
 
   // Every width suspect: the ok line says there is none.
   RunSummary allSuspect;
@@ -804,7 +1127,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
             "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "
             "maximum 5.0000\n"
             "width in pixels, ok only: none\n"
-            "width uncertainty (95 %) in pixels: median 0.1828, largest 0.1828\n");
+            "width uncertainty (95 %) in pixels: median 0.0378, largest 0.0378\n");
 }
 
 TEST(CliProgress, DrawsABarOnATerminalOnlyAndNotWithQuiet) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/options.hpp"
-#include "formats/picture_folder.hpp"
+#include "picture_files/picture_folder.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/folders.hpp"
 #include "platform/safe_write.hpp"
@@ -58,22 +58,39 @@ TEST(WindowsCommandLine, ExpandsWildcardsInTheLastPartInTheFileListsOrder) {
             result.out);
 }
 
+// A user named Jiří has a TEMP outside the ANSI code page; the workbook, made in memory, is
+// written all the same, into a folder of such letters too.
+TEST(WindowsCommandLine, WritesTheWorkbookWhateverTemp) {
+  TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  CreateDirectoryW(windows::systemPath(dir.file("Žluťoučký kůň")).c_str(), nullptr);
+  const std::string book = dir.file("Žluťoučký kůň\\výsledky.xlsx");
+  std::vector<wchar_t> temp(32768), tmp(32768);
+  const DWORD tempLength = GetEnvironmentVariableW(L"TEMP", temp.data(), DWORD(temp.size()));
+  const DWORD tmpLength = GetEnvironmentVariableW(L"TMP", tmp.data(), DWORD(tmp.size()));
+  const wchar_t* czech = L"C:\\tmp\\Jiří\\Dočasné soubory Žluťoučký";
+  _wputenv_s(L"TEMP", czech);
+  _wputenv_s(L"TMP", czech);
+  const CliResult result = runWith({"--quiet", "--xlsx", book, picture});
+  _wputenv_s(L"TEMP", tempLength > 0 ? temp.data() : L"");
+  _wputenv_s(L"TMP", tmpLength > 0 ? tmp.data() : L"");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readWhole(book).substr(0, 2), "PK");
+}
+
 TEST(WindowsCommandLine, PathsArePrintedAndWrittenWithBackslashesOnly) {
   TempDir dir;
   writeFibre(dir, "fibre.bmp", 2);
   std::string slashed = dir.file("");
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   std::vector<std::string> args = {"--csv", slashed + "t.csv", "--overlay", "//server/share/o",
-                                   "--report", "a/r.html", "--settings", "C://s/MEMO.ini", slashed};
-  if (xlsxAvailable()) args.insert(args.begin(), {"--xlsx", "b/t.xlsx"});
+                                   "--report", "a/r.html", "--settings", "C://s/MEMO.ini", "--xlsx", "b/t.xlsx", slashed};
   const Options o = parseOptions(args, point);
   EXPECT_EQ(o.csv, dir.file("t.csv"));
   EXPECT_EQ(o.overlayFolder, "\\\\server\\share\\o");
   EXPECT_EQ(o.report, "a\\r.html");
   EXPECT_EQ(o.settingsFile, "C:\\\\s\\MEMO.ini");  // a doubled separator stays
-  if (xlsxAvailable()) {
-    EXPECT_EQ(o.xlsx, "b\\t.xlsx");
-  }
+  EXPECT_EQ(o.xlsx, "b\\t.xlsx");
   EXPECT_EQ(o.inputs, std::vector<std::string>{dir.file("")});
 
   const CliResult result = runWith({"--csv", slashed + "t.csv", slashed, slashed + "none.bmp"});
@@ -146,6 +163,26 @@ TEST(CliWindows, AFolderLeavesOutAPictureMarkedHidden) {
   ASSERT_TRUE(SetFileAttributesW(windows::wideFromUtf8(dir.file("skrytý.bmp")).c_str(),
                                  FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(pictureNames(utf8FromPath(dir.path())), std::vector<std::string>{"viditelný.bmp"});
+}
+
+// A list saved in the ANSI code page names no file: it is refused, and one in UTF-16 with its
+// byte-order mark (Windows PowerShell's ">") is read.
+TEST(CliWindows, ReadsAListInUtf8OrUtf16AndRefusesOneInTheCodePage) {
+  TempDir dir;
+  const std::string picture = writeFibre(dir, "Jiří.bmp", 1);
+  const std::wstring wide = L"\uFEFF" + windows::wideFromUtf8(picture) + L"\r\n";
+  writeFileBytes(dir.file("utf16.txt"),
+                 {reinterpret_cast<const std::uint8_t*>(wide.data()), wide.size() * 2});
+  const CliResult utf16 = runWith({"--csv", "-", "--files-from", dir.file("utf16.txt")});
+  EXPECT_EQ(utf16.status, 0) << utf16.err;
+  EXPECT_NE(utf16.out.find("\n" + picture + ",measured,"), std::string::npos) << utf16.out;
+
+  writeFileText(dir.file("ansi.txt"), dir.file("Jir") + "\xF8.bmp\r\n");  // ř in code page 1250
+  const CliResult ansi = runWith({"--files-from", dir.file("ansi.txt")});
+  EXPECT_EQ(ansi.status, 2);
+  EXPECT_EQ(ansi.err.substr(0, ansi.err.find('\n')),
+            "merovac-cli: --files-from: " + dir.file("ansi.txt") +
+                ": line 1 is not UTF-8: save the list as UTF-8");
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "formats/bmp_writer.hpp"
-#include "formats/ini_file.hpp"
-#include "formats/number_text.hpp"
-#include "formats/png_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/number_text.hpp"
+#include "picture_files/png_writer.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/test_support.hpp"
 #include "tools/fibre_picture.hpp"
@@ -204,7 +204,9 @@ class FullDisk {
 
   bool isTmpfs() const { return mounted_; }
   // The cause a failed write names.
-  const char* cause() const { return mounted_ ? "No space left on device" : "File too large"; }
+  const char* cause() const {
+    return mounted_ ? "No space left on device" : "file size limit reached";
+  }
 
   // Room again: the filler goes, the size limit is lifted.
   void release() {
@@ -287,23 +289,39 @@ TEST(CliWriteFaults, AFullDiskEndsWithStatusThreeAndItsCause) {
   TempDir dir;
   const std::string picture = cli::writeFibre(dir, "fibre.bmp", 1);
   FullDisk disk(dir.file("disk"));
-  for (const char* option : {"--csv", "--report", "--overlay"}) {
-    const std::string output =
-        std::string(option) == "--overlay" ? dir.file("disk") : dir.file("disk/run.out");
-    putFile(dir.file("disk/run.out"), "old");
-    putFile(dir.file("disk/fibre.png"), "old");
+  const std::string table = dir.file("disk/run.out");
+  const std::string overlay = dir.file("disk/fibre.png");
+  const std::string rois = dir.file("disk/fibre.zip");
+  const auto failed = [&](const std::string& prefix, const std::string& file) {
+    return prefix + "Unable to write file \"" + file + "\": " + disk.cause() + "\n";
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--csv", table}, failed("merovac-cli: --csv: ", table)},
+      {{"--report", table}, failed("merovac-cli: --report: ", table)},
+      {{"--overlay", dir.file("disk")}, failed(picture + ": --overlay: ", overlay)},
+      // Both of a picture's files fail: both are told.
+      {{"--overlay", dir.file("disk"), "--roi", dir.file("disk")},
+       failed(picture + ": --overlay: ", overlay) + failed(picture + ": --roi: ", rois)},
+  };
+  for (const auto& c : cases) {
+    putFile(table, "old");
+    putFile(overlay, "old");
+    putFile(rois, "old");
     disk.fill();
-    const cli::CliResult result = cli::runWith({option, output, picture});
-    EXPECT_EQ(result.status, 3) << option << ": " << result.err;
-    const std::string written = std::string(option) == "--overlay"
-                                    ? picture + ": Unable to write file \"" + dir.file("disk/fibre.png")
-                                    : "merovac-cli: " + std::string(option) + ": Unable to write file \"" + output;
-    EXPECT_EQ(result.err, written + "\": " + disk.cause() + "\n") << option;
+    std::vector<std::string> args = c.args;
+    args.push_back(picture);
+    const cli::CliResult result = cli::runWith(args);
+    EXPECT_EQ(result.status, 3) << c.args[0] << ": " << result.err;
+    EXPECT_EQ(result.err, c.err) << c.args[0];
     EXPECT_TRUE(result.out.starts_with("fibre\nprumer vlakna: ")) << result.out;
     disk.release();
-    EXPECT_EQ(contentOf(dir.file("disk/run.out")), "old") << option;
-    EXPECT_EQ(contentOf(dir.file("disk/fibre.png")), "old") << option;
-    EXPECT_EQ(namesBesideFiller(dir.file("disk")), (std::vector<std::string>{"fibre.png", "run.out"}));
+    for (const std::string& file : {table, overlay, rois})
+      EXPECT_EQ(contentOf(file), "old") << c.args[0];
+    EXPECT_EQ(namesBesideFiller(dir.file("disk")),
+              (std::vector<std::string>{"fibre.png", "fibre.zip", "run.out"}));
   }
 }
 

@@ -16,6 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAction>
+#include <QHeaderView>
+#include <QDockWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
@@ -46,13 +50,16 @@
 
 #include "chain/headless_front_end.hpp"
 #include "cli/cli_run.hpp"
-#include "formats/bmp_writer.hpp"
-#include "formats/ini_file.hpp"
-#include "formats/number_text.hpp"
-#include "formats/settings.hpp"
+#include "konv_unit/form_controls.hpp"
+#include "picture_files/bmp_writer.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/number_text.hpp"
+#include "settings/settings.hpp"
 #include "konv_unit/konv_unit.hpp"
+#include "main_unit/czech_messages.hpp"
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/main_unit.hpp"
+#include "main_unit/window_paths.hpp"
 #include "main_unit/picture_saving.hpp"
 #include "main_unit/qt_czech.hpp"
 #include "main_unit/radio_group.hpp"
@@ -61,6 +68,7 @@
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
+#include "report/quality_text.hpp"
 #include "report/xlsx_table.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tests/zip_test_reader.hpp"
@@ -467,7 +475,7 @@ class GuiTest : public QObject {
       const std::string before = fs::is_regular_file(name) ? bytesOf(name) : "";
       const fs::file_type type = fs::symlink_status(name).type();
       TMerovac& w = openWindow();
-      QCOMPARE(w.reportedErrors(), std::vector<std::string>{c.error});
+      QCOMPARE(w.reportedErrors(), std::vector<std::string>{czechMessage(c.error)});
       QVERIFY2(w.FSpEd_LPF1->value() == 1.0 && w.FSpEd_LPF2->value() == 1.0 &&
                    w.SpEd_Prah->value() == 42,
                c.what);
@@ -577,6 +585,41 @@ class GuiTest : public QObject {
     QCOMPARE(w.FSpEd_LPF2->value(), 0.01);
   }
 
+  // Every number box reads "2.5" and "2,5" as 2.5 whatever the locale's separator; a text
+  // holding both is no number and leaves the previous value. The window's boxes in the
+  // test's own locale, and boxes of both kinds under a comma and a point locale.
+  void everyNumberBoxTakesBothSeparators() {
+    TMerovac& w = openWindow();
+    std::vector<std::pair<QString, QDoubleSpinBox*>> boxes{
+        {"FSpEd_LPF1", w.FSpEd_LPF1}, {"FSpEd_LPF2", w.FSpEd_LPF2}, {"scaleBox", w.resultsWindow->scaleBox}};
+    TKonvForm dialog(&w, merovac::detectNumberSeparators());
+    boxes.emplace_back("FSpEd_Konv1", dialog.FSpEd_Konv1);
+    boxes.emplace_back("FSpEd_Konv2", dialog.FSpEd_Konv2);
+    QWidget holder;
+    for (const QLocale& locale : {QLocale(QLocale::Czech, QLocale::Czechia), QLocale::c()}) {
+      QDoubleSpinBox* parameter = parameterEdit(&holder, "parameter", 0, 0, 61);
+      parameter->setLocale(locale);
+      boxes.emplace_back("parameter " + locale.name(), parameter);
+    }
+    const struct {
+      const char* typed;
+      double value;
+      bool pasted;  // at once: typed, "1.000" would already be refused its third decimal
+    } cases[] = {{"2.5", 2.5, false},  {"2,5", 2.5, false},     {"0.35", 0.35, false},
+                 {"0,35", 0.35, false}, {"1.000,5", 3.0, true}, {"7", 7.0, false}};
+    for (const auto& [name, box] : boxes)
+      for (const auto& c : cases) {
+        box->setValue(3.0);
+        if (c.pasted) {
+          box->findChild<QLineEdit*>()->setText(c.typed);
+          QTest::keyClick(box, Qt::Key_Return);
+        } else {
+          typeInto(box, c.typed);
+        }
+        QVERIFY2(box->value() == c.value, qPrintable(name + " typed " + c.typed + ": " + box->text()));
+      }
+  }
+
   void tabInTheLogMovesTheFocus() {
     TMerovac& w = openWindow();
     w.activateWindow();
@@ -647,13 +690,15 @@ class GuiTest : public QObject {
     QVERIFY(countColour(result, qRgb(255, 0, 0)) >= 600);
     // The status line shows the width with its uncertainty and verdict, and the figures.
     QCOMPARE(w.verdictText().toStdString(),
-             merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
+             withoutColumnNames(merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal)));
     QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Ok);
 
-    // An error inside a step is reported and ends only that step.
+    // An error inside a step is reported and ends only that step; the view still shows the
+    // result, and the status line its width.
     fs::remove(fibre);
+    const QString measured = w.verdictText();
     QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
-    QVERIFY(w.verdictText().isEmpty());
+    QCOMPARE(w.verdictText(), measured);
     QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Unable to open file \"" + fibre + "\""});
     QTest::mouseClick(w.Btn_Grad, Qt::LeftButton);
     QCOMPARE(w.itemIndex(), 1);
@@ -815,7 +860,7 @@ class GuiTest : public QObject {
     QVERIFY(state.CurrentFile.empty());
     QCOMPARE(w.itemIndex(), -1);
     clickEntry(w, 0);
-    QCOMPARE(w.reportedErrors().back(), std::string("Damaged BMP file: truncated header"));
+    QCOMPARE(w.reportedErrors().back(), std::string("Poškozený soubor BMP: hlavička je zkrácená"));
 
     // A folder without pictures loses the current entry: the empty name cannot be opened.
     chooseFolder(w, folder("no_pictures"));
@@ -1003,14 +1048,112 @@ class GuiTest : public QObject {
     const std::string before = content(picture);
     w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string&) { return picture; };
     trigger(htmlItem);
-    QCOMPARE(w.reportedErrors().back(), "\"" + picture + "\" is one of the measured pictures");
+    QCOMPARE(w.reportedErrors().back(), "\"" + picture + "\" je jeden z měřených obrázků");
     QCOMPARE(content(picture), before);
+  }
+
+  // The status line and the highlighted row follow the picture the view shows, whatever
+  // showed it: the stage selector, a chosen row, a batch run, a folder without pictures. The
+  // label and the title stay as the window has always set them.
+  void theStatusLineAndTheRowFollowThePictureShown() {
+    const auto measure = [](TMerovac& w) {
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+    };
+    const auto status = [](TMerovac& w, const char* file) {
+      const merovac::MeasurementResults::Row* row = nullptr;
+      for (const auto& kept : w.results().rows())
+        if (fileNameOf(kept.report.path) == file) row = &kept;
+      return row ? withoutColumnNames(merovac::widthStatusLine(row->report.measurement, row->report.advice, decimal)) : std::string("?");
+    };
+    const auto chooseRow = [](TMerovac& w, const char* file) {
+      QTableWidget* table = w.resultsWindow->table;
+      for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 1)->text() == file)
+          QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(row, 1)).center());
+    };
+    const struct {
+      const char* name;
+      // Acts on the window over the folder, gives the status line expected.
+      std::function<std::string(TMerovac&, const std::string&)> act;
+      const char* highlighted;  // the name in the row highlighted, "" none
+    } cases[] = {
+        {"another picture's row chosen, then the result stage",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 2);
+           measure(w);
+           clickEntry(w, 1);
+           measure(w);
+           chooseRow(w, "snimek_06.bmp");
+           if (w.verdictText().toStdString() != "Výsledek patří k obrázku snimek_06.bmp – " + status(w, "snimek_06.bmp"))
+             return std::string("not the chosen row's status: ") + w.verdictText().toStdString();
+           clickStage(w, 4);
+           return status(w, "snimek_03.bmp");
+         },
+         "snimek_03.bmp"},
+        {"another picture's row chosen, then the threshold stage",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 2);
+           measure(w);
+           clickEntry(w, 1);
+           measure(w);
+           chooseRow(w, "snimek_06.bmp");
+           clickStage(w, 3);
+           return std::string();
+         },
+         "snimek_03.bmp"},
+        {"a step on another picture's stage",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 1);
+           measure(w);
+           clickEntry(w, 0);
+           QTest::mouseClick(w.Btn_Grad, Qt::LeftButton);
+           return std::string("Zobrazen mezivýsledek obrázku snimek_03.bmp (Gradient)");
+         },
+         "snimek_03.bmp"},
+        {"a batch whose last picture is refused",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 1);
+           clickEntry(w, 3, Qt::ShiftModifier);
+           QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+           return std::string("změřeno: 2 (podezřelé: 0), odmítnuto: 1, chyba: 0 – zobrazen obrázek "
+                              "snimek_09_maly.bmp, popisek patří k obrázku snimek_06.bmp");
+         },
+         "snimek_09_maly.bmp"},
+        {"a folder without pictures after a measurement",
+         [&](TMerovac& w, const std::string& pictures) {
+           clickEntry(w, 1);
+           measure(w);
+           chooseFolder(w, folder("following_empty"));
+           if (w.reportedErrors() != std::vector<std::string>{"Unable to open file \"\""}) return std::string("no error");
+           return "Zobrazený obrázek snimek_03.bmp je ze složky " + pictures +
+                  ", v této složce žádný obrázek není – Výsledek patří k obrázku snimek_03.bmp – " +
+                  status(w, "snimek_03.bmp");
+         },
+         "snimek_03.bmp"},
+    };
+    for (const auto& c : cases) {
+      const std::string pictures = folder("following");
+      for (const char* name : {"snimek_01.bmp", "snimek_03.bmp", "snimek_06.bmp"}) writeFibre(path(pictures, name));
+      writeFlat(path(pictures, "snimek_09_maly.bmp"), 80, 60, 0);
+      TMerovac& w = openWindow();
+      chooseFolder(w, pictures);
+      const std::string expected = c.act(w, pictures);
+      QCOMPARE(w.verdictText().toStdString(), expected);
+      QCOMPARE(w.verdictText(), w.findChild<QLabel*>("verdict")->toolTip());
+      QStringList highlighted;
+      QTableWidget* table = w.resultsWindow->table;
+      for (int row = 0; row < table->rowCount(); ++row)
+        if (table->selectionModel()->isRowSelected(row, {})) highlighted << table->item(row, 1)->text();
+      QVERIFY2(highlighted == (*c.highlighted ? QStringList{c.highlighted} : QStringList()),
+               qPrintable(QString(c.name) + ": " + highlighted.join(", ")));
+    }
   }
 
   // The status line shows a verdict only beside the picture it belongs to: each sequence
   // starts with a.bmp measured step by step.
   void theVerdictBelongsToItsPicture() {
-    enum class Expect { Nothing, Own, NamesA };
+    enum class Expect { Nothing, Own, NamesA, EarlierFolder };
     const auto steps = [](TMerovac& w, std::initializer_list<QPushButton* TMerovac::*> buttons) {
       for (QPushButton* TMerovac::*button : buttons) QTest::mouseClick(w.*button, Qt::LeftButton);
     };
@@ -1047,12 +1190,12 @@ class GuiTest : public QObject {
         {"two selected", [&](TMerovac& w, const std::string&) { clickEntry(w, 1, Qt::ShiftModifier); },
          Expect::Nothing},
         {"an empty folder", [&](TMerovac& w, const std::string&) { chooseFolder(w, folder("no_verdict")); },
-         Expect::Nothing},
+         Expect::EarlierFolder},
         {"a missing predecessor", [&](TMerovac& w, const std::string&) {
            w.pipeline().state().File_Prah.clear();
            steps(w, {&TMerovac::Btn_Analyze});
          },
-         Expect::Nothing},
+         Expect::Own},
     };
     for (const auto& c : cases) {
       const std::string pictures = folder("verdict");
@@ -1065,14 +1208,17 @@ class GuiTest : public QObject {
       clickEntry(w, 0);
       steps(w, {&TMerovac::Btn_LPFilter});
       steps(w, afterLowPass1);
-      const std::string own = merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
+      const std::string own = withoutColumnNames(merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
       QCOMPARE(w.verdictText().toStdString(), own);
       c.then(w, pictures);
-      const std::string expected = c.expect == Expect::Nothing ? std::string()
-                                   : c.expect == Expect::Own
-                                       ? own
-                                       : "Výsledek patří k obrázku a.bmp – " +
-                                             merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
+      const std::string namesA = "Výsledek patří k obrázku a.bmp – " +
+                                 withoutColumnNames(merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
+      const std::string expected =
+          c.expect == Expect::Nothing ? std::string()
+          : c.expect == Expect::Own   ? own
+          : c.expect == Expect::NamesA
+              ? namesA
+              : "Zobrazený obrázek a.bmp je ze složky " + pictures + ", v této složce žádný obrázek není – " + namesA;
       // A width the quality code doubts has its advice after the line.
       const std::string shown = w.verdictText().toStdString();
       QVERIFY2(expected.empty() ? shown.empty() : shown.rfind(expected, 0) == 0,
@@ -1127,8 +1273,9 @@ class GuiTest : public QObject {
       QTimer::singleShot(0, &w, stop);
       QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
       QCOMPARE(logOf(w), full.mid(0, 3));
-      QCOMPARE(w.verdictText(),
-               QString("Přerušeno po 1 z 4 – změřeno: 0 (podezřelé: 0), odmítnuto: 1, chyba: 0"));
+      // The view shows the refused picture; the label names the last stage shown.
+      QCOMPARE(w.verdictText(), QString("Přerušeno po 1 z 4 – změřeno: 0 (podezřelé: 0), odmítnuto: 1, chyba: 0 – "
+                                        "zobrazen obrázek a_small.bmp, popisek patří k obrázku c_fibre.bmp"));
       w.saveBatchCsv();
       const QStringList rows = QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split("\n", Qt::SkipEmptyParts);
       QCOMPARE(rows.size(), 2);
@@ -1157,6 +1304,147 @@ class GuiTest : public QObject {
       QVERIFY2(area->viewport()->rect().contains(log), qPrintable(QString::number(size.height())));
       if (size.height() == 1000) QVERIFY(w.Memo1->height() > 208);
     }
+  }
+
+  // On a laptop's 1366 x 768 and a 1920 x 1080 screen (device pixels, at the platform's scale)
+  // the picture keeps a third of the window, the results' columns fit their content, and
+  // after "Dokonči (MNČ)" the measured lines are in view, the picture at its natural size.
+  // The screenshots are kept with the build's artefacts.
+  void theWindowFitsLabScreens() {
+    const std::string pictures = folder("lab_screens");
+    writeFibre(path(pictures, "a_large.bmp"), 1600, 1200);
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    w.setWindowState(Qt::WindowNoState);
+    for (const QSize device : {QSize(1366, 768), QSize(1920, 1080)}) {
+      const QSize size = (QSizeF(device) / w.devicePixelRatio()).toSize();
+      w.resize(size);
+      QTRY_COMPARE(w.size(), size);
+      clickEntry(w, 0);
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      const QWidget* viewport = w.ScrollBox1->viewport();
+      QVERIFY2(viewport->width() >= size.width() / 3, qPrintable(QString::number(viewport->width())));
+      QCOMPARE(w.Image1->size(), QSize(1600, 1200));
+      const merovac::WidthSegment& segment = w.pipeline().lastMeasurement().segment;
+      const QPoint middle(int((segment.x0 + segment.x1) / 2), int((segment.y0 + segment.y1) / 2));
+      const QRect inView(w.ScrollBox1->horizontalScrollBar()->value(), w.ScrollBox1->verticalScrollBar()->value(),
+                         viewport->width(), viewport->height());
+      QVERIFY2(inView.contains(middle), qPrintable(QString("%1,%2 outside %3,%4 %5x%6")
+                                                       .arg(middle.x()).arg(middle.y()).arg(inView.x())
+                                                       .arg(inView.y()).arg(inView.width()).arg(inView.height())));
+      QTableWidget* table = w.resultsWindow->table;
+      for (int column = 0; column < table->columnCount(); ++column)
+        QVERIFY(table->columnWidth(column) >= table->horizontalHeader()->sectionSizeHint(column) ||
+                table->columnWidth(column) == 320);
+      saveArtefact(w, qPrintable(QString("lab_%1x%2").arg(device.width()).arg(device.height())));
+    }
+  }
+
+  // The lime label over the picture stands on a dark backdrop, readable over a green picture.
+  void theLabelIsReadableOverAGreenPicture() {
+    const std::string pictures = folder("green_label");
+    writeFlat(path(pictures, "green.bmp"), 300, 200, qRgb(0, 255, 0));
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    const QImage over = w.Label1->parentWidget()->grab(w.Label1->geometry()).toImage();
+    QVERIFY(qGreen(over.pixel(1, 1)) < 100);
+    int lime = 0;
+    for (int y = 0; y < over.height(); ++y)
+      for (int x = 0; x < over.width(); ++x) lime += qGreen(over.pixel(x, y)) > 200 && qRed(over.pixel(x, y)) < 100;
+    QVERIFY(lime > 20);
+  }
+
+  // The results window closes and opens again from the menu; its width and whether it is
+  // shown are kept for the next start.
+  void theResultsWindowClosesAndKeepsItsSize() {
+    TMerovac& w = openWindow();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1200, 700);
+    QTRY_COMPARE(w.size(), QSize(1200, 700));
+    QAction* toggle = w.findChild<QAction*>("showResults");
+    QVERIFY(toggle && w.menuBar()->actions().size() == 3);
+    QVERIFY(w.resultsWindow->features() & QDockWidget::DockWidgetClosable);
+    toggle->trigger();
+    QVERIFY(w.resultsWindow->isHidden());
+    toggle->trigger();
+    QVERIFY(!w.resultsWindow->isHidden());
+    w.resizeDocks({w.resultsWindow}, {420}, Qt::Horizontal);
+    QTRY_COMPARE(w.resultsWindow->width(), 420);
+    window_.reset();
+    QCOMPARE(writtenSettings().resultsWidth, 420);
+    QCOMPARE(writtenSettings().resultsShown, true);
+    TMerovac& again = openWindow();
+    again.setWindowState(Qt::WindowNoState);
+    again.resize(1200, 700);
+    QTRY_COMPARE(again.resultsWindow->width(), 420);
+    again.findChild<QAction*>("showResults")->trigger();
+    window_.reset();
+    QCOMPARE(writtenSettings().resultsShown, false);
+    QVERIFY(openWindow().resultsWindow->isHidden());
+  }
+
+  // The menu bar holds the saving commands, the results window and "O programu"; the panel's
+  // controls keep their order (everyTabStopShowsAndEnterPressesTheButton).
+  void theMenuBarHoldsTheCommands() {
+    TMerovac& w = openWindow();
+    QStringList texts;
+    for (QAction* menu : w.menuBar()->actions()) {
+      texts << menu->text();
+      for (QAction* item : menu->menu()->actions())
+        if (!item->isSeparator()) texts << item->text();
+    }
+    QCOMPARE(texts, QStringList({"&Soubor", "Vybrat složku…", "Uložit výsledky (CSV)…", "Uložit výsledky (Excel)…",
+                                 "Uložit zprávu (HTML)…", "Otevřít zprávu v prohlížeči", "Uložit obrázek…", "Konec",
+                                 "&Zobrazit", "Výsledky", "&Nápověda", "O programu…"}));
+    for (QAction* action : w.resultActions) QVERIFY(!action->isEnabled());
+    const std::string pictures = folder("menu_bar");
+    writeFibre(path(pictures, "a.bmp"));
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    const std::string saved = folder("menu_bar_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    QVERIFY(w.resultActions[0]->isEnabled());
+    w.resultActions[0]->trigger();
+    QVERIFY(fs::exists(path(saved, "vysledky.csv")));
+  }
+
+  // The program's own messages as the window shows them; those it has always shown as they
+  // are, and texts it does not know, pass unchanged.
+  void messagesAreShownInCzech() {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Damaged BMP file: pixel data truncated", "Poškozený soubor BMP: data pixelů jsou zkrácená"},
+        {"Damaged PNG file: IDAT: CRC error", "Poškozený soubor PNG: IDAT: CRC error"},
+        {"Damaged TIFF file: strip too short", "Poškozený soubor TIFF: pruh dat je příliš krátký"},
+        {"BMP picture too large", "Obrázek BMP je příliš velký"},
+        {"Unsupported BMP bit depth: 7", "Nepodporovaná barevná hloubka BMP: 7"},
+        {"Division by zero", "Dělení nulou"},
+        {"Unable to write file \"C:\\1\\a.csv\": disk full", "Soubor \"C:\\1\\a.csv\" se nepodařilo zapsat: disk full"},
+        {"Unable to write the workbook: file error", "Sešit Excelu se nepodařilo zapsat: file error"},
+        {"TIFF is not available", "Formát TIFF není k dispozici"},
+        {"Wrong image format", "Wrong image format"},
+        {"Unable to open file \"/a.bmp\"", "Unable to open file \"/a.bmp\""},
+        {"Unknown picture extension", "Unknown picture extension"},
+        {"Unable to create file \"/a.png\"", "Unable to create file \"/a.png\""},
+        {"Výsledek přdchozího kroku neexistuje", "Výsledek přdchozího kroku neexistuje"},
+    };
+    for (const auto& [english, czech] : cases) QCOMPARE(czechMessage(english), czech);
+    // The quality code's sentences without the columns' names they cite.
+    const std::pair<std::string, std::string> sentences[] = {
+        {"o 0,00 px jinak než přímky (edge_width_px): šířka je spolehlivá", "o 0,00 px jinak než přímky: šířka je spolehlivá"},
+        {"nejisté (±0,20 px, rozptyl podél vlákna 0,10 px, edge_width_sd_px); okraje", "nejisté (±0,20 px, rozptyl podél vlákna 0,10 px); okraje"},
+        {"přímky (edge_width_px, povoleno 0,50 px)", "přímky (povoleno 0,50 px)"},
+        {"jen v 40,0 % úseků (edge_found_share)", "jen v 40,0 % úseků"},
+        {"(3,0°, angle_deg)", "(3,0°)"},
+        {"šířky snímku (upper_span); zkuste", "šířky snímku; zkuste"},
+        {"úroveň 0,20, plateau_min)", "úroveň 0,20)"},
+    };
+    for (const auto& [cited, plain] : sentences) QCOMPARE(withoutColumnNames(cited), plain);
   }
 
   // Tab keeps the form's order; every stop shows the focus and lies in view; Enter and
@@ -1245,6 +1533,38 @@ class GuiTest : public QObject {
     QVERIFY(w.reportedErrors().empty());
   }
 
+  // The results' dialogs open in the folder saved to last, else the pictures' folder, but
+  // never in the program's own: there the user's documents. The picture's dialog opens in the
+  // documents always.
+  void saveDialogsStartWhereTheUserCanWrite() {
+    const std::string pictures = folder("save_start");
+    writeFibre(path(pictures, "a.bmp"));
+    TMerovac& w = activeWindow();
+    chooseFolder(w, pictures);
+    QCOMPARE(w.resultsSaveFolder(), pictures);
+    chooseFolder(w, programPath(QCoreApplication::applicationDirPath()));
+    QCOMPARE(w.resultsSaveFolder(), documentsFolder());
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    const std::string saved = folder("save_start_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    w.saveBatchCsv();
+    QCOMPARE(w.resultsSaveFolder(), saved);
+
+    QString opened;
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+      opened = d.directory().absolutePath();
+      d.reject();
+    });
+    QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
+    QCOMPARE(QDir::toNativeSeparators(opened).toStdString(), documentsFolder());
+    QVERIFY(!insideInstallation(documentsFolder()));
+  }
+
   // One row per measurement: a batch run's entries replace the rows, a single measurement
   // adds one. A row shows its picture's result; the rows sort, copy as tab-separated text
   // without formula cells, and take a scale, which the settings file keeps once set.
@@ -1288,7 +1608,7 @@ class GuiTest : public QObject {
     const auto uncertainty = merovac::uncertaintyOf(w.pipeline().lastMeasurement());
     QVERIFY(uncertainty.has_value());
     const QString plusMinus = twoDecimals(uncertainty->expandedPx);
-    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp||||chyba|Damaged BMP file: truncated header|",
+    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp||||chyba|Poškozený soubor BMP: hlavička je zkrácená|",
                                        "2|a_small.bmp||||odmítnuto|Příliš malá šířka!; Příliš malá výška!|",
                                        "3|b_fibre.bmp|" + px + "|" + plusMinus + "||ok||"}));
     QVERIFY(table->item(2, 5)->background() != table->item(1, 5)->background());
@@ -1296,12 +1616,13 @@ class GuiTest : public QObject {
     table->sortItems(2, Qt::DescendingOrder);
     QCOMPARE(table->item(0, 1)->text(), QString("b_fibre.bmp"));
     // Choosing a row shows its picture with its marks, and whose result it is.
-    table->selectRow(0);
+    // (after the run, its last picture's row is highlighted already: a click chooses it).
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 1)).center());
     QCOMPARE(shown(w), result);
     QCOMPARE(w.Label1->text().toStdString(), path(pictures, "b_fibre.bmp"));
     QVERIFY(w.verdictText().startsWith("Výsledek patří k obrázku b_fibre.bmp – "));
     table->selectRow(1);
-    QVERIFY(w.verdictText().contains("Damaged BMP file") || w.verdictText().contains("Příliš malá"));
+    QVERIFY(w.verdictText().contains("Poškozený soubor BMP") || w.verdictText().contains("Příliš malá"));
 
     // The clipboard: the selected rows (else all) under the header, numbers as shown, and a
     // name a spreadsheet would take for a formula as text.
@@ -1313,17 +1634,28 @@ class GuiTest : public QObject {
     QCOMPARE(copied.size(), 4);
     QCOMPARE(copied[0], QString("Pořadí\tObrázek\tŠířka (px)\t± (px)\tŠířka (µm)\tVerdikt\tDůvod\tRada"));
     QVERIFY(copied.contains("3\tb_fibre.bmp\t" + px + "\t" + plusMinus + "\t" + um + "\tok\t\t"));
-    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\t\tchyba\tDamaged BMP file: truncated header\t"));
+    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\t\tchyba\tPoškozený soubor BMP: hlavička je zkrácená\t"));
     QApplication::clipboard()->clear();
     table->setFocus();
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts), copied);
 
-    // A single measurement adds its row to the run's.
+    // A single measurement of a picture and setting measured already replaces its row, with
+    // the log's lines as every measurement writes them; another setting adds a row.
     clickEntry(w, 2);
-    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
-      QTest::mouseClick(step, Qt::LeftButton);
+    const auto measure = [&w] {
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+    };
+    const QStringList before = rowsShown();
+    for (int again = 0; again < 2; ++again) measure();
+    QCOMPARE(rowsShown(), before);
+    QCOMPARE(logOf(w).filter("prumer vlakna: ").size(), 3);
+    QCOMPARE(w.results().rows().size(), std::size_t(3));
+    w.FSpEd_LPF1->setValue(2.0);
+    measure();
     QCOMPARE(table->rowCount(), 4);
+    const double width2 = w.pipeline().lastMeasurement().width;
 
     const std::string saved = folder("results_table_saved");
     w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
@@ -1333,20 +1665,18 @@ class GuiTest : public QObject {
     const QStringList csv = QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(csv.size(), 5);
     QVERIFY(csv[4].contains("b_fibre.bmp,measured,"));
-    QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width * 0.5)) + ","));
-    QVERIFY(w.resultsWindow->saveXlsx->isEnabled() == merovac::xlsxAvailable());
-    if (merovac::xlsxAvailable()) {
-      QTest::mouseClick(w.resultsWindow->saveXlsx, Qt::LeftButton);
-      const std::string book = bytesOf(path(saved, "vysledky.xlsx"));
-      const auto sheet = merovac::test::unzipped({book.begin(), book.end()}).at("xl/worksheets/sheet1.xml");
-      QVERIFY(sheet.find("<row r=\"5\"") != std::string::npos && sheet.find("<row r=\"6\"") == std::string::npos);
-    }
+    QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width2 * 0.5)) + ","));
+    QVERIFY(w.resultsWindow->saveXlsx->isEnabled());
+    QTest::mouseClick(w.resultsWindow->saveXlsx, Qt::LeftButton);
+    const std::string book = bytesOf(path(saved, "vysledky.xlsx"));
+    const auto sheet = merovac::test::unzipped({book.begin(), book.end()}).at("xl/worksheets/sheet1.xml");
+    QVERIFY(sheet.find("<row r=\"5\"") != std::string::npos && sheet.find("<row r=\"6\"") == std::string::npos);
     QTest::mouseClick(w.resultsWindow->saveReport, Qt::LeftButton);
     QVERIFY(w.resultsWindow->openReport->isEnabled());
 
     window_.reset();
     const std::string ini = bytesOf(merovac::settingsFileName);
-    QVERIFY2(QString::fromStdString(ini).endsWith("\r\nmeritko_um_px=0" + QString::fromStdString(decimal) + "5\r\n"), ini.c_str());
+    QVERIFY2(QString::fromStdString(ini).contains("\r\nmeritko_um_px=0" + QString::fromStdString(decimal) + "5\r\n"), ini.c_str());
     QCOMPARE(writtenSettings().scale, 0.5);
     TMerovac& again = openWindow();
     QCOMPARE(again.resultsWindow->scale(), 0.5);
@@ -1432,8 +1762,10 @@ class GuiTest : public QObject {
     QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
     const QImage fitted = shown(w);
     QVERIFY(level->text() != "100 %");
-    QVERIFY(fitted.width() <= viewport->width() && fitted.height() <= viewport->height());
-    QVERIFY(fitted.width() == viewport->width() || fitted.height() == viewport->height());
+    // The area's room without scroll bars, which the label over the picture may still need.
+    const QSize room = w.ScrollBox1->maximumViewportSize();
+    QVERIFY(fitted.width() <= room.width() && fitted.height() <= room.height());
+    QVERIFY(fitted.width() == room.width() || fitted.height() == room.height());
     int columnsWithBothLines = 0;
     for (int x = fitted.width() / 10; x < fitted.width() * 9 / 10; ++x) {
       int red = 0;
@@ -1495,8 +1827,8 @@ class GuiTest : public QObject {
     QCOMPARE(toQt(w.reportedErrors()),
              QStringList({QString::fromStdString("Unable to open file \"" + path(pictures, "gone.bmp") + "\""),
                           QString::fromStdString("\"" + path(pictures, "notes.txt") +
-                                                 "\" is not a picture the list shows (*.png, *.bmp, *.jpg)"),
-                          "merovac takes one picture or folder to open, not 2 arguments"}));
+                                                 "\" není obrázek, který seznam ukazuje (*.png, *.bmp, *.jpg)"),
+                          "merovac otevře jeden obrázek nebo jednu složku, ne 2 argumentů"}));
     // The settings file keeps the folder opened last.
     window_.reset();
     QCOMPARE(writtenSettings().dir, pictures);

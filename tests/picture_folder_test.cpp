@@ -1,4 +1,4 @@
-#include "formats/picture_folder.hpp"
+#include "picture_files/picture_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/file_name_order.hpp"
+#include "picture_files/file_name_order.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "tests/test_support.hpp"

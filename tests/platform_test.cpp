@@ -49,6 +49,11 @@ TEST(SameFile, TellsNamesOfOneFileFromNamesOfTwo) {
       {"missing file, two spellings", dir.file("sub/new.csv"), dir.file("subLink/./new.csv"), true},
       {"link to a missing file", dir.file("dangling.csv"), dir.file("missing.csv"), true},
       {"missing folder", dir.file("none/x.png"), dir.file("sub/../none/x.png"), true},
+      // Out of a missing folder by "..", back among files that are there.
+      {"a file by way of a missing folder's dot-dot", dir.file("none/../a.bmp"),
+       dir.file("hard.bmp"), true},
+      {"a folder by way of a missing folder's dot-dot", dir.file("none/new/../../sub/new.csv"),
+       dir.file("subLink/new.csv"), true},
       {"two missing files", dir.file("sub/new.csv"), dir.file("sub/new.png"), false},
       {"a folder and a file in it", dir.file("sub"), dir.file("sub/new.csv"), false},
   };
@@ -136,8 +141,10 @@ TEST(SafeWriter, ContentNotCommittedLeavesTheOldFileWholeAndNoTrace) {
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"widths.csv"});
 }
 
-// A link planted by another user in a shared sticky folder is never followed; the rest are.
-TEST(SafeWriter, FollowsLinksOnlyWhereTheProtectedSymlinksRuleWould) {
+// In a folder that others can change (everyone may write to it, or it is another user's at
+// or below a sticky folder) only the links of this user and of the superuser are followed;
+// elsewhere every link is.
+TEST(SafeWriter, FollowsNoLinkThatAnotherUserCouldHavePlanted) {
   if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of another user";
   constexpr uid_t otherUser = 4242;
   const struct {
@@ -149,13 +156,16 @@ TEST(SafeWriter, FollowsLinksOnlyWhereTheProtectedSymlinksRuleWould) {
   } cases[] = {
       {"another user's link in a sticky shared folder", 01777, 0, otherUser, false},
       {"own link in a sticky shared folder", 01777, 0, 0, true},
-      {"the folder owner's link in a sticky shared folder", 01777, otherUser, otherUser, true},
-      {"another user's link in a shared folder without the sticky bit", 0777, 0, otherUser, true},
+      {"the folder owner's link in a sticky shared folder", 01777, otherUser, otherUser, false},
+      {"another user's link in a shared folder without the sticky bit", 0777, 0, otherUser, false},
       {"another user's link in a sticky folder only its owner writes", 01755, 0, otherUser, true},
+      {"another user's link in that user's folder below a sticky folder", 0755, otherUser,
+       otherUser, false},
+      {"own link in another user's group folder below a sticky folder", 02775, otherUser, 0, true},
   };
   for (const auto& c : cases) {
     TempDir dir;
-    chmod(dir.path().c_str(), 0755);
+    chmod(dir.path().c_str(), 01755);  // sticky, as the system's temporary folder is
     const std::string shared = dir.file("shared");
     fs::create_directory(shared);
     ASSERT_EQ(chown(shared.c_str(), c.folderOwner, 0), 0);
@@ -238,6 +248,43 @@ TEST(SafeWriter, WritesTargetPathsUpToTheSystemsLimit) {
     EXPECT_EQ(contentOf(path), "newer") << length;
     EXPECT_EQ(namesIn(folder).size(), 1u) << length;  // no temporary file left beside it
     fs::remove(path);
+  }
+}
+
+// Another user's file is replaced only where nobody but its folder's owner and group could
+// have put it.
+TEST(SafeWriter, ReplacesNoFileOfAnotherUserInAFolderThatOthersCanChange) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of another user";
+  constexpr uid_t otherUser = 4242;
+  const struct {
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t fileOwner;
+    bool replaced;
+  } cases[] = {
+      {0777, 0, otherUser, false},          // everyone writes there
+      {01777, 0, otherUser, false},         // the sticky shared folder itself
+      {0755, otherUser, otherUser, false},  // another user's folder below a sticky one
+      {02775, otherUser, 0, true},          // own file in another user's group folder
+      {0755, 0, otherUser, true},           // own folder
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 01755);
+    const std::string folder = dir.file("folder");
+    fs::create_directory(folder);
+    const std::string path = folder + "/widths.csv";
+    putFile(path, "old");
+    ASSERT_EQ(chown(path.c_str(), c.fileOwner, 0), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, 0), 0);
+    chmod(folder.c_str(), c.folderMode);
+    const std::string name = std::to_string(c.folderMode) + " " + std::to_string(c.folderOwner);
+    const std::string error = errorOf([&] { writeFileBytes(path, bytesOf("new")); });
+    EXPECT_EQ(error, c.replaced ? "<no error>" : "Unable to create file \"" + path + "\"") << name;
+    EXPECT_EQ(contentOf(path), c.replaced ? "new" : "old") << name;
+    // A new file is welcome in every one of them.
+    EXPECT_EQ(errorOf([&] { writeFileBytes(folder + "/new.csv", bytesOf("new")); }), "<no error>")
+        << name;
   }
 }
 

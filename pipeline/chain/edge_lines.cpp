@@ -16,6 +16,8 @@
 #include "chain/pipeline.hpp"
 #include "kernels/checked_float.hpp"
 #include "kernels/filters.hpp"
+#include "quality/edge_measurement.hpp"
+#include "quality/fit_quality.hpp"
 
 namespace merovac {
 
@@ -101,19 +103,20 @@ void Pipeline::edgeLinesAndWidth() {
     log(state_.File_MNC);
   }
 
-  const auto fail = [this](const std::string& message) {
-    log(message);
+  const auto fail = [this](Refusal refusal) {
+    log(refusalLine(refusal));
     frontEnd_.scrollLog();
     state_.StepFailed = true;
+    refusals_.push_back(refusal);
   };
   // Both bands are examined in every run, the upper first, so both can report.
-  const auto fitBand = [&](const BandPoints& points, const std::string& side) {
+  const auto fitBand = [&](const BandPoints& points, Refusal tooFew, Refusal noLine) {
     if (points.count() < MinFitPoints) {
-      fail("Málo bodů pro MNČ! (" + side + ")");
+      fail(tooFew);
       return std::optional<FittedLine>{};
     }
     const std::optional<FittedLine> line = FitLine(points.xs, points.ys);
-    if (!line) fail("Nelze proložit přímku MNČ! (" + side + ")");
+    if (!line) fail(noLine);
     return line;
   };
   const auto logFit = [this](int count, FittedLine line) {
@@ -133,9 +136,10 @@ void Pipeline::edgeLinesAndWidth() {
   const int upperCount = upperPoints_.count();
   const int lowerCount = lowerPoints_.count();
   state_.StepFailed = false;
-  const std::optional<FittedLine> upper = fitBand(upperPoints_, "horni");
+  refusals_.clear();
+  const std::optional<FittedLine> upper = fitBand(upperPoints_, Refusal::TooFewUpperPoints, Refusal::NoUpperLine);
   if (upper) logFit(upperCount, *upper);
-  const std::optional<FittedLine> lower = fitBand(lowerPoints_, "dolni");
+  const std::optional<FittedLine> lower = fitBand(lowerPoints_, Refusal::TooFewLowerPoints, Refusal::NoLowerLine);
   if (state_.StepFailed) {
     selectStage(StagePrah);
     state_.File_MNC = heldResultPath;
@@ -158,7 +162,7 @@ void Pipeline::edgeLinesAndWidth() {
                   assessFit(upperPoints_, *upper, lowerPoints_, *lower, W), {}, {g.h, g.yU, g.xI, g.yI}, W};
   if (stageGreenFilling_[StageMNC] == greenFilling_) {
     const TimedPass pass("edge_measurement");
-    measurement_.edges = measureEdges(green_.data(), W, H, *upper, *lower);
+    measurement_.edges = measureEdges({green_.data(), PlaneSize, W, H}, *upper, *lower);
   }
   if (!state_.BatchMode) selectStage(StageMNC);
 }

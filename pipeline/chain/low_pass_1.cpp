@@ -21,6 +21,7 @@ void Pipeline::lowPassFilter1() {
     }
     state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedFileText());
   }
+  parametersUsed_ = {frontEnd_.lpf1Value(), frontEnd_.lpf2Value(), frontEnd_.prahValue()};
 
   // The green bytes are taken while the rows are decoded, of every picture the working
   // plane can hold: those of a picture the checks then refuse are never read. Where no one
@@ -33,23 +34,25 @@ void Pipeline::lowPassFilter1() {
   };
   ++greenFilling_;  // whatever the load then gives, the plane's earlier content is gone
   std::optional<TimedPass> load(std::in_place, "load");
-  const BmpSize declared =
+  const PictureSize declared =
       picture_.loadFromFile(state_.CurrentFile, takeGreen, frontEnd_.showsPicture());
   load.reset();
   state_.StepFailed = false;
+  refusals_.clear();
 
   // The size the file declares: a picture too large to be decoded is refused all the same.
   const int W = int(std::min<std::int64_t>(declared.width, INT_MAX));
   const int H = int(std::min<std::int64_t>(declared.height, INT_MAX));
-  const auto refuse = [this](const char* message) {
+  const auto refuse = [this](Refusal refusal) {
     if (!state_.StepFailed && !state_.BatchMode) {
       log("----------");
       log(state_.CurrentFile);
     }
-    log(message);
+    log(refusalLine(refusal));
     state_.StepFailed = true;
+    refusals_.push_back(refusal);
   };
-  for (const char* message : pictureSizeRefusals(W, H)) refuse(message);
+  for (const Refusal refusal : pictureSizeRefusals(W, H)) refuse(refusal);
   if (state_.StepFailed) {
     frontEnd_.setItemIndex(-1);
     frontEnd_.scrollLog();
@@ -63,7 +66,7 @@ void Pipeline::lowPassFilter1() {
     state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5, W, H);  // the convolution writes the rest
   }
   stageGreenFilling_[StageLPF1] = greenFilling_;
-  const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
+  const TKernel9 K = GaussKernel(parametersUsed_.lpf1);
   {
     const TimedPass pass("convolve");
     convolve9x9(green_.data(), W, H, K, state_.Data_LPF1.windowCells());

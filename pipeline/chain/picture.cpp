@@ -7,25 +7,18 @@
 
 namespace merovac {
 
-std::vector<const char*> pictureSizeRefusals(std::int64_t W, std::int64_t H) {
-  std::vector<const char*> refusals;
-  if (W > 1600) refusals.push_back("Příliš velká šířka!");
-  if (H > 1600) refusals.push_back("Příliš velká výška!");
-  if (W < 100) refusals.push_back("Příliš malá šířka!");
-  if (H < 100) refusals.push_back("Příliš malá výška!");
-  return refusals;
-}
-
 void Picture::setWidth(int width) { resize(width, height_); }
 void Picture::setHeight(int height) { resize(width_, height); }
 
 void Picture::clear() {
+  ++changes_;
   width_ = 0;
   height_ = 0;
   pixels_.clear();
 }
 
 void Picture::resize(int width, int height) {
+  ++changes_;
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
@@ -42,12 +35,13 @@ void Picture::resize(int width, int height) {
 }
 
 void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
+  ++changes_;
   pixels_ = std::move(pixels);
   width_ = width;
   height_ = height;
 }
 
-BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded,
+PictureSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded,
                               bool pixelsWanted) {
   // A BMP file is opened first, so that one that cannot be opened leaves the picture as it
   // was; a reader opens its files in its own way.
@@ -58,7 +52,7 @@ BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDe
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
   loadedPath_.clear();
-  const BmpSize declared =
+  const PictureSize declared =
       reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded)
               : readBmp(*source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
   // A reader's rows are told of all at once, and its pixels kept.

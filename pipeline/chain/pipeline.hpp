@@ -8,11 +8,20 @@
 
 #include "chain/fit_line.hpp"
 #include "chain/front_end.hpp"
-#include "chain/measurement.hpp"
 #include "chain/picture.hpp"
+#include "chain/refusal.hpp"
 #include "chain/stage_state.hpp"
+#include "measurement/measurement.hpp"
 
 namespace merovac {
+
+// The parameters of a run: the two low-pass filters and the threshold.
+struct Parameters {
+  double lpf1 = 1.0;
+  double lpf2 = 1.0;
+  int prah = 42;
+  bool operator==(const Parameters&) const = default;
+};
 
 // One instance of the analysis: the shared state, the view picture and the five steps,
 // the batch run and the stage display, talking to the program around it through a
@@ -30,6 +39,12 @@ class Pipeline {
   Picture& picture() { return picture_; }
   const Picture& picture() const { return picture_; }
   const Measurement& lastMeasurement() const { return measurement_; }
+  // The parameters of the last steps: each step's own as it read it, and for the steps after
+  // the first filter that have not run since, the front end's values when that filter ran.
+  const Parameters& parametersUsed() const { return parametersUsed_; }
+  // Why the last intake or fit refused its picture, in the order logged; empty unless
+  // StepFailed was set by a refusal.
+  const std::vector<Refusal>& refusals() const { return refusals_; }
 
   // Start-up: all texts empty, both flags False.
   void reset() { state_.reset(); }
@@ -69,6 +84,8 @@ class Pipeline {
   PipelineState state_;
   Picture picture_;
   Measurement measurement_;
+  Parameters parametersUsed_;
+  std::vector<Refusal> refusals_;
   // The stage the picture shows already while selectStage selects it; -1 otherwise.
   int drawnStage_ = -1;
   // Working plane of the first filter: the picture's green bytes, column by column.

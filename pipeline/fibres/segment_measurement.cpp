@@ -7,10 +7,14 @@
 #include "quality/edge_location.hpp"
 #include "quality/edge_measurement.hpp"
 #include "quality/fixed_math.hpp"
-#include "quality/verdict.hpp"
 
 namespace merovac {
 namespace {
+
+// The bias all of a segment's groups share, which their scatter cannot show: a floor and a
+// share of the edges' rise, as the study of every fibre (docs/fibres.md) checks them.
+constexpr double SegmentBiasPx = 0.05;
+constexpr double SegmentBiasPerRise = 0.02;
 
 // A point of the centreline and the unit direction of the skeleton around it, from the
 // centroid and the principal axis of the skeleton's pixels within `halfWindow` steps.
@@ -180,7 +184,7 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
   const int reach = int(std::ceil(radius)) + SegmentReachPx;
   const int profileSize = 2 * reach + 1;
   const double sign = polarity == Polarity::Bright ? 1.0 : -1.0;
-  const GreenLevels levels(green.cells.data(), green.width, green.height, green.height);
+  const GreenLevels levels{green.cells.data(), green.height, green.width, green.height};
 
   std::vector<double> widths, rises, plateaus, bends;
   int neighbours = 0;
@@ -260,10 +264,10 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     segment.widthSdPx = 1.4826 * median(deviations);
     segment.edgeRisePx = median(rises);
     segment.plateauMin = median(plateaus);
-    // As the chain's edge measurement: the median's standard error, the bias all groups
-    // share, and the part of the spread that drifts along the segment.
+    // The median's standard error, the bias all groups share, and the part of the spread that
+    // drifts along the segment.
     const double scatter = 1.2533 * segment.widthSdPx / std::sqrt(double(widths.size()));
-    const double bias = SharedBiasPx + SharedBiasPerRise * segment.edgeRisePx;
+    const double bias = SegmentBiasPx + SegmentBiasPerRise * segment.edgeRisePx;
     double drift = 0.0;
     if (widths.size() >= 3) {
       std::vector<double> steps;

@@ -21,28 +21,29 @@ double median(std::vector<double> values) {
 }
 
 std::optional<double> GreenLevels::at(double x, double y) const {
-  if (!(x >= 0.0 && x <= double(W_ - 1) && y >= 0.0 && y <= double(H_ - 1))) return std::nullopt;
-  const int x0 = std::min(int(std::floor(x)), W_ - 2);
-  const int y0 = std::min(int(std::floor(y)), H_ - 2);
+  if (!(x >= 0.0 && x <= double(W - 1) && y >= 0.0 && y <= double(H - 1))) return std::nullopt;
+  const int x0 = std::min(int(std::floor(x)), W - 2);
+  const int y0 = std::min(int(std::floor(y)), H - 2);
   const double fx = x - double(x0);
   const double fy = y - double(y0);
-  const std::uint8_t* column = green_ + std::ptrdiff_t(x0) * stride_ + y0;
-  const std::uint8_t* next = column + stride_;
+  const std::uint8_t* column = cells + std::size_t(x0) * std::size_t(columnStride) + std::size_t(y0);
+  const std::uint8_t* next = column + columnStride;
   const double left = double(column[0]) + (double(column[1]) - double(column[0])) * fy;
   const double right = double(next[0]) + (double(next[1]) - double(next[0])) * fy;
   return left + (right - left) * fx;
 }
 
+double smoothedLevel(std::span<const double> levels, int i) {
+  double sum = 0.0;
+  for (int k = -EdgeSmoothingRadius; k <= EdgeSmoothingRadius; ++k)
+    sum += Smoothing[std::size_t(k + EdgeSmoothingRadius)] * levels[std::size_t(i + k)];
+  return sum;
+}
+
 void signedSlope(std::span<const double> levels, double sign, std::span<double> slope) {
-  const auto smooth = [&](int i) {
-    double sum = 0.0;
-    for (int k = -EdgeSmoothingRadius; k <= EdgeSmoothingRadius; ++k)
-      sum += Smoothing[std::size_t(k + EdgeSmoothingRadius)] * levels[std::size_t(i + k)];
-    return sum;
-  };
   std::fill(slope.begin(), slope.end(), 0.0);
   for (int i = EdgeSlopeMargin; i < int(levels.size()) - EdgeSlopeMargin; ++i)
-    slope[std::size_t(i)] = sign * (smooth(i + 1) - smooth(i - 1)) * 0.5;
+    slope[std::size_t(i)] = sign * (smoothedLevel(levels, i + 1) - smoothedLevel(levels, i - 1)) * 0.5;
 }
 
 std::optional<LocatedEdge> outermostPeak(std::span<const double> slope, int first, int last) {

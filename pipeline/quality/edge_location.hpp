@@ -23,19 +23,20 @@ inline constexpr double EdgeStrengthShare = 0.5;
 // The median of a non-empty list (of an even count, the mean of the middle two).
 double median(std::vector<double> values);
 
-// The bilinear level of a picture of green bytes stored column by column, `stride` bytes a
-// column: cell (x, y) at x * stride + y.
-class GreenLevels {
- public:
-  GreenLevels(const std::uint8_t* green, int W, int H, int stride) : green_(green), W_(W), H_(H), stride_(stride) {}
+// The picture's green levels: W x H pixels stored column by column, cell (x, y) at
+// x * columnStride + y (the stage planes' layout, with a stride of PlaneSize).
+struct GreenLevels {
+  const std::uint8_t* cells = nullptr;
+  int columnStride = 0;
+  int W = 0;
+  int H = 0;
 
-  // The level at (x, y); none outside the pixels' centres.
+  // The bilinear level at (x, y); none outside the pixels' centres.
   std::optional<double> at(double x, double y) const;
-
- private:
-  const std::uint8_t* green_;
-  int W_, H_, stride_;
 };
+
+// The binomial smoothing of `levels` at index i, which lies EdgeSmoothingRadius or more inside.
+double smoothedLevel(std::span<const double> levels, int i);
 
 // The smoothed derivative of `levels`, times `sign`, into `slope` (of the same size); 0
 // outside EdgeSlopeMargin..size-1-EdgeSlopeMargin.

@@ -1,0 +1,96 @@
+// The window's batch run: "Analyzuj vybrané soubory" measures every selected picture with the
+// pipeline's batch, its rows replacing the results'; Esc or "Přerušit" ends it after the
+// current picture.
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <initializer_list>
+
+#include "main_unit/file_list_box.hpp"
+#include "main_unit/main_unit.hpp"
+#include "main_unit/radio_group.hpp"
+#include "main_unit/results_window.hpp"
+#include "report/summary.hpp"
+
+void TMerovac::Btn_DavkaClick() {
+  if (batchRunning()) return;  // the controls are off during a run; nothing starts a second one
+  stopRequested_ = false;
+  batchStarted_ = false;
+  setWorkEnabled(false);
+  // Also when an error ends the run: the controls on again, the rows' columns fitted.
+  struct Restore {
+    TMerovac& window;
+    ~Restore() {
+      window.setWorkEnabled(true);
+      window.resultsWindow->fitColumns();
+    }
+  } restore{*this};
+  pipeline_.batch();
+  // Nothing selected: no run, and the last run's results stay.
+  if (batchStarted_) {
+    batchSummary_ = batchSummary();
+    summaryChange_ = pipeline_.picture().changes();
+  }
+  updateResultActions();
+}
+
+std::string TMerovac::batchSummary() const {
+  merovac::RunSummary summary;
+  for (const merovac::MeasurementResults::Row& row : results_.rows()) summary.add(row.report);
+  std::string text = "změřeno: " + std::to_string(summary.measured()) +
+                     " (podezřelé: " + std::to_string(summary.suspect()) +
+                     "), odmítnuto: " + std::to_string(summary.refused()) +
+                     ", chyba: " + std::to_string(summary.failed());
+  if (int(summary.pictures()) < batchSelected_)
+    text = "Přerušeno po " + std::to_string(summary.pictures()) + " z " +
+           std::to_string(batchSelected_) + " – " + text;
+  return text;
+}
+
+void TMerovac::stopBatch() {
+  if (!batchRunning()) return;
+  stopRequested_ = true;
+  statusBar()->showMessage("Dávka skončí po tomto obrázku…");
+}
+
+void TMerovac::setWorkEnabled(bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           Btn_DirSelect, FileListBox1, Btn_LPFilter, Btn_Grad, Btn_LPfilter2, Btn_Prahovani,
+           Btn_Analyze, RadioGroup1, Btn_Davka, SpEd_Prah, FSpEd_LPF1, FSpEd_LPF2, Btn_ViewKonv})
+    control->setEnabled(enabled);
+  stopButton->setVisible(!enabled);
+}
+
+void TMerovac::closeEvent(QCloseEvent* event) {
+  stopBatch();
+  QMainWindow::closeEvent(event);
+}
+
+void TMerovac::batchProgress(int done, int total) {
+  // A run's results replace the last run's once it measures its first file.
+  if (done == 0) {
+    batchStarted_ = true;
+    batchSelected_ = total;
+    results_.clear();
+    resultRow_.reset();
+    shown_ = {};
+    resultsWindow->clearRows();
+    updateResultActions();
+  }
+  if (!stopRequested_) statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
+  // Paints the window and takes the user's input: the controls that start work are off, so
+  // only Esc, "Přerušit", the log and the view respond.
+  QCoreApplication::processEvents();
+}
+
+void TMerovac::batchError(int, const std::string& message) { batchError_ = message; }
+
+void TMerovac::batchFileDone(int) {
+  addResult(merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, batchError_, true));
+  batchError_.reset();
+}

@@ -1,0 +1,47 @@
+#include "report/measurement_results.hpp"
+
+#include <filesystem>
+
+#include "platform/utf8_path.hpp"
+
+namespace merovac {
+
+void MeasurementResults::advise(FileReport& report, const Parameters& parameters) {
+  const bool wanted = report.status == FileStatus::Refused ||
+                      (report.status == FileStatus::Measured && verdictOf(report.measurement) != Verdict::Ok);
+  if (!wanted) return;
+  const std::filesystem::path file = pathFromUtf8(report.path);
+  report.advice = adviceFinder_.find(utf8FromPath(file.parent_path()), utf8FromPath(file.filename()),
+                                     parameters.lpf1, parameters.lpf2, parameters.prah,
+                                     ownOuterWidth(report.measurement));
+}
+
+std::size_t MeasurementResults::keep(FileReport report, const Parameters& parameters,
+                                     std::vector<std::uint32_t> marks) {
+  advise(report, parameters);
+  Row row{std::move(report), parameters, std::move(marks)};
+  for (std::size_t index = 0; index < rows_.size(); ++index) {
+    const Row& kept = rows_[index];
+    if (kept.report.path == row.report.path && kept.parameters == parameters) {
+      rows_[index] = std::move(row);
+      return index;
+    }
+  }
+  rows_.push_back(std::move(row));
+  return rows_.size() - 1;
+}
+
+std::vector<FileReport> MeasurementResults::reports() const {
+  std::vector<FileReport> reports;
+  reports.reserve(rows_.size());
+  for (const Row& row : rows_) reports.push_back(row.report);
+  return reports;
+}
+
+std::optional<std::size_t> MeasurementResults::lastRowOf(const std::string& path) const {
+  for (std::size_t index = rows_.size(); index-- > 0;)
+    if (rows_[index].report.path == path) return index;
+  return std::nullopt;
+}
+
+}  // namespace merovac
