@@ -74,15 +74,6 @@ Station stationAt(const std::vector<Pixel>& pixels, int index, int halfWindow) {
   return axisOf(window, double(b.x - a.x), double(b.y - a.y));
 }
 
-// The angle of (x, y) in [0, pi), in radians, through fixedAtan.
-double halfTurnAngle(double x, double y) {
-  double angle = x > 0.0 ? fixedAtan(y / x) : x < 0.0 ? fixedAtan(y / x) + FixedPi : FixedPi / 2.0;
-  angle += 0.0;  // no negative zero
-  if (angle < 0.0) angle += FixedPi;
-  if (angle >= FixedPi) angle -= FixedPi;
-  return angle;
-}
-
 // What one group's mean profile shows.
 struct GroupEdges {
   bool found = false;
@@ -250,8 +241,7 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     segment.centreY = whole.y;
     segment.directionX = whole.dx;
     segment.directionY = -whole.dy;
-    segment.orientationDeg = halfTurnAngle(segment.directionX, segment.directionY) * (180.0 / FixedPi);
-    if (segment.orientationDeg >= 180.0) segment.orientationDeg = 0.0;
+    segment.orientationDeg = orientationDegrees(whole.dx, whole.dy);
   }
   if (segment.groups < MinSegmentGroups) {
     segment.reason = SegmentReason::TooShort;
