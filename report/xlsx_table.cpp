@@ -348,6 +348,12 @@ std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
   // Every fibre's segments, a sheet of their own.
   std::optional<Sheet> segments;
   if (std::any_of(reports.begin(), reports.end(), [](const FileReport& r) { return r.fibres.has_value(); })) {
+    std::size_t rows = 0;
+    for (const FileReport& report : reports)
+      if (report.fibres) rows += report.fibres->segments.size();
+    if (rows >= xlsxMaxRows)
+      throw Error("A workbook's sheet Segmenty holds at most " + std::to_string(xlsxMaxRows - 1) +
+                  " segments, not " + std::to_string(rows));
     segments.emplace(styles, strings, segmentColumnNames());
     for (const FileReport& report : reports) {
       if (!report.fibres) continue;

@@ -18,7 +18,7 @@ namespace merovac {
 // wide as their content; the status of a refused or failed picture and the verdict coloured.
 // Sheet "Popis": each column's name, Czech name, unit and meaning. With every fibre's segments
 // (--fibres all) sheet "Segmenty" holds the segments table (fibre_tables.hpp). Error for more
-// pictures than a sheet has rows below its header.
+// pictures, or segments, than a sheet has rows below its header.
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports);
 
 // A sheet's rows, the header's included (a spreadsheet opens no larger one).
