@@ -38,13 +38,14 @@ class FilterThreadsForRun {
   int previous_;
 };
 
-// Measures the plan's files on `workers` threads, each with its own pipeline, and hands the
+// Measures the plan's files on `workers` threads (with `allFibres`, every fibre of each file
+// instead of the chain's one, FileMeasurer::measureFibres), each with its own pipeline, and hands the
 // outcomes to `emit` on the calling thread in the files' order as soon as each is ready.
 // Workers whose pipeline cannot have its memory, or whose thread cannot be started, are left
 // out; with none, the calling thread measures every file.
 void measureInOrder(const Plan& plan, const Parameters& parameters,
                     const std::string& decimalSeparator, LogMode log, bool thumbnails,
-                    const PictureIntake& intake, int workers,
+                    const PictureIntake& intake, std::optional<Polarity> allFibres, int workers,
                     const std::function<void(std::size_t index, Outcome& outcome)>& emit);
 
 }  // namespace merovac::cli

@@ -205,7 +205,7 @@ py::list measurePaths(const std::vector<std::string>& paths, double lpf1, double
     const int workers = cli::runWorkers(jobs, bin, paths.size());
     const cli::FilterThreadsForRun filterThreads(workers);
     cli::measureInOrder(plan, settings.parameters, ".", cli::LogMode::Batch, false, settings.intake,
-                        workers, [&](std::size_t index, cli::Outcome& outcome) {
+                        std::nullopt, workers, [&](std::size_t index, cli::Outcome& outcome) {
                           reports[index] = std::move(outcome.report);
                         });
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "report/zip_archive.hpp"
 
@@ -46,6 +47,26 @@ std::vector<std::uint8_t> lineRoi(float x1, float y1, float x2, float y2, int sl
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> segmentEdgeRoisZip(const FibreSurvey& survey, int bin, int page) {
+  // The edges were located on levels sampled at pixel centres: chain pixel x's centre lies at
+  // bin * (x + 0.5) in the file's pixels. Double, then the ROI's float.
+  const auto file = [bin](double chain) { return float(double(bin) * (chain + 0.5)); };
+  const std::string suffix = page > 0 ? "#" + std::to_string(page) + ".roi" : ".roi";
+  std::vector<std::string> names;
+  std::vector<std::vector<std::uint8_t>> rois;
+  for (const FibreSegment& s : survey.segments)
+    for (const auto& [edge, side] : {std::pair{&s.firstEdge, "-a"}, std::pair{&s.secondEdge, "-b"}}) {
+      if (edge->empty()) continue;
+      const EdgePoint& a = edge->front();
+      const EdgePoint& b = edge->back();
+      names.push_back(std::to_string(s.id) + side + suffix);
+      rois.push_back(lineRoi(file(a.x), file(a.y), file(b.x), file(b.y), page));
+    }
+  std::vector<ZipEntry> entries;
+  for (std::size_t i = 0; i < rois.size(); ++i) entries.push_back({names[i], rois[i]});
+  return zipArchive(entries);
+}
 
 std::vector<std::uint8_t> lineRoisZip(const Measurement& m, int bin, int page) {
   // The lines and the segment are fitted to cells of the gradient, whose forward difference

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fibres/all_fibres.hpp"
 #include "measurement/measurement.hpp"
 
 namespace merovac {
@@ -18,5 +19,10 @@ namespace merovac {
 // several pages (0 for a file of one), each ROI is set on that slice of the stack, where
 // ImageJ shows it, and named with the page as the table names the picture ("upper#2.roi").
 std::vector<std::uint8_t> lineRoisZip(const Measurement& measurement, int bin, int page);
+
+// Every measured segment's two edges as line selections, from its first group's edge point
+// to its last one's, in the same archive form and on page `page`'s slice: "<id>-a.roi" and
+// "<id>-b.roi" ("<id>-a#2.roi" for page 2).
+std::vector<std::uint8_t> segmentEdgeRoisZip(const FibreSurvey& survey, int bin, int page);
 
 }  // namespace merovac

@@ -6,6 +6,7 @@
 #include "settings/number_text.hpp"
 #include "merovac_version.hpp"
 #include "platform/error.hpp"
+#include "report/fibre_tables.hpp"
 
 namespace merovac {
 namespace {
@@ -29,10 +30,18 @@ TableCell number(std::optional<double> value) {
   return value ? number(*value) : TableCell{};
 }
 
-// A cell that only a measured picture has.
+// A cell that only a picture the chain measured has (every fibre's figures leave them empty).
 template <typename Cell>
 TableCell ifMeasured(const FileReport& report, Cell cell) {
-  return report.status == FileStatus::Measured ? cell(report.measurement) : TableCell{};
+  return report.status == FileStatus::Measured && !report.fibres ? cell(report.measurement)
+                                                                  : TableCell{};
+}
+
+// Figure `index` of every fibre's per-picture figures (fibre_tables.hpp).
+template <std::size_t index>
+TableCell fibreFigure(const FileReport& report) {
+  static_assert(index < FibreFigureCount);
+  return report.fibres ? fibreFigures(&*report.fibres)[index] : TableCell{};
 }
 
 // A figure of a measured picture: its field `field` of the measurement, of the fit's figures or
@@ -262,6 +271,21 @@ const std::array columns{
                 [](const FileReport& r) { return number(r.parameters.prah); }},
     TableColumn{"version", "Verze", "", "Verze programu, který měřil.",
                 [](const FileReport&) { return word(std::string(versionText())); }},
+    TableColumn{"fibre_polarity", "Polarita vláken", "", "Jaká vlákna --fibres all hledalo: bright (světlá) nebo dark (tmavá).", fibreFigure<0>},
+    TableColumn{"fibre_segments", "Úseky", "", "Počet úseků vláken, které --fibres all našlo.", fibreFigure<1>},
+    TableColumn{"fibre_ok_segments", "Úseky ok", "", "Počet úseků s posouzením ok.", fibreFigure<2>},
+    TableColumn{"fibre_width_mean_px", "Průměrná šířka úseků", "px", "Průměr šířek úseků ok.", fibreFigure<3>},
+    TableColumn{"fibre_width_sd_px", "Směrodatná odchylka šířek úseků", "px", "Směrodatná odchylka šířek úseků ok.", fibreFigure<4>},
+    TableColumn{"fibre_width_median_px", "Medián šířek úseků", "px", "Medián šířek úseků ok.", fibreFigure<5>},
+    TableColumn{"fibre_width_p5_px", "5. percentil šířek úseků", "px", "5. percentil šířek úseků ok.", fibreFigure<6>},
+    TableColumn{"fibre_width_p95_px", "95. percentil šířek úseků", "px", "95. percentil šířek úseků ok.", fibreFigure<7>},
+    TableColumn{"fibre_weighted_mean_px", "Průměrná šířka vážená délkou", "px", "Průměr šířek úseků ok vážený jejich délkou.", fibreFigure<8>},
+    TableColumn{"fibre_weighted_sd_px", "Směrodatná odchylka vážená délkou", "px", "Směrodatná odchylka šířek úseků ok vážená jejich délkou.", fibreFigure<9>},
+    TableColumn{"fibre_weighted_median_px", "Medián vážený délkou", "px", "Medián šířek úseků ok vážený jejich délkou.", fibreFigure<10>},
+    TableColumn{"fibre_weighted_p5_px", "5. percentil vážený délkou", "px", "5. percentil šířek úseků ok vážený jejich délkou.", fibreFigure<11>},
+    TableColumn{"fibre_weighted_p95_px", "95. percentil vážený délkou", "px", "95. percentil šířek úseků ok vážený jejich délkou.", fibreFigure<12>},
+    TableColumn{"fibre_order_s", "Parametr uspořádání S", "", "Uspořádání směrů úseků ok vážené délkou, 0 (náhodné) až 1 (rovnoběžné).", fibreFigure<13>},
+    TableColumn{"fibre_ok_length_px", "Délka úseků ok", "px", "Součet délek úseků ok.", fibreFigure<14>},
 };
 
 }  // namespace

@@ -258,6 +258,24 @@ TEST_F(PictureFormats, EachPageOfATiffIsAPictureNamedWithItsNumber) {
   }
 }
 
+TEST_F(PictureFormats, EveryFibreOfAPageHasItsSegmentsRoisOnThatPagesSlice) {
+  const Bgr small = {80, 60, std::vector<std::uint8_t>(80 * 60 * 3, 128)};
+  writeTiff(dir.file("stack.tif"), {small, fibre(400, 170)}, {});
+  const cli::CliResult result =
+      cli::runWith({"--fibres", "all", "--roi", dir.file("rois"), dir.file("stack.tif")});
+  EXPECT_EQ(result.out.find("stack#1\nPříliš malá šířka!\nPříliš malá výška!\nstack#2\nvlaken: "), 0u)
+      << result.out;
+  const std::string bytes = contentOf(dir.file("rois/stack#2.zip"));
+  const auto entries = unzipped({bytes.begin(), bytes.end()});
+  ASSERT_FALSE(entries.empty()) << result.out;
+  for (const auto& [name, roi] : entries) {
+    EXPECT_NE(name.find("#2.roi"), std::string::npos) << name;
+    const int position = std::uint8_t(roi.at(56)) << 24 | std::uint8_t(roi.at(57)) << 16 |
+                         std::uint8_t(roi.at(58)) << 8 | std::uint8_t(roi.at(59));
+    EXPECT_EQ(position, 2) << name;
+  }
+}
+
 TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
   const Bgr small = {80, 60, std::vector<std::uint8_t>(80 * 60 * 3, 128)};
   writeTiff(dir.file("s.tif"), {fibre(), small, fibre(230, 180)}, {});

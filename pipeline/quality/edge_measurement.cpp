@@ -17,26 +17,10 @@ namespace {
 // the outside of the fibre inwards for the upper edge, from the inside outwards for the lower.
 constexpr int ProfileLength = 2 * EdgeReachPx + 1;
 using Profile = std::array<double, ProfileLength>;
-// Binomial smoothing along the profile (sigma 1 px) and a central difference: the derivative
-// is defined at indices Margin..ProfileLength-1-Margin. Any wider, and a rim's thin outer
-// step merges with its inner one, so that the edge is located on the inner step.
-constexpr std::array<double, 5> Smoothing{1.0 / 16, 4.0 / 16, 6.0 / 16, 4.0 / 16, 1.0 / 16};
-constexpr int SmoothingRadius = 2;
-constexpr int Margin = SmoothingRadius + 1;
+constexpr int Margin = EdgeSlopeMargin;
 // A bilinear sample costs about as much as this many cells of a filter pass: what decides how
 // many threads share the samples of the groups and of the plateau.
 constexpr int CellsPerSample = 16;
-
-double median(std::vector<double> values) {
-  const std::size_t middle = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
-  const double upperMiddle = values[middle];
-  if (values.size() % 2 == 1) return upperMiddle;
-  const double lowerMiddle =
-      *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
-  return (lowerMiddle + upperMiddle) / 2.0;
-}
-
 // The median of each prefix first..first+i of the values, in one pass: each value inserted in
 // order into a sorted list.
 template <typename Iterator>
@@ -50,31 +34,6 @@ std::vector<double> runningMedians(Iterator first, Iterator last) {
   }
   return medians;
 }
-
-class GreenPicture {
- public:
-  explicit GreenPicture(GreenLevels green) : green_(green) {}
-
-  // The bilinear level at (x, y); none outside the pixels' centres.
-  std::optional<double> at(double x, double y) const {
-    const int W = green_.W, H = green_.H;
-    if (!(x >= 0.0 && x <= double(W - 1) && y >= 0.0 && y <= double(H - 1))) return std::nullopt;
-    const int x0 = std::min(int(std::floor(x)), W - 2);
-    const int y0 = std::min(int(std::floor(y)), H - 2);
-    const double fx = x - double(x0);
-    const double fy = y - double(y0);
-    const std::uint8_t* column =
-        green_.cells + std::size_t(x0) * std::size_t(green_.columnStride) + std::size_t(y0);
-    const std::uint8_t* next = column + green_.columnStride;
-    const double left = double(column[0]) + (double(column[1]) - double(column[0])) * fy;
-    const double right = double(next[0]) + (double(next[1]) - double(next[0])) * fy;
-    return left + (right - left) * fx;
-  }
-  int width() const { return green_.W; }
-
- private:
-  GreenLevels green_;
-};
 
 // The two fitted lines and the normal (nx, ny) of their mean direction, pointing from the upper
 // line down. Every profile runs along that normal from a point on the upper line.
@@ -96,7 +55,7 @@ struct FibreGeometry {
   // Along the normal from column x's point on the upper line to the lower line.
   double lowerDistance(double x) const { return (aL * x + bL - upperY(x)) / towardsLower; }
   // The level t px along the normal from column x's point on the upper line.
-  std::optional<double> levelAt(const GreenPicture& green, double x, double t) const {
+  std::optional<double> levelAt(const GreenLevels& green, double x, double t) const {
     return green.at(x + t * nx, upperY(x) + t * ny);
   }
 };
@@ -121,7 +80,7 @@ struct Group {
 // Sampling: each column's profiles are centred on its point on the upper line and on the point
 // where the normal from there meets the lower line, each moved by the group's shift. False
 // when a profile leaves the picture.
-bool sampleGroup(const GreenPicture& green, const FibreGeometry& geometry, Group& group) {
+bool sampleGroup(const GreenLevels& green, const FibreGeometry& geometry, Group& group) {
   group.upper.fill(0.0);
   group.lower.fill(0.0);
   group.upperSpread.fill(0.0);
@@ -148,8 +107,8 @@ bool sampleGroup(const GreenPicture& green, const FibreGeometry& geometry, Group
 
 // The groups of columns whose profiles lie inside the picture. Each group is sampled on its
 // own, so the threads share them; the kept ones are gathered in the order of their columns.
-std::vector<Group> sampleGroups(const GreenPicture& green, const FibreGeometry& geometry) {
-  const int count = green.width() / EdgeGroupColumns;
+std::vector<Group> sampleGroups(const GreenLevels& green, const FibreGeometry& geometry) {
+  const int count = green.W / EdgeGroupColumns;
   std::vector<Group> all(static_cast<std::size_t>(count));
   std::vector<char> kept(all.size());
   parallelRanges(0, count - 1, EdgeGroupColumns * ProfileLength * 2 * CellsPerSample,
@@ -180,43 +139,11 @@ double fibreContrast(const std::vector<Group>& groups) {
   return median(steps);
 }
 
-// The smoothed derivative of a profile, times `sign`; 0 outside Margin..ProfileLength-1-Margin.
-Profile signedSlope(const Profile& levels, double sign) {
-  Profile smooth{};
-  for (int i = SmoothingRadius; i < ProfileLength - SmoothingRadius; ++i) {
-    double sum = 0.0;
-    for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k)
-      sum += Smoothing[k + SmoothingRadius] * levels[i + k];
-    smooth[i] = sum;
-  }
+// The smoothed derivative of a profile, times `sign`.
+Profile slopeOf(const Profile& levels, double sign) {
   Profile slope{};
-  for (int i = Margin; i < ProfileLength - Margin; ++i)
-    slope[i] = sign * (smooth[i + 1] - smooth[i - 1]) * 0.5;
+  signedSlope(levels, sign, slope);
   return slope;
-}
-
-struct LocatedEdge {
-  double index = 0.0;  // fractional index into the profile
-  double slope = 0.0;  // the peak's height
-};
-
-// The outermost adequate peak of `slope` among the indices first..last, walking from `first`
-// towards `last` (either direction): the first local maximum of at least EdgeStrengthShare of
-// the strongest, interpolated by a parabola through it and its neighbours.
-std::optional<LocatedEdge> outermostPeak(const Profile& slope, int first, int last) {
-  const int step = first <= last ? 1 : -1;
-  double strongest = 0.0;
-  for (int i = first; i != last + step; i += step) strongest = std::max(strongest, slope[i]);
-  if (strongest <= 0.0) return std::nullopt;
-  for (int i = first; i != last + step; i += step) {
-    const double here = slope[i];
-    if (here < EdgeStrengthShare * strongest || here < slope[i - 1] || here < slope[i + 1])
-      continue;
-    const double curvature = slope[i - 1] - 2.0 * here + slope[i + 1];
-    const double shift = curvature < 0.0 ? 0.5 * (slope[i - 1] - slope[i + 1]) / curvature : 0.0;
-    return LocatedEdge{double(i) + std::clamp(shift, -0.5, 0.5), here};
-  }
-  return std::nullopt;
 }
 
 // The strongest other step of either sign beside the located one, as a share of it: of the
@@ -227,7 +154,7 @@ double secondStepShare(const Profile& slope, int first, int last, const LocatedE
   const int low = std::min(first, last), high = std::max(first, last);
   double second = 0.0;
   for (int i = low; i <= high; ++i) {
-    if (std::abs(double(i) - edge.index) <= double(SmoothingRadius)) continue;
+    if (std::abs(double(i) - edge.index) <= double(EdgeSmoothingRadius)) continue;
     const double size = std::abs(slope[i]);
     if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1]))
       second = std::max(second, size);
@@ -340,8 +267,8 @@ std::optional<Edges> locateEdges(const Group& g, double sign, double minSlope) {
   const int halfway = g.halfway();
   const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
   const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
-  const Profile topSlope = signedSlope(g.upper, sign);
-  const Profile bottomSlope = signedSlope(g.lower, -sign);
+  const Profile topSlope = slopeOf(g.upper, sign);
+  const Profile bottomSlope = slopeOf(g.lower, -sign);
   const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
   const std::optional<LocatedEdge> bottom =
       outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
@@ -368,7 +295,7 @@ struct Followed {
 // lines leave them. Only an edge at least TrackStrengthShare as steep as the first group's
 // moves the profiles: where the fibre has left the profile, what it finds is noise. None when
 // no group has both edges.
-std::optional<Followed> followEdges(const GreenPicture& green, const FibreGeometry& geometry,
+std::optional<Followed> followEdges(const GreenLevels& green, const FibreGeometry& geometry,
                                     std::vector<Group>& groups, double sign, double minSlope) {
   constexpr double TrackSlackPx = 3.0;
   constexpr double TrackStrengthShare = 0.5;
@@ -534,7 +461,7 @@ double plateauKeepOut(const EdgeMeasurement& edges) {
   return 1.5 * edges.edgeRisePx + 2.0;
 }
 
-std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeometry& geometry,
+std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeometry& geometry,
                                       const std::vector<Group>& groups,
                                       const std::vector<Found>& found,
                                       const EdgeMeasurement& edges) {
@@ -605,7 +532,7 @@ struct OuterEdges {
   bool layerOutside = false;      // in most groups' profiles
 };
 
-OuterEdges measureOuterEdges(const GreenPicture& green, const FibreGeometry& geometry,
+OuterEdges measureOuterEdges(const GreenLevels& green, const FibreGeometry& geometry,
                              const std::vector<Group>& groups, const std::vector<Found>& found,
                              const EdgeMeasurement& edges, double sign, double contrast) {
   const double keep = std::min(plateauKeepOut(edges), edges.widthPx / 2.0);
@@ -613,7 +540,7 @@ OuterEdges measureOuterEdges(const GreenPicture& green, const FibreGeometry& geo
   const double backgroundFrom =
       std::max(double(EdgeReachPx) / 2.0, OuterBackgroundShare * edges.widthPx);
   const int insideSamples = int(std::ceil(keep));
-  const int samples = insideSamples + int(std::ceil(reach)) + 2 * SmoothingRadius + 1;
+  const int samples = insideSamples + int(std::ceil(reach)) + 2 * EdgeSmoothingRadius + 1;
   // How far outside the located edge the layer lies, none where the profile ends first or
   // shows no contrast; `shoulders` gets the share at keep outside the edge.
   std::vector<double> level(static_cast<std::size_t>(samples)),
@@ -622,20 +549,15 @@ OuterEdges measureOuterEdges(const GreenPicture& green, const FibreGeometry& geo
                             std::vector<double>& shoulders) -> std::optional<double> {
     int count = 0;
     for (; count < samples; ++count) {
-      const double t = edgeT + outward * (double(count - SmoothingRadius - insideSamples));
+      const double t = edgeT + outward * (double(count - EdgeSmoothingRadius - insideSamples));
       const std::optional<double> value = geometry.levelAt(green, x, t);
       if (!value) break;
       level[std::size_t(count)] = sign * *value;
     }
-    const int first = SmoothingRadius, last = count - 1 - SmoothingRadius;
+    const int first = EdgeSmoothingRadius, last = count - 1 - EdgeSmoothingRadius;
     const int edgeIndex = first + insideSamples, outsideIndex = edgeIndex + insideSamples;
     if (last <= outsideIndex) return std::nullopt;
-    for (int i = first; i <= last; ++i) {
-      double sum = 0.0;
-      for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k)
-        sum += Smoothing[k + SmoothingRadius] * level[std::size_t(i + k)];
-      smooth[std::size_t(i)] = sum;
-    }
+    for (int i = first; i <= last; ++i) smooth[std::size_t(i)] = smoothedLevel(level, i);
     const int backgroundFirst =
         std::max(outsideIndex + 1, edgeIndex + int(std::ceil(backgroundFrom)));
     if (last - backgroundFirst < 2) return std::nullopt;
@@ -674,9 +596,8 @@ OuterEdges measureOuterEdges(const GreenPicture& green, const FibreGeometry& geo
 
 }  // namespace
 
-EdgeMeasurement measureEdges(GreenLevels greenLevels, FittedLine upperLine, FittedLine lowerLine) {
+EdgeMeasurement measureEdges(GreenLevels green, FittedLine upperLine, FittedLine lowerLine) {
   EdgeMeasurement result;
-  const GreenPicture green(greenLevels);
   const FibreGeometry geometry(upperLine, lowerLine);
   if (!(geometry.towardsLower > 0.0)) return result;
   std::vector<Group> groups = sampleGroups(green, geometry);
