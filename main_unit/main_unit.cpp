@@ -68,6 +68,8 @@ TMerovac::TMerovac(ErrorReport errorReport)
   // knows locales the C library may lack; where the two disagree the program uses ".".
   if (QLocale().decimalPoint() != QString::fromStdString(separators_.decimal))
     setLocale(QLocale::c());
+  pipeline_.picture().useReader(&reader_);
+  results_.useReader(&reader_);
   buildForm();
   wireEvents();
   SelectDirectoryDialog1 = [this] { return chooseFolder(); };

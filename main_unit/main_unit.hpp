@@ -8,6 +8,7 @@
 
 #include "chain/front_end.hpp"
 #include "chain/pipeline.hpp"
+#include "picture_files/picture_file.hpp"
 #include "settings/number_text.hpp"
 #include "report/measurement_results.hpp"
 
@@ -218,6 +219,9 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
 
   const ErrorReport errorReport_;
   const merovac::NumberSeparators separators_;
+  // The pictures are read as the command line reads them: BMP, PNG, JPEG and TIFF (its
+  // first page).
+  merovac::PictureFileReader reader_;
   merovac::Pipeline pipeline_;
   std::vector<std::string> reportedErrors_;
   // Why the settings file could not be read at start, if it could not.

@@ -50,10 +50,9 @@ void TMerovac::addResult(merovac::FileReport report) {
   const merovac::Parameters parameters{lpf1Value(), lpf2Value(), prahValue()};
   std::vector<std::uint32_t> marks;
   const bool measured = report.status == merovac::FileStatus::Measured;
-  // The file's own scale, from the header its steps read last.
-  const merovac::Picture& picture = pipeline_.picture();
-  if (measured && picture.loadedPath() == report.path)
-    report.scale = merovac::bmpScale(picture.loadedFileBytes());
+  // The file's own scale, from the file its steps read last.
+  if (measured && pipeline_.picture().loadedPath() == report.path)
+    report.scale = reader_.lastFacts().scale.scale;
   if (measured) {
     const merovac::PipelineState& state = pipeline_.state();
     const auto [W, H] = state.StageSize[merovac::StageMNC];

@@ -96,13 +96,19 @@ int picturePages(const std::string& path) {
   return 1;
 }
 
+PagedFile PictureFileReader::pagedOf(const std::string& path) const {
+  const bool named = named_ && pathFromUtf8(named_->first).lexically_normal() == pathFromUtf8(path).lexically_normal();
+  return named ? named_->second : pagedFile(path);
+}
+
+void PictureFileReader::open(const std::string& path) { FileSource{pagedOf(path).file}; }
+
 PictureSize PictureFileReader::read(const std::string& path, std::int64_t maxDecodedSide,
                                     std::vector<std::uint8_t>& bytes, DecodedPicture& picture) {
   facts_ = {};
   picture.width = picture.height = 0;
   picture.pixels.clear();
-  const bool named = named_ && pathFromUtf8(named_->first).lexically_normal() == pathFromUtf8(path).lexically_normal();
-  const PagedFile paged = named ? named_->second : pagedFile(path);
+  const PagedFile paged = pagedOf(path);
   if (paged.page < 1) throw noPage(paged.pageText, paged.file, picturePages(paged.file));
   std::vector<std::uint8_t> head;
   FileSource(paged.file).read(head, headBytes);

@@ -41,6 +41,7 @@ class PictureFileReader : public PictureReader {
  public:
   explicit PictureFileReader(int bin = 1) : bin_(bin) {}
 
+  void open(const std::string& path) override;
   PictureSize read(const std::string& path, std::int64_t maxDecodedSide,
                    std::vector<std::uint8_t>& bytes, DecodedPicture& picture) override;
 
@@ -53,6 +54,9 @@ class PictureFileReader : public PictureReader {
   void nameFile(const std::string& name, PagedFile paged);
 
  private:
+  // The file and page that a read of `path` reads.
+  PagedFile pagedOf(const std::string& path) const;
+
   int bin_;
   PictureFileFacts facts_;
   std::optional<std::pair<std::string, PagedFile>> named_;
