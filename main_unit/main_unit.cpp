@@ -202,7 +202,7 @@ void TMerovac::Btn_AnalyzeClick() {
   const std::string measured = state.File_Prah;
   runStep(&merovac::Pipeline::edgeLinesAndWidth);
   if (measured.empty()) return;  // no threshold stage: nothing was measured
-  addResult(merovac::reportOfFile(measured, pipeline_, std::nullopt, true));
+  addResult(merovac::reportOfFile(measured, pipeline_, std::nullopt, false));
   if (!state.StepFailed) scrollToMeasurement();
 }
 
@@ -275,5 +275,6 @@ void TMerovac::setLabelCaption(const std::string& text) {
 void TMerovac::pictureRendered() {
   const int stage = itemIndex();
   if (stage >= 0) shown_ = {stage, pipeline_.state().stagePath(stage), std::nullopt, pipeline_.picture().changes()};
-  showPicture();
+  // A batch run shows the picture each time it lets the window paint (batchProgress).
+  if (!batchRunning()) showPicture();
 }

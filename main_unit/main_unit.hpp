@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -250,6 +251,7 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   std::optional<std::uint64_t> summaryChange_;
   bool stopRequested_ = false;
   bool batchStarted_ = false;  // the current run has begun its first file
+  std::chrono::steady_clock::time_point eventsTaken_;  // when the run last let the window paint
 
   QLabel* status_ = nullptr;
   FocusFrame* focusFrame_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <chrono>
 #include <initializer_list>
 
 #include "main_unit/file_list_box.hpp"
@@ -22,10 +23,12 @@ void TMerovac::Btn_DavkaClick() {
   stopRequested_ = false;
   batchStarted_ = false;
   setWorkEnabled(false);
-  // Also when an error ends the run: the controls on again, the rows' columns fitted.
+  // Also when an error ends the run: the input given during the run taken while the
+  // controls are still off, then the controls on again, the rows' columns fitted.
   struct Restore {
     TMerovac& window;
     ~Restore() {
+      QCoreApplication::processEvents();
       window.setWorkEnabled(true);
       window.resultsWindow->fitColumns();
     }
@@ -84,13 +87,21 @@ void TMerovac::batchProgress(int done, int total) {
   }
   if (!stopRequested_) statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
   // Paints the window and takes the user's input: the controls that start work are off, so
-  // only Esc, "Přerušit", the log and the view respond.
-  QCoreApplication::processEvents();
+  // only Esc, "Přerušit", the log and the view respond. At the first file, then at most as
+  // often as a screen shows a new frame: painting every file of a fast run would take longer
+  // than measuring it, and no one would see the frames in between.
+  constexpr std::chrono::milliseconds frame{16};
+  const auto now = std::chrono::steady_clock::now();
+  if (done == 0 || now - eventsTaken_ >= frame) {
+    showPicture();
+    QCoreApplication::processEvents();
+    eventsTaken_ = now;
+  }
 }
 
 void TMerovac::batchError(int, const std::string& message) { batchError_ = message; }
 
 void TMerovac::batchFileDone(int) {
-  addResult(merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, batchError_, true));
+  addResult(merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, batchError_, false));
   batchError_.reset();
 }
