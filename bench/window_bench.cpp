@@ -160,8 +160,10 @@ int main(int argc, char** argv) {
   }
   argc = kept;
   QApplication application(argc, argv);
-  merovac::folders();  // written before anything is timed
+  // The pictures written and the window opened before anything is timed.
+  merovac::folders();
   QDir::setCurrent(QString::fromStdString(merovac::folders().root.string()));
+  merovac::window();
   const std::string first = argc > 1 ? argv[1] : "";
   const bool goalsOnly = first == "--goals";
   const bool benchmarksOnly = first == "--benchmarks-only";

@@ -158,6 +158,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   int itemIndex() const override;
   void setItemIndex(int index) override;
   void setLabelCaption(const std::string& text) override;
+  // Outside a batch run always; in one, for the files whose stages the window will paint.
+  bool showsPicture() const override;
   void pictureRendered() override;
   void batchProgress(int done, int total) override;
   void batchError(int index, const std::string& message) override;
@@ -252,6 +254,7 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   bool stopRequested_ = false;
   bool batchStarted_ = false;  // the current run has begun its first file
   std::chrono::steady_clock::time_point eventsTaken_;  // when the run last let the window paint
+  bool drawsBatchFile_ = false;  // the run's current file is drawn, for the window's next paint
 
   QLabel* status_ = nullptr;
   FocusFrame* focusFrame_ = nullptr;

@@ -30,9 +30,11 @@ void TMerovac::Btn_DavkaClick() {
     ~Restore() {
       QCoreApplication::processEvents();
       window.setWorkEnabled(true);
+      window.resultsWindow->setRowsArriving(false);
       window.resultsWindow->fitColumns();
     }
   } restore{*this};
+  resultsWindow->setRowsArriving(true);
   pipeline_.batch();
   // Nothing selected: no run, and the last run's results stay.
   if (batchStarted_) {
@@ -87,17 +89,22 @@ void TMerovac::batchProgress(int done, int total) {
   }
   if (!stopRequested_) statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
   // Paints the window and takes the user's input: the controls that start work are off, so
-  // only Esc, "Přerušit", the log and the view respond. At the first file, then at most as
-  // often as a screen shows a new frame: painting every file of a fast run would take longer
-  // than measuring it, and no one would see the frames in between.
+  // only Esc, "Přerušit", the log and the view respond. That happens at the first file, then
+  // once a screen's frame after the last time, when the file before has been drawn for it:
+  // painting, and drawing the stages of, every file of a fast run would take longer than
+  // measuring it, and no one would see the frames in between. The last file is drawn, so
+  // that the view shows what its steps left.
   constexpr std::chrono::milliseconds frame{16};
   const auto now = std::chrono::steady_clock::now();
-  if (done == 0 || now - eventsTaken_ >= frame) {
+  if (done == 0 || drawsBatchFile_) {
     showPicture();
     QCoreApplication::processEvents();
     eventsTaken_ = now;
   }
+  drawsBatchFile_ = done + 1 == total || stopRequested_ || now - eventsTaken_ >= frame;
 }
+
+bool TMerovac::showsPicture() const { return !batchRunning() || drawsBatchFile_; }
 
 void TMerovac::batchError(int, const std::string& message) { batchError_ = message; }
 

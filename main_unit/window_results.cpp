@@ -53,14 +53,7 @@ void TMerovac::addResult(merovac::FileReport report) {
   // The file's own scale, from the file its steps read last.
   if (measured && pipeline_.picture().loadedPath() == report.path)
     report.scale = reader_.lastFacts().scale.scale;
-  if (measured) {
-    const merovac::PipelineState& state = pipeline_.state();
-    const auto [W, H] = state.StageSize[merovac::StageMNC];
-    // Column by column, as the plane holds its cells.
-    for (int x = 0; x < W; ++x)
-      for (int y = 0; y < H; ++y)
-        if (state.Data_Marks(x, y) != 0) marks.push_back(std::uint32_t(y) * std::uint32_t(W) + std::uint32_t(x));
-  }
+  if (measured) marks = merovac::markedCells(pipeline_.state());
   const std::size_t row = results_.keep(std::move(report), parameters, std::move(marks));
   if (measured) resultRow_ = row;
   resultsWindow->setRow(results_.rows()[row].report, int(row));

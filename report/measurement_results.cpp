@@ -1,8 +1,10 @@
 #include "report/measurement_results.hpp"
 
+#include <cstring>
 #include <filesystem>
 
 #include "chain/picture.hpp"
+#include "chain/stage_state.hpp"
 #include "kernels/render.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
@@ -57,6 +59,27 @@ std::vector<FileReport> MeasurementResults::reportsWithThumbnails() const {
     report.thumbnailPng = thumbnailPng(view, rows_[k].marks);
   }
   return reports;
+}
+
+std::vector<std::uint32_t> markedCells(const PipelineState& state) {
+  const auto [W, H] = state.StageSize[StageMNC];
+  std::vector<std::uint32_t> cells;
+  // Column by column as the plane holds them, eight cells at a time: few are marked.
+  for (int x = 0; x < W; ++x) {
+    const std::uint8_t* column = state.Data_Marks.data() + TMarkPlane::index(x, 0);
+    for (int y = 0; y < H; ++y) {
+      if (y + 8 <= H) {
+        std::uint64_t eight;
+        std::memcpy(&eight, column + y, sizeof eight);
+        if (eight == 0) {
+          y += 7;
+          continue;
+        }
+      }
+      if (column[y] != 0) cells.push_back(std::uint32_t(y) * std::uint32_t(W) + std::uint32_t(x));
+    }
+  }
+  return cells;
 }
 
 void drawMarks(std::span<const std::uint32_t> marks, Picture& picture) {

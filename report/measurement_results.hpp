@@ -13,6 +13,10 @@ namespace merovac {
 
 class Picture;
 class PictureReader;
+struct PipelineState;
+
+// The cells the result stage marks red (Data_Marks), as y * width + x of its picture.
+std::vector<std::uint32_t> markedCells(const PipelineState& state);
 
 // Draws the cells `marks` (as y * width + x of the picture they were found on) red over
 // `picture`; cells beyond it are left out.
