@@ -250,15 +250,31 @@ double TMerovac::lpf2Value() const { return FSpEd_LPF2->value(); }
 int TMerovac::prahValue() const { return SpEd_Prah->value(); }
 
 void TMerovac::appendLog(const std::string& text) {
-  Memo1->appendPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
+  const QString line = QString::fromStdString(text).replace("\r\n", "\n");
+  // A batch run's lines reach the log each time the window paints: laid out one by one,
+  // they would take longer than their pictures' steps.
+  if (batchRunning()) {
+    pendingLog_.append(line);
+    return;
+  }
+  flushLog();
+  Memo1->appendPlainText(line);
 }
 
 void TMerovac::scrollLog() {
+  if (batchRunning()) {
+    pendingScroll_ = true;
+    return;
+  }
   QScrollBar* bar = Memo1->verticalScrollBar();
   bar->setValue(bar->maximum());
 }
 
-void TMerovac::clearLog() { Memo1->clear(); }
+void TMerovac::clearLog() {
+  pendingLog_.clear();
+  Memo1->clear();
+}
+
 int TMerovac::itemIndex() const { return RadioGroup1->itemIndex(); }
 
 void TMerovac::setItemIndex(int index) {

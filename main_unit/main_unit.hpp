@@ -202,6 +202,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void scrollToMeasurement();
 
   // The batch run (window_batch.cpp).
+  // The log lines a batch run has given since the window last painted, into the log.
+  void flushLog();
   std::string batchSummary() const;
   // The controls that start work or change what it works on: off while a batch runs, so
   // that a click then is dropped rather than run after it.
@@ -255,6 +257,9 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   bool batchStarted_ = false;  // the current run has begun its first file
   std::chrono::steady_clock::time_point eventsTaken_;  // when the run last let the window paint
   bool drawsBatchFile_ = false;  // the run's current file is drawn, for the window's next paint
+  // The run's log lines and scrolling since the window last painted.
+  QStringList pendingLog_;
+  bool pendingScroll_ = false;
 
   QLabel* status_ = nullptr;
   FocusFrame* focusFrame_ = nullptr;

@@ -6,11 +6,14 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <chrono>
 #include <initializer_list>
+#include <utility>
 
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/main_unit.hpp"
@@ -28,6 +31,7 @@ void TMerovac::Btn_DavkaClick() {
   struct Restore {
     TMerovac& window;
     ~Restore() {
+      window.flushLog();
       QCoreApplication::processEvents();
       window.setWorkEnabled(true);
       window.resultsWindow->setRowsArriving(false);
@@ -87,21 +91,28 @@ void TMerovac::batchProgress(int done, int total) {
     resultsWindow->clearRows();
     updateResultActions();
   }
-  if (!stopRequested_) statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
   // Paints the window and takes the user's input: the controls that start work are off, so
   // only Esc, "Přerušit", the log and the view respond. That happens at the first file, then
-  // once a screen's frame after the last time, when the file before has been drawn for it:
-  // painting, and drawing the stages of, every file of a fast run would take longer than
-  // measuring it, and no one would see the frames in between. The last file is drawn, so
-  // that the view shows what its steps left.
-  constexpr std::chrono::milliseconds frame{16};
+  // 25 times a second at most, when the file before has been drawn for it: painting, and
+  // drawing the stages of, every file of a fast run would take longer than measuring it,
+  // and no one could follow the frames in between. The last file is drawn, so that the view
+  // shows what its steps left.
+  constexpr std::chrono::milliseconds frame{40};
   const auto now = std::chrono::steady_clock::now();
   if (done == 0 || drawsBatchFile_) {
+    if (!stopRequested_) statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
+    flushLog();
     showPicture();
     QCoreApplication::processEvents();
     eventsTaken_ = now;
   }
   drawsBatchFile_ = done + 1 == total || stopRequested_ || now - eventsTaken_ >= frame;
+}
+
+void TMerovac::flushLog() {
+  if (!pendingLog_.isEmpty()) Memo1->appendPlainText(pendingLog_.join('\n'));
+  pendingLog_.clear();
+  if (std::exchange(pendingScroll_, false)) Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }
 
 bool TMerovac::showsPicture() const { return !batchRunning() || drawsBatchFile_; }
