@@ -21,6 +21,7 @@
 #include <streambuf>
 #include <string>
 
+#include "bench/goal_main.hpp"
 #include "bench/interleaved.hpp"
 #include "cli/cli_run.hpp"
 #include "main_unit/file_list_box.hpp"
@@ -164,21 +165,7 @@ int main(int argc, char** argv) {
   merovac::folders();
   QDir::setCurrent(QString::fromStdString(merovac::folders().root.string()));
   merovac::window();
-  const std::string first = argc > 1 ? argv[1] : "";
-  const bool goalsOnly = first == "--goals";
-  const bool benchmarksOnly = first == "--benchmarks-only";
-  if (benchmarksOnly) {
-    --argc;
-    ++argv;
-  }
-  if (!goalsOnly) {
-    merovac::registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-  }
-  if (!benchmarksOnly) merovac::runGoals();
+  const int status = merovac::bench::runBenchmarksAndGoals(argc, argv, merovac::registerAll, merovac::runGoals);
   merovac::openWindow.reset();
-  return 0;
+  return status;
 }
