@@ -1963,6 +1963,16 @@ class GuiTest : public QObject {
     QCOMPARE(table->item(0, widthUm)->text(), twoDecimals(width * 0.5));
     w.resultsWindow->scaleBox->setValue(0.25);
     QCOMPARE(table->item(0, widthUm)->text(), twoDecimals(width * 0.25));
+
+    // A frame wider than the steps take is shown, then refused for its size.
+    const std::string wide = folder("formats_wide");
+    test::writePng(path(wide, "wide.png"), fibre(1700, 150, 1), test::Channels::Grey, 8);
+    chooseFolder(w, wide);
+    clickEntry(w, 0);
+    QCOMPARE(shown(w).size(), QSize(1700, 150));
+    QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
+    QCOMPARE(logOf(w).last(), QString("Příliš velká šířka!"));
+    QCOMPARE(toQt(w.reportedErrors()), QStringList());
 #else
     QSKIP("this build reads BMP pictures only");
 #endif
