@@ -69,7 +69,7 @@ TMerovac::TMerovac(ErrorReport errorReport)
   if (QLocale().decimalPoint() != QString::fromStdString(separators_.decimal))
     setLocale(QLocale::c());
   pipeline_.picture().useReader(&reader_);
-  results_.useReader(&reader_);
+  results_.useReader(&resultsReader_);
   buildForm();
   wireEvents();
   SelectDirectoryDialog1 = [this] { return chooseFolder(); };

@@ -227,6 +227,9 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // The pictures are read as the command line reads them: BMP, PNG, JPEG and TIFF (its
   // first page).
   merovac::PictureFileReader reader_;
+  // The results read pictures again (the advice, the page's thumbnails) through their own, so
+  // that what reader_ found stays that of the picture last loaded.
+  merovac::PictureFileReader resultsReader_;
   merovac::Pipeline pipeline_;
   std::vector<std::string> reportedErrors_;
   // Why the settings file could not be read at start, if it could not.
