@@ -1,5 +1,6 @@
 // The window's batch run: "Analyzuj vybrané soubory" measures every selected picture with the
-// pipeline's batch, its rows replacing the results'; Esc or "Přerušit" ends it after the
+// pipeline's batch, through the command line's reader and results, its rows replacing the
+// results'; the window shows it as it goes, once a frame; Esc or "Přerušit" ends it after the
 // current picture.
 
 #include <QCloseEvent>
