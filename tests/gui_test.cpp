@@ -978,6 +978,41 @@ class GuiTest : public QObject {
     QCOMPARE(w.verdictText(), QString("změřeno: 1 (podezřelé: 0), odmítnuto: 1, chyba: 0"));
   }
 
+  // A run longer than a frame shows itself as it goes: what the log shows at each paint is
+  // the beginning of the run's whole log, and the label names a picture of the run; at the
+  // end the log is that of the pictures one by one, and the view shows the last result.
+  void aLongBatchRunShowsItsLogAsItGoes() {
+    const std::string pictures = folder("long_batch");
+    constexpr int count = 150;
+    for (int i = 0; i < count; ++i) writeFibre(path(pictures, ("f" + std::to_string(100 + i) + ".bmp").c_str()), 400, 300);
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    w.FileListBox1->selectAll();
+    QStringList seenLogs, seenLabels;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, &w, [&] {
+      if (!w.batchRunning()) return;
+      seenLogs << w.Memo1->toPlainText();
+      seenLabels << w.Label1->text();
+    });
+    watcher.start(0);
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    watcher.stop();
+    QStringList expected;
+    const QString width = toQt(headlessAnalysis(pictures, "f100.bmp")).last();
+    for (int i = 0; i < count; ++i) expected << QString("f%1").arg(100 + i) << width;
+    QCOMPARE(logOf(w), expected);
+    // The run takes several frames: the log has grown before it ends.
+    QVERIFY(seenLogs.size() >= 2 && !seenLogs.last().isEmpty());
+    for (const QString& log : seenLogs) QVERIFY(expected.join('\n').startsWith(log));
+    for (const QString& label : seenLabels)
+      QVERIFY(label.isEmpty() || label.startsWith(QString::fromStdString(path(pictures, "f"))));
+    QCOMPARE(w.itemIndex(), 4);
+    QCOMPARE(w.Label1->text().toStdString(), path(pictures, "f249.bmp"));
+    QCOMPARE(w.results().rows().size(), std::size_t(count));
+    QVERIFY(w.reportedErrors().empty());
+  }
+
   void batchResultsAreSavedFromTheLogMenu() {
     const std::string pictures = folder("results");
     writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
