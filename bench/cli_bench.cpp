@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goal_main.hpp"
 #include "bench/interleaved.hpp"
 #include "bench/scaling_controls.hpp"
 #include "cli/cli_run.hpp"
@@ -193,21 +194,5 @@ void runGoals() {
 
 int main(int argc, char** argv) {
   merovac::pictureFolder();  // written before anything is timed
-  const std::string first = argc > 1 ? argv[1] : "";
-  const bool goalsOnly = first == "--goals";
-  // No goals: what CI runs to see the program work.
-  const bool benchmarksOnly = first == "--benchmarks-only";
-  if (benchmarksOnly) {
-    --argc;
-    ++argv;
-  }
-  if (!goalsOnly) {
-    merovac::registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-  }
-  if (!benchmarksOnly) merovac::runGoals();
-  return 0;
+  return merovac::bench::runBenchmarksAndGoals(argc, argv, merovac::registerAll, merovac::runGoals);
 }

@@ -39,7 +39,7 @@ Plan planFiles(const Options& options) {
   for (const std::string& input : inputNames) {
     if (isFolder(input)) {
       try {
-        for (const std::string& file : picturesInFolder(input, PictureKinds::CommandLine)) addPages(file);
+        for (const std::string& file : picturesInFolder(input)) addPages(file);
       } catch (const Error& e) {
         plan.listingErrors.push_back(e.what());
       }

@@ -247,7 +247,12 @@ void ResultsWindow::setRow(const merovac::FileReport& report, int row) {
   advice->setToolTip(advice->text());
   table->setItem(at, AdviceColumn, advice);
   fillMicrometres(at);
-  table->setSortingEnabled(true);
+  table->setSortingEnabled(!rowsArriving_);
+}
+
+void ResultsWindow::setRowsArriving(bool arriving) {
+  rowsArriving_ = arriving;
+  table->setSortingEnabled(!arriving);
 }
 
 void ResultsWindow::fitColumns() {

@@ -110,19 +110,32 @@ int picturePages(const std::string& path) {
   return 1;
 }
 
+namespace {
+bool sameName(const std::string& a, const std::string& b) {
+  return pathFromUtf8(a).lexically_normal() == pathFromUtf8(b).lexically_normal();
+}
+}  // namespace
+
+PagedFile PictureFileReader::pagedOf(const std::string& path) const {
+  return named_ && sameName(named_->first, path) ? named_->second : pagedFile(path);
+}
+
+bool PictureFileReader::holds(const std::string& path) const { return held_ && sameName(held_->first, path); }
+
+void PictureFileReader::open(const std::string& path) {
+  if (!holds(path)) FileSource{pagedOf(path).file};
+}
+
 PictureSize PictureFileReader::read(const std::string& path, std::int64_t maxDecodedSide,
                                     ByteBuffer& bytes, DecodedPicture& picture,
                                     const RowsDecoded& rowsDecoded, bool pixelsWanted) {
   facts_ = {};
   picture.width = picture.height = 0;
   picture.pixels.clear();
-  const auto isName = [&](const std::string& name) {
-    return pathFromUtf8(name).lexically_normal() == pathFromUtf8(path).lexically_normal();
-  };
   const std::int64_t side = decodedSide(maxDecodedSide);
   PictureSize size;
   bool rowsAsDecoded = false;
-  if (held_ && isName(held_->first)) {
+  if (holds(path)) {
     const DecodedPicture& held = held_->second;
     size = {held.width, held.height};
     if (!held.pixels.empty() && held.width <= side && held.height <= side) {
@@ -131,7 +144,7 @@ PictureSize PictureFileReader::read(const std::string& path, std::int64_t maxDec
       picture.pixels.assign(held.pixels.begin(), held.pixels.end());
     }
   } else {
-    const PagedFile paged = named_ && isName(named_->first) ? named_->second : pagedFile(path);
+    const PagedFile paged = pagedOf(path);
     if (paged.page < 1) throw noPage(paged.pageText, paged.file, picturePages(paged.file));
     ByteBuffer head;
     FileSource(paged.file).read(head, headBytes);

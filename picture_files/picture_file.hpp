@@ -41,6 +41,7 @@ class PictureFileReader : public PictureReader {
  public:
   explicit PictureFileReader(int bin = 1) : bin_(bin) {}
 
+  void open(const std::string& path) override;
   PictureSize read(const std::string& path, std::int64_t maxDecodedSide, ByteBuffer& bytes,
                    DecodedPicture& picture, const RowsDecoded& rowsDecoded = {},
                    bool pixelsWanted = true) override;
@@ -64,6 +65,11 @@ class PictureFileReader : public PictureReader {
   std::int64_t decodedSide(std::int64_t maxDecodedSide) const;
 
  private:
+  // The file and page that a read of `path` reads.
+  PagedFile pagedOf(const std::string& path) const;
+  // Whether `path` names the picture held in memory.
+  bool holds(const std::string& path) const;
+
   int bin_;
   PictureFileFacts facts_;
   std::optional<std::pair<std::string, PagedFile>> named_;

@@ -29,10 +29,10 @@ constexpr std::string_view pngMagic[] = {"\x89PNG\r\n\x1A\n"sv};
 constexpr std::string_view jpegMagic[] = {"\xFF\xD8\xFF"sv};
 // Classic TIFF and BigTIFF, in either byte order.
 constexpr std::string_view tiffMagic[] = {"II\x2A\0"sv, "MM\0\x2A"sv, "II\x2B\0"sv, "MM\0\x2B"sv};
-constexpr FileExtension bmpExtensions[] = {{".bmp", true}};
-constexpr FileExtension pngExtensions[] = {{".png", true}};
-constexpr FileExtension jpegExtensions[] = {{".jpg", true}, {".jpeg", false}};
-constexpr FileExtension tiffExtensions[] = {{".tif", false}, {".tiff", false}};
+constexpr FileExtension bmpExtensions[] = {{".bmp"}};
+constexpr FileExtension pngExtensions[] = {{".png"}};
+constexpr FileExtension jpegExtensions[] = {{".jpg"}, {".jpeg"}};
+constexpr FileExtension tiffExtensions[] = {{".tif"}, {".tiff"}};
 
 constexpr PictureFormat formats[] = {
     {"BMP", bmpMagic, bmpExtensions, readBmpPicture, nullptr, true},

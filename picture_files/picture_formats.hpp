@@ -58,7 +58,6 @@ using CountPages = int (*)(const PictureInput& input);
 
 struct FileExtension {
   std::string_view suffix;  // with its dot, in small letters
-  bool inFileList;          // the window's file list shows it ("*.png;*.bmp;*.jpg")
 };
 
 struct PictureFormat {

@@ -111,6 +111,9 @@ class MemoryByteSource : public ByteSource {
 class PictureReader {
  public:
   virtual ~PictureReader() = default;
+  // Fails as read does when the file that `path` names cannot be opened, and does nothing
+  // else: the picture is left as it was where its file cannot be opened.
+  virtual void open(const std::string& path) = 0;
   virtual PictureSize read(const std::string& path, std::int64_t maxDecodedSide,
                            ByteBuffer& bytes, DecodedPicture& picture,
                            const RowsDecoded& rowsDecoded = {}, bool pixelsWanted = true) = 0;

@@ -291,10 +291,10 @@ TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
     const std::string name = dir.file(c.file) + "#" + c.page;
     const cli::CliResult result = cli::runWith({"--csv", "-", name});
     EXPECT_EQ(result.status, 1) << name;
-    const auto rows = cli::parseCsv(result.out);
+    const auto rows = parseCsv(result.out);
     ASSERT_EQ(rows.size(), 2u) << name;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "status"), "failed") << name;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "message"), std::string("no page ") + c.page + " in " + dir.file(c.file) +
+    EXPECT_EQ(fieldOf(rows, 1, "status"), "failed") << name;
+    EXPECT_EQ(fieldOf(rows, 1, "message"), std::string("no page ") + c.page + " in " + dir.file(c.file) +
                                                     " (it has " + std::to_string(c.pages) + ")");
   }
 
@@ -303,9 +303,9 @@ TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
   writeBmp24File(dir.file("s.tif#2"), small.width, small.height, small.pixels.data());
   const auto widths = [](const cli::CliResult& result) {
     std::vector<std::string> found;
-    const auto rows = cli::parseCsv(result.out);
+    const auto rows = parseCsv(result.out);
     for (std::size_t r = 1; r < rows.size(); ++r)
-      found.push_back(cli::fieldOf(rows, r, "path") + " " + cli::fieldOf(rows, r, "status"));
+      found.push_back(fieldOf(rows, r, "path") + " " + fieldOf(rows, r, "status"));
     return found;
   };
   const cli::CliResult folder = cli::runWith({"--csv", "-", dir.path().string()});
@@ -340,12 +340,12 @@ TEST_F(PictureFormats, AJpegTurnedByItsExifOrientationIsMeasuredAsItIsShown) {
   const std::string jpeg = withExif(contentOf(dir.file("turned.jpg")), 6);
   std::ofstream(dir.file("turned.jpg"), std::ios::binary) << jpeg;
 
-  const auto rows = cli::parseCsv(cli::runWith({"--csv", "-", dir.file("upright.jpg"), dir.file("turned.jpg")}).out);
+  const auto rows = parseCsv(cli::runWith({"--csv", "-", dir.file("upright.jpg"), dir.file("turned.jpg")}).out);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(cli::fieldOf(rows, 2, "status"), "measured") << cli::fieldOf(rows, 2, "message");
-  EXPECT_EQ(cli::fieldOf(rows, 2, "exif_orientation"), "6");
-  EXPECT_EQ(cli::fieldOf(rows, 1, "exif_orientation"), "");
-  EXPECT_NEAR(std::stod(cli::fieldOf(rows, 2, "width_px")), std::stod(cli::fieldOf(rows, 1, "width_px")), 0.5);
+  EXPECT_EQ(fieldOf(rows, 2, "status"), "measured") << fieldOf(rows, 2, "message");
+  EXPECT_EQ(fieldOf(rows, 2, "exif_orientation"), "6");
+  EXPECT_EQ(fieldOf(rows, 1, "exif_orientation"), "");
+  EXPECT_NEAR(std::stod(fieldOf(rows, 2, "width_px")), std::stod(fieldOf(rows, 1, "width_px")), 0.5);
 }
 
 // A BMP of the fibre with its pixels per metre set.
@@ -372,7 +372,7 @@ struct ScaleRow {
 ScaleRow scaleRow(const std::string& file, std::vector<std::string> options) {
   options.insert(options.end(), {"--csv", "-", file});
   const cli::CliResult result = cli::runWith(options);
-  return {cli::parseCsv(result.out), result.err};
+  return {parseCsv(result.out), result.err};
 }
 
 TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
@@ -414,12 +414,12 @@ TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
     const ScaleRow row = scaleRow(c.file, c.options);
     const auto& rows = row.rows;
     ASSERT_EQ(rows.size(), 2u) << c.file << row.err;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "status"), "measured") << c.file;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "scale_um_per_px"), c.scale) << c.file;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "scale_source"), c.source) << c.file;
+    EXPECT_EQ(fieldOf(rows, 1, "status"), "measured") << c.file;
+    EXPECT_EQ(fieldOf(rows, 1, "scale_um_per_px"), c.scale) << c.file;
+    EXPECT_EQ(fieldOf(rows, 1, "scale_source"), c.source) << c.file;
     const std::string expectedMicrometres =
-        *c.scale ? roundTripText(double(std::stof(cli::fieldOf(rows, 1, "width_px"))) * std::stod(c.scale)) : "";
-    EXPECT_EQ(cli::fieldOf(rows, 1, "width_um"), expectedMicrometres) << c.file;
+        *c.scale ? roundTripText(double(std::stof(fieldOf(rows, 1, "width_px"))) * std::stod(c.scale)) : "";
+    EXPECT_EQ(fieldOf(rows, 1, "width_um"), expectedMicrometres) << c.file;
   }
 }
 
@@ -460,10 +460,10 @@ TEST_F(PictureFormats, AFilesScaleBeyondTheLimitsIsNoScaleAndTheUsersScaleComesF
   for (const auto& c : cases) {
     const ScaleRow row = scaleRow(c.file, c.options);
     ASSERT_EQ(row.rows.size(), 2u) << c.file << row.err;
-    EXPECT_EQ(cli::fieldOf(row.rows, 1, "status"), "measured") << c.file;
-    EXPECT_EQ(cli::fieldOf(row.rows, 1, "scale_um_per_px"), c.scale) << c.file;
-    EXPECT_EQ(cli::fieldOf(row.rows, 1, "scale_source"), c.source) << c.file;
-    EXPECT_EQ(cli::fieldOf(row.rows, 1, "width_um").empty(), !*c.scale) << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "status"), "measured") << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "scale_um_per_px"), c.scale) << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "scale_source"), c.source) << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "width_um").empty(), !*c.scale) << c.file;
     if (c.warning)
       EXPECT_NE(row.err.find(c.file + ": warning: " + c.warning), std::string::npos) << c.file << row.err;
     else
