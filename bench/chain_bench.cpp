@@ -27,6 +27,7 @@
 #include "bench/machine_floor.hpp"
 #include "bench/pass_profile.hpp"
 #include "bench/ratio_reporter.hpp"
+#include "bench/scaling_controls.hpp"
 #include "chain/fit_line.hpp"
 #include "chain/flood_fill.hpp"
 #include "chain/headless_front_end.hpp"
@@ -181,7 +182,7 @@ struct PlainChain {
     state.Data_Marks.zero();
     // The quality's second measurement is the program's own code on both sides.
     if (upperLine && lowerLine)
-      benchmark::DoNotOptimize(measureEdges(green.data(), W, H, *upperLine, *lowerLine));
+      benchmark::DoNotOptimize(measureEdges({green.data(), PlaneSize, W, H}, *upperLine, *lowerLine));
   }
 
   // The plain work must give the chain's own threshold stage, or it measures something else.
@@ -470,6 +471,8 @@ void runGoals() {
       clickedRun[i] = chains.add("clicked", [&r, i] { r.runChain(false, i + 1); });
       cliRun[i] = chains.add("command line", [&r, i] { r.runChain(true, i + 1, false); });
     }
+    const bench::ScalingControl control =
+        bench::ScalingControl::add(chains, 2, 1, bench::onFilterThreads);
     chains.run(Rounds);
     const auto ms = [&](int variant) { return chains.seconds(variant).median * 1e3; };
     std::printf("%s: plain %.1f ms, batch %.2f / %.2f ms, as clicked %.2f / %.2f ms, the"
@@ -478,16 +481,16 @@ void runGoals() {
                 ms(clickedRun[0]), ms(clickedRun[1]), ms(cliRun[0]), ms(cliRun[1]));
     bench::printGoal("plain chain against the batch chain, 1 thread",
                      chains.ratio(plainRun, batchRun[0]), 25, true);
-    bench::printGoal("batch chain, 2 threads against 1", chains.ratio(batchRun[0], batchRun[1]),
-                     1.6, true);
+    bench::printScaling("batch chain, 2 threads", chains, batchRun[0], batchRun[1], control,
+                        0.85, 0.85);
     bench::printGoal("as clicked against the batch chain, 1 thread",
                      chains.ratio(clickedRun[0], batchRun[0]), 1.2, false);
     bench::printGoal("as clicked against the batch chain, 2 threads",
                      chains.ratio(clickedRun[1], batchRun[1]), 1.2, false);
     bench::printGoal("plain chain against the command line's batch, 1 thread",
                      chains.ratio(plainRun, cliRun[0]), 25, true);
-    bench::printGoal("the command line's batch, 2 threads against 1",
-                     chains.ratio(cliRun[0], cliRun[1]), 1.6, true);
+    bench::printScaling("the command line's batch, 2 threads", chains, cliRun[0], cliRun[1],
+                        control, 0.85, 0.85);
   }
 }
 

@@ -13,14 +13,12 @@
 #include "cli/progress_bar.hpp"
 #include "cli/run_plan.hpp"
 #include "merovac_version.hpp"
-#include "parallel/parallel_ranges.hpp"
-#include "platform/available_memory.hpp"
 #include "platform/error.hpp"
-#include "platform/processor_count.hpp"
 #include "platform/replacement_stream.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
+#include "report/fibre_tables.hpp"
 #include "report/html_report.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
@@ -30,25 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Shares the processors between the workers and the filters' threads for the run, never
-// giving the filters more threads than they had; puts the previous count back at the end.
-class FilterThreadsForRun {
- public:
-  explicit FilterThreadsForRun(int workers) : previous_(filterThreads()) {
-    setFilterThreads(std::clamp(processorCount() / workers, 1, previous_));
-  }
-  ~FilterThreadsForRun() { setFilterThreads(previous_); }
-
- private:
-  int previous_;
-};
-
-// The table of --csv, which goes to a temporary file made before any picture is measured (so
+// The tables of --csv and --segments, which go to a temporary file made before any picture is measured (so
 // that one that cannot be written is told at once) and put in place only once the run is
 // complete. The report and the workbook are made whole at the end: they are only tried before,
 // so that a run stopped in between, even by SIGKILL, leaves nothing of them.
 struct OutputFiles {
   std::optional<ReplacementStream> csv;
+  std::optional<ReplacementStream> segments;
 };
 
 // Makes the missing folders of `folder`, outermost first; returns those it made, and in
@@ -107,8 +93,16 @@ void openOutputs(const Options& options, OutputFiles& files) {
         throw UsageError(std::string(option) + ": " + withCause(e));
       }
     }
+    if (options.segments) {
+      try {
+        files.segments.emplace(*options.segments);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--segments: ") + withCause(e));
+      }
+    }
   } catch (...) {
     files.csv.reset();
+    files.segments.reset();
     undo();
     throw;
   }
@@ -126,6 +120,7 @@ class RunOutput {
     csvToOut_ = options.csv && *options.csv == "-";
     csv_ = csvToOut_ ? &out : files.csv ? &*files.csv : nullptr;
     if (csv_ && !options.noHeader) toOut([&] { writeCsvHeader(*csv_, options.csvStyle); });
+    if (files.segments) writeSegmentsCsvHeader(*files.segments);
     progress_.show(0);
   }
 
@@ -148,6 +143,7 @@ class RunOutput {
       if (progress_.enabled()) out_.flush();
     });
     if (csv_ && !csvToOut_) writeCsvRow(*csv_, report, options_.csvStyle);
+    if (files_.segments && report.fibres) writeSegmentsCsvRows(*files_.segments, report.path, *report.fibres);
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
@@ -169,11 +165,13 @@ class RunOutput {
   int finish(const Parameters& parameters, const std::string& separator) {
     progress_.erase();
     toOut([&] { out_.flush(); });
-    if (files_.csv) {
+    for (const auto& [option, table] :
+         {std::pair{"--csv", &files_.csv}, std::pair{"--segments", &files_.segments}}) {
+      if (!*table) continue;
       try {
-        files_.csv->commit();
+        (*table)->commit();
       } catch (const Error& e) {
-        err_ << "merovac-cli: --csv: " << escapeControls(withCause(e)) << '\n';
+        err_ << "merovac-cli: " << option << ": " << escapeControls(withCause(e)) << '\n';
         writeFailed_ = true;
       }
     }
@@ -285,15 +283,13 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   }
 
   const std::string separator = decimalSeparator(options, locale);
-  const int workers =
-      std::clamp(options.jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes(),
-                                                   addressSpaceRoom(), options.bin)),
-                 1, std::max(1, int(plan.files.size())));
+  const int workers = runWorkers(options.jobs, options.bin, plan.files.size());
   const FilterThreadsForRun filterThreads(workers);
   ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
   measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
-                 {options.scale, options.bin, settingsScale, options.scaleY, options.bits}, workers,
+                 {options.scale, options.bin, settingsScale, options.scaleY, options.bits},
+                 options.allFibres ? std::optional(options.polarity) : std::nullopt, workers,
                  [&](std::size_t index, Outcome& outcome) { output.add(index, outcome); });
   const int status = output.finish(parameters, separator);
   return status == 0 && !plan.listingErrors.empty() ? 1 : status;

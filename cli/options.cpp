@@ -17,7 +17,8 @@ const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] "
     "[--files-from FILE|- [--null]] [--scale UM_PER_PX[,UM_Y]] [--bits N] [--bin 2|3|4] [--overlay DIR] "
-    "[--roi DIR] [--report FILE|-] [--xlsx FILE|-] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--roi DIR] [--report FILE|-] [--xlsx FILE|-] [--summary] [--jobs N] [--quiet] "
+    "[--fibres centre|all [--polarity auto|dark|bright] [--segments FILE]] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
@@ -41,7 +42,7 @@ const char helpText[] =
     "samples has its page's smallest value as 0 and its largest as 255, each value the\n"
     "nearest level between; a page holding NaN or infinite values is not measured, and the\n"
     "message says how many. On Windows the program expands the wildcards * and ? in FILE\n"
-    "itself, and reads BMP content only.\n"
+    "itself.\n"
     "\n"
     "Parameters (defaults 1, 1 and 42; a settings file replaces the defaults, an option\n"
     "replaces both):\n"
@@ -62,7 +63,9 @@ const char helpText[] =
     "  --csv FILE             one row per picture: path, status (measured, refused,\n"
     "                         failed), message, width in pixels and micrometres, point\n"
     "                         counts, slopes and offsets of both lines, the quality\n"
-    "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
+    "                         figures angle_deg (the angle between the two lines, 0 when\n"
+    "                         parallel: not the fibre's direction), upper_rms_px,\n"
+    "                         lower_rms_px, the verdict\n"
     "                         quality (ok or suspect), count_ratio, upper_span,\n"
     "                         lower_span, then the independent edge measurement's\n"
     "                         figures and the width's 95 % uncertainty in pixels and\n"
@@ -70,9 +73,11 @@ const char helpText[] =
     "                         (see docs/accuracy.md), last scale_um_per_px,\n"
     "                         scale_source (option, tiff, imagej, ome, bmp, settings or\n"
     "                         none), bin, exif_orientation (the EXIF orientation 1..8\n"
-    "                         by which a JPEG was turned as viewers show it, else empty)\n"
-    "                         and scale_y_um_per_px (a pixel's height, see --scale),\n"
-    "                         then the run's provenance: lpf1, lpf2, prah and the\n"
+    "                         by which a JPEG was turned as viewers show it, else empty),\n"
+    "                         scale_y_um_per_px (a pixel's height, see --scale),\n"
+    "                         orientation_deg (the fibre's direction, degrees\n"
+    "                         counter-clockwise from the picture's x axis as it is seen,\n"
+    "                         0 to 180), then the run's provenance: lpf1, lpf2, prah and the\n"
     "                         program's version; numbers with a point, as many digits as\n"
     "                         read back to the same value; a text cell (path, message)\n"
     "                         that begins with =, +, -, @, a tab, CR or ' gets a leading\n"
@@ -126,8 +131,10 @@ const char helpText[] =
     "                         picture gets a caption strip below it that says so\n"
     "  --roi DIR              save the fitted lines and the width segment of every measured\n"
     "                         picture as ImageJ line selections in DIR/<name>.zip (the ROI\n"
-    "                         Manager opens it over the original picture; with --bin in\n"
-    "                         the original's pixels)\n"
+    "                         Manager opens it over the original picture, the lines on\n"
+    "                         the picture's edges; with --bin in the original's pixels; a\n"
+    "                         page's ROIs on its own slice of the stack, named upper#2\n"
+    "                         and so on)\n"
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
@@ -160,6 +167,36 @@ const char helpText[] =
     "                         is skipped) or UTF-16 with its byte-order mark; on Windows\n"
     "                         a list that is not valid UTF-8 is refused\n"
     "  --null                 the lists' names end in a NUL byte instead (find -print0)\n"
+    "\n"
+    "Every fibre:\n"
+    "  --fibres centre|all    centre (default): the chain's one fibre, across the middle\n"
+    "                         column; all: every fibre of each picture instead, without\n"
+    "                         the chain. A threshold of the smoothed green (Otsu's) finds\n"
+    "                         the fibres, their skeleton is split at every junction into\n"
+    "                         segments and each segment is measured from its edges along\n"
+    "                         normals to it: its width, 95 % uncertainty, orientation and a\n"
+    "                         verdict (ok or suspect with a reason). No width is given\n"
+    "                         where fibres cross or touch: a segment stops short of every\n"
+    "                         junction and of the border; fibres lying side by side without\n"
+    "                         a gap are found as one. The log has one line per picture\n"
+    "                         (segments, ok ones, their mean width); the CSV's fibre_*\n"
+    "                         columns at the end of each row hold the picture's figures of\n"
+    "                         the ok segments (count, mean, SD, median, 5th and 95th\n"
+    "                         percentiles, plain and weighted by length, the order\n"
+    "                         parameter S, 0 random to 1 aligned), the chain's columns\n"
+    "                         are empty; --overlay draws every segment's edges and id,\n"
+    "                         --roi saves two line selections per segment\n"
+    "  --polarity auto|dark|bright\n"
+    "                         the fibres darker or brighter than the background; auto\n"
+    "                         (default): the side of the threshold whose distance map has\n"
+    "                         the more even ridge, as a band's has, else the smaller side\n"
+    "                         (fibre_polarity); on a mat of aligned fibres covering most\n"
+    "                         of the picture auto can take the gaps for fibres: say which\n"
+    "  --segments FILE        one row per segment (picture, id, length, centre,\n"
+    "                         orientation_deg counter-clockwise from the x axis as seen,\n"
+    "                         0..180, width, uncertainty, verdict, reason); also a sheet\n"
+    "                         of its own in --xlsx\n"
+    "\n"
     "  -h, --help             this text\n"
     "  --version              the program's version\n"
     "\n"
@@ -267,6 +304,12 @@ std::array<std::pair<const char*, const std::optional<std::string>*>, 3> outputF
   return {{{"--csv", &options.csv}, {"--report", &options.report}, {"--xlsx", &options.xlsx}}};
 }
 
+Polarity parsePolarity(const std::string& text) {
+  for (Polarity p : {Polarity::Auto, Polarity::Dark, Polarity::Bright})
+    if (text == polarityName(p)) return p;
+  throw UsageError("--polarity: " + quoted(text) + " is not auto, dark or bright");
+}
+
 LogMode parseLogMode(const std::string& text) {
   if (text == "batch") return LogMode::Batch;
   if (text == "full") return LogMode::Full;
@@ -283,6 +326,7 @@ CsvStyle::Dialect parseCsvDialect(const std::string& text) {
 
 Options parseOptions(const std::vector<std::string>& args, const NumberSeparators& locale) {
   Options options;
+  bool polarityGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
@@ -374,6 +418,17 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.jobs = parseJobs(name, value());
     } else if (name == "--quiet") {
       options.quiet = flag();
+    } else if (name == "--fibres") {
+      const std::string text = value();
+      if (text != "all" && text != "centre") throw UsageError("--fibres: " + quoted(text) + " is neither centre nor all");
+      options.allFibres = text == "all";
+    } else if (name == "--polarity") {
+      polarityGiven = true;
+      options.polarity = parsePolarity(value());
+    } else if (name == "--segments") {
+      options.segments = withSystemSeparators(value());
+      if (options.segments->empty()) throw UsageError("--segments needs a file");
+      if (*options.segments == "-") throw UsageError("--segments: standard output holds the log or the table");
     } else if (name == "--help" || name == "-h") {
       options.help = flag();
     } else if (name == "--version") {
@@ -386,6 +441,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     throw UsageError("no picture files given");
   if (options.nullSeparated && options.filesFrom.empty()) throw UsageError("--null needs --files-from");
   if (options.noHeader && !options.csv) throw UsageError("--no-header needs --csv");
+  if (polarityGiven && !options.allFibres) throw UsageError("--polarity needs --fibres all");
+  if (options.segments && !options.allFibres) throw UsageError("--segments needs --fibres all");
+  // The report's page shows the chain's widths, which every fibre's run leaves empty.
+  if (options.report && options.allFibres) throw UsageError("--report does not take --fibres all yet");
   std::vector<std::string> onStandardOutput;
   for (const auto& [option, file] : outputFiles(options))
     if (file && *file == "-") onStandardOutput.push_back(option);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fibres/fibre_mask.hpp"
 #include "report/csv_table.hpp"
 #include "settings/number_text.hpp"
 #include "report/file_report.hpp"
@@ -50,6 +51,11 @@ struct Options {
   bool summary = false;
   std::optional<int> jobs;  // 1..maxJobs
   bool quiet = false;
+  // --fibres all: every fibre of each picture instead of the chain's one; which fibres
+  // (--polarity) and the table of their segments (--segments FILE).
+  bool allFibres = false;
+  Polarity polarity = Polarity::Auto;
+  std::optional<std::string> segments;
   bool help = false;
   bool version = false;
   // Picture files and folders, in the order given.

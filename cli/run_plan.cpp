@@ -39,7 +39,7 @@ Plan planFiles(const Options& options) {
   for (const std::string& input : inputNames) {
     if (isFolder(input)) {
       try {
-        for (const std::string& file : picturesInFolder(input, PictureKinds::CommandLine)) addPages(file);
+        for (const std::string& file : picturesInFolder(input)) addPages(file);
       } catch (const Error& e) {
         plan.listingErrors.push_back(e.what());
       }
@@ -74,6 +74,7 @@ Plan planFiles(const Options& options) {
   if (options.report && *options.report != "-")
     outputs.push_back({"--report", *options.report, "the report of --report"});
   if (options.xlsx && *options.xlsx != "-") outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
+  if (options.segments) outputs.push_back({"--segments", *options.segments, "the segments table of --segments"});
   // Each picture's own file in a folder; a picture given twice saves it once.
   const auto perPicture = [&](const std::string& option, const std::string& folder,
                               const std::string& extension, const std::string& role) {

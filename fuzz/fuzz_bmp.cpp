@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const std::int64_t limit : {std::int64_t(1600), merovac::MaxPictureSide}) {
     merovac::MemoryByteSource source({data, size});
-    std::vector<std::uint8_t> bytes;
+    merovac::ByteBuffer bytes;
     DecodedPicture picture;
     try {
       const merovac::PictureSize declared = merovac::readBmp(source, limit, bytes, picture);

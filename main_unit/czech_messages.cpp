@@ -6,8 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "chain/measurement.hpp"
-#include "quality/fit_quality.hpp"
+#include "report/table_columns.hpp"
 
 namespace {
 
@@ -97,13 +96,19 @@ std::string czechMessage(const std::string& message) {
                                           QRegularExpression::DotMatchesEverythingOption);
   if (const QRegularExpressionMatch match = damaged.match(text); match.hasMatch())
     return ("Poškozený soubor " + match.captured(1) + ": " + czechReason(match.captured(2))).toStdString();
-  for (const Translation& translation : translations) {
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(translation.pattern)),
-                                     QRegularExpression::DotMatchesEverythingOption);
+  // Compiled once: the results translate a reason for every row they show.
+  static const std::vector<std::pair<QRegularExpression, QString>> compiled = [] {
+    std::vector<std::pair<QRegularExpression, QString>> patterns;
+    for (const Translation& translation : translations)
+      patterns.emplace_back(QRegularExpression(QRegularExpression::anchoredPattern(QString::fromUtf8(translation.pattern)),
+                                               QRegularExpression::DotMatchesEverythingOption),
+                            QString::fromUtf8(translation.czech));
+    return patterns;
+  }();
+  for (const auto& [pattern, form] : compiled) {
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch()) continue;
     // Each \N of the template once, so that a captured path holding "\1" stays as it is.
-    const QString form = QString::fromUtf8(translation.czech);
     QString czech;
     for (qsizetype at = 0; at < form.size(); ++at) {
       if (form[at] == '\\' && at + 1 < form.size() && form[at + 1].isDigit())
@@ -118,8 +123,7 @@ std::string czechMessage(const std::string& message) {
 
 std::string withoutColumnNames(const std::string& sentence) {
   std::vector<std::string_view> names;
-  for (const merovac::QualityFigure& figure : merovac::qualityFigures({})) names.push_back(figure.name);
-  for (const merovac::TrustFigure& figure : merovac::trustFigures({})) names.push_back(figure.name);
+  for (const merovac::TableColumn& column : merovac::tableColumns()) names.push_back(column.name);
   std::string text = sentence;
   const auto replaceAll = [&text](const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

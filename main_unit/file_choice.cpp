@@ -45,7 +45,7 @@ void TMerovac::openPath(const std::string& given) {
   openFolder(programPath(info.absolutePath()));
   const QList<QListWidgetItem*> entries = FileListBox1->findItems(info.fileName(), Qt::MatchExactly);
   if (entries.isEmpty())
-    throw merovac::Error("\"" + path + "\" is not a picture the list shows (*.png, *.bmp, *.jpg)");
+    throw merovac::Error("\"" + path + "\" is not a picture the list shows (*.png, *.bmp, *.jpg, *.jpeg, *.tif, *.tiff)");
   // As the user's click on the entry picks it.
   FileListBox1->setCurrentItem(entries.first(), QItemSelectionModel::ClearAndSelect);
   FileListBox1->scrollToItem(entries.first());

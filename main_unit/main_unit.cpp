@@ -68,6 +68,8 @@ TMerovac::TMerovac(ErrorReport errorReport)
   // knows locales the C library may lack; where the two disagree the program uses ".".
   if (QLocale().decimalPoint() != QString::fromStdString(separators_.decimal))
     setLocale(QLocale::c());
+  pipeline_.picture().useReader(&reader_);
+  results_.useReader(&resultsReader_);
   buildForm();
   wireEvents();
   SelectDirectoryDialog1 = [this] { return chooseFolder(); };
@@ -200,7 +202,7 @@ void TMerovac::Btn_AnalyzeClick() {
   const std::string measured = state.File_Prah;
   runStep(&merovac::Pipeline::edgeLinesAndWidth);
   if (measured.empty()) return;  // no threshold stage: nothing was measured
-  addResult(merovac::reportOfFile(measured, pipeline_, std::nullopt, true));
+  addResult(merovac::reportOfFile(measured, pipeline_, std::nullopt, false));
   if (!state.StepFailed) scrollToMeasurement();
 }
 
@@ -248,15 +250,31 @@ double TMerovac::lpf2Value() const { return FSpEd_LPF2->value(); }
 int TMerovac::prahValue() const { return SpEd_Prah->value(); }
 
 void TMerovac::appendLog(const std::string& text) {
-  Memo1->appendPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
+  const QString line = QString::fromStdString(text).replace("\r\n", "\n");
+  // A batch run's lines reach the log each time the window paints: laid out one by one,
+  // they would take longer than their pictures' steps.
+  if (batchRunning()) {
+    pendingLog_.append(line);
+    return;
+  }
+  flushLog();
+  Memo1->appendPlainText(line);
 }
 
 void TMerovac::scrollLog() {
+  if (batchRunning()) {
+    pendingScroll_ = true;
+    return;
+  }
   QScrollBar* bar = Memo1->verticalScrollBar();
   bar->setValue(bar->maximum());
 }
 
-void TMerovac::clearLog() { Memo1->clear(); }
+void TMerovac::clearLog() {
+  pendingLog_.clear();
+  Memo1->clear();
+}
+
 int TMerovac::itemIndex() const { return RadioGroup1->itemIndex(); }
 
 void TMerovac::setItemIndex(int index) {
@@ -273,5 +291,6 @@ void TMerovac::setLabelCaption(const std::string& text) {
 void TMerovac::pictureRendered() {
   const int stage = itemIndex();
   if (stage >= 0) shown_ = {stage, pipeline_.state().stagePath(stage), std::nullopt, pipeline_.picture().changes()};
-  showPicture();
+  // A batch run shows the picture each time it lets the window paint (batchProgress).
+  if (!batchRunning()) showPicture();
 }

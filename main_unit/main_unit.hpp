@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "chain/front_end.hpp"
 #include "chain/pipeline.hpp"
+#include "picture_files/picture_file.hpp"
 #include "settings/number_text.hpp"
 #include "report/measurement_results.hpp"
 
@@ -156,6 +158,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   int itemIndex() const override;
   void setItemIndex(int index) override;
   void setLabelCaption(const std::string& text) override;
+  // Outside a batch run always; in one, for the files whose stages the window will paint.
+  bool showsPicture() const override;
   void pictureRendered() override;
   void batchProgress(int done, int total) override;
   void batchError(int index, const std::string& message) override;
@@ -198,6 +202,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void scrollToMeasurement();
 
   // The batch run (window_batch.cpp).
+  // The log lines a batch run has given since the window last painted, into the log.
+  void flushLog();
   std::string batchSummary() const;
   // The controls that start work or change what it works on: off while a batch runs, so
   // that a click then is dropped rather than run after it.
@@ -218,6 +224,12 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
 
   const ErrorReport errorReport_;
   const merovac::NumberSeparators separators_;
+  // The pictures are read as the command line reads them: BMP, PNG, JPEG and TIFF (its
+  // first page).
+  merovac::PictureFileReader reader_;
+  // The results read pictures again (the advice, the page's thumbnails) through their own, so
+  // that what reader_ found stays that of the picture last loaded.
+  merovac::PictureFileReader resultsReader_;
   merovac::Pipeline pipeline_;
   std::vector<std::string> reportedErrors_;
   // Why the settings file could not be read at start, if it could not.
@@ -246,6 +258,11 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   std::optional<std::uint64_t> summaryChange_;
   bool stopRequested_ = false;
   bool batchStarted_ = false;  // the current run has begun its first file
+  std::chrono::steady_clock::time_point eventsTaken_;  // when the run last let the window paint
+  bool drawsBatchFile_ = false;  // the run's current file is drawn, for the window's next paint
+  // The run's log lines and scrolling since the window last painted.
+  QStringList pendingLog_;
+  bool pendingScroll_ = false;
 
   QLabel* status_ = nullptr;
   FocusFrame* focusFrame_ = nullptr;

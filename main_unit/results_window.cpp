@@ -15,12 +15,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chain/measurement.hpp"
 #include "konv_unit/form_controls.hpp"
 #include "main_unit/czech_messages.hpp"
+#include "measurement/measurement.hpp"
 #include "platform/utf8_path.hpp"
 #include "quality/fit_quality.hpp"
 #include "quality/verdict.hpp"
+#include "report/quality_text.hpp"
 #include "report/spreadsheet_cell.hpp"
 #include "report/xlsx_table.hpp"
 
@@ -246,7 +247,12 @@ void ResultsWindow::setRow(const merovac::FileReport& report, int row) {
   advice->setToolTip(advice->text());
   table->setItem(at, AdviceColumn, advice);
   fillMicrometres(at);
-  table->setSortingEnabled(true);
+  table->setSortingEnabled(!rowsArriving_);
+}
+
+void ResultsWindow::setRowsArriving(bool arriving) {
+  rowsArriving_ = arriving;
+  table->setSortingEnabled(!arriving);
 }
 
 void ResultsWindow::fitColumns() {

@@ -25,6 +25,9 @@ class ResultsWindow : public QDockWidget {
   // Shows the report of index `row` among the window's reports: in the table row that shows
   // that index already, else in a new row.
   void setRow(const merovac::FileReport& report, int row);
+  // While rows arrive one after another (a batch run), they are sorted once all are in:
+  // sorting after each would take longer than measuring its picture.
+  void setRowsArriving(bool arriving);
   // Selects the table row of report `row` (-1: no row) without choosing it, so that the
   // row highlighted is that of the picture shown; a click on it then chooses it.
   void highlightReport(int row);
@@ -69,4 +72,5 @@ class ResultsWindow : public QDockWidget {
   std::optional<double> scale_;
   // The report last chosen, so that widening the selection does not choose it again.
   int chosenReport_ = -1;
+  bool rowsArriving_ = false;
 };

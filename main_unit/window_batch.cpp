@@ -1,15 +1,20 @@
 // The window's batch run: "Analyzuj vybrané soubory" measures every selected picture with the
-// pipeline's batch, its rows replacing the results'; Esc or "Přerušit" ends it after the
+// pipeline's batch, through the command line's reader and results, its rows replacing the
+// results'; the window shows it as it goes, once a frame; Esc or "Přerušit" ends it after the
 // current picture.
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <chrono>
 #include <initializer_list>
+#include <utility>
 
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/main_unit.hpp"
@@ -22,14 +27,19 @@ void TMerovac::Btn_DavkaClick() {
   stopRequested_ = false;
   batchStarted_ = false;
   setWorkEnabled(false);
-  // Also when an error ends the run: the controls on again, the rows' columns fitted.
+  // Also when an error ends the run: the input given during the run taken while the
+  // controls are still off, then the controls on again, the rows' columns fitted.
   struct Restore {
     TMerovac& window;
     ~Restore() {
+      window.flushLog();
+      QCoreApplication::processEvents();
       window.setWorkEnabled(true);
+      window.resultsWindow->setRowsArriving(false);
       window.resultsWindow->fitColumns();
     }
   } restore{*this};
+  resultsWindow->setRowsArriving(true);
   pipeline_.batch();
   // Nothing selected: no run, and the last run's results stay.
   if (batchStarted_) {
@@ -82,15 +92,35 @@ void TMerovac::batchProgress(int done, int total) {
     resultsWindow->clearRows();
     updateResultActions();
   }
-  if (!stopRequested_) statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
   // Paints the window and takes the user's input: the controls that start work are off, so
-  // only Esc, "Přerušit", the log and the view respond.
-  QCoreApplication::processEvents();
+  // only Esc, "Přerušit", the log and the view respond. That happens at the first file, then
+  // 25 times a second at most, when the file before has been drawn for it: painting, and
+  // drawing the stages of, every file of a fast run would take longer than measuring it,
+  // and no one could follow the frames in between. The last file is drawn, so that the view
+  // shows what its steps left.
+  constexpr std::chrono::milliseconds frame{40};
+  const auto now = std::chrono::steady_clock::now();
+  if (done == 0 || drawsBatchFile_) {
+    if (!stopRequested_) statusBar()->showMessage(QString("Soubor %1 z %2").arg(done + 1).arg(total));
+    flushLog();
+    showPicture();
+    QCoreApplication::processEvents();
+    eventsTaken_ = now;
+  }
+  drawsBatchFile_ = done + 1 == total || stopRequested_ || now - eventsTaken_ >= frame;
 }
+
+void TMerovac::flushLog() {
+  if (!pendingLog_.isEmpty()) Memo1->appendPlainText(pendingLog_.join('\n'));
+  pendingLog_.clear();
+  if (std::exchange(pendingScroll_, false)) Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+}
+
+bool TMerovac::showsPicture() const { return !batchRunning() || drawsBatchFile_; }
 
 void TMerovac::batchError(int, const std::string& message) { batchError_ = message; }
 
 void TMerovac::batchFileDone(int) {
-  addResult(merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, batchError_, true));
+  addResult(merovac::reportOfFile(pipeline_.state().CurrentFile, pipeline_, batchError_, false));
   batchError_.reset();
 }

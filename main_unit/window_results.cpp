@@ -22,6 +22,7 @@
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
 #include "quality/verdict.hpp"
+#include "report/quality_text.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
 
@@ -50,17 +51,10 @@ void TMerovac::addResult(merovac::FileReport report) {
   const merovac::Parameters parameters{lpf1Value(), lpf2Value(), prahValue()};
   std::vector<std::uint32_t> marks;
   const bool measured = report.status == merovac::FileStatus::Measured;
-  // The file's own scale, from the header its steps read last.
-  const merovac::Picture& picture = pipeline_.picture();
-  if (measured && picture.loadedPath() == report.path)
-    report.scale = merovac::bmpScale(picture.loadedFileBytes());
-  if (measured) {
-    const merovac::PipelineState& state = pipeline_.state();
-    const auto [W, H] = state.StageSize[merovac::StageMNC];
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x)
-        if (state.Data_Marks(x, y) != 0) marks.push_back(std::uint32_t(y) * std::uint32_t(W) + std::uint32_t(x));
-  }
+  // The file's own scale, from the file its steps read last.
+  if (measured && pipeline_.picture().loadedPath() == report.path)
+    report.scale = reader_.lastFacts().scale.scale;
+  if (measured) marks = merovac::markedCells(pipeline_.state());
   const std::size_t row = results_.keep(std::move(report), parameters, std::move(marks));
   if (measured) resultRow_ = row;
   resultsWindow->setRow(results_.rows()[row].report, int(row));
@@ -81,14 +75,7 @@ void TMerovac::showResult(int row) {
   else
     picture.loadFromFile(report.path);
   // A picture changed since its measurement shows the marks that still fall on it.
-  const std::size_t pixels = std::size_t(picture.width()) * std::size_t(picture.height());
-  for (std::uint32_t cell : chosen.marks) {
-    if (cell >= pixels) continue;
-    std::uint8_t* bgr = picture.buffer() + 3 * std::size_t(cell);
-    bgr[0] = 0;
-    bgr[1] = 0;
-    bgr[2] = 255;
-  }
+  merovac::drawMarks(chosen.marks, picture);
   setLabelCaption(report.path);
   setItemIndex(-1);
   shown_ = {-1, report.path, std::size_t(row), picture.changes()};
@@ -180,7 +167,7 @@ void TMerovac::saveBatchReport() {
   if (path.empty()) return;
   // The page states the setting of the first row, as a run states its own.
   merovac::writeReportFile(path, {results_.rows().front().parameters, separators_.decimal},
-                           withScale(results_.reports(), resultsWindow->scale()));
+                           withScale(results_.reportsWithThumbnails(), resultsWindow->scale()));
   reportPath_ = path;
   updateResultActions();
 }

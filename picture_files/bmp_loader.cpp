@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -300,10 +301,32 @@ void unpackRows(std::span<const std::uint8_t> data, const Header& h, DecodedPict
   });
 }
 
-// True when rowsDecoded has been told of the rows already.
+// Pixel data that the decoding threads read band by band (readBmp), from byte `from` of it
+// on, at its offset in the file; what went wrong is kept for after the threads.
+struct BandReads {
+  ByteSource& source;
+  std::uint64_t fileAt;  // where the pixel data begins in the file
+  std::uint8_t* data;
+  std::uint64_t from;
+  std::atomic<bool> failed = false;
+  std::atomic<bool> truncated = false;
+
+  // Bytes [begin, end) of the pixel data.
+  void read(std::uint64_t begin, std::uint64_t end) {
+    begin = std::max(begin, from);
+    if (begin >= end) return;
+    const std::optional<std::size_t> got =
+        source.readAt(fileAt + begin, data + begin, std::size_t(end - begin));
+    if (!got) failed = true;
+    else if (*got < end - begin) truncated = true;
+  }
+};
+
+// True when rowsDecoded has been told of the rows already. With `bandReads` the 24-bit
+// rows are read by the thread that decodes them, just before.
 bool unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
                         const std::vector<Colour>& palette, DecodedPicture& picture,
-                        const RowsDecoded& rowsDecoded, bool pixelsWanted) {
+                        const RowsDecoded& rowsDecoded, bool pixelsWanted, BandReads* bandReads) {
   const unsigned bits = h.bitsPerPixel;
   if (bits <= 8) {
     const unsigned indexMask = (1u << bits) - 1;
@@ -329,6 +352,14 @@ bool unpackUncompressed(std::span<const std::uint8_t> data, const Header& h,
       for (int band = firstBand; band < endBand; ++band) {
         const int yBegin = band * DecodedRowBand;
         const int yEnd = std::min(yBegin + DecodedRowBand, height);
+        if (bandReads) {
+          const std::uint64_t firstFileRow = std::uint64_t(h.topDown ? yBegin : height - yEnd);
+          const std::uint64_t stride = rowStride(h);
+          bandReads->read(firstFileRow * stride,
+                          std::min((firstFileRow + std::uint64_t(yEnd - yBegin)) * stride,
+                                   std::uint64_t(data.size())));
+          if (bandReads->failed || bandReads->truncated) continue;
+        }
         if (copied)
           forEachRow(
               data, h, picture,
@@ -415,27 +446,29 @@ void decodeRle(std::span<const std::uint8_t> data, const Header& h,
   }
 }
 
-// The picture from the headers, the palette in `file` and the pixel data.
+bool isRle(const Header& h) { return h.compression == Rle8 || h.compression == Rle4; }
+
+// The picture from the headers, the palette in `file` and the pixel data (read band by band
+// with `bandReads`).
 void decodePixels(const FileBytes& file, const Header& h, std::span<const std::uint8_t> data,
                   DecodedPicture& picture, const RowsDecoded& rowsDecoded,
-                  bool pixelsWanted = true) {
+                  bool pixelsWanted = true, BandReads* bandReads = nullptr) {
   const std::vector<Colour> palette = readPalette(file, h);
   picture.width = int(h.width);
   picture.height = int(h.height);
-  // Every pixel is written below, so the storage keeps its old bytes: clearing it first
-  // would zero the whole picture for nothing.
-  picture.pixels.resize(std::size_t(h.width * h.height * 3));
-  if (h.compression == Rle8 || h.compression == Rle4) {
+  // Every pixel is written below, so the storage keeps its old bytes where it has them.
+  if (pixelsWanted || !rowsDecoded || h.bitsPerPixel != 24 || isRle(h))
+    picture.pixels.resize(std::size_t(h.width * h.height * 3));
+  else
+    picture.pixels.clear();  // the rows are read from the file itself
+  if (isRle(h)) {
     decodeRle(data, h, palette, picture);
-  } else if (unpackUncompressed(data, h, palette, picture, rowsDecoded, pixelsWanted)) {
+  } else if (unpackUncompressed(data, h, palette, picture, rowsDecoded, pixelsWanted,
+                                bandReads)) {
     return;
   }
-  if (rowsDecoded)
-    rowsDecoded(picture.pixels.data(), std::ptrdiff_t(h.width) * 3, picture.width, 0,
-                picture.height);
+  tellAllRows(picture, rowsDecoded);
 }
-
-bool isRle(const Header& h) { return h.compression == Rle8 || h.compression == Rle4; }
 
 // The most pixel data a picture can need: uncompressed its rows; an RLE stream at most a
 // skip of 4 bytes per pixel and an end code per row, so a larger size field is not trusted.
@@ -450,6 +483,12 @@ void refuseWrongFormat(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+void tellAllRows(const DecodedPicture& picture, const RowsDecoded& rowsDecoded) {
+  if (rowsDecoded && !picture.pixels.empty())
+    rowsDecoded(picture.pixels.data(), std::ptrdiff_t(picture.width) * 3, picture.width, 0,
+                picture.height);
+}
 
 void decodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& picture,
                const RowsDecoded& rowsDecoded) {
@@ -471,7 +510,7 @@ DecodedPicture decodeBmp(std::span<const std::uint8_t> bytes) {
   return picture;
 }
 
-PictureSize readBmp(ByteSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
+PictureSize readBmp(ByteSource& source, std::int64_t maxDecodedSide, ByteBuffer& bytes,
                 DecodedPicture& picture, const RowsDecoded& rowsDecoded, bool pixelsWanted) {
   picture.width = 0;
   picture.height = 0;
@@ -500,6 +539,24 @@ PictureSize readBmp(ByteSource& source, std::int64_t maxDecodedSide, std::vector
   }
   const std::uint64_t wanted = largestPixelData(h);
   const std::uint64_t had = bytes.size() - dataAt;
+  // Where rowsDecoded takes a 24-bit picture's rows from the file itself, each thread reads
+  // the bands it hands on, at their offsets: the read is shared too, and a band is still in
+  // the cache when its rows are read. The tail is read first.
+  if (h.bitsPerPixel == 24 && !isRle(h) && rowsDecoded && !pixelsWanted &&
+      source.readsAtOffsets() && had < wanted) {
+    bytes.resize(std::size_t(dataAt + wanted + BmpTailBytes));
+    const std::optional<std::size_t> tail =
+        source.readAt(h.pixelsAt + wanted, bytes.data() + dataAt + wanted, BmpTailBytes);
+    if (!tail) source.readFailed();
+    bytes.resize(std::size_t(dataAt + wanted + *tail));
+    BandReads reads{source, h.pixelsAt, bytes.data() + dataAt, had};
+    decodePixels(FileBytes(bytes, source.size()), h,
+                 std::span<const std::uint8_t>(bytes).subspan(std::size_t(dataAt), std::size_t(wanted)),
+                 picture, rowsDecoded, pixelsWanted, &reads);
+    if (reads.failed) source.readFailed();
+    if (reads.truncated) damaged("pixel data truncated");
+    return declared;
+  }
   if (had < wanted + BmpTailBytes) source.read(bytes, std::size_t(wanted + BmpTailBytes - had));
   const FileBytes file(bytes, source.size());
   const auto data = std::span<const std::uint8_t>(bytes).subspan(

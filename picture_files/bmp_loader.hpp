@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -11,16 +10,6 @@
 #include "picture_files/picture_reader.hpp"
 
 namespace merovac {
-
-// Told of the rows yBegin..yEnd-1 of a picture `width` pixels wide once they are decoded,
-// while they are still in the cache: so that a reader of every pixel needs no pass of its
-// own. Row y's pixels, blue, green, red, begin at firstRow + y * rowStep: in the decoded
-// picture, or in the file's bytes themselves where they hold the rows as they are. Rows of
-// 24-bit pictures come in bands of DecodedRowBand rows from the threads that decode them
-// (bands that start at multiples of it), other pictures' rows all at once at the end.
-inline constexpr int DecodedRowBand = 16;
-using RowsDecoded = std::function<void(const std::uint8_t* firstRow, std::ptrdiff_t rowStep,
-                                       int width, int yBegin, int yEnd)>;
 
 // Decodes the bytes of a Windows or OS/2 bitmap file.
 //
@@ -67,9 +56,8 @@ inline constexpr std::size_t BmpTailBytes = 4096;
 // of decodeBmp on the whole file; a file of 0 bytes gives 0 x 0. `bytes` holds what was read,
 // and both it and `picture` keep their storage from one picture to the next. With
 // `pixelsWanted` false, where rowsDecoded can read the file's rows as they are (24-bit
-// pictures) they are not copied: `picture` has the file's size and storage for its pixels,
-// but not the pixels.
-PictureSize readBmp(ByteSource& source, std::int64_t maxDecodedSide, std::vector<std::uint8_t>& bytes,
+// pictures) they are not copied: `picture` has the file's size but no pixels.
+PictureSize readBmp(ByteSource& source, std::int64_t maxDecodedSide, ByteBuffer& bytes,
                 DecodedPicture& picture, const RowsDecoded& rowsDecoded = {},
                 bool pixelsWanted = true);
 

@@ -27,7 +27,7 @@ struct JpegInput {
   jpeg_source_mgr from{};
   std::jmp_buf jump;
   ByteSource* source = nullptr;
-  std::vector<std::uint8_t> piece;
+  ByteBuffer piece;
   char message[JMSG_LENGTH_MAX] = {};
 };
 

@@ -38,14 +38,20 @@ void binPicture(DecodedPicture& picture, int k) {
   picture.pixels.resize(std::size_t(width) * height * 3);
 }
 
-// Decodes one picture of a file by the reader of its format.
-PictureSize decode(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts) {
-  const PictureFormat* format = formatOfHead(input.head);
+// The format of a file whose first bytes are `head`, as the reader needs it.
+const PictureFormat& formatToRead(std::span<const std::uint8_t> head) {
+  const PictureFormat* format = formatOfHead(head);
   if (!format) throw Error("Wrong image format");
-  if (!format->pages && input.page != 1) throw noPage(std::to_string(input.page), input.path, 1);
-  if (!format->read)
-    throw Error(std::string(format->name) + " pictures are not read by this build of the program, only BMP ones");
-  return format->read(input, picture, facts);
+  return *format;
+}
+
+// Decodes one picture of a file by the reader of its format.
+PictureSize decode(const PictureFormat& format, const PictureInput& input,
+                   DecodedPicture& picture, PictureFileFacts& facts) {
+  if (!format.pages && input.page != 1) throw noPage(std::to_string(input.page), input.path, 1);
+  if (!format.read)
+    throw Error(std::string(format.name) + " pictures are not read by this build of the program, only BMP ones");
+  return format.read(input, picture, facts);
 }
 
 constexpr std::size_t headBytes = 64;
@@ -82,38 +88,80 @@ void PictureFileReader::nameFile(const std::string& name, PagedFile paged) {
   named_.emplace(name, std::move(paged));
 }
 
+void PictureFileReader::holdPicture(const std::string& name, DecodedPicture picture) {
+  held_.emplace(name, std::move(picture));
+}
+
+std::int64_t PictureFileReader::decodedSide(std::int64_t maxDecodedSide) const {
+  return maxDecodedSide > MaxPictureSide / bin_ ? MaxPictureSide : maxDecodedSide * bin_ + (bin_ - 1);
+}
+
 int picturePages(const std::string& path) {
   try {
-    std::vector<std::uint8_t> head;
+    ByteBuffer head;
     FileSource source(path);
     source.read(head, headBytes);
     const PictureFormat* format = formatOfHead(head);
     if (!format || !format->pages || !format->read) return 1;
-    std::vector<std::uint8_t> kept;
+    ByteBuffer kept;
     return format->pages({source, head, path, {}, 1, MaxPictureSide, kept});
   } catch (const Error&) {
   }
   return 1;
 }
 
+namespace {
+bool sameName(const std::string& a, const std::string& b) {
+  return pathFromUtf8(a).lexically_normal() == pathFromUtf8(b).lexically_normal();
+}
+}  // namespace
+
+PagedFile PictureFileReader::pagedOf(const std::string& path) const {
+  return named_ && sameName(named_->first, path) ? named_->second : pagedFile(path);
+}
+
+bool PictureFileReader::holds(const std::string& path) const { return held_ && sameName(held_->first, path); }
+
+void PictureFileReader::open(const std::string& path) {
+  if (!holds(path)) FileSource{pagedOf(path).file};
+}
+
 PictureSize PictureFileReader::read(const std::string& path, std::int64_t maxDecodedSide,
-                                    std::vector<std::uint8_t>& bytes, DecodedPicture& picture) {
+                                    ByteBuffer& bytes, DecodedPicture& picture,
+                                    const RowsDecoded& rowsDecoded, bool pixelsWanted) {
   facts_ = {};
   picture.width = picture.height = 0;
   picture.pixels.clear();
-  const bool named = named_ && pathFromUtf8(named_->first).lexically_normal() == pathFromUtf8(path).lexically_normal();
-  const PagedFile paged = named ? named_->second : pagedFile(path);
-  if (paged.page < 1) throw noPage(paged.pageText, paged.file, picturePages(paged.file));
-  std::vector<std::uint8_t> head;
-  FileSource(paged.file).read(head, headBytes);
-  FileSource source(paged.file);
-  // The bin's leftover rows and columns are decoded too.
-  const std::int64_t decodedSide =
-      maxDecodedSide > MaxPictureSide / bin_ ? MaxPictureSide : maxDecodedSide * bin_ + (bin_ - 1);
-  const PictureSize size = decode({source, head, paged.file, {}, paged.page, decodedSide, bytes, bits_}, picture, facts_);
+  const std::int64_t side = decodedSide(maxDecodedSide);
+  PictureSize size;
+  bool rowsAsDecoded = false;
+  if (holds(path)) {
+    const DecodedPicture& held = held_->second;
+    size = {held.width, held.height};
+    if (!held.pixels.empty() && held.width <= side && held.height <= side) {
+      picture.width = held.width;
+      picture.height = held.height;
+      picture.pixels.assign(held.pixels.begin(), held.pixels.end());
+    }
+  } else {
+    const PagedFile paged = pagedOf(path);
+    if (paged.page < 1) throw noPage(paged.pageText, paged.file, picturePages(paged.file));
+    ByteBuffer head;
+    FileSource(paged.file).read(head, headBytes);
+    FileSource source(paged.file);
+    // Rows are told of as they are decoded where the format's reader does so; the rest once
+    // they are binned.
+    const PictureFormat& format = formatToRead(head);
+    rowsAsDecoded = bin_ == 1 && format.rowsAsDecoded;
+    size = decode(format,
+                  {source, head, paged.file, {}, paged.page, side, bytes,
+                   rowsAsDecoded ? &rowsDecoded : nullptr, pixelsWanted || !rowsAsDecoded, bits_},
+                  picture, facts_);
+  }
   facts_.fileSize = size;
+  if (bin_ != 1 && !picture.pixels.empty()) binPicture(picture, bin_);
+  if (!rowsAsDecoded) tellAllRows(picture, rowsDecoded);
   if (bin_ == 1) return size;
-  if (!picture.pixels.empty()) binPicture(picture, bin_);
   return {size.width / bin_, size.height / bin_};
 }
 
@@ -122,9 +170,10 @@ PictureSize decodePictureBytes(std::span<const std::uint8_t> bytes, int page,
                                PictureFileFacts& facts) {
   facts = {};
   MemoryByteSource source(bytes);
-  std::vector<std::uint8_t> kept;
+  ByteBuffer kept;
   const std::string inMemory;
-  facts.fileSize = decode({source, bytes, inMemory, bytes, page, maxDecodedSide, kept}, picture, facts);
+  facts.fileSize = decode(formatToRead(bytes), {source, bytes, inMemory, bytes, page, maxDecodedSide, kept},
+                          picture, facts);
   return facts.fileSize;
 }
 

@@ -46,8 +46,10 @@ class PictureFileReader : public PictureReader {
   // `bits`: 8..16, or 0 for each file's own.
   explicit PictureFileReader(int bin = 1, int bits = 0) : bin_(bin), bits_(bits) {}
 
-  PictureSize read(const std::string& path, std::int64_t maxDecodedSide,
-                   std::vector<std::uint8_t>& bytes, DecodedPicture& picture) override;
+  void open(const std::string& path) override;
+  PictureSize read(const std::string& path, std::int64_t maxDecodedSide, ByteBuffer& bytes,
+                   DecodedPicture& picture, const RowsDecoded& rowsDecoded = {},
+                   bool pixelsWanted = true) override;
 
   // What the last successful read found.
   const PictureFileFacts& lastFacts() const { return facts_; }
@@ -57,11 +59,27 @@ class PictureFileReader : public PictureReader {
   // mean pages); other names are taken by pagedFile.
   void nameFile(const std::string& name, PagedFile paged);
 
+  // The reads of `name` that follow give `picture`, decoded already (binned as a file's
+  // pixels are), in place of a file's; one with a side above the decoding limit gives its
+  // size alone, and so does one without pixels.
+  void holdPicture(const std::string& name, DecodedPicture picture);
+  void dropHeldPicture() { held_.reset(); }
+
+  // The largest width and height decoded under the chain's limit `maxDecodedSide`: a bin's
+  // frames are larger by its factor and its leftover rows and columns.
+  std::int64_t decodedSide(std::int64_t maxDecodedSide) const;
+
  private:
+  // The file and page that a read of `path` reads.
+  PagedFile pagedOf(const std::string& path) const;
+  // Whether `path` names the picture held in memory.
+  bool holds(const std::string& path) const;
+
   int bin_;
   int bits_;
   PictureFileFacts facts_;
   std::optional<std::pair<std::string, PagedFile>> named_;
+  std::optional<std::pair<std::string, DecodedPicture>> held_;
 };
 
 // The pages of a picture file: a TIFF's directories, 1 for anything else or a TIFF that

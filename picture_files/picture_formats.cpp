@@ -10,7 +10,9 @@ namespace {
 
 PictureSize readBmpPicture(const PictureInput& input, DecodedPicture& picture, PictureFileFacts& facts) {
   facts.scale = {bmpScale(input.head), {}};
-  return readBmp(input.source, input.maxDecodedSide, input.kept, picture);
+  const RowsDecoded none;
+  return readBmp(input.source, input.maxDecodedSide, input.kept, picture,
+                 input.rowsDecoded ? *input.rowsDecoded : none, input.pixelsWanted);
 }
 
 #if MEROVAC_MICROSCOPE_FORMATS
@@ -27,16 +29,16 @@ constexpr std::string_view pngMagic[] = {"\x89PNG\r\n\x1A\n"sv};
 constexpr std::string_view jpegMagic[] = {"\xFF\xD8\xFF"sv};
 // Classic TIFF and BigTIFF, in either byte order.
 constexpr std::string_view tiffMagic[] = {"II\x2A\0"sv, "MM\0\x2A"sv, "II\x2B\0"sv, "MM\0\x2B"sv};
-constexpr FileExtension bmpExtensions[] = {{".bmp", true}};
-constexpr FileExtension pngExtensions[] = {{".png", true}};
-constexpr FileExtension jpegExtensions[] = {{".jpg", true}, {".jpeg", false}};
-constexpr FileExtension tiffExtensions[] = {{".tif", false}, {".tiff", false}};
+constexpr FileExtension bmpExtensions[] = {{".bmp"}};
+constexpr FileExtension pngExtensions[] = {{".png"}};
+constexpr FileExtension jpegExtensions[] = {{".jpg"}, {".jpeg"}};
+constexpr FileExtension tiffExtensions[] = {{".tif"}, {".tiff"}};
 
 constexpr PictureFormat formats[] = {
-    {"BMP", bmpMagic, bmpExtensions, readBmpPicture, nullptr},
-    {"PNG", pngMagic, pngExtensions, pngReader, nullptr},
-    {"JPEG", jpegMagic, jpegExtensions, jpegReader, nullptr},
-    {"TIFF", tiffMagic, tiffExtensions, tiffReader, tiffPageCount},
+    {"BMP", bmpMagic, bmpExtensions, readBmpPicture, nullptr, true},
+    {"PNG", pngMagic, pngExtensions, pngReader, nullptr, false},
+    {"JPEG", jpegMagic, jpegExtensions, jpegReader, nullptr, false},
+    {"TIFF", tiffMagic, tiffExtensions, tiffReader, tiffPageCount, false},
 };
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }

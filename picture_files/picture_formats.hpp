@@ -33,7 +33,9 @@ struct PictureFileFacts {
 // What a format's reader reads: the file's bytes from its start through `source`, whose
 // first bytes are `head`; for a reader that opens the file itself its `path`, or its bytes
 // in `memory` where `path` is empty. `kept` is storage for the bytes a reader keeps, from
-// one file to the next.
+// one file to the next. A reader that tells of rows as it decodes them (PictureFormat's
+// rowsAsDecoded) tells `rowsDecoded`, and with `pixelsWanted` false may leave out the pixels
+// that rowsDecoded reads from the file itself, as readBmp does.
 struct PictureInput {
   ByteSource& source;
   std::span<const std::uint8_t> head;
@@ -41,7 +43,9 @@ struct PictureInput {
   std::span<const std::uint8_t> memory;
   int page = 1;  // from 1
   std::int64_t maxDecodedSide = MaxPictureSide;
-  std::vector<std::uint8_t>& kept;
+  ByteBuffer& kept;
+  const RowsDecoded* rowsDecoded = nullptr;
+  bool pixelsWanted = true;
   int bits = 0;  // the bits of a 16-bit picture's samples, 8..16; 0: the file's own (sixteenBitDepth)
 };
 
@@ -55,7 +59,6 @@ using CountPages = int (*)(const PictureInput& input);
 
 struct FileExtension {
   std::string_view suffix;  // with its dot, in small letters
-  bool inFileList;          // the window's file list shows it ("*.png;*.bmp;*.jpg")
 };
 
 struct PictureFormat {
@@ -64,6 +67,7 @@ struct PictureFormat {
   std::span<const FileExtension> extensions;
   ReadPicture read;   // nullptr where this build does not read the format
   CountPages pages;   // nullptr for a format of one page a file
+  bool rowsAsDecoded; // its reader tells input.rowsDecoded of the rows; the others' are told after
 };
 
 // BMP, PNG, JPEG, TIFF.

@@ -18,7 +18,7 @@ namespace {
 // hold only objects without destructors.
 struct PngInput {
   ByteSource* source = nullptr;
-  std::vector<std::uint8_t> piece;
+  ByteBuffer piece;
   char message[256] = {};
 };
 

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "advice/advice.hpp"
 #include "chain/pipeline.hpp"
+#include "fibres/all_fibres.hpp"
 #include "picture_files/pixel_scale.hpp"
+#include "quality/fit_quality.hpp"
+#include "quality/verdict.hpp"
 
 namespace merovac {
 
@@ -42,6 +46,9 @@ struct FileReport {
   // What the user should know of the file though it was measured (a scale it states that
   // was not taken), one line each.
   std::vector<std::string> warnings;
+  // With --fibres all, every fibre's segments instead of the chain's measurement (which then
+  // stays empty).
+  std::optional<FibreSurvey> fibres;
 };
 
 // A chain pixel's width and height in micrometres: bin * the file's pixel's; none without a

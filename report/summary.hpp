@@ -28,7 +28,7 @@ class RunSummary {
  public:
   void add(const FileReport& report);
 
-  std::size_t pictures() const { return measured() + refused_ + failed_; }
+  std::size_t pictures() const { return measured() + fibrePictures_ + refused_ + failed_; }
   std::size_t measured() const { return widths_.size(); }
   std::size_t suspect() const { return widths_.size() - okWidths_.size(); }
   std::size_t refused() const { return refused_; }
@@ -61,7 +61,9 @@ class RunSummary {
   // The --summary report: the program's version, the counts, then the statistics of all measured widths and of the
   // ok ones in pixels (and in micrometres with a common scale), each followed by the median
   // and the largest of the pictures' uncertainties, four decimals with the separator; a
-  // warning line when the scales are mixed.
+  // warning line when the scales are mixed. With every fibre's segments, their counts, the ok
+  // widths' statistics over the run, plain and weighted by length, the order parameter and the
+  // histograms of width (1 px bins) and orientation (10 degree bins) instead of the widths'.
   void write(std::ostream& out, const std::string& decimalSeparator) const;
 
  private:
@@ -74,6 +76,9 @@ class RunSummary {
   std::vector<double> micrometreWidths_;
   std::vector<double> okMicrometreWidths_;
   std::vector<double> micrometreUncertainties_;
+  // With --fibres all: the pictures surveyed and every segment of theirs.
+  std::size_t fibrePictures_ = 0;
+  std::vector<FibreSegment> segments_;
 };
 
 // A chain pixel's size as text: "0,5" for a square one, "0,2 × 0,3" (width × height) for

@@ -16,8 +16,9 @@ namespace merovac {
 // shows); the texts as they are (never a formula), invalid UTF-8 as U+FFFD and controls in
 // the spreadsheet's _xHHHH_ form; the header row bold, frozen and filtered, the columns as
 // wide as their content; the status of a refused or failed picture and the verdict coloured.
-// Sheet "Popis": each column's name, Czech name, unit and meaning. Error for more pictures than
-// a sheet has rows below its header.
+// Sheet "Popis": each column's name, Czech name, unit and meaning. With every fibre's segments
+// (--fibres all) sheet "Segmenty" holds the segments table (fibre_tables.hpp). Error for more
+// pictures, or segments, than a sheet has rows below its header.
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports);
 
 // A sheet's rows, the header's included (a spreadsheet opens no larger one).

@@ -16,6 +16,7 @@ build-bench/bench/quality_bench "${once[@]}"
 build-bench/bench/chain_bench --benchmarks-only "${once[@]}"
 build-bench/bench/cli_bench --benchmarks-only --benchmark_filter='jobs:2/' "${once[@]}"
 build-bench/bench/quality_bench "${once[@]}"
+build-bench/bench/fibres_bench "${once[@]}"
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DMEROVAC_FUZZ=ON \
   -DMEROVAC_SANITIZE=ON -DMEROVAC_GUI=OFF -DMEROVAC_TESTS=OFF

@@ -68,8 +68,13 @@
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
+#include "report/quality_text.hpp"
 #include "report/xlsx_table.hpp"
 #include "tests/bmp_variants.hpp"
+#include "tests/csv_test_reader.hpp"
+#ifdef MEROVAC_MICROSCOPE_FORMATS
+#include "tests/picture_file_writers.hpp"
+#endif
 #include "tests/zip_test_reader.hpp"
 #include "tools/fibre_picture.hpp"
 
@@ -767,7 +772,7 @@ class GuiTest : public QObject {
     writeFlat(path(pictures, "c.bmp"), 140, 120, qRgb(70, 80, 90));
     QImage other(100, 100, QImage::Format_RGB888);
     other.fill(Qt::darkGreen);
-    other.save(QString::fromStdString(path(pictures, "d.png")), "png");
+    std::ofstream(path(pictures, "d.png")) << "no picture at all";
     other.save(QString::fromStdString(path(pictures, "E.JPG")), "jpeg");
     std::ofstream(path(pictures, "empty.bmp"));
     std::ofstream(path(pictures, "notes.txt"));
@@ -835,7 +840,7 @@ class GuiTest : public QObject {
     QCOMPARE(w.itemIndex(), -1);
     QVERIFY(w.reportedErrors().empty());
 
-    // A PNG is refused by the loader: the texts are set, the view emptied, the stage kept.
+    // Content no reader knows is refused: the texts are set, the view emptied, the stage kept.
     clickEntry(w, 1);
     QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
     QCOMPARE(w.itemIndex(), 0);
@@ -972,6 +977,41 @@ class GuiTest : public QObject {
     QVERIFY(w.statusBar()->currentMessage().isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(w.verdictText(), QString("změřeno: 1 (podezřelé: 0), odmítnuto: 1, chyba: 0"));
+  }
+
+  // A run longer than a frame shows itself as it goes: what the log shows at each paint is
+  // the beginning of the run's whole log, and the label names a picture of the run; at the
+  // end the log is that of the pictures one by one, and the view shows the last result.
+  void aLongBatchRunShowsItsLogAsItGoes() {
+    const std::string pictures = folder("long_batch");
+    constexpr int count = 150;
+    for (int i = 0; i < count; ++i) writeFibre(path(pictures, ("f" + std::to_string(100 + i) + ".bmp").c_str()), 400, 300);
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    w.FileListBox1->selectAll();
+    QStringList seenLogs, seenLabels;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, &w, [&] {
+      if (!w.batchRunning()) return;
+      seenLogs << w.Memo1->toPlainText();
+      seenLabels << w.Label1->text();
+    });
+    watcher.start(0);
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    watcher.stop();
+    QStringList expected;
+    const QString width = toQt(headlessAnalysis(pictures, "f100.bmp")).last();
+    for (int i = 0; i < count; ++i) expected << QString("f%1").arg(100 + i) << width;
+    QCOMPARE(logOf(w), expected);
+    // The run takes several frames: the log has grown before it ends.
+    QVERIFY(seenLogs.size() >= 2 && !seenLogs.last().isEmpty());
+    for (const QString& log : seenLogs) QVERIFY(expected.join('\n').startsWith(log));
+    for (const QString& label : seenLabels)
+      QVERIFY(label.isEmpty() || label.startsWith(QString::fromStdString(path(pictures, "f"))));
+    QCOMPARE(w.itemIndex(), 4);
+    QCOMPARE(w.Label1->text().toStdString(), path(pictures, "f249.bmp"));
+    QCOMPARE(w.results().rows().size(), std::size_t(count));
+    QVERIFY(w.reportedErrors().empty());
   }
 
   void batchResultsAreSavedFromTheLogMenu() {
@@ -1510,7 +1550,6 @@ class GuiTest : public QObject {
     QVERIFY(w.Image1->pixmap().isNull());
     QVERIFY(w.reportedErrors().empty());
 
-    const std::string saved = folder("dialogs_saved");
     const struct {
       const char* filter;
       const char* typed;
@@ -1519,10 +1558,14 @@ class GuiTest : public QObject {
                  {"Portable Network Graphic (*.png)", "vlakno", "vlakno.png"},
                  {"Portable Network Graphic (*.png)", "jine.bmp", "jine.bmp"}};
     clickEntry(w, 0);
+    const std::string saved = folder("dialogs_saved");
     for (const auto& name : names) {
       whenShown<QFileDialog>([&](QFileDialog& d) {
         d.selectNameFilter(name.filter);
-        d.selectFile(QString::fromStdString(path(saved, name.typed)));
+        d.setDirectory(QString::fromStdString(saved));
+        // Typed into the name box, as the user does: a name given through selectFile may lose
+        // to the one the dialog was opened with while the folder is still being listed.
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(name.typed);
         static_cast<QDialog&>(d).accept();
       });
       QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
@@ -1826,7 +1869,7 @@ class GuiTest : public QObject {
     QCOMPARE(toQt(w.reportedErrors()),
              QStringList({QString::fromStdString("Unable to open file \"" + path(pictures, "gone.bmp") + "\""),
                           QString::fromStdString("\"" + path(pictures, "notes.txt") +
-                                                 "\" není obrázek, který seznam ukazuje (*.png, *.bmp, *.jpg)"),
+                                                 "\" není obrázek, který seznam ukazuje (*.png, *.bmp, *.jpg, *.jpeg, *.tif, *.tiff)"),
                           "merovac otevře jeden obrázek nebo jednu složku, ne 2 argumentů"}));
     // The settings file keeps the folder opened last.
     window_.reset();
@@ -1894,6 +1937,84 @@ class GuiTest : public QObject {
     QCOMPARE(micrometres(0), twoDecimals(width * 0.1));
     QCOMPARE(micrometres(1), twoDecimals(width * 0.1));
     QVERIFY(csvRows()[1].contains(",option") && csvRows()[2].contains(",option"));
+  }
+
+  // TIFF (8 and 16 bits, the first page of several), PNG and JPEG are measured in the window
+  // as the command line measures them, and a TIFF's own scale gives micrometres there too.
+  void everyPictureFormatIsMeasuredAsTheCommandLineMeasuresIt() {
+#ifdef MEROVAC_MICROSCOPE_FORMATS
+    namespace test = merovac::test;
+    const std::string pictures = folder("formats");
+    const auto fibre = [](int W, int H, std::uint64_t seed) {
+      merovac::samples::FibreLayout layout{.width = W, .height = H, .angleDegrees = double(seed) - 2.0,
+                                           .fibreWidth = 30.0 + 5.0 * double(seed), .axisX = W / 2.0,
+                                           .axisY = H / 2.0, .edgeBlur = 3, .noise = 4, .seed = seed};
+      return test::Bgr{W, H, merovac::samples::drawFibre(layout)};
+    };
+    test::TiffLayout scaled;
+    scaled.xResolution = scaled.yResolution = 20000.0f;  // 0.5 µm a pixel
+    scaled.resolutionUnit = RESUNIT_CENTIMETER;
+    test::writeTiff(path(pictures, "a.tif"), {fibre(320, 240, 1)}, scaled);
+    test::writeTiff(path(pictures, "b16.tiff"), {fibre(300, 220, 2)}, {.channels = test::Channels::Rgb, .bits = 16});
+    test::writePng(path(pictures, "c.png"), fibre(260, 200, 3), test::Channels::Rgb, 8);
+    test::writeJpeg(path(pictures, "d.jpg"), fibre(240, 180, 4), test::Channels::Grey);
+    test::writeTiff(path(pictures, "e.tif"), {fibre(280, 210, 5), fibre(200, 150, 1)}, {});
+    const std::vector<std::string> names = {"a.tif", "b16.tiff", "c.png", "d.jpg", "e.tif"};
+
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    std::vector<std::string> listed;
+    for (int i = 0; i < w.fileCount(); ++i) listed.push_back(w.fileText(i));
+    QCOMPARE(listed, names);
+    for (int row = 0; row < int(names.size()); ++row) {
+      clickEntry(w, row);
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+    }
+    QCOMPARE(toQt(w.reportedErrors()), QStringList());
+    const std::string saved = folder("formats_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    w.saveBatchCsv();
+    const auto window = merovac::parseCsv(bytesOf(path(saved, "vysledky.csv")));
+    QCOMPARE(window.size(), names.size() + 1);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      // The window's one page of a TIFF of several is the command line's first.
+      const std::string name = path(pictures, names[k].c_str()) + (names[k] == "e.tif" ? "#1" : "");
+      std::ostringstream out, err;
+      merovac::cli::runCli({"--csv", "-", name}, merovac::detectNumberSeparators(), out, err);
+      const auto cli = merovac::parseCsv(out.str());
+      for (const char* column : {"status", "width_px", "scale_um_per_px", "scale_source"})
+        QCOMPARE(QString::fromStdString(names[k] + " " + merovac::fieldOf(window, k + 1, column)),
+                 QString::fromStdString(names[k] + " " + merovac::fieldOf(cli, 1, column)));
+      QCOMPARE(merovac::fieldOf(window, k + 1, "status"), std::string("measured"));
+    }
+    QCOMPARE(merovac::fieldOf(window, 1, "scale_source"), std::string("tiff"));
+    // The dock shows the file's scale; the box set by the user wins over it.
+    QTableWidget* table = w.resultsWindow->table;
+    int widthUm = 0;
+    while (table->horizontalHeaderItem(widthUm)->text() != "Šířka (µm)") ++widthUm;
+    const double width = std::stod(merovac::fieldOf(window, 1, "width_px"));
+    const auto twoDecimals = [](double value) {
+      return QString::number(value, 'f', 2).replace(".", QString::fromStdString(decimal));
+    };
+    QCOMPARE(table->item(0, widthUm)->text(), twoDecimals(width * 0.5));
+    w.resultsWindow->scaleBox->setValue(0.25);
+    QCOMPARE(table->item(0, widthUm)->text(), twoDecimals(width * 0.25));
+
+    // A frame wider than the steps take is shown, then refused for its size.
+    const std::string wide = folder("formats_wide");
+    test::writePng(path(wide, "wide.png"), fibre(1700, 150, 1), test::Channels::Grey, 8);
+    chooseFolder(w, wide);
+    clickEntry(w, 0);
+    QCOMPARE(shown(w).size(), QSize(1700, 150));
+    QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
+    QCOMPARE(logOf(w).last(), QString("Příliš velká šířka!"));
+    QCOMPARE(toQt(w.reportedErrors()), QStringList());
+#else
+    QSKIP("this build reads BMP pictures only");
+#endif
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {

@@ -31,7 +31,7 @@ class MicroscopeFiles : public ::testing::Test {
   }
   std::vector<std::vector<std::string>> rows(std::vector<std::string> args) {
     args.insert(args.begin(), {"--csv", "-"});
-    return cli::parseCsv(cli::runWith(args).out);
+    return parseCsv(cli::runWith(args).out);
   }
   TempDir dir;
 };
@@ -91,10 +91,10 @@ TEST_F(MicroscopeFiles, EveryPageOfAStackOrSeriesHasItsScale) {
     ASSERT_EQ(table.size(), std::size_t(c.pages) + 1) << c.name;
     for (int p = 0; p < c.pages; ++p) {
       const std::size_t row = std::size_t(p) + 1;
-      EXPECT_EQ(cli::fieldOf(table, row, "path"), pageName(file, p + 1, c.pages)) << c.name;
-      EXPECT_EQ(cli::fieldOf(table, row, "status"), "measured") << c.name << " page " << p + 1;
-      EXPECT_EQ(cli::fieldOf(table, row, "scale_um_per_px"), c.scales[std::size_t(p)]) << c.name << " page " << p + 1;
-      EXPECT_EQ(cli::fieldOf(table, row, "scale_source"), c.source) << c.name << " page " << p + 1;
+      EXPECT_EQ(fieldOf(table, row, "path"), pageName(file, p + 1, c.pages)) << c.name;
+      EXPECT_EQ(fieldOf(table, row, "status"), "measured") << c.name << " page " << p + 1;
+      EXPECT_EQ(fieldOf(table, row, "scale_um_per_px"), c.scales[std::size_t(p)]) << c.name << " page " << p + 1;
+      EXPECT_EQ(fieldOf(table, row, "scale_source"), c.source) << c.name << " page " << p + 1;
     }
   }
   // One scale for the whole stack: the summary gives micrometres and no warning.
@@ -147,14 +147,14 @@ TEST_F(MicroscopeFiles, PixelsThatAreNotSquareGiveTheWidthBetweenTheLinesInMicro
       args.push_back(route.file);
       const auto table = rows(args);
       ASSERT_EQ(table.size(), 2u) << route.file;
-      ASSERT_EQ(cli::fieldOf(table, 1, "status"), "measured") << route.file << " " << cli::fieldOf(table, 1, "message");
-      EXPECT_EQ(cli::fieldOf(table, 1, "scale_source"), route.source) << route.file;
-      EXPECT_NEAR(std::stod(cli::fieldOf(table, 1, "scale_um_per_px")), 0.2, 1e-6) << route.file;
-      EXPECT_NEAR(std::stod(cli::fieldOf(table, 1, "scale_y_um_per_px")), 0.3, 1e-6) << route.file;
-      const double px = std::stod(cli::fieldOf(table, 1, "width_px"));
+      ASSERT_EQ(fieldOf(table, 1, "status"), "measured") << route.file << " " << fieldOf(table, 1, "message");
+      EXPECT_EQ(fieldOf(table, 1, "scale_source"), route.source) << route.file;
+      EXPECT_NEAR(std::stod(fieldOf(table, 1, "scale_um_per_px")), 0.2, 1e-6) << route.file;
+      EXPECT_NEAR(std::stod(fieldOf(table, 1, "scale_y_um_per_px")), 0.3, 1e-6) << route.file;
+      const double px = std::stod(fieldOf(table, 1, "width_px"));
       EXPECT_NEAR(px, 80.0, 1.0) << route.file;
       // The fitted lines' direction lies within a tenth of a degree of the drawn one.
-      EXPECT_NEAR(std::stod(cli::fieldOf(table, 1, "width_um")), physicalWidth(px, angle, 0.2, 0.3),
+      EXPECT_NEAR(std::stod(fieldOf(table, 1, "width_um")), physicalWidth(px, angle, 0.2, 0.3),
                   physicalWidth(px, angle, 0.2, 0.3) * 2e-3)
           << route.file << " at " << angle << "°";
     }
@@ -188,8 +188,8 @@ TEST_F(MicroscopeFiles, TheScaleOptionTakesOneSizeOrAWidthAndAHeight) {
   for (const auto& c : cases) {
     const auto table = rows({"--scale", c.scale, dir.file("f.bmp")});
     ASSERT_EQ(table.size(), 2u) << c.scale;
-    EXPECT_EQ(cli::fieldOf(table, 1, "scale_um_per_px"), c.x) << c.scale;
-    EXPECT_EQ(cli::fieldOf(table, 1, "scale_y_um_per_px"), c.y) << c.scale;
+    EXPECT_EQ(fieldOf(table, 1, "scale_um_per_px"), c.x) << c.scale;
+    EXPECT_EQ(fieldOf(table, 1, "scale_y_um_per_px"), c.y) << c.scale;
   }
   for (const char* wrong : {"0.2,0", "0.2,x", "0.2,2000000"}) {
     const cli::CliResult result = cli::runWith({"--scale", wrong, dir.file("f.bmp")});
@@ -201,7 +201,7 @@ TEST_F(MicroscopeFiles, TheScaleOptionTakesOneSizeOrAWidthAndAHeight) {
 // The green bytes of page 1 of `file` as the reader takes them with --bits `bits`.
 std::vector<std::uint8_t> greenOf(const std::string& file, int bits = 0) {
   PictureFileReader reader(1, bits);
-  std::vector<std::uint8_t> bytes;
+  ByteBuffer bytes;
   DecodedPicture decoded;
   reader.read(file, MaxPictureSide, bytes, decoded);
   std::vector<std::uint8_t> green;
@@ -261,8 +261,8 @@ TEST_F(MicroscopeFiles, TheDepthOfA16BitPictureIsWhatTheFileStatesElseItsPercent
   // The hot pixel's frame measures as the frame without it.
   const auto hot = rows({dir.file("hot_pixel.tif"), dir.file("twelve_bits.tif")});
   ASSERT_EQ(hot.size(), 3u);
-  EXPECT_EQ(cli::fieldOf(hot, 1, "status"), "measured");
-  EXPECT_NEAR(std::stod(cli::fieldOf(hot, 1, "width_px")), std::stod(cli::fieldOf(hot, 2, "width_px")), 0.01);
+  EXPECT_EQ(fieldOf(hot, 1, "status"), "measured");
+  EXPECT_NEAR(std::stod(fieldOf(hot, 1, "width_px")), std::stod(fieldOf(hot, 2, "width_px")), 0.01);
   const cli::CliResult option = cli::runWith({"--bits", "17", dir.file("hot_pixel.tif")});
   EXPECT_EQ(option.status, 2);
   EXPECT_NE(option.err.find("--bits: '17' is not 8..16"), std::string::npos) << option.err;
@@ -290,11 +290,11 @@ TEST_F(MicroscopeFiles, AFloatTiffIsMappedFromItsRangeAndNotFiniteValuesAreRefus
     const auto table = rows({dir.file("reference.bmp"), file});
     ASSERT_EQ(table.size(), 3u) << c.name;
     if (*c.message) {
-      EXPECT_EQ(cli::fieldOf(table, 2, "status"), "failed") << c.name;
-      EXPECT_EQ(cli::fieldOf(table, 2, "message"), c.message) << c.name;
+      EXPECT_EQ(fieldOf(table, 2, "status"), "failed") << c.name;
+      EXPECT_EQ(fieldOf(table, 2, "message"), c.message) << c.name;
     } else {
-      EXPECT_EQ(cli::fieldOf(table, 2, "status"), "measured") << c.name << cli::fieldOf(table, 2, "message");
-      EXPECT_EQ(cli::fieldOf(table, 2, "width_px"), cli::fieldOf(table, 1, "width_px")) << c.name;
+      EXPECT_EQ(fieldOf(table, 2, "status"), "measured") << c.name << fieldOf(table, 2, "message");
+      EXPECT_EQ(fieldOf(table, 2, "width_px"), fieldOf(table, 1, "width_px")) << c.name;
     }
   }
 }

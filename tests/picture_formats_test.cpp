@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "cli/file_measurer.hpp"
 #include "picture_files/picture_file.hpp"
 #include "report/csv_table.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/picture_file_writers.hpp"
+#include "tests/zip_test_reader.hpp"
 
 namespace merovac::test {
 namespace {
@@ -97,6 +100,51 @@ TEST_F(PictureFormats, EveryFormatAndDepthGivesTheWidthOfItsBmp) {
   }
 }
 
+// The chain takes its green bytes from the rows the reader tells of: every row once, the
+// decoded picture's bytes, whether a BMP's rows come from the file itself (no pixels kept
+// when they are not wanted) or from the decoded, binned or other format's picture.
+TEST(PictureFileReader, TellsEveryRowOnceWithTheDecodedPicturesGreen) {
+  const Bgr picture = fibre(203, 131);
+  TempDir dir;
+  const std::string bmp = dir.file("fibre.bmp");
+  writeBmp24File(bmp, picture.width, picture.height, picture.pixels.data());
+  struct ReadCase {
+    std::string path;
+    int bin;
+    bool pixelsLeftOut;
+  };
+  std::vector<ReadCase> reads = {{bmp, 1, true}, {bmp, 2, false}};
+  if (readsMicroscopeFormats()) {
+    reads.push_back({dir.file("fibre.png"), 1, false});
+    writePng(reads.back().path, picture, Channels::Rgb, 8);
+  }
+  for (const ReadCase& c : reads) {
+    PictureFileReader reader(c.bin);
+    ByteBuffer bytes;
+    DecodedPicture decoded;
+    reader.read(c.path, MaxPictureSide, bytes, decoded);
+    const int W = decoded.width, H = decoded.height;
+    std::vector<std::uint8_t> green(std::size_t(W) * H);
+    std::vector<int> told(std::size_t(H), 0);  // rows come from several threads, each its own
+    DecodedPicture rowsOnly;
+    const PictureSize size = reader.read(
+        c.path, MaxPictureSide, bytes, rowsOnly,
+        [&](const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int width, int yBegin, int yEnd) {
+          for (int y = yBegin; y < yEnd; ++y) {
+            ++told[std::size_t(y)];
+            for (int x = 0; x < width; ++x)
+              green[std::size_t(y) * W + x] = firstRow[y * rowStep + x * 3 + 1];
+          }
+        },
+        false);
+    EXPECT_EQ(size.width, W) << c.path << " bin " << c.bin;
+    EXPECT_EQ(std::count(told.begin(), told.end(), 1), H) << c.path << " bin " << c.bin;
+    for (std::size_t i = 0; i < green.size(); ++i)
+      ASSERT_EQ(green[i], decoded.pixels[i * 3 + 1]) << c.path << " bin " << c.bin << " at " << i;
+    EXPECT_EQ(rowsOnly.pixels.empty(), c.pixelsLeftOut) << c.path << " bin " << c.bin;
+  }
+}
+
 TEST_F(PictureFormats, SixteenBitSamplesGoToTheNearestByteOfTheBitsThePictureUses) {
   const struct {
     std::vector<std::uint16_t> values;
@@ -140,7 +188,7 @@ TEST_F(PictureFormats, SixteenBitSamplesGoToTheNearestByteOfTheBitsThePictureUse
       TIFFClose(tiff);
     }
     PictureFileReader reader;
-    std::vector<std::uint8_t> bytes;
+    ByteBuffer bytes;
     DecodedPicture decoded;
     reader.read(path, MaxPictureSide, bytes, decoded);
     ASSERT_EQ(decoded.pixels.size(), values.size() * 3) << path;
@@ -184,8 +232,8 @@ TEST_F(PictureFormats, EachPageOfATiffIsAPictureNamedWithItsNumber) {
   writeTiff(dir.file("stack.tif"), {small, fibre()}, {.bits = 16});
   writeTiff(dir.file("single.tif"), {fibre()}, {});
   const cli::CliResult result =
-      cli::runWith({"--overlay", dir.file("views"), dir.file("stack.tif"), dir.file("single.tif"),
-                    dir.file("stack.tif#3")});
+      cli::runWith({"--overlay", dir.file("views"), "--roi", dir.file("rois"), dir.file("stack.tif"),
+                    dir.file("single.tif"), dir.file("stack.tif#3")});
   EXPECT_EQ(result.status, 1);
   const std::string width = "prumer vlakna: ";
   const auto at = [&](const std::string& text) { return result.out.find(text); };
@@ -195,6 +243,37 @@ TEST_F(PictureFormats, EachPageOfATiffIsAPictureNamedWithItsNumber) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("views/stack#2.png")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("views/single.png")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("views/stack#1.png")));
+  // A page's ROIs lie on its own slice of the stack and carry its page; a file of one page has
+  // ROIs for every slice.
+  for (const auto& [zip, suffix, slice] : {std::tuple{"rois/stack#2.zip", "#2.roi", 2},
+                                           std::tuple{"rois/single.zip", ".roi", 0}}) {
+    const std::string bytes = contentOf(dir.file(zip));
+    const auto entries = unzipped({bytes.begin(), bytes.end()});
+    for (const char* name : {"upper", "lower", "width"}) {
+      const std::string roi = entries.at(name + std::string(suffix));
+      const int position = std::uint8_t(roi.at(56)) << 24 | std::uint8_t(roi.at(57)) << 16 |
+                           std::uint8_t(roi.at(58)) << 8 | std::uint8_t(roi.at(59));
+      EXPECT_EQ(position, slice) << zip << " " << name;
+    }
+  }
+}
+
+TEST_F(PictureFormats, EveryFibreOfAPageHasItsSegmentsRoisOnThatPagesSlice) {
+  const Bgr small = {80, 60, std::vector<std::uint8_t>(80 * 60 * 3, 128)};
+  writeTiff(dir.file("stack.tif"), {small, fibre(400, 170)}, {});
+  const cli::CliResult result =
+      cli::runWith({"--fibres", "all", "--roi", dir.file("rois"), dir.file("stack.tif")});
+  EXPECT_EQ(result.out.find("stack#1\nPříliš malá šířka!\nPříliš malá výška!\nstack#2\nvlaken: "), 0u)
+      << result.out;
+  const std::string bytes = contentOf(dir.file("rois/stack#2.zip"));
+  const auto entries = unzipped({bytes.begin(), bytes.end()});
+  ASSERT_FALSE(entries.empty()) << result.out;
+  for (const auto& [name, roi] : entries) {
+    EXPECT_NE(name.find("#2.roi"), std::string::npos) << name;
+    const int position = std::uint8_t(roi.at(56)) << 24 | std::uint8_t(roi.at(57)) << 16 |
+                         std::uint8_t(roi.at(58)) << 8 | std::uint8_t(roi.at(59));
+    EXPECT_EQ(position, 2) << name;
+  }
 }
 
 TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
@@ -212,10 +291,10 @@ TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
     const std::string name = dir.file(c.file) + "#" + c.page;
     const cli::CliResult result = cli::runWith({"--csv", "-", name});
     EXPECT_EQ(result.status, 1) << name;
-    const auto rows = cli::parseCsv(result.out);
+    const auto rows = parseCsv(result.out);
     ASSERT_EQ(rows.size(), 2u) << name;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "status"), "failed") << name;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "message"), std::string("no page ") + c.page + " in " + dir.file(c.file) +
+    EXPECT_EQ(fieldOf(rows, 1, "status"), "failed") << name;
+    EXPECT_EQ(fieldOf(rows, 1, "message"), std::string("no page ") + c.page + " in " + dir.file(c.file) +
                                                     " (it has " + std::to_string(c.pages) + ")");
   }
 
@@ -224,9 +303,9 @@ TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
   writeBmp24File(dir.file("s.tif#2"), small.width, small.height, small.pixels.data());
   const auto widths = [](const cli::CliResult& result) {
     std::vector<std::string> found;
-    const auto rows = cli::parseCsv(result.out);
+    const auto rows = parseCsv(result.out);
     for (std::size_t r = 1; r < rows.size(); ++r)
-      found.push_back(cli::fieldOf(rows, r, "path") + " " + cli::fieldOf(rows, r, "status"));
+      found.push_back(fieldOf(rows, r, "path") + " " + fieldOf(rows, r, "status"));
     return found;
   };
   const cli::CliResult folder = cli::runWith({"--csv", "-", dir.path().string()});
@@ -261,12 +340,12 @@ TEST_F(PictureFormats, AJpegTurnedByItsExifOrientationIsMeasuredAsItIsShown) {
   const std::string jpeg = withExif(contentOf(dir.file("turned.jpg")), 6);
   std::ofstream(dir.file("turned.jpg"), std::ios::binary) << jpeg;
 
-  const auto rows = cli::parseCsv(cli::runWith({"--csv", "-", dir.file("upright.jpg"), dir.file("turned.jpg")}).out);
+  const auto rows = parseCsv(cli::runWith({"--csv", "-", dir.file("upright.jpg"), dir.file("turned.jpg")}).out);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(cli::fieldOf(rows, 2, "status"), "measured") << cli::fieldOf(rows, 2, "message");
-  EXPECT_EQ(cli::fieldOf(rows, 2, "exif_orientation"), "6");
-  EXPECT_EQ(cli::fieldOf(rows, 1, "exif_orientation"), "");
-  EXPECT_NEAR(std::stod(cli::fieldOf(rows, 2, "width_px")), std::stod(cli::fieldOf(rows, 1, "width_px")), 0.5);
+  EXPECT_EQ(fieldOf(rows, 2, "status"), "measured") << fieldOf(rows, 2, "message");
+  EXPECT_EQ(fieldOf(rows, 2, "exif_orientation"), "6");
+  EXPECT_EQ(fieldOf(rows, 1, "exif_orientation"), "");
+  EXPECT_NEAR(std::stod(fieldOf(rows, 2, "width_px")), std::stod(fieldOf(rows, 1, "width_px")), 0.5);
 }
 
 // A BMP of the fibre with its pixels per metre set.
@@ -293,7 +372,7 @@ struct ScaleRow {
 ScaleRow scaleRow(const std::string& file, std::vector<std::string> options) {
   options.insert(options.end(), {"--csv", "-", file});
   const cli::CliResult result = cli::runWith(options);
-  return {cli::parseCsv(result.out), result.err};
+  return {parseCsv(result.out), result.err};
 }
 
 TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
@@ -332,13 +411,13 @@ TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
     const ScaleRow row = scaleRow(c.file, c.options);
     const auto& rows = row.rows;
     ASSERT_EQ(rows.size(), 2u) << c.file << row.err;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "status"), "measured") << c.file;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "scale_um_per_px"), c.scale) << c.file;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "scale_source"), c.source) << c.file;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "scale_y_um_per_px"), c.scale) << "square pixels: " << c.file;
+    EXPECT_EQ(fieldOf(rows, 1, "status"), "measured") << c.file;
+    EXPECT_EQ(fieldOf(rows, 1, "scale_um_per_px"), c.scale) << c.file;
+    EXPECT_EQ(fieldOf(rows, 1, "scale_source"), c.source) << c.file;
+    EXPECT_EQ(fieldOf(rows, 1, "scale_y_um_per_px"), c.scale) << "square pixels: " << c.file;
     const std::string expectedMicrometres =
-        *c.scale ? roundTripText(double(std::stof(cli::fieldOf(rows, 1, "width_px"))) * std::stod(c.scale)) : "";
-    EXPECT_EQ(cli::fieldOf(rows, 1, "width_um"), expectedMicrometres) << c.file;
+        *c.scale ? roundTripText(double(std::stof(fieldOf(rows, 1, "width_px"))) * std::stod(c.scale)) : "";
+    EXPECT_EQ(fieldOf(rows, 1, "width_um"), expectedMicrometres) << c.file;
   }
 }
 
@@ -379,10 +458,10 @@ TEST_F(PictureFormats, AFilesScaleBeyondTheLimitsIsNoScaleAndTheUsersScaleComesF
   for (const auto& c : cases) {
     const ScaleRow row = scaleRow(c.file, c.options);
     ASSERT_EQ(row.rows.size(), 2u) << c.file << row.err;
-    EXPECT_EQ(cli::fieldOf(row.rows, 1, "status"), "measured") << c.file;
-    EXPECT_EQ(cli::fieldOf(row.rows, 1, "scale_um_per_px"), c.scale) << c.file;
-    EXPECT_EQ(cli::fieldOf(row.rows, 1, "scale_source"), c.source) << c.file;
-    EXPECT_EQ(cli::fieldOf(row.rows, 1, "width_um").empty(), !*c.scale) << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "status"), "measured") << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "scale_um_per_px"), c.scale) << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "scale_source"), c.source) << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "width_um").empty(), !*c.scale) << c.file;
     if (c.warning)
       EXPECT_NE(row.err.find(c.file + ": warning: " + c.warning), std::string::npos) << c.file << row.err;
     else

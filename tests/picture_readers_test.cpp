@@ -184,7 +184,7 @@ Bgr colourfulPicture(int width, int height) {
 // The picture a file holds, with what the reader found beside it in `facts`.
 DecodedPicture readFile(const std::string& path, PictureFileFacts* facts = nullptr) {
   PictureFileReader reader;
-  std::vector<std::uint8_t> bytes;
+  ByteBuffer bytes;
   DecodedPicture picture;
   reader.read(path, MaxPictureSide, bytes, picture);
   if (facts) *facts = reader.lastFacts();

@@ -52,10 +52,7 @@ void Pipeline::lowPassFilter1() {
     state_.StepFailed = true;
     refusals_.push_back(refusal);
   };
-  if (W > 1600) refuse(Refusal::TooWide);
-  if (H > 1600) refuse(Refusal::TooTall);
-  if (W < 100) refuse(Refusal::TooNarrow);
-  if (H < 100) refuse(Refusal::TooLow);
+  for (const Refusal refusal : pictureSizeRefusals(W, H)) refuse(refusal);
   if (state_.StepFailed) {
     frontEnd_.setItemIndex(-1);
     frontEnd_.scrollLog();

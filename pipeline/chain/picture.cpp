@@ -43,22 +43,20 @@ void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
 
 PictureSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded,
                               bool pixelsWanted) {
-  // A BMP file is opened first, so that one that cannot be opened leaves the picture as it
-  // was; a reader opens its files in its own way.
+  // The file is opened first, so that one that cannot be opened leaves the picture as it was.
   std::optional<FileSource> source;
-  if (!reader_) source.emplace(path);
+  if (reader_)
+    reader_->open(path);
+  else
+    source.emplace(path);
   // The storage of the pixels and of the file's bytes is reused: fresh memory for every
   // picture would cost more than the decoding.
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
   loadedPath_.clear();
   const PictureSize declared =
-      reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded)
+      reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted)
               : readBmp(*source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
-  // A reader's rows are told of all at once, and its pixels kept.
-  if (reader_ && rowsDecoded && !decoded.pixels.empty())
-    rowsDecoded(decoded.pixels.data(), std::ptrdiff_t(decoded.width) * 3, decoded.width, 0,
-                decoded.height);
   loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;

@@ -36,7 +36,7 @@ class Picture {
   // declares; a picture larger each way than the decoding limit is not decoded and leaves
   // the picture empty. `rowsDecoded` is told of the rows as they are decoded; with
   // `pixelsWanted` false, a picture whose file holds its rows as they are gets the file's size
-  // but not its pixels (readBmp), for a caller that needs only what rowsDecoded reads.
+  // but no pixels (readBmp), for a caller that needs only what rowsDecoded reads.
   PictureSize loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded = {},
                        bool pixelsWanted = true);
   // The decoding limit: the largest width and height loadFromFile decodes. At first the
@@ -58,7 +58,7 @@ class Picture {
   // The file last read by loadFromFile and the bytes read of it (the headers, the palette and
   // the pixel data), whether or not the pixels still show it.
   const std::string& loadedPath() const { return loadedPath_; }
-  const std::vector<std::uint8_t>& loadedFileBytes() const { return fileBytes_; }
+  const ByteBuffer& loadedFileBytes() const { return fileBytes_; }
 
  private:
   void resize(int width, int height);
@@ -67,7 +67,7 @@ class Picture {
   int height_ = 0;
   std::vector<std::uint8_t> pixels_;
   // The last loaded file's content; its storage is reused by the next load.
-  std::vector<std::uint8_t> fileBytes_;
+  ByteBuffer fileBytes_;
   std::string loadedPath_;
   std::int64_t maxDecodedSide_ = MaxPictureSide;
   PictureReader* reader_ = nullptr;

@@ -8,10 +8,10 @@
 
 #include "chain/fit_line.hpp"
 #include "chain/front_end.hpp"
-#include "chain/measurement.hpp"
 #include "chain/picture.hpp"
 #include "chain/refusal.hpp"
 #include "chain/stage_state.hpp"
+#include "measurement/measurement.hpp"
 
 namespace merovac {
 
@@ -103,6 +103,10 @@ class Pipeline {
   RowSpans codedRows_;
   std::optional<std::uint64_t> codedRowsWrites_;
   TStageSize codedRowsSize_;
+  // The cells the last result marked in Data_Marks, the only ones that are not 0 while its
+  // anywhereWrites() is markedCellsWrites_: zeroing the marks clears just those.
+  std::vector<std::size_t> markedCells_;
+  std::optional<std::uint64_t> markedCellsWrites_;
 };
 
 }  // namespace merovac

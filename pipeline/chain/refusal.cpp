@@ -24,4 +24,13 @@ std::string refusalLine(Refusal refusal) {
   return "Nelze proložit přímku MNČ! (dolni)";
 }
 
+std::vector<Refusal> pictureSizeRefusals(std::int64_t W, std::int64_t H) {
+  std::vector<Refusal> refusals;
+  if (W > 1600) refusals.push_back(Refusal::TooWide);
+  if (H > 1600) refusals.push_back(Refusal::TooTall);
+  if (W < 100) refusals.push_back(Refusal::TooNarrow);
+  if (H < 100) refusals.push_back(Refusal::TooLow);
+  return refusals;
+}
+
 }  // namespace merovac

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace merovac {
 
@@ -19,5 +21,9 @@ enum class Refusal {
 
 // The log's line for the refusal ("Příliš velká šířka!", "Málo bodů pro MNČ! (horni)").
 std::string refusalLine(Refusal refusal);
+
+// Why a picture of W x H pixels cannot be measured, in the order the intake tests it: wider than
+// 1600, taller than 1600, narrower than 100, lower than 100; empty when it can.
+std::vector<Refusal> pictureSizeRefusals(std::int64_t W, std::int64_t H);
 
 }  // namespace merovac

@@ -1,18 +1,36 @@
-#include "quality/advice.hpp"
+#include "advice/advice.hpp"
 
+#include <cmath>
 #include <new>
 
-#include "platform/error.hpp"
 #include "chain/headless_front_end.hpp"
 #include "chain/pipeline.hpp"
+#include "settings/number_text.hpp"
+#include "platform/error.hpp"
 
 namespace merovac {
 
 AdviceFinder::AdviceFinder() = default;
 AdviceFinder::~AdviceFinder() = default;
 
+std::optional<double> ownOuterWidth(const Measurement& own) {
+  if (!own.edges.measured) return std::nullopt;
+  for (const SuspectReason reason : suspectReasons(own))
+    if (reason == SuspectReason::EdgesNotFound || reason == SuspectReason::EdgesUncertain ||
+        reason == SuspectReason::NotOnePlateau)
+      return std::nullopt;
+  return own.edges.outerWidthPx;
+}
+
+bool adviceAcceptable(const Measurement& advised, std::optional<double> ownOuterWidthPx) {
+  if (verdictOf(advised) != Verdict::Ok) return false;
+  const std::optional<double> outer = ownOuterWidthPx ? ownOuterWidthPx : ownOuterWidth(advised);
+  return !outer || std::abs(double(advised.width) - *outer) <= uncertaintyOf(advised)->expandedPx;
+}
+
 std::optional<Advice> AdviceFinder::find(const std::string& folder, const std::string& fileName,
-                                         double lpf1, double lpf2, int prah) {
+                                         double lpf1, double lpf2, int prah,
+                                         std::optional<double> ownOuterWidthPx) {
   if (!pipeline_) {
     ui_ = std::make_unique<HeadlessFrontEnd>();
     pipeline_ = std::make_unique<Pipeline>(*ui_);
@@ -47,13 +65,19 @@ std::optional<Advice> AdviceFinder::find(const std::string& folder, const std::s
       if (state.StepFailed && state.File_LPF1 != state.CurrentFile) return std::nullopt;
       if (state.StepFailed) continue;
       const Measurement& m = pipeline_->lastMeasurement();
-      if (verdictOf(m) != Verdict::Ok) continue;
-      Advice advice{filter, std::nullopt, m.width};
+      if (!adviceAcceptable(m, ownOuterWidthPx)) continue;
+      Advice advice{filter, std::nullopt, m.width, verdictOf(m), uncertaintyOf(m)->expandedPx};
       if (threshold != prah) advice.prah = threshold;
       return advice;
     }
   }
   return std::nullopt;
+}
+
+std::string adviceText(const Advice& advice) {
+  std::string text = "lpf1=" + formatFixed(advice.lpf1, 0, NumberSeparators{".", ""});
+  if (advice.prah) text += ";prah=" + std::to_string(*advice.prah);
+  return text;
 }
 
 }  // namespace merovac
