@@ -52,7 +52,7 @@ std::optional<double> scaledWidth(const Measurement& m, ChainPixel pixel) {
 
 std::optional<double> widthMicrometres(const FileReport& report) {
   const std::optional<ChainPixel> pixel = chainPixel(report);
-  if (!pixel || report.status != FileStatus::Measured) return std::nullopt;
+  if (!pixel || report.status != FileStatus::Measured || report.fibres) return std::nullopt;
   if (pixel->square()) return double(report.measurement.width) * pixel->width;
   return scaledWidth(report.measurement, *pixel);
 }

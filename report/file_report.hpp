@@ -65,8 +65,8 @@ std::optional<ChainPixel> chainPixel(const FileReport& report);
 // chain pixel's size; else the distance between the two fitted lines in micrometres (x times
 // a pixel's width, y times its height), measured as the chain measures it in pixels: from the
 // upper line in the middle column, along the perpendicular to the lines' mean direction, to
-// the lower line. None without a scale, for a picture not measured, or where that geometry
-// has no finite result.
+// the lower line. None without a scale, for a picture not measured by the chain (every
+// fibre's survey included), or where that geometry has no finite result.
 std::optional<double> widthMicrometres(const FileReport& report);
 
 // Micrometres per chain pixel across the fibre: the width in micrometres over the width in

@@ -48,7 +48,8 @@ TEST(CliFibres, MeasuresEveryFibreIntoThePicturesRowTheSegmentsTableAndTheLog) {
   writeBmp24File(small, 80, 60, tiny.data());
   const std::string table = dir.file("table.csv"), segments = dir.file("segments.csv");
   const CliResult result =
-      runWith({"--fibres", "all", "--csv", table, "--segments", segments, "--summary", picture, small});
+      runWith({"--fibres", "all", "--csv", table, "--segments", segments, "--summary", "--scale", "0.2,0.3",
+               picture, small});
   EXPECT_EQ(result.status, 1) << result.err;
   // The log: the name, then the segments, the ok ones and their mean width to two decimals.
   const std::string prefix = "mat\nvlaken: 4 (ok: 4), prumer vlakna: ";
@@ -60,6 +61,9 @@ TEST(CliFibres, MeasuresEveryFibreIntoThePicturesRowTheSegmentsTableAndTheLog) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(cell(rows, 1, "status"), "measured");
   EXPECT_EQ(cell(rows, 1, "width_px"), "") << "the chain did not run";
+  EXPECT_EQ(cell(rows, 1, "width_um"), "");
+  EXPECT_EQ(cell(rows, 1, "scale_um_per_px"), "0.2");
+  EXPECT_EQ(cell(rows, 1, "scale_y_um_per_px"), "0.3");
   EXPECT_EQ(cell(rows, 1, "quality"), "");
   EXPECT_EQ(cell(rows, 1, "fibre_polarity"), "dark");
   EXPECT_EQ(cell(rows, 1, "fibre_segments"), "4");
