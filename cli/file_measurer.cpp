@@ -85,7 +85,8 @@ FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged
   return measureRead(path);
 }
 
-FileReport FileMeasurer::measure(const std::string& name, DecodedPicture picture) {
+FileReport FileMeasurer::measure(const std::string& name, DecodedPicture picture,
+                                 std::optional<Polarity> allFibres) {
   PictureFileReader& reader = rig_->reader;
   reader.holdPicture(name, std::move(picture));
   // Once measured, the name is a file's name again, and the pixels are given back.
@@ -93,7 +94,7 @@ FileReport FileMeasurer::measure(const std::string& name, DecodedPicture picture
     PictureFileReader& reader;
     ~Drop() { reader.dropHeldPicture(); }
   } drop{reader};
-  return measureRead(name);
+  return allFibres ? measureFibres(name, pagedFile(name), *allFibres) : measureRead(name);
 }
 
 std::int64_t FileMeasurer::largestDecodedSide() const {

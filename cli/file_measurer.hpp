@@ -41,8 +41,10 @@ class FileMeasurer {
   // A picture named by the user, its file and page as pagedFile takes them.
   FileReport measure(const std::string& path);
   // A picture decoded already, named `name` in its report (PictureFileReader::holdPicture);
-  // one with a side above largestDecodedSide needs no pixels: its size is refused.
-  FileReport measure(const std::string& name, DecodedPicture picture);
+  // one with a side above largestDecodedSide needs no pixels: its size is refused. With
+  // `allFibres`, every fibre of it, as measureFibres measures a file's.
+  FileReport measure(const std::string& name, DecodedPicture picture,
+                     std::optional<Polarity> allFibres = std::nullopt);
   std::int64_t largestDecodedSide() const;
 
   // Every fibre of the file instead of the chain's one (fibres/all_fibres.hpp), for

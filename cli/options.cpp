@@ -305,8 +305,7 @@ std::array<std::pair<const char*, const std::optional<std::string>*>, 3> outputF
 }
 
 Polarity parsePolarity(const std::string& text) {
-  for (Polarity p : {Polarity::Auto, Polarity::Dark, Polarity::Bright})
-    if (text == polarityName(p)) return p;
+  if (const std::optional<Polarity> polarity = polarityNamed(text)) return *polarity;
   throw UsageError("--polarity: " + quoted(text) + " is not auto, dark or bright");
 }
 

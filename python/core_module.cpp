@@ -21,6 +21,7 @@
 #include "picture_files/pixel_scale.hpp"
 #include "platform/error.hpp"
 #include "python/array_picture.hpp"
+#include "report/fibre_tables.hpp"
 #include "report/table_columns.hpp"
 #include "settings/settings.hpp"
 
@@ -74,10 +75,32 @@ py::object valueOf(const TableCell& cell) {
   return py::none();
 }
 
-py::list rowOf(const FileReport& report) {
+// A picture's row of the results table, and with every fibre measured, the rows of its
+// segments' table (None without).
+py::tuple rowOf(const FileReport& report) {
   py::list row;
   for (const TableColumn& column : tableColumns()) row.append(valueOf(column.cell(report)));
-  return row;
+  py::object segments = py::none();
+  if (report.fibres) {
+    py::list rows;
+    for (const FibreSegment& segment : report.fibres->segments) {
+      py::list cells;
+      for (const TableCell& cell : segmentRow(report.path, segment)) cells.append(valueOf(cell));
+      rows.append(cells);
+    }
+    segments = rows;
+  }
+  return py::make_tuple(row, segments);
+}
+
+// "centre" (the chain's one fibre) or "all" (every fibre, of `polarity`: "auto", "dark" or
+// "bright", as --fibres and --polarity take them).
+std::optional<Polarity> allFibresOf(const std::string& fibres, const std::string& polarity) {
+  const std::optional<Polarity> known = polarityNamed(polarity);
+  if (!known) throw py::value_error("polarity " + polarity + " is not \"auto\", \"dark\" or \"bright\"");
+  if (fibres == "all") return known;
+  if (fibres != "centre") throw py::value_error("fibres " + fibres + " is not \"centre\" or \"all\"");
+  return std::nullopt;
 }
 
 // The Python type of a column's values, from its cell of a report that has every figure.
@@ -120,17 +143,20 @@ cli::FileMeasurer& measurerFor(const Settings& settings) {
   return *measurer;
 }
 
-FileReport measureFile(const Settings& settings, const std::string& path) {
-  return measurerFor(settings).measure(path);
+FileReport measureFile(const Settings& settings, const std::string& path, std::optional<Polarity> allFibres) {
+  cli::FileMeasurer& measurer = measurerFor(settings);
+  return allFibres ? measurer.measureFibres(path, pagedFile(path), *allFibres) : measurer.measure(path);
 }
 
-py::list measurePath(const std::string& path, double lpf1, double lpf2, int prah,
-                     std::optional<double> scale, int bin, std::optional<int> bits) {
+py::tuple measurePath(const std::string& path, double lpf1, double lpf2, int prah,
+                      std::optional<double> scale, int bin, std::optional<int> bits,
+                      const std::string& fibres, const std::string& polarity) {
   const Settings settings = settingsOf(lpf1, lpf2, prah, scale, bin, bits);
+  const std::optional<Polarity> allFibres = allFibresOf(fibres, polarity);
   FileReport report;
   {
     const py::gil_scoped_release released;
-    report = measureFile(settings, path);
+    report = measureFile(settings, path, allFibres);
   }
   return rowOf(report);
 }
@@ -165,8 +191,10 @@ ArrayView viewOf(const py::array& array) {
   return view;
 }
 
-py::list measureArray(const py::object& picture, double lpf1, double lpf2, int prah,
-                      std::optional<double> scale, int bin, std::optional<int> bits) {
+py::tuple measureArray(const py::object& picture, double lpf1, double lpf2, int prah,
+                       std::optional<double> scale, int bin, std::optional<int> bits,
+                       const std::string& fibres, const std::string& polarity) {
+  const std::optional<Polarity> allFibres = allFibresOf(fibres, polarity);
   if (!py::isinstance<py::array>(picture))
     throw py::type_error("picture must be a path (str or os.PathLike) or a numpy array, not " +
                          py::str(picture.get_type().attr("__name__")).cast<std::string>());
@@ -180,15 +208,17 @@ py::list measureArray(const py::object& picture, double lpf1, double lpf2, int p
     // `array` keeps its buffer alive while the GIL is released.
     const py::gil_scoped_release released;
     cli::FileMeasurer& measurer = measurerFor(settings);
-    report = measurer.measure("<array>", arrayPicture(view, settings.intake.bits, measurer.largestDecodedSide()));
+    report = measurer.measure("<array>", arrayPicture(view, settings.intake.bits, measurer.largestDecodedSide()),
+                              allFibres);
   }
   return rowOf(report);
 }
 
 py::list measurePaths(const std::vector<std::string>& paths, double lpf1, double lpf2, int prah,
                       std::optional<double> scale, int bin, std::optional<int> bits,
-                      std::optional<int> jobs) {
+                      std::optional<int> jobs, const std::string& fibres, const std::string& polarity) {
   const Settings settings = settingsOf(lpf1, lpf2, prah, scale, bin, bits);
+  const std::optional<Polarity> allFibres = allFibresOf(fibres, polarity);
   if (jobs && (*jobs < 1 || *jobs > cli::maxJobs))
     throw py::value_error("jobs " + std::to_string(*jobs) + " is out of range 1.." + std::to_string(cli::maxJobs));
   cli::Plan plan;
@@ -203,7 +233,7 @@ py::list measurePaths(const std::vector<std::string>& paths, double lpf1, double
     const int workers = cli::runWorkers(jobs, bin, paths.size());
     const cli::FilterThreadsForRun filterThreads(workers);
     cli::measureInOrder(plan, settings.parameters, ".", cli::LogMode::Batch, false, settings.intake,
-                        std::nullopt, workers, [&](std::size_t index, cli::Outcome& outcome) {
+                        allFibres, workers, [&](std::size_t index, cli::Outcome& outcome) {
                           reports[index] = std::move(outcome.report);
                         });
   }
@@ -223,14 +253,17 @@ PYBIND11_MODULE(_core, m) {
   m.attr("__version__") = std::string(merovac::versionText());
   m.def("columns", &columns,
         "The results table's columns in order: (name, caption, unit, meaning, type) each.");
+  m.def("segment_columns", &merovac::segmentColumnNames, "The segments table's column names, in order.");
   m.def("measure_path", &measurePath, py::arg("path"), py::arg("lpf1"), py::arg("lpf2"),
-        py::arg("prah"), py::arg("scale"), py::arg("bin"), py::arg("bits"), "One picture file's row of the table.");
+        py::arg("prah"), py::arg("scale"), py::arg("bin"), py::arg("bits"), py::arg("fibres"), py::arg("polarity"),
+        "One picture file's row of the table and its segments' rows (None for the centre's fibre).");
   m.def("measure_array", &measureArray, py::arg("picture"), py::arg("lpf1"), py::arg("lpf2"),
-        py::arg("prah"), py::arg("scale"), py::arg("bin"), py::arg("bits"),
-        "One numpy array's row of the table.");
+        py::arg("prah"), py::arg("scale"), py::arg("bin"), py::arg("bits"), py::arg("fibres"), py::arg("polarity"),
+        "One numpy array's row of the table and its segments' rows.");
   m.def("measure_paths", &measurePaths, py::arg("paths"), py::arg("lpf1"), py::arg("lpf2"),
-        py::arg("prah"), py::arg("scale"), py::arg("bin"), py::arg("bits"), py::arg("jobs"),
-        "The rows of many picture files, measured on the command line's jobs, in order.");
+        py::arg("prah"), py::arg("scale"), py::arg("bin"), py::arg("bits"), py::arg("jobs"), py::arg("fibres"),
+        py::arg("polarity"),
+        "The rows and segments of many picture files, measured on the command line's jobs, in order.");
   m.def("default_jobs", [](int bin) { return cli::runWorkers(std::nullopt, bin, std::size_t(cli::maxJobs)); },
         py::arg("bin") = 1, "The jobs of a run without --jobs on this machine.");
 }

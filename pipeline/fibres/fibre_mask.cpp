@@ -18,6 +18,12 @@ const char* polarityName(Polarity polarity) {
   return "";
 }
 
+std::optional<Polarity> polarityNamed(std::string_view name) {
+  for (const Polarity polarity : {Polarity::Auto, Polarity::Dark, Polarity::Bright})
+    if (name == polarityName(polarity)) return polarity;
+  return std::nullopt;
+}
+
 GreyPlane smoothBinomial(const GreyPlane& levels) {
   const int W = levels.width, H = levels.height;
   const auto column = [&](const auto& plane, int x) { return plane.cells.data() + plane.index(std::clamp(x, 0, W - 1), 0); };

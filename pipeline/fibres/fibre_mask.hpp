@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "fibres/grey_plane.hpp"
 
@@ -17,6 +19,8 @@ inline constexpr double ClearlyMoreEven = 1.5;
 
 // "auto", "dark", "bright".
 const char* polarityName(Polarity polarity);
+// The polarity of that name; none for another text.
+std::optional<Polarity> polarityNamed(std::string_view name);
 
 // A 5 x 5 binomial smoothing (weights 1 4 6 4 1 each way, the sum over 256 rounded to the
 // nearest integer, halves up), the picture's border repeated outwards. Integer arithmetic.

@@ -9,22 +9,26 @@
 page) or a numpy array; `measure_many` measures many files on the command line's jobs;
 `to_pandas` makes a DataFrame of the results. Each result is a `Measurement` whose
 attributes are the columns of the command line's CSV, by the same names and with the same
-figures to the bit.
+figures to the bit. With `fibres="all"`, every fibre of the picture is measured, as
+`merovac-cli --fibres all` does: the picture's row holds the fibres' statistics and
+`segments` the rows of its segments' table (`--segments`).
 """
 
 import concurrent.futures
 import os
-from typing import Any, Dict, Iterable, List, Mapping, Optional, Sequence, Union
+from typing import Any, Dict, Iterable, List, Mapping, Optional, Sequence, Tuple, Union
 
 from . import _core
 from ._core import PictureError, __version__
 
-__all__ = ["COLUMNS", "Measurement", "PictureError", "measure", "measure_many", "to_pandas",
-           "__version__"]
+__all__ = ["COLUMNS", "SEGMENT_COLUMNS", "Measurement", "PictureError", "measure", "measure_many",
+           "to_pandas", "__version__"]
 
 _COLUMNS = _core.columns()
 #: The names of the results table's columns, in the CSV's order.
 COLUMNS = tuple(column[0] for column in _COLUMNS)
+#: The names of the segments table's columns (merovac-cli --segments), in its order.
+SEGMENT_COLUMNS = tuple(_core.segment_columns())
 
 
 class Measurement:
@@ -35,29 +39,40 @@ class Measurement:
     a str (a path or message as it is, as --csv-raw writes it), an int (counts and
     settings), a float (the CSV's figure read back, to the bit) or None where the CSV's cell
     is empty. `status` is "measured", "refused" (the chain refused
-    the picture, `message` says why) or "failed". A Measurement pickles.
+    the picture, `message` says why) or "failed". `segments`: with every fibre measured
+    (fibres="all"), a tuple of dicts, one per segment, keyed by SEGMENT_COLUMNS as the segments
+    table writes them; None for the centre's fibre. A Measurement pickles.
     """
 
-    __slots__ = ("_values",)
+    __slots__ = ("_values", "_segments")
 
-    def __init__(self, values: Union[Mapping[str, Any], Sequence[Any]]):
+    def __init__(self, values: Union[Mapping[str, Any], Sequence[Any]],
+                 segments: Optional[Iterable[Union[Mapping[str, Any], Sequence[Any]]]] = None):
         if isinstance(values, Mapping):
             values = [values.get(name) for name in COLUMNS]
         if len(values) != len(COLUMNS):
             raise ValueError(f"a Measurement has {len(COLUMNS)} values, not {len(values)}")
         self._values = tuple(values)
+        self._segments = None if segments is None else tuple(
+            dict(segment) if isinstance(segment, Mapping) else dict(zip(SEGMENT_COLUMNS, segment))
+            for segment in segments)
+
+    @property
+    def segments(self) -> Optional[Tuple[Dict[str, Any], ...]]:
+        """The segments' rows with every fibre measured, else None."""
+        return self._segments
 
     def as_dict(self) -> Dict[str, Any]:
         """The columns as a dict, in the CSV's order."""
         return dict(zip(COLUMNS, self._values))
 
     def __reduce__(self):
-        return (Measurement, (self.as_dict(),))
+        return (Measurement, (self.as_dict(), self._segments))
 
     def __eq__(self, other):
         if not isinstance(other, Measurement):
             return NotImplemented
-        return self._values == other._values
+        return self._values == other._values and self._segments == other._segments
 
     def __hash__(self):
         return hash(self._values)
@@ -77,12 +92,6 @@ for _index, (_name, _caption, _unit, _meaning, _type) in enumerate(_COLUMNS):
     setattr(Measurement, _name, _column_property(_index, _caption, _unit, _meaning))
 
 
-def _checked_fibres(fibres: str) -> None:
-    if fibres != "centre":
-        raise ValueError(f"fibres={fibres!r}: this version measures the fibre through the "
-                         "picture's centre only (fibres='centre')")
-
-
 def _path_text(picture: Union[str, "os.PathLike[str]", bytes]) -> str:
     path = os.fsdecode(os.fspath(picture))
     if "\0" in path:
@@ -96,7 +105,7 @@ def _is_path(picture: Any) -> bool:
 
 def measure(picture: Any, *, lpf1: float = 1.0, lpf2: float = 1.0, prah: int = 42,
             scale_um_per_px: Optional[float] = None, bin: int = 1, bits: Optional[int] = None,
-            fibres: str = "centre") -> Measurement:
+            fibres: str = "centre", polarity: str = "auto") -> Measurement:
     """Measures the fibre in one picture, as merovac-cli does.
 
     picture: a path (str or os.PathLike) to a BMP, TIFF, PNG or JPEG file, `name.tif#2` for
@@ -111,7 +120,10 @@ def measure(picture: Any, *, lpf1: float = 1.0, lpf2: float = 1.0, prah: int = 4
     bits: the bits of 16-bit samples (8..16), as --bits: v becomes the nearest integer to
       v * 255 / (2^bits - 1), a value above 2^bits - 1 becomes 255. Without it, a file's
       stated depth, else (and for an array) the bits of the 99.99th percentile of its values.
-    fibres: "centre", the fibre through the picture's centre.
+    fibres: "centre", the fibre through the picture's centre (the chain's), or "all", every
+      fibre of the picture, split into segments at junctions (--fibres all).
+    polarity: with fibres="all", which fibres: "auto" (from the picture), "dark" or "bright"
+      (--polarity).
 
     Returns the picture's Measurement. A picture the chain refuses (too small, too large, no
     edges) gives status "refused" and the reason in `message`, as the CSV's row does.
@@ -119,12 +131,13 @@ def measure(picture: Any, *, lpf1: float = 1.0, lpf2: float = 1.0, prah: int = 4
     is damaged; TypeError or ValueError for an array that is no picture or a parameter out of
     its range.
     """
-    _checked_fibres(fibres)
     if _is_path(picture):
-        row = _core.measure_path(_path_text(picture), lpf1, lpf2, prah, scale_um_per_px, bin, bits)
+        row = _core.measure_path(_path_text(picture), lpf1, lpf2, prah, scale_um_per_px, bin, bits,
+                                 fibres, polarity)
     else:
-        row = _core.measure_array(picture, lpf1, lpf2, prah, scale_um_per_px, bin, bits)
-    result = Measurement(row)
+        row = _core.measure_array(picture, lpf1, lpf2, prah, scale_um_per_px, bin, bits, fibres,
+                                  polarity)
+    result = Measurement(*row)
     if result.status == "failed":
         raise PictureError(result.message)
     return result
@@ -132,7 +145,8 @@ def measure(picture: Any, *, lpf1: float = 1.0, lpf2: float = 1.0, prah: int = 4
 
 def measure_many(pictures: Iterable[Any], *, jobs: Optional[int] = None, lpf1: float = 1.0,
                  lpf2: float = 1.0, prah: int = 42, scale_um_per_px: Optional[float] = None,
-                 bin: int = 1, bits: Optional[int] = None, fibres: str = "centre") -> List[Measurement]:
+                 bin: int = 1, bits: Optional[int] = None, fibres: str = "centre",
+                 polarity: str = "auto") -> List[Measurement]:
     """Measures many pictures on the processors, as merovac-cli --jobs does.
 
     pictures: paths and numpy arrays, as `measure` takes them. The files are measured by the
@@ -146,19 +160,18 @@ def measure_many(pictures: Iterable[Any], *, jobs: Optional[int] = None, lpf1: f
     read is not raised but gives its row with status "failed" and the message, as the CSV
     does, so that one damaged file does not lose the others.
     """
-    _checked_fibres(fibres)
     pictures = list(pictures)
     files = [i for i, picture in enumerate(pictures) if _is_path(picture)]
     arrays = [i for i, picture in enumerate(pictures) if not _is_path(picture)]
     results: List[Optional[Measurement]] = [None] * len(pictures)
     rows = _core.measure_paths([_path_text(pictures[i]) for i in files], lpf1, lpf2, prah,
-                               scale_um_per_px, bin, bits, jobs)
+                               scale_um_per_px, bin, bits, jobs, fibres, polarity)
     for i, row in zip(files, rows):
-        results[i] = Measurement(row)
+        results[i] = Measurement(*row)
     if arrays:
         def measure_array(i):
-            return Measurement(_core.measure_array(pictures[i], lpf1, lpf2, prah, scale_um_per_px,
-                                                   bin, bits))
+            return Measurement(*_core.measure_array(pictures[i], lpf1, lpf2, prah, scale_um_per_px,
+                                                    bin, bits, fibres, polarity))
 
         threads = min(jobs or _core.default_jobs(bin), len(arrays))
         with concurrent.futures.ThreadPoolExecutor(max_workers=threads) as pool:

@@ -2,6 +2,7 @@
 drawn with numpy, for files and for the same pixels given as arrays; and a Measurement
 pickles, lists its columns and tells its version."""
 
+import csv
 import os
 import pickle
 import subprocess
@@ -10,7 +11,7 @@ import numpy as np
 import pytest
 
 import merovac
-from support import CLI, SAMPLES, assert_row_equals, cli_table, fibre_green, generated_folder, write_png16, write_tiff
+from support import CLI, SAMPLES, assert_row_equals, cell_value, cli_table, fibre_green, generated_folder, write_png16, write_tiff
 
 
 @pytest.fixture(scope="module")
@@ -129,3 +130,35 @@ def test_version_help_and_stub():
     stub = open(os.path.join(os.path.dirname(merovac.__file__), "__init__.pyi"), encoding="utf-8").read()
     for name in merovac.COLUMNS:
         assert f"    {name}: Optional[" in stub
+
+
+def test_every_fibre_equals_the_command_lines_tables(generated, tmp_path):
+    """fibres="all": each picture's row and its segments are merovac-cli --fibres all's, for
+    files, for many files on jobs and for the same pixels as an array."""
+    pictures, _ = generated
+    paths = sorted(path for path in pictures if path.endswith(".bmp"))[:3]
+    segments_file = tmp_path / "segments.csv"
+    table = cli_table(paths, "--fibres", "all", "--segments", str(segments_file))
+    with open(segments_file, encoding="utf-8", newline="") as listing:
+        segment_rows = list(csv.DictReader(listing))
+    assert segment_rows and list(segment_rows[0]) == list(merovac.SEGMENT_COLUMNS)
+
+    def assert_segments_equal(result, path, skip=()):
+        expected = [row for row in segment_rows if row["path"] == path]
+        assert len(result.segments) == len(expected), path
+        for segment, row in zip(result.segments, expected):
+            for name, value in segment.items():
+                if name in skip:
+                    continue
+                wanted = cell_value(row[name], value)
+                assert type(value) is type(wanted) and value == wanted, (path, name, value, row[name])
+
+    results = [merovac.measure(path, fibres="all") for path in paths] + merovac.measure_many(paths, fibres="all")
+    for result in results:
+        assert_row_equals(result, table[result.path])
+        assert_segments_equal(result, result.path)
+        assert pickle.loads(pickle.dumps(result)) == result
+    as_array = merovac.measure(pictures[paths[0]], fibres="all")
+    assert_row_equals(as_array, table[paths[0]], skip=("path",))
+    assert_segments_equal(as_array, paths[0], skip=("path",))
+    assert merovac.measure(paths[0]).segments is None

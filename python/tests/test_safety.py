@@ -51,7 +51,8 @@ def test_what_is_no_picture_is_refused_clearly(picture, error, words):
     ({"bits": 7}, "bits 7 is out of range 8..16"),
     ({"bits": 17}, "bits 17"),
     ({"bits": 12}, "for a uint16 array"),
-    ({"fibres": "all"}, "fibres='all'"),
+    ({"fibres": "every"}, 'fibres every is not "centre" or "all"'),
+    ({"fibres": "all", "polarity": "grey"}, 'polarity grey is not "auto", "dark" or "bright"'),
 ])
 def test_parameters_out_of_range_are_value_errors(parameters, words):
     with pytest.raises(ValueError, match=words):
