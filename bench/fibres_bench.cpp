@@ -46,7 +46,7 @@ struct Rig {
                                    .axisX = W / 2.0, .axisY = H / 2.0, .edgeBlur = 2.0, .noise = 6.0};
     writeBmp24File(fibre, W, H, samples::drawFibre(one).data());
     setFilterThreads(1);
-    const FileReport all = measurer.measureFibres(mat, Polarity::Auto);
+    const FileReport all = measurer.measureFibres(mat, pagedFile(mat), Polarity::Auto);
     const FileReport chain = measurer.measure(fibre);
     if (!all.fibres || all.fibres->okSegments() == 0 || chain.status != FileStatus::Measured) {
       std::fprintf(stderr, "the benchmark's pictures were not measured\n");
@@ -56,7 +56,7 @@ struct Rig {
   }
   ~Rig() { std::filesystem::remove_all(folder); }
 
-  void allFibres() { benchmark::DoNotOptimize(measurer.measureFibres(mat, Polarity::Auto)); }
+  void allFibres() { benchmark::DoNotOptimize(measurer.measureFibres(mat, pagedFile(mat), Polarity::Auto)); }
   void chain() { benchmark::DoNotOptimize(measurer.measure(fibre)); }
   void stream() {
     std::memcpy(to.data(), from.data(), to.size());
