@@ -1,17 +1,21 @@
 // The HTML report of 1,000 measured pictures of 800 x 600: the time to make the page and,
 // as counters, its size in bytes (page_bytes) and per picture (bytes_per_picture), most of
-// which is the embedded thumbnails. Also the thumbnail of one result view.
+// which is the embedded thumbnails. The workbook of the same rows beside the CSV, which walks
+// the same columns, with their sizes (bytes). Also the thumbnail of one result view.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/file_measurer.hpp"
 #include "formats/bmp_writer.hpp"
+#include "report/csv_table.hpp"
 #include "report/html_report.hpp"
 #include "report/thumbnail.hpp"
+#include "report/xlsx_table.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace merovac {
@@ -60,6 +64,32 @@ void BM_ReportOf1000Pictures(benchmark::State& state) {
   state.counters["bytes_per_picture"] = double(bytes) / Pictures;
 }
 BENCHMARK(BM_ReportOf1000Pictures)->Unit(benchmark::kMillisecond);
+
+void BM_CsvOf1000Pictures(benchmark::State& state) {
+  const std::vector<FileReport>& reports = thousandReports();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::ostringstream table;
+    writeCsvHeader(table);
+    for (const FileReport& report : reports) writeCsvRow(table, report);
+    bytes = table.str().size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_CsvOf1000Pictures)->Unit(benchmark::kMillisecond);
+
+void BM_WorkbookOf1000Pictures(benchmark::State& state) {
+  const std::vector<FileReport>& reports = thousandReports();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::vector<std::uint8_t> book = xlsxTable(reports);
+    bytes = book.size();
+    benchmark::DoNotOptimize(book.data());
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_WorkbookOf1000Pictures)->Unit(benchmark::kMillisecond);
 
 void BM_ThumbnailOf800x600(benchmark::State& state) {
   samples::FibreLayout layout{.width = 800, .height = 600, .axisX = 400, .axisY = 300};

@@ -43,13 +43,12 @@ class FilterThreadsForRun {
   int previous_;
 };
 
-// The files of --csv, --report and --xlsx, made before any picture is measured so that one that
-// cannot be written is told at once. The table goes to a temporary file, put in place only once
-// the run is complete.
+// The table of --csv, which goes to a temporary file made before any picture is measured (so
+// that one that cannot be written is told at once) and put in place only once the run is
+// complete. The report and the workbook are made whole at the end: they are only tried before,
+// so that a run stopped in between, even by SIGKILL, leaves nothing of them.
 struct OutputFiles {
   std::optional<ReplacementStream> csv;
-  std::optional<FileReplacement> report;
-  std::optional<FileReplacement> xlsx;
 };
 
 // Makes the missing folders of `folder`, outermost first; returns those it made, and in
@@ -99,24 +98,17 @@ void openOutputs(const Options& options, OutputFiles& files) {
         throw UsageError(std::string("--csv: ") + withCause(e));
       }
     }
-    if (options.report && *options.report != "-") {
+    for (const auto& [option, name] :
+         {std::pair{"--report", options.report}, std::pair{"--xlsx", options.xlsx}}) {
+      if (!name || *name == "-") continue;
       try {
-        files.report.emplace(*options.report);
+        const FileReplacement tried(*name);  // its temporary file goes again at once
       } catch (const Error& e) {
-        throw UsageError(std::string("--report: ") + withCause(e));
-      }
-    }
-    if (options.xlsx && *options.xlsx != "-") {
-      try {
-        files.xlsx.emplace(*options.xlsx);
-      } catch (const Error& e) {
-        throw UsageError(std::string("--xlsx: ") + withCause(e));
+        throw UsageError(std::string(option) + ": " + withCause(e));
       }
     }
   } catch (...) {
     files.csv.reset();
-    files.report.reset();
-    files.xlsx.reset();
     undo();
     throw;
   }
@@ -133,7 +125,7 @@ class RunOutput {
         outOption_(standardOutputOption(options)) {
     csvToOut_ = options.csv && *options.csv == "-";
     csv_ = csvToOut_ ? &out : files.csv ? &*files.csv : nullptr;
-    if (csv_ && !options.noHeader) toOut([&] { writeCsvHeader(*csv_); });
+    if (csv_ && !options.noHeader) toOut([&] { writeCsvHeader(*csv_, options.csvStyle); });
     progress_.show(0);
   }
 
@@ -147,13 +139,15 @@ class RunOutput {
       if (csvToOut_) {
         // On the terminal, a name's controls are escaped as in the log.
         std::ostringstream row;
-        writeCsvRow(row, report);
+        writeCsvRow(row, report, options_.csvStyle);
         const std::string text = row.str();
-        out_ << escapeControls(std::string_view(text).substr(0, text.size() - 1)) << '\n';
+        const std::string_view lineEnd = csvLineEnd(options_.csvStyle);
+        out_ << escapeControls(std::string_view(text).substr(0, text.size() - lineEnd.size()))
+             << lineEnd;
       }
       if (progress_.enabled()) out_.flush();
     });
-    if (csv_ && !csvToOut_) writeCsvRow(*csv_, report);
+    if (csv_ && !csvToOut_) writeCsvRow(*csv_, report, options_.csvStyle);
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
@@ -181,10 +175,9 @@ class RunOutput {
         writeFailed_ = true;
       }
     }
-    if (options_.report)
-      writeWhole("--report", files_.report,
-                 [&] { return reportHtml({parameters, separator}, reportRows_); });
-    if (options_.xlsx) writeWhole("--xlsx", files_.xlsx, [&] { return xlsxTable(reportRows_); });
+    writeWhole("--report", options_.report,
+               [&] { return reportHtml({parameters, separator}, reportRows_); });
+    writeWhole("--xlsx", options_.xlsx, [&] { return xlsxTable(reportRows_); });
     if (options_.summary) summary_.write(err_, separator);
     if (!out_) {
       err_ << "merovac-cli: " << (outOption_ ? std::string(outOption_) + " -: " : std::string())
@@ -217,14 +210,17 @@ class RunOutput {
     if (!out_ && stdoutError_ == 0) stdoutError_ = errno != 0 ? errno : -1;
   }
 
-  // The report or the workbook, made whole from every row, into its file or onto stdout.
+  // The report or the workbook, made whole from every row, into its file or onto stdout. A
+  // page or workbook too large for the memory left is a file not written, as a full disk.
   template <typename Make>
-  void writeWhole(const char* option, std::optional<FileReplacement>& file, const Make& make) {
+  void writeWhole(const char* option, const std::optional<std::string>& path, const Make& make) {
+    if (!path) return;
     try {
       const auto content = make();
-      if (file) {
-        file->write(content);
-        file->commit();
+      if (*path != "-") {
+        FileReplacement file(*path);
+        file.write(content);
+        file.commit();
       } else {
         toOut([&] {
           out_.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
@@ -233,6 +229,9 @@ class RunOutput {
       }
     } catch (const Error& e) {
       err_ << "merovac-cli: " << option << ": " << escapeControls(withCause(e)) << '\n';
+      writeFailed_ = true;
+    } catch (const std::bad_alloc&) {
+      err_ << "merovac-cli: " << option << ": " << OutOfMemoryMessage << '\n';
       writeFailed_ = true;
     }
   }
@@ -258,6 +257,13 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       throw UsageError("--xlsx -: a workbook is not written to a terminal; redirect standard output");
     parameters = resolveParameters(options, locale);
     plan = planFiles(options);
+    if (options.xlsx) {
+      try {
+        checkXlsxRows(plan.files.size());
+      } catch (const Error& e) {
+        throw UsageError(std::string("--xlsx: ") + e.what());
+      }
+    }
     // Without a picture there is nothing to write, and no folder is made.
     if (!plan.files.empty()) openOutputs(options, files);
   } catch (const UsageError& e) {

@@ -59,15 +59,25 @@ const char helpText[] =
     "                         micrometres, the verdict's first reason and the advice\n"
     "                         (see docs/accuracy.md), last scale_um_per_px,\n"
     "                         scale_source (option, tiff, imagej, ome, bmp or none) and\n"
-    "                         bin; numbers with a point, as many digits as read back to\n"
-    "                         the same value; a text cell that begins with =, +, -, @, a\n"
-    "                         tab or CR gets a leading apostrophe so that a spreadsheet\n"
-    "                         does not take it for a formula.\n"
+    "                         bin, then the run's provenance: lpf1, lpf2, prah and the\n"
+    "                         program's version; numbers with a point, as many digits as\n"
+    "                         read back to the same value; a text cell (path, message)\n"
+    "                         that begins with =, +, -, @, a tab, CR or ' gets a leading\n"
+    "                         apostrophe so that a spreadsheet does not take it for a\n"
+    "                         formula: to read a path back, strip one leading ' when the\n"
+    "                         next character is one of = + - @ TAB CR '.\n"
     "                         FILE is replaced only once the run is complete;\n"
     "                         FILE - writes it to stdout instead of the log (as\n"
     "                         --report - and --xlsx - do; one output at most on -)\n"
-    "  --no-header            the table without its header line, for parts of a run that\n"
-    "                         are joined later (docs/cluster.md)\n"
+    "  --csv-style STYLE      plain (default): as above, \",\" between fields, LF line\n"
+    "                         ends; excel-cs, for a spreadsheet in a Czech locale: \";\"\n"
+    "                         between fields, numbers with a decimal comma, CR LF line\n"
+    "                         ends and a UTF-8 byte-order mark before the header\n"
+    "  --csv-raw              text cells as they are, without the apostrophe (for\n"
+    "                         scripts; a spreadsheet may then evaluate a name)\n"
+    "  --no-header            the table without its header line (and its byte-order\n"
+    "                         mark), for parts of a run that are joined later\n"
+    "                         (docs/cluster.md)\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
     "                         the CSV, the summary and the report. Without it each picture\n"
     "                         has the scale its file states, if any: a TIFF's OME-XML\n"
@@ -97,10 +107,15 @@ const char helpText[] =
     "                         of every picture with its thumbnail and quality figures\n"
     "                         (FILE - writes it to stdout instead of the log)\n"
     "  --xlsx FILE            the table of --csv as an Excel workbook, which a\n"
-    "                         spreadsheet of any locale opens right: numbers as\n"
-    "                         numbers, the verdict coloured, the header row frozen\n"
-    "                         (FILE - writes it to stdout instead of the log, but not\n"
-    "                         to a terminal)\n"
+    "                         spreadsheet of any locale opens right: row 1 the same\n"
+    "                         column names, numbers as numbers shown with the CSV's\n"
+    "                         digits, texts as they are (a stray byte in a name as\n"
+    "                         U+FFFD), the verdict coloured, the header row frozen and\n"
+    "                         filtered; a second sheet \"Popis\" gives each column's\n"
+    "                         Czech name, unit and meaning. Made in memory: no\n"
+    "                         temporary file but FILE's own, whatever TMPDIR or TEMP\n"
+    "                         says (FILE - writes it to stdout instead of the log, but\n"
+    "                         not to a terminal)\n"
     "  --summary              after the run, on stderr: pictures measured (of them\n"
     "                         suspect), refused and failed; mean, median, standard\n"
     "                         deviation (n - 1), minimum and maximum of all measured\n"
@@ -234,6 +249,12 @@ LogMode parseLogMode(const std::string& text) {
   throw UsageError("--log: " + quoted(text) + " is neither batch nor full");
 }
 
+CsvStyle::Dialect parseCsvDialect(const std::string& text) {
+  if (text == "plain") return CsvStyle::Dialect::Plain;
+  if (text == "excel-cs") return CsvStyle::Dialect::ExcelCs;
+  throw UsageError("--csv-style: " + quoted(text) + " is neither plain nor excel-cs");
+}
+
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& args, const NumberSeparators& locale) {
@@ -278,6 +299,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.csv = withSystemSeparators(value());
     } else if (name == "--no-header") {
       options.noHeader = flag();
+    } else if (name == "--csv-style") {
+      options.csvStyle.dialect = parseCsvDialect(value());
+    } else if (name == "--csv-raw") {
+      options.csvStyle.rawText = flag();
     } else if (name == "--files-from") {
       const std::string list = withSystemSeparators(value());
       if (list.empty()) throw UsageError("--files-from needs a file");
@@ -305,7 +330,6 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     } else if (name == "--xlsx") {
       options.xlsx = withSystemSeparators(value());
       if (options.xlsx->empty()) throw UsageError("--xlsx needs a file");
-      if (!xlsxAvailable()) throw UsageError("--xlsx: this build writes no Excel workbooks");
     } else if (name == "--summary") {
       options.summary = flag();
     } else if (name == "--jobs") {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/number_text.hpp"
+#include "report/csv_table.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac::cli {
@@ -33,6 +34,7 @@ struct Options {
   LogMode log = LogMode::Batch;
   std::optional<std::string> csv;  // a file, or "-" for stdout
   bool noHeader = false;           // the table without its header line
+  CsvStyle csvStyle;
   // Lists of further inputs, read in this order, one name a line (NUL-separated with
   // `nullSeparated`); "-" for standard input, at most once.
   std::vector<std::string> filesFrom;

@@ -674,7 +674,7 @@ QMenu* TMerovac::logContextMenu() {
     connect(item, &QAction::triggered, this, [this, action] { handle([this, action] { (this->*action)(); }); });
   };
   add("Uložit výsledky (CSV)…", &TMerovac::saveBatchCsv, hasRun);
-  add("Uložit výsledky (Excel)…", &TMerovac::saveBatchXlsx, hasRun && merovac::xlsxAvailable());
+  add("Uložit výsledky (Excel)…", &TMerovac::saveBatchXlsx, hasRun);
   add("Uložit zprávu (HTML)…", &TMerovac::saveBatchReport, hasRun);
   add("Otevřít zprávu v prohlížeči", &TMerovac::openBatchReport,
       hasRun && !results_.reportPath.empty());
@@ -722,8 +722,8 @@ void TMerovac::showAbout() {
 
 void TMerovac::updateResultActions() {
   const bool hasRows = !results_.reports.empty() && !batchRunning();
-  for (QPushButton* button : {resultsWindow->saveCsv, resultsWindow->saveReport}) button->setEnabled(hasRows);
-  resultsWindow->saveXlsx->setEnabled(hasRows && merovac::xlsxAvailable());
+  for (QPushButton* button : {resultsWindow->saveCsv, resultsWindow->saveXlsx, resultsWindow->saveReport})
+    button->setEnabled(hasRows);
   resultsWindow->openReport->setEnabled(hasRows && !results_.reportPath.empty());
   resultsWindow->savePicture->setEnabled(!batchRunning());
 }

@@ -124,10 +124,7 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
                 "Zkopíruje vybrané řádky (bez výběru všechny) jako text pro tabulkový procesor (Ctrl+C)", 2, 0);
   savePicture = button("savePicture", "Uložit obrázek…", "Uloží zobrazený obrázek tak, jak je vykreslen", 2, 1);
   saveCsv = button("saveCsv", "Uložit výsledky (CSV)…", "Uloží tabulku výsledků jako CSV", 3, 0);
-  saveXlsx = button("saveXlsx", "Uložit výsledky (Excel)…",
-                    merovac::xlsxAvailable() ? "Uloží tabulku výsledků jako sešit Excelu (.xlsx)"
-                                             : "Tato verze programu sešity Excelu neukládá",
-                    3, 1);
+  saveXlsx = button("saveXlsx", "Uložit výsledky (Excel)…", "Uloží tabulku výsledků jako sešit Excelu (.xlsx)", 3, 1);
   saveReport = button("saveReport", "Uložit zprávu (HTML)…", "Uloží zprávu o měření jako stránku HTML", 4, 0);
   openReport = button("openReport", "Otevřít zprávu v prohlížeči", "Otevře naposledy uloženou zprávu", 4, 1);
   setWidget(content);

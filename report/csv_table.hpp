@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -10,22 +9,31 @@
 
 namespace merovac {
 
-// A text field of the CSV: the text as spreadsheetText leaves it, enclosed in double quotes
-// with its quotes doubled when it holds a comma, a double quote, CR or LF.
-std::string csvField(std::string_view text);
+// How the CSV is written. Plain: "," between fields, numbers with a point, LF. ExcelCs, for a
+// spreadsheet in a Czech locale: ";" between fields, numbers with a decimal comma, CR LF and a
+// UTF-8 byte-order mark before the header. Either way a text cell (a path, a message) is
+// guarded as spreadsheetText guards it, unless `rawText`.
+struct CsvStyle {
+  enum class Dialect { Plain, ExcelCs };
+  Dialect dialect = Dialect::Plain;
+  bool rawText = false;
+};
 
-// The table of the --csv option, one row per picture after the header. The width in
-// micrometres is the float width times the picture's chain pixel scale (chainPixelScale), in
-// double; it and the measured figures are empty where there are none. The quality figures
-// follow the fit's columns: the first three, the verdict (`quality`), then any further
-// figure, so that a figure added later moves no column. Then the trust figures, the width's
-// uncertainty in micrometres, the first suspect reason and the advice. Last, for every row: the size of the
-// file's pixel (`scale_um_per_px`, empty without one), where it came from (`scale_source`:
-// option, tiff, imagej, ome, bmp or none) and the bin factor (`bin`).
-void writeCsvHeader(std::ostream& out);
-void writeCsvRow(std::ostream& out, const FileReport& report);
+// A text field of the CSV: the text as spreadsheetText leaves it (as it is with `rawText`),
+// enclosed in double quotes with its quotes doubled when it holds the dialect's separator, a
+// double quote, CR or LF.
+std::string csvField(std::string_view text, const CsvStyle& style = {});
+
+// What ends each line: "\n", or "\r\n" for ExcelCs.
+std::string_view csvLineEnd(const CsvStyle& style);
+
+// The table of the --csv option: the header of the table's columns (table_columns.hpp), then
+// one row per picture.
+void writeCsvHeader(std::ostream& out, const CsvStyle& style = {});
+void writeCsvRow(std::ostream& out, const FileReport& report, const CsvStyle& style = {});
 
 // The whole table, written to `path` through the safe replacement of the file.
-void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports);
+void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,
+                  const CsvStyle& style = {});
 
 }  // namespace merovac

@@ -35,6 +35,7 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
                         const std::optional<std::string>& error, bool withThumbnail) {
   FileReport report;
   report.path = path;
+  report.parameters = pipeline.parametersUsed();
   if (error) {
     report.status = FileStatus::Failed;
     report.reasons = {*error};

@@ -10,13 +10,6 @@
 
 namespace merovac {
 
-// The parameters of a run: the two low-pass filters and the threshold.
-struct Parameters {
-  double lpf1 = 1.0;
-  double lpf2 = 1.0;
-  int prah = 42;
-};
-
 enum class FileStatus {
   Measured,  // a width was written
   Refused,   // the chain refused the picture: its size, or its edge bands
@@ -44,6 +37,7 @@ struct FileReport {
   // the bin factor by which its pixels were averaged before the chain.
   std::optional<PixelScale> scale;
   int bin = 1;
+  Parameters parameters;  // those its steps ran with
 };
 
 // Micrometres per pixel of the chain, bin * the file's scale; none without a scale. A width

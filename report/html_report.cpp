@@ -10,8 +10,8 @@
 #include "merovac_version.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
-#include "report/csv_table.hpp"
 #include "report/summary.hpp"
+#include "report/table_columns.hpp"
 #include "report/unicode_text.hpp"
 
 namespace merovac {
@@ -46,17 +46,6 @@ const char* statusCaption(FileStatus status) {
       break;
   }
   return "chyba";
-}
-
-// A figure's column heading: the known ones in words, any other by its name.
-std::string figureHeading(const std::string& name) {
-  if (name == "angle_deg") return "Úhel přímek [°]";
-  if (name == "upper_rms_px") return "RMS horní [px]";
-  if (name == "lower_rms_px") return "RMS dolní [px]";
-  if (name == "count_ratio") return "Poměr počtu bodů";
-  if (name == "upper_span") return "Rozpětí horní";
-  if (name == "lower_span") return "Rozpětí dolní";
-  return name;
 }
 
 constexpr char style[] = R"(
@@ -285,7 +274,7 @@ class Page {
     if (scale_) out_ += "<th>Šířka [µm]</th>";
     out_ += "<th>± 95 % [px]</th><th>Z okrajů [px]</th><th>Šířka podél vlákna</th>";
     for (const QualityFigure& figure : figureNames)
-      out_ += "<th>" + htmlEscaped(figureHeading(figure.name)) + "</th>";
+      out_ += "<th>" + htmlEscaped(columnHeading(tableColumn(figure.name))) + "</th>";
     out_ += "<th>Posouzení</th><th>Zpráva</th></tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < reports_.size(); ++i) row(i, reports_[i], figureNames.size());
     out_ += "</tbody>\n</table>\n";

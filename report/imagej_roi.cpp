@@ -1,11 +1,11 @@
 #include "report/imagej_roi.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+
+#include "report/zip_archive.hpp"
 
 namespace merovac {
 namespace {
@@ -16,9 +16,6 @@ void putBig16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
 }
 void putBig32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
-}
-void appendLittle(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
 }
 
 std::int16_t clampedShort(double v) { return std::int16_t(std::clamp(v, -32768.0, 32767.0)); }
@@ -47,55 +44,6 @@ std::vector<std::uint8_t> lineRoi(float x1, float y1, float x2, float y2) {
   return roi;
 }
 
-struct Entry {
-  std::string name;
-  std::vector<std::uint8_t> data;
-};
-
-// A ZIP archive whose entries are stored as they are.
-std::vector<std::uint8_t> storedZip(const std::vector<Entry>& entries) {
-  std::vector<std::uint8_t> zip, directory;
-  for (const Entry& entry : entries) {
-    const auto crc = std::uint32_t(crc32(0, entry.data.data(), uInt(entry.data.size())));
-    const auto offset = std::uint32_t(zip.size());
-    const auto header = [&](std::vector<std::uint8_t>& out, bool central) {
-      appendLittle(out, central ? 0x02014b50u : 0x04034b50u, 4);
-      if (central) appendLittle(out, 20, 2);  // made by: version 2.0
-      appendLittle(out, 20, 2);               // needed to extract: 2.0
-      appendLittle(out, 0, 2);                // flags
-      appendLittle(out, 0, 2);                // stored
-      appendLittle(out, 0, 2);                // time
-      appendLittle(out, 0x21, 2);             // date: 1980-01-01
-      appendLittle(out, crc, 4);
-      appendLittle(out, std::uint32_t(entry.data.size()), 4);
-      appendLittle(out, std::uint32_t(entry.data.size()), 4);
-      appendLittle(out, std::uint32_t(entry.name.size()), 2);
-      appendLittle(out, 0, 2);  // extra field
-      if (central) {
-        appendLittle(out, 0, 2);  // comment
-        appendLittle(out, 0, 2);  // disk
-        appendLittle(out, 0, 2);  // internal attributes
-        appendLittle(out, 0, 4);  // external attributes
-        appendLittle(out, offset, 4);
-      }
-      out.insert(out.end(), entry.name.begin(), entry.name.end());
-    };
-    header(zip, false);
-    zip.insert(zip.end(), entry.data.begin(), entry.data.end());
-    header(directory, true);
-  }
-  const auto directoryOffset = std::uint32_t(zip.size());
-  zip.insert(zip.end(), directory.begin(), directory.end());
-  appendLittle(zip, 0x06054b50u, 4);
-  appendLittle(zip, 0, 4);  // this disk, the directory's disk
-  appendLittle(zip, std::uint32_t(entries.size()), 2);
-  appendLittle(zip, std::uint32_t(entries.size()), 2);
-  appendLittle(zip, std::uint32_t(directory.size()), 4);
-  appendLittle(zip, directoryOffset, 4);
-  appendLittle(zip, 0, 2);  // comment
-  return zip;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> lineRoisZip(const Measurement& m, int bin) {
@@ -107,9 +55,9 @@ std::vector<std::uint8_t> lineRoisZip(const Measurement& m, int bin) {
                    file(double(slope) * lastColumn + double(offset)));
   };
   const WidthSegment& s = m.segment;
-  return storedZip({{"upper.roi", line(m.upperSlope, m.upperOffset)},
-                    {"lower.roi", line(m.lowerSlope, m.lowerOffset)},
-                    {"width.roi", lineRoi(file(s.x0), file(s.y0), file(s.x1), file(s.y1))}});
+  return zipArchive({{"upper.roi", line(m.upperSlope, m.upperOffset)},
+                     {"lower.roi", line(m.lowerSlope, m.lowerOffset)},
+                     {"width.roi", lineRoi(file(s.x0), file(s.y0), file(s.x1), file(s.y1))}});
 }
 
 }  // namespace merovac

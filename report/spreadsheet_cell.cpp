@@ -3,7 +3,7 @@
 namespace merovac {
 
 std::string spreadsheetText(std::string_view text) {
-  constexpr std::string_view formulaStarts = "=+-@\t\r";
+  constexpr std::string_view formulaStarts = "=+-@\t\r'";
   if (!text.empty() && formulaStarts.find(text.front()) != std::string_view::npos)
     return "'" + std::string(text);
   return std::string(text);

@@ -1,169 +1,411 @@
 #include "report/xlsx_table.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <filesystem>
-#include <sstream>
-#include <system_error>
+#include <map>
+#include <string_view>
+#include <unordered_map>
 
-#include "platform/bounded_read.hpp"
 #include "platform/error.hpp"
 #include "platform/safe_write.hpp"
-#include "platform/temporary_name.hpp"
-#include "platform/utf8_path.hpp"
-#include "report/csv_table.hpp"
-
-#if MEROVAC_HAS_XLSXWRITER
-#include <xlsxwriter.h>
-#endif
+#include "report/table_columns.hpp"
+#include "report/unicode_text.hpp"
+#include "report/zip_archive.hpp"
 
 namespace merovac {
-
-#if MEROVAC_HAS_XLSXWRITER
 namespace {
 
-// One line of the CSV table split into its fields, quotes undone.
-std::vector<std::string> csvFields(std::string_view line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
+constexpr char xmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr char mainNamespace[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr char relationships[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// The characters a cell holds at most, in UTF-16 units.
+constexpr std::size_t maxCellUnits = 32767;
+// The widest column, in characters.
+constexpr std::size_t maxColumnWidth = 80;
+
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// "_x" and four hex digits and "_": a spreadsheet reads it as the character of that code.
+bool looksEscaped(std::string_view text) {
+  return text.size() >= 7 && text[0] == '_' && text[1] == 'x' &&
+         std::all_of(text.begin() + 2, text.begin() + 6, isHex) && text[6] == '_';
+}
+
+std::string escapedCode(unsigned code) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string escaped = "_x";
+  for (int shift = 12; shift >= 0; shift -= 4) escaped += digits[(code >> shift) & 0xF];
+  return escaped + '_';
+}
+
+// A text as the workbook's XML holds it, and its length in characters.
+struct CellText {
+  std::string xml;
+  std::size_t characters = 0;
+};
+
+// Valid UTF-8 whatever the text's bytes (a stray byte and a non-character become U+FFFD), the
+// markup characters as references, the controls XML cannot hold (and CR, which XML turns into
+// LF) as _xHHHH_, a text that looks like that form kept as it is; cut to what a cell holds.
+CellText cellText(std::string_view text) {
+  CellText cell;
+  std::size_t units = 0;
+  while (!text.empty()) {
+    const auto [length, code] = firstUtf8Character(text);
+    const std::size_t taken = length == 0 ? 1 : length;
+    const std::size_t unitsHere = code >= 0x10000 ? 2 : 1;
+    if (units + unitsHere > maxCellUnits) break;
+    units += unitsHere;
+    ++cell.characters;
+    if (length == 0 || code == 0xFFFE || code == 0xFFFF) {
+      cell.xml += "\xEF\xBF\xBD";
+    } else if ((code < 0x20 && code != '\t' && code != '\n') || looksEscaped(text)) {
+      cell.xml += escapedCode(unsigned(code));
+    } else if (code == '&') {
+      cell.xml += "&amp;";
+    } else if (code == '<') {
+      cell.xml += "&lt;";
+    } else if (code == '>') {
+      cell.xml += "&gt;";
     } else {
-      fields.back() += c;
+      cell.xml.append(text.substr(0, length));
     }
+    text.remove_prefix(taken);
   }
-  return fields;
+  return cell;
 }
 
-std::optional<double> numberIn(const std::string& field) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (field.empty() || error != std::errc() || end != field.data() + field.size()) return std::nullopt;
-  return value;
+// "A", "B", ..., "Z", "AA", ...
+std::string columnLetters(std::size_t column) {
+  std::string letters;
+  for (std::size_t k = column + 1; k > 0; k = (k - 1) / 26)
+    letters.insert(letters.begin(), char('A' + (k - 1) % 26));
+  return letters;
 }
 
-// The CSV's lines, so that the workbook has exactly its columns, those added later included.
-std::vector<std::vector<std::string>> csvTable(const std::vector<FileReport>& reports) {
-  std::ostringstream table;
-  writeCsvHeader(table);
-  for (const FileReport& report : reports) writeCsvRow(table, report);
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  std::istringstream lines(table.str());
-  // A field's line break is quoted: a row ends where the quotes are balanced.
-  for (std::string part; std::getline(lines, part);) {
-    line += part;
-    if (std::count(line.begin(), line.end(), '"') % 2 != 0) {
-      line += '\n';
-      continue;
+// The number format that shows a number with the digits of its text (roundTripText's): its
+// decimals, with an exponent where the text has one; at most the 15 significant digits a
+// spreadsheet shows.
+std::string numberFormatOf(std::string_view number) {
+  const std::size_t exponent = number.find_first_of("eE");
+  const std::string_view mantissa = number.substr(0, exponent);
+  const std::size_t point = mantissa.find('.');
+  std::size_t decimals = point == std::string_view::npos ? 0 : mantissa.size() - point - 1;
+  std::size_t significant = 0;
+  bool leading = true;
+  for (char c : mantissa) {
+    if (c < '0' || c > '9') continue;
+    leading = leading && c == '0';
+    if (!leading) ++significant;
+  }
+  if (significant > 15) decimals -= std::min(decimals, significant - 15);
+  std::string format = decimals == 0 ? "0" : "0." + std::string(decimals, '0');
+  if (exponent != std::string_view::npos) format += "E+00";
+  return format;
+}
+
+// The workbook's cell styles: a number format, bold or not, a fill.
+class Styles {
+ public:
+  Styles() { index({"", false, TableCell::Mark::None}); }
+
+  struct Style {
+    std::string numberFormat;  // empty: General
+    bool bold = false;
+    TableCell::Mark mark = TableCell::Mark::None;
+    auto operator<=>(const Style&) const = default;
+  };
+
+  int index(const Style& style) {
+    const auto [at, added] = indices_.emplace(style, int(styles_.size()));
+    if (added) styles_.push_back(style);
+    return at->second;
+  }
+
+  std::string xml() const {
+    std::map<std::string, int> formats;  // custom ones from 164 on, as the format defines
+    for (const Style& style : styles_)
+      if (!style.numberFormat.empty() && style.numberFormat != "0")
+        formats.emplace(style.numberFormat, 164 + int(formats.size()));
+    std::string xml = xmlHead;
+    xml += "<styleSheet xmlns=\"" + std::string(mainNamespace) + "\">";
+    if (!formats.empty()) {
+      xml += "<numFmts count=\"" + std::to_string(formats.size()) + "\">";
+      for (const auto& [code, id] : formats)
+        xml += "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"" + code + "\"/>";
+      xml += "</numFmts>";
     }
-    rows.push_back(csvFields(line));
-    line.clear();
+    xml +=
+        "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+        "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>";
+    // The two fills every workbook begins with, then good, doubtful, bad.
+    xml +=
+        "<fills count=\"5\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"gray125\"/></fill>";
+    for (const char* colour : {"FFC6EFCE", "FFFFEB9C", "FFFFC7CE"})
+      xml += std::string("<fill><patternFill patternType=\"solid\"><fgColor rgb=\"") + colour +
+             "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
+    xml +=
+        "</fills><borders "
+        "count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+        "borderId=\"0\"/></cellStyleXfs>";
+    xml += "<cellXfs count=\"" + std::to_string(styles_.size()) + "\">";
+    for (const Style& style : styles_) {
+      const int format = style.numberFormat.empty()  ? 0
+                         : style.numberFormat == "0" ? 1
+                                                     : formats.at(style.numberFormat);
+      const int fill = style.mark == TableCell::Mark::None ? 0 : 1 + int(style.mark);
+      xml += "<xf numFmtId=\"" + std::to_string(format) + "\" fontId=\"" +
+             (style.bold ? "1" : "0") + "\" fillId=\"" + std::to_string(fill) +
+             "\" borderId=\"0\" xfId=\"0\"";
+      if (format != 0) xml += " applyNumberFormat=\"1\"";
+      if (style.bold) xml += " applyFont=\"1\"";
+      if (fill != 0) xml += " applyFill=\"1\"";
+      xml += "/>";
+    }
+    xml +=
+        "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+        "builtinId=\"0\"/></cellStyles>"
+        "</styleSheet>";
+    return xml;
   }
-  return rows;
-}
 
-struct Workbook {
-  lxw_workbook* book;
-  ~Workbook() {
-    if (book != nullptr) workbook_close(book);
-  }
+ private:
+  std::vector<Style> styles_;
+  std::map<Style, int> indices_;
 };
 
-void check(lxw_error status) {
-  if (status != LXW_NO_ERROR) throw Error(std::string("Unable to write the workbook: ") + lxw_strerror(status));
-}
+// The texts of every sheet, each once.
+class SharedStrings {
+ public:
+  int index(const std::string& xml) {
+    const auto [at, added] = indices_.emplace(xml, int(order_.size()));
+    if (added) order_.push_back(&at->first);
+    ++uses_;
+    return at->second;
+  }
 
-// A folder of its own for the library's files, removed with everything in it.
-struct PrivateFolder {
-  std::filesystem::path path;
-  PrivateFolder()
-      : path(std::filesystem::temp_directory_path() / pathFromUtf8(temporaryNameFor("merovac-xlsx"))) {
-    std::filesystem::create_directory(path);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  std::string xml() const {
+    std::string xml = xmlHead;
+    xml += "<sst xmlns=\"" + std::string(mainNamespace) + "\" count=\"" + std::to_string(uses_) +
+           "\" uniqueCount=\"" + std::to_string(order_.size()) + "\">";
+    for (const std::string* text : order_)
+      xml += "<si><t xml:space=\"preserve\">" + *text + "</t></si>";
+    return xml + "</sst>";
   }
-  ~PrivateFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
+
+ private:
+  std::unordered_map<std::string, int> indices_;
+  std::vector<const std::string*> order_;
+  std::size_t uses_ = 0;
 };
+
+// One sheet, written row by row: its first row the bold header, frozen.
+class Sheet {
+ public:
+  Sheet(Styles& styles, SharedStrings& strings, const std::vector<std::string>& header)
+      : styles_(styles), strings_(strings), widths_(header.size(), 0) {
+    beginRow();
+    const int bold = styles_.index({"", true, TableCell::Mark::None});
+    for (const std::string& name : header) {
+      const CellText cell = cellText(name);
+      // Room for the filter's button beside the name.
+      fit(cell.characters + 3);
+      this->cell("s", bold, std::to_string(strings_.index(cell.xml)));
+    }
+    endRow();
+  }
+
+  void beginRow() {
+    ++rows_;
+    column_ = 0;
+    data_ += "<row r=\"" + std::to_string(rows_) + "\">";
+  }
+  void endRow() { data_ += "</row>"; }
+
+  void text(std::string_view value, TableCell::Mark mark = TableCell::Mark::None) {
+    if (value.empty()) return skip();
+    const CellText cell = cellText(value);
+    fit(cell.characters);
+    this->cell("s", styles_.index({"", false, mark}), std::to_string(strings_.index(cell.xml)));
+  }
+
+  // `value` as roundTripText writes it.
+  void number(const std::string& value, TableCell::Mark mark = TableCell::Mark::None) {
+    fit(value.size());
+    std::string v = value;
+    std::replace(v.begin(), v.end(), 'e', 'E');
+    cell(nullptr, styles_.index({numberFormatOf(value), false, mark}), v);
+  }
+
+  void skip() { ++column_; }
+
+  // With an autofilter on the header of the first `filtered` columns.
+  std::string xml(bool filtered) const {
+    const std::string last =
+        columnLetters(std::max<std::size_t>(widths_.size(), 1) - 1) + std::to_string(rows_);
+    std::string xml = xmlHead;
+    xml += "<worksheet xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" + relationships +
+           "\">";
+    xml += "<dimension ref=\"A1:" + last + "\"/>";
+    xml +=
+        "<sheetViews><sheetView workbookViewId=\"0\">"
+        "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+        "<selection pane=\"bottomLeft\"/></sheetView></sheetViews>";
+    xml += "<sheetFormatPr defaultRowHeight=\"15\"/><cols>";
+    for (std::size_t k = 0; k < widths_.size(); ++k) {
+      const std::size_t width = std::min(widths_[k] + 2, maxColumnWidth);
+      xml += "<col min=\"" + std::to_string(k + 1) + "\" max=\"" + std::to_string(k + 1) +
+             "\" width=\"" + std::to_string(width) + "\" customWidth=\"1\"/>";
+    }
+    xml += "</cols><sheetData>" + data_ + "</sheetData>";
+    if (filtered) xml += "<autoFilter ref=\"A1:" + last + "\"/>";
+    return xml + "</worksheet>";
+  }
+
+  // The range the autofilter covers, as the workbook's hidden name for it refers to it.
+  std::string filterRange() const {
+    return "$A$1:$" + columnLetters(std::max<std::size_t>(widths_.size(), 1) - 1) + "$" +
+           std::to_string(rows_);
+  }
+
+ private:
+  void fit(std::size_t characters) {
+    if (column_ < widths_.size()) widths_[column_] = std::max(widths_[column_], characters);
+  }
+
+  void cell(const char* type, int style, const std::string& value) {
+    data_ += "<c r=\"" + columnLetters(column_) + std::to_string(rows_) + "\"";
+    if (style != 0) data_ += " s=\"" + std::to_string(style) + "\"";
+    if (type) data_ += std::string(" t=\"") + type + "\"";
+    data_ += "><v>" + value + "</v></c>";
+    ++column_;
+  }
+
+  Styles& styles_;
+  SharedStrings& strings_;
+  std::vector<std::size_t> widths_;
+  std::size_t rows_ = 0;
+  std::size_t column_ = 0;
+  std::string data_;
+};
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 }  // namespace
 
-bool xlsxAvailable() { return true; }
+void checkXlsxRows(std::size_t pictures) {
+  if (pictures >= xlsxMaxRows)
+    throw Error("A workbook holds at most " + std::to_string(xlsxMaxRows - 1) + " pictures, not " +
+                std::to_string(pictures));
+}
 
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
-  const std::vector<std::vector<std::string>> rows = csvTable(reports);
-  const PrivateFolder folder;
-  const std::string file = utf8FromPath(folder.path / "table.xlsx");
-  const std::string tmpdir = utf8FromPath(folder.path);
-  {
-    lxw_workbook_options options{};
-    options.tmpdir = const_cast<char*>(tmpdir.c_str());
-    Workbook workbook{workbook_new_opt(file.c_str(), &options)};
-    if (workbook.book == nullptr) throw Error("Unable to write the workbook");
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.book, "Výsledky");
-    lxw_format* header = workbook_add_format(workbook.book);
-    format_set_bold(header);
-    const auto fill = [&](lxw_color_t colour) {
-      lxw_format* format = workbook_add_format(workbook.book);
-      format_set_pattern(format, LXW_PATTERN_SOLID);
-      format_set_bg_color(format, colour);
-      return format;
-    };
-    lxw_format* good = fill(0xC6EFCE);
-    lxw_format* doubtful = fill(0xFFEB9C);
-    lxw_format* bad = fill(0xFFC7CE);
-    const std::vector<std::string>& names = rows.front();
-    for (std::size_t column = 0; column < names.size(); ++column)
-      check(worksheet_write_string(sheet, 0, lxw_col_t(column), names[column].c_str(), header));
-    for (std::size_t row = 1; row < rows.size(); ++row) {
-      const FileReport& report = reports[row - 1];
-      for (std::size_t column = 0; column < rows[row].size() && column < names.size(); ++column) {
-        const std::string& name = names[column];
-        // The texts as the report has them, not as the CSV guards them.
-        const std::string text = name == "path"      ? report.path
-                                 : name == "message" ? reasonsText(report)
-                                                     : rows[row][column];
-        lxw_format* format = nullptr;
-        if (name == "status" && report.status != FileStatus::Measured) format = bad;
-        if (name == "quality" && !text.empty()) format = text == "ok" ? good : doubtful;
-        const lxw_row_t at = lxw_row_t(row);
-        const std::optional<double> number = name == "path" || name == "message" ? std::nullopt : numberIn(text);
-        if (number)
-          check(worksheet_write_number(sheet, at, lxw_col_t(column), *number, format));
-        else if (!text.empty())
-          check(worksheet_write_string(sheet, at, lxw_col_t(column), text.c_str(), format));
+  checkXlsxRows(reports.size());
+  Styles styles;
+  SharedStrings strings;
+  const std::span<const TableColumn> columns = tableColumns();
+
+  std::vector<std::string> names;
+  for (const TableColumn& column : columns) names.emplace_back(column.name);
+  Sheet results(styles, strings, names);
+  for (const FileReport& report : reports) {
+    results.beginRow();
+    for (const TableColumn& column : columns) {
+      const TableCell cell = column.cell(report);
+      switch (cell.kind) {
+        case TableCell::Kind::Number:
+          results.number(cell.text, cell.mark);
+          break;
+        case TableCell::Kind::Text:
+        case TableCell::Kind::Word:
+          results.text(cell.text, cell.mark);
+          break;
+        case TableCell::Kind::Empty:
+          results.skip();
       }
     }
-    worksheet_freeze_panes(sheet, 1, 0);
-    worksheet_set_column(sheet, 0, 0, 40, nullptr);
-    lxw_workbook* book = workbook.book;
-    workbook.book = nullptr;
-    check(workbook_close(book));
+    results.endRow();
   }
-  InputFile input(file);
-  std::vector<std::uint8_t> bytes;
-  input.read(bytes, std::size_t(input.size()));
-  return bytes;
+
+  Sheet descriptions(styles, strings, {"Sloupec", "Název", "Jednotka", "Význam"});
+  for (const TableColumn& column : columns) {
+    descriptions.beginRow();
+    for (const std::string_view text : {column.name, column.caption, column.unit, column.meaning})
+      descriptions.text(text);
+    descriptions.endRow();
+  }
+
+  const std::string workbook = std::string(xmlHead) + "<workbook xmlns=\"" + mainNamespace +
+                               "\" xmlns:r=\"" + relationships +
+                               "\"><bookViews><workbookView/></bookViews><sheets>"
+                               "<sheet name=\"Výsledky\" sheetId=\"1\" r:id=\"rId1\"/><sheet "
+                               "name=\"Popis\" sheetId=\"2\" r:id=\"rId2\"/>"
+                               "</sheets><definedNames><definedName name=\"_xlnm._FilterDatabase\" "
+                               "localSheetId=\"0\" hidden=\"1\">"
+                               "'Výsledky'!" +
+                               results.filterRange() + "</definedName></definedNames></workbook>";
+  const std::string workbookRelationships =
+      std::string(xmlHead) +
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"" +
+      relationships +
+      "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rId2\" Type=\"" +
+      relationships +
+      "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+      "<Relationship Id=\"rId3\" Type=\"" +
+      relationships +
+      "/styles\" Target=\"styles.xml\"/>"
+      "<Relationship Id=\"rId4\" Type=\"" +
+      relationships +
+      "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+      "</Relationships>";
+  const std::string packageRelationships =
+      std::string(xmlHead) +
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"" +
+      relationships +
+      "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+      "</Relationships>";
+  const std::string officeType = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  const std::string contentTypes =
+      std::string(xmlHead) +
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+      officeType +
+      "sheet.main+xml\"/>"
+      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
+      officeType +
+      "worksheet+xml\"/>"
+      "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"" +
+      officeType +
+      "worksheet+xml\"/>"
+      "<Override PartName=\"/xl/styles.xml\" ContentType=\"" +
+      officeType +
+      "styles+xml\"/>"
+      "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" +
+      officeType +
+      "sharedStrings+xml\"/>"
+      "</Types>";
+  return zipArchive({{"[Content_Types].xml", bytesOf(contentTypes), true},
+                     {"_rels/.rels", bytesOf(packageRelationships), true},
+                     {"xl/workbook.xml", bytesOf(workbook), true},
+                     {"xl/_rels/workbook.xml.rels", bytesOf(workbookRelationships), true},
+                     {"xl/styles.xml", bytesOf(styles.xml()), true},
+                     {"xl/sharedStrings.xml", bytesOf(strings.xml()), true},
+                     {"xl/worksheets/sheet1.xml", bytesOf(results.xml(true)), true},
+                     {"xl/worksheets/sheet2.xml", bytesOf(descriptions.xml(false)), true}});
 }
-
-#else
-
-bool xlsxAvailable() { return false; }
-
-std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>&) {
-  throw Error("This build writes no Excel workbooks");
-}
-
-#endif
 
 void writeXlsxFile(const std::string& path, const std::vector<FileReport>& reports) {
   writeFileBytes(path, xlsxTable(reports));

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,14 +9,21 @@
 
 namespace merovac {
 
-// Whether this build writes workbooks (it needs libxlsxwriter, MEROVAC_XLSX).
-bool xlsxAvailable();
-
-// The CSV's table (csv_table.hpp) as an Excel workbook, for a spreadsheet of any locale: the
-// same header and columns, one sheet, numbers as numbers, the texts as they are (a text
-// cell is never a formula), the header row bold and frozen, the status of a refused or
-// failed picture and the verdict coloured. Error when this build has no workbook writer.
+// The results table as an Excel workbook, made in memory (no temporary file, whatever the
+// system's temporary folder), for a spreadsheet of any locale. Sheet "Výsledky": the table's
+// columns (table_columns.hpp), row 1 their names as in the CSV, one row per picture; numbers as
+// numbers equal to the CSV's, each shown with the CSV's digits (at most the 15 a spreadsheet
+// shows); the texts as they are (never a formula), invalid UTF-8 as U+FFFD and controls in
+// the spreadsheet's _xHHHH_ form; the header row bold, frozen and filtered, the columns as
+// wide as their content; the status of a refused or failed picture and the verdict coloured.
+// Sheet "Popis": each column's name, Czech name, unit and meaning. Error for more pictures than
+// a sheet has rows below its header.
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports);
+
+// A sheet's rows, the header's included (a spreadsheet opens no larger one).
+inline constexpr std::size_t xlsxMaxRows = 1048576;
+// Error when a workbook cannot hold `pictures` rows, which a run can tell before measuring.
+void checkXlsxRows(std::size_t pictures);
 
 // The workbook, written to `path` through the safe replacement of the file.
 void writeXlsxFile(const std::string& path, const std::vector<FileReport>& reports);

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev zlib1g-dev
-          libtiff-dev libpng-dev libjpeg62-turbo-dev parallel libxlsxwriter-dev xvfb)
+          libtiff-dev libpng-dev libjpeg62-turbo-dev parallel python3-openpyxl xvfb)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the core and the command line for 64-bit Windows with MinGW-w64 (posix threads),
-# with libjpeg-turbo, libpng, libtiff and libxlsxwriter built from Debian's sources
+# with libjpeg-turbo, libpng and libtiff built from Debian's sources
 # (scripts/windows_libraries.sh), runs their tests and the sample pictures under wine64,
 # compares the samples' CSV with the Linux build's, and packs merovac-cli.exe with the samples
 # into a zip a Windows user unpacks and runs. Everything goes to build-windows/ (override with
@@ -206,7 +206,7 @@ source "$source_dir/scripts/windows_libraries.sh"
 [ $install -eq 1 ] && install_packages
 step "GoogleTest for MinGW"
 build_googletest
-step "TIFF, PNG, JPEG and Excel libraries for MinGW"
+step "TIFF, PNG and JPEG libraries for MinGW"
 build_libraries
 step "Core and command line for Windows"
 build_core_and_cli

@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2154  # out, jobs and toolchain come from windows.sh
-# Sourced by scripts/windows.sh: libjpeg-turbo, libpng, libtiff and libxlsxwriter for MinGW-w64,
+# Sourced by scripts/windows.sh: libjpeg-turbo, libpng and libtiff for MinGW-w64,
 # built from Debian's source packages as static libraries with nothing optional but zlib
 # (Debian's libz-mingw-w64-dev) and, in TIFF, JPEG. Built once into $out/libraries and reused
 # while the list of packages stays the same.
@@ -7,7 +7,7 @@
 # The machine's apt sources name binary packages only: the source lists are read through an
 # apt configuration of our own, in a temporary folder, made from the machine's Debian entries.
 
-library_packages=(libjpeg-turbo libpng1.6 tiff libxlsxwriter)
+library_packages=(libjpeg-turbo libpng1.6 tiff)
 
 # Writes the machine's entries of its release, one-line and deb822, as source entries into
 # the apt folder $2.
@@ -95,10 +95,6 @@ build_libraries() {
   build_library tiff -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF \
     -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF \
     -Dwebp=OFF -Dlibdeflate=OFF -Djpeg12=OFF
-  # Its own minizip and tmpfileplus, which Debian's package replaces by its minizip (none for
-  # MinGW) and keeps; MD5 (for pictures in a workbook, none here) its own, not OpenSSL's.
-  build_library libxlsxwriter -DBUILD_SHARED_LIBS=OFF -DUSE_SYSTEM_MINIZIP=OFF \
-    -DUSE_OPENSSL_MD5=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
   rm -rf "$sources"
   echo "${library_packages[*]}" >"$libraries/complete"
 }

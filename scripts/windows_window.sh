@@ -110,7 +110,7 @@ pack_window() {
   # removes again (wine's leaves a folder behind that holds only folders).
   printf '%s\r\n' "Qt: the licences of Qt 6, whose DLLs and plugins lie beside the programs (LGPL 3)." \
     "MinGW-w64: the terms of the compiler's runtime DLLs libgcc_s_seh-1, libstdc++-6 and libwinpthread-1." \
-    "libraries: the terms of libjpeg-turbo, libpng, libtiff and libxlsxwriter, built into the programs." \
+    "libraries: the terms of libjpeg-turbo, libpng and libtiff, built into the programs." \
     >"$folder/LICENSES/README.txt"
   (cd "$out" && cmake -E tar cf "$artefacts/$window_zip.zip" --format=zip "$window_zip")
   echo "zip: $artefacts/$window_zip.zip"

@@ -64,7 +64,8 @@ struct ChildSetup {
   rlim_t addressSpace = RLIM_INFINITY;
   rlim_t fileSize = RLIM_INFINITY;
   bool outToPipe = false;
-  std::optional<ChildUser> user;
+  std::optional<ChildUser> user = std::nullopt;
+  std::optional<std::string> tmpdir = std::nullopt;  // its TMPDIR
 };
 
 // Runs merovac-cli with `args`; `meanwhile` is called with its process id and the file its
@@ -95,6 +96,7 @@ ChildRun runChild(const std::vector<std::string>& args,
     // The test's own dispositions are not the program's: it starts with the defaults.
     for (const int signal : {SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
     if (setup.user && !becomeUser(*setup.user)) _exit(126);
+    if (setup.tmpdir) setenv("TMPDIR", setup.tmpdir->c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -416,7 +418,6 @@ TEST(CliFiles, NoOutputFollowsALinkPlantedInAnotherUsersFolder) {
            "/nobodys.csv\": a file of another user in a folder that other users can change"},
   };
   for (const auto& c : cases) {
-    if (c.args[0] == "--xlsx" && !xlsxAvailable()) continue;
     std::vector<std::string> args = c.args;
     args.push_back(picture);
     const CliResult result = runWith(args);
@@ -501,11 +502,14 @@ TEST(CliFiles, ARunStoppedPartWayLeavesTheOldTableWhole) {
 }
 
 // Whichever signal ends a run while overlays are written on several jobs, every temporary
-// file goes first (those created while the signal is handled too), the old table and report
-// stay, and the run ends as the signal would have ended it.
+// file goes first (those created while the signal is handled too), the old table, report and
+// workbook stay, and the run ends as the signal would have ended it. The workbook leaves nothing
+// even after SIGKILL, which no program can clean up after, and nothing ever in TMPDIR.
 TEST(CliFiles, ASignalLeavesNoTemporaryFileBehind) {
   TempDir dir;
   const std::vector<std::string> pictures = manyPictures(dir, "in", 600, 120, 100, false);
+  fs::create_directory(dir.file("book"));
+  fs::create_directory(dir.file("tmp"));
   const struct {
     const char* name;
     int signal;
@@ -516,14 +520,18 @@ TEST(CliFiles, ASignalLeavesNoTemporaryFileBehind) {
       {"hang-up", SIGHUP, {}},
       {"quit", SIGQUIT, {}},
       {"a reader that has read enough", SIGPIPE, {.outToPipe = true}},
+      {"kill", SIGKILL, {}},
   };
   for (const auto& c : cases) {
     const std::string overlays = dir.file(std::string("out-") + std::to_string(c.signal));
     putFile(dir.file("t.csv"), "old table\n");
     putFile(dir.file("r.html"), "old report\n");
+    putFile(dir.file("book/x.xlsx"), "old workbook\n");
+    ChildSetup setup = c.setup;
+    setup.tmpdir = dir.file("tmp");
     const ChildRun run = runChild(
         {"--jobs", "6", "--quiet", "--csv", dir.file("t.csv"), "--report", dir.file("r.html"),
-         "--overlay", overlays, dir.file("in")},
+         "--xlsx", dir.file("book/x.xlsx"), "--overlay", overlays, dir.file("in")},
         [&](pid_t pid, const std::string&, int outPipe) {
           if (c.signal == SIGPIPE) {
             // Like head -1: read the first line, then stop reading.
@@ -540,13 +548,18 @@ TEST(CliFiles, ASignalLeavesNoTemporaryFileBehind) {
           }
           kill(pid, c.signal);
         },
-        c.setup);
+        setup);
     EXPECT_FALSE(run.exited) << c.name << ": the run ended with " << run.status << " " << run.err;
     EXPECT_EQ(run.status, c.signal) << c.name;
-    EXPECT_EQ(hiddenNamesIn(overlays), std::vector<std::string>{}) << c.name;
-    EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(hiddenNamesIn(dir.file("book")), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(namesIn(dir.file("tmp")), std::vector<std::string>{}) << c.name;
+    if (c.signal != SIGKILL) {
+      EXPECT_EQ(hiddenNamesIn(overlays), std::vector<std::string>{}) << c.name;
+      EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{}) << c.name;
+    }
     EXPECT_TRUE(contentOf(dir.file("t.csv")) == "old table\n") << c.name;
     EXPECT_TRUE(contentOf(dir.file("r.html")) == "old report\n") << c.name;
+    EXPECT_TRUE(contentOf(dir.file("book/x.xlsx")) == "old workbook\n") << c.name;
   }
 }
 
@@ -582,6 +595,25 @@ TEST(CliFiles, AFileSizeLimitNamesEachOutputItStopped) {
   EXPECT_TRUE(log.exited);
   EXPECT_EQ(log.status, 3);
   EXPECT_EQ(log.err, "merovac-cli: Unable to write to standard output: file size limit reached\n");
+}
+
+// The workbook is made in memory: a temporary folder that is missing or read-only changes
+// nothing. One that cannot be written at all is refused before any picture is measured.
+TEST(CliFiles, TheWorkbookDoesNotDependOnTheTemporaryFolder) {
+  TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  fs::create_directory(dir.file("read-only"));
+  fs::permissions(dir.file("read-only"), fs::perms::owner_read | fs::perms::owner_exec);
+  for (const std::string& tmpdir : {dir.file("missing"), dir.file("read-only")}) {
+    const ChildRun run = runChild({"--quiet", "--xlsx", dir.file("t.xlsx"), picture}, {}, {.tmpdir = tmpdir});
+    EXPECT_EQ(run.status, 0) << tmpdir << run.err;
+    EXPECT_EQ(contentOf(dir.file("t.xlsx")).substr(0, 2), "PK") << tmpdir;
+  }
+  const ChildRun refused = runChild({"--quiet", "--xlsx", dir.file("missing/t.xlsx"), picture});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("--xlsx: Unable to create file"), std::string::npos) << refused.err;
+  fs::permissions(dir.file("read-only"), fs::perms::owner_all);
 }
 
 // Short of memory on many jobs, with the report's thumbnails gathered: a picture that cannot

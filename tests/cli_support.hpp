@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,9 @@ struct CliResult {
   std::string err;
 };
 
-// Reads CSV text by the standard quoting rules: rows of fields.
-inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+// Reads CSV text by the standard quoting rules: rows of fields, split at `separator`; a CR
+// before a line's end is dropped.
+inline std::vector<std::vector<std::string>> parseCsv(const std::string& text, char separator = ',') {
   std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
   bool quoted = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -36,8 +39,9 @@ inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
       }
     } else if (c == '"') {
       quoted = true;
-    } else if (c == ',') {
+    } else if (c == separator) {
       rows.back().emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
     } else if (c == '\n') {
       rows.emplace_back(1);
     } else {
@@ -46,6 +50,15 @@ inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
   }
   if (rows.back() == std::vector<std::string>(1)) rows.pop_back();
   return rows;
+}
+
+// The field of rows[row] in the column that rows[0] names `name`; throws when there is none.
+inline const std::string& fieldOf(const std::vector<std::vector<std::string>>& rows, std::size_t row,
+                                  const std::string& name) {
+  const std::vector<std::string>& header = rows.at(0);
+  const auto column = std::find(header.begin(), header.end(), name);
+  if (column == header.end()) throw std::runtime_error("no column " + name);
+  return rows.at(row).at(std::size_t(column - header.begin()));
 }
 
 // The command line run in this process, its output caught.

@@ -24,6 +24,8 @@
 #include "cli/file_list.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
+#include "chain/headless_front_end.hpp"
+#include "chain/pipeline.hpp"
 #include "cli/run_plan.hpp"
 #include "formats/number_text.hpp"
 #include "merovac_version.hpp"
@@ -325,8 +327,19 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
                {"\tx.bmp", "'\tx.bmp"},           {"\rx.bmp", "\"'\rx.bmp\""},
                {"=HYPERLINK(\"http://x\",\"klik\")",
                 "\"'=HYPERLINK(\"\"http://x\"\",\"\"klik\"\")\""},
-               {"a=1+1.bmp", "a=1+1.bmp"},        {"/data/-5.bmp", "/data/-5.bmp"}};
-  for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;
+               {"a=1+1.bmp", "a=1+1.bmp"},        {"/data/-5.bmp", "/data/-5.bmp"},
+               // A leading apostrophe is guarded too, so that stripping one gives the name back.
+               {"'=x.bmp", "''=x.bmp"},           {"'quoted'.bmp", "''quoted'.bmp"},
+               {"a'b.bmp", "a'b.bmp"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(csvField(c.text), c.field) << c.text;
+    // Read back as --help says: one leading apostrophe stripped before = + - @ tab CR '.
+    const std::string field = parseCsv(csvField(c.text) + "\n").at(0).at(0);
+    const bool guarded = field.size() > 1 && field[0] == '\'' && std::string_view("=+-@\t\r'").find(field[1]) != std::string_view::npos;
+    EXPECT_EQ(guarded ? field.substr(1) : field, c.text) << c.text;
+    // Raw, only quoted.
+    EXPECT_EQ(parseCsv(csvField(c.text, {.rawText = true}) + "\n").at(0).at(0), c.text) << c.text;
+  }
 
   // Only text cells: a negative number stays a number.
   FileReport formula;
@@ -365,13 +378,13 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_TRUE(readsBack(rows[1][9], m.lowerSlope));
   EXPECT_TRUE(readsBack(rows[1][10], m.lowerOffset));
 
-  // The quality columns follow the fit's; a further figure comes after the verdict. The
-  // picture's scale and bin come last.
-  const std::vector<std::string> scaleColumns(rows[0].end() - 3, rows[0].end());
+  // The quality columns follow the fit's; a further figure comes after the verdict. Then the
+  // picture's scale and bin.
+  const std::vector<std::string> scaleColumns(rows[0].begin() + 33, rows[0].begin() + 36);
   EXPECT_EQ(scaleColumns, (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
-  EXPECT_EQ(std::vector<std::string>(rows[1].end() - 3, rows[1].end()),
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 33, rows[1].begin() + 36),
             (std::vector<std::string>{"0.25", "option", "1"}));
-  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end() - 3);
+  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].begin() + 33);
   EXPECT_EQ(qualityColumns,
             (std::vector<std::string>{
                 "angle_deg", "upper_rms_px", "lower_rms_px", "quality", "count_ratio", "upper_span",
@@ -394,6 +407,101 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
     EXPECT_EQ(std::strtod(rows[1][18 + i].c_str(), nullptr), *trust[i].value) << trust[i].name;
   }
   EXPECT_EQ(std::strtod(rows[1][18 + trust.size()].c_str(), nullptr), *trust.back().value * 0.25);
+}
+
+// Every row says what measured it: the parameters its steps ran with and the version, also for
+// a picture that was not measured; and in the workbook alike.
+TEST(CliCsv, EachRowCarriesItsParametersAndTheVersion) {
+  test::TempDir dir;
+  const std::string fibre = writeFibre(dir, "a.bmp", 2);
+  const std::string book = dir.file("t.xlsx");
+  const CliResult result =
+      runWith({"--lpf1", "2.5", "--prah", "30", "--csv", "-", "--xlsx", book, fibre, dir.file("missing.bmp")});
+  EXPECT_EQ(result.status, 1) << result.err;
+  const auto rows = parseCsv(result.out);
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t row : {1u, 2u}) {
+    EXPECT_EQ(fieldOf(rows, row, "lpf1"), "2.5") << row;
+    EXPECT_EQ(fieldOf(rows, row, "lpf2"), "1") << row;
+    EXPECT_EQ(fieldOf(rows, row, "prah"), "30") << row;
+    EXPECT_EQ(fieldOf(rows, row, "version"), versionText()) << row;
+  }
+  const std::string bytes = test::contentOf(book);
+  const std::map<std::string, std::string> members = test::unzipped({bytes.begin(), bytes.end()});
+  EXPECT_NE(members.at("xl/sharedStrings.xml").find(">" + std::string(versionText()) + "<"), std::string::npos);
+  EXPECT_NE(members.at("xl/worksheets/sheet1.xml").find("<v>2.5</v>"), std::string::npos);
+
+  // The window may change a parameter between its steps: a row tells what each step took.
+  HeadlessFrontEnd ui;
+  Pipeline pipeline(ui);
+  ui.attach(pipeline);
+  ui.folder = utf8FromPath(dir.path());
+  ui.setSelectedFiles({"a.bmp"});
+  ui.lpf1 = 3;
+  pipeline.lowPassFilter1();
+  ui.lpf1 = 7;
+  ui.lpf2 = 2;
+  ui.prah = 35;
+  pipeline.gradient();
+  pipeline.lowPassFilter2();
+  pipeline.thresholdAndIdentify();
+  pipeline.edgeLinesAndWidth();
+  const FileReport report = reportOfFile(fibre, pipeline, {}, std::nullopt, false);
+  EXPECT_EQ(report.parameters.lpf1, 3.0);
+  EXPECT_EQ(report.parameters.lpf2, 2.0);
+  EXPECT_EQ(report.parameters.prah, 35);
+}
+
+// For a spreadsheet in a Czech locale: ";" between fields, a decimal comma, CR LF and a UTF-8
+// byte-order mark; read back by those rules it is the plain table, numbers with a comma.
+TEST(CliCsv, ExcelCsStyleReadsBackAsThePlainTable) {
+  test::TempDir dir;
+  const std::string stem = test::namesMayHoldQuotesAndLineBreaks ? "x; \"y\"" : "x; y";
+  const std::string fibre = writeFibre(dir, stem + ".bmp", 3);
+  FileReport advised;
+  advised.path = "=b.bmp";
+  advised.status = FileStatus::Refused;
+  advised.advice = Advice{4.0, 30, 40.25f};
+  const std::vector<std::string> args{"--scale", "0.5", fibre, dir.file("missing.bmp")};
+  std::vector<std::string> plainArgs = args, czechArgs = args;
+  plainArgs.insert(plainArgs.begin(), {"--csv", dir.file("plain.csv")});
+  czechArgs.insert(czechArgs.begin(), {"--csv-style", "excel-cs", "--csv", dir.file("cs.csv")});
+  EXPECT_EQ(runWith(plainArgs).status, 1);
+  EXPECT_EQ(runWith(czechArgs).status, 1);
+
+  const std::string czech = test::contentOf(dir.file("cs.csv"));
+  ASSERT_TRUE(czech.starts_with("\xEF\xBB\xBFpath;status;message;width_px;")) << czech.substr(0, 40);
+  EXPECT_EQ(std::count(czech.begin(), czech.end(), '\n'), 3);
+  EXPECT_EQ(czech.find("\r\n", czech.size() - 2), czech.size() - 2);
+  std::size_t lineEnds = 0;
+  for (std::size_t at = czech.find('\n'); at != std::string::npos; at = czech.find('\n', at + 1))
+    lineEnds += czech[at - 1] == '\r';
+  EXPECT_EQ(lineEnds, 3u);
+  const auto plain = parseCsv(test::contentOf(dir.file("plain.csv")));
+  const auto rows = parseCsv(czech.substr(3), ';');
+  ASSERT_EQ(rows.size(), plain.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    ASSERT_EQ(rows[r].size(), plain[r].size()) << r;
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      std::string withPoint = rows[r][c];
+      if (r > 0 && c > 2) std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+      EXPECT_EQ(withPoint, plain[r][c]) << rows[0][c];
+    }
+  }
+  EXPECT_EQ(fieldOf(rows, 1, "path"), fibre);
+  EXPECT_EQ(fieldOf(rows, 1, "width_um"), "21,5") << czech;
+
+  // A field holding ";" is quoted, a guarded name keeps its apostrophe.
+  std::ostringstream row;
+  writeCsvRow(row, advised, {.dialect = CsvStyle::Dialect::ExcelCs});
+  const std::vector<std::vector<std::string>> advisedRows{rows[0], parseCsv(row.str(), ';').at(0)};
+  EXPECT_EQ(fieldOf(advisedRows, 1, "path"), "'=b.bmp");
+  EXPECT_EQ(fieldOf(advisedRows, 1, "advice"), "lpf1=4;prah=30");
+  EXPECT_EQ(fieldOf(advisedRows, 1, "advice_width_px"), "40,25");
+
+  const CliResult wrong = runWith({"--csv-style", "excel", fibre});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("--csv-style: 'excel' is neither plain nor excel-cs"), std::string::npos) << wrong.err;
 }
 
 TEST(CliJobs, FourJobsGiveTheSameLogTableAndOverlaysAsOne) {
@@ -629,19 +737,17 @@ TEST(CliStandardOutput, TakesTheReportOrTheWorkbookAndOnlyOneOutput) {
   EXPECT_EQ(report.status, 0) << report.err;
   EXPECT_EQ(report.out, test::contentOf(page));
   EXPECT_FALSE(std::filesystem::exists("-"));
-  if (xlsxAvailable()) {
-    const std::string book = dir.file("t.xlsx");
-    ASSERT_EQ(runWith({"--xlsx", book, a}).status, 0);
-    const CliResult workbook = runWith({"--xlsx", "-", a});
-    EXPECT_EQ(workbook.status, 0) << workbook.err;
-    EXPECT_EQ(workbook.out.substr(0, 2), "PK");
-    EXPECT_EQ(workbook.out.size(), test::contentOf(book).size());
-    const CliResult terminal = runWith({"--xlsx", "-", a}, point, false, true);
-    EXPECT_EQ(terminal.status, 2);
-    EXPECT_EQ(terminal.out, "");
-    EXPECT_EQ(terminal.err.substr(0, terminal.err.find('\n')),
-              "merovac-cli: --xlsx -: a workbook is not written to a terminal; redirect standard output");
-  }
+  const std::string book = dir.file("t.xlsx");
+  ASSERT_EQ(runWith({"--xlsx", book, a}).status, 0);
+  const CliResult workbook = runWith({"--xlsx", "-", a});
+  EXPECT_EQ(workbook.status, 0) << workbook.err;
+  EXPECT_EQ(workbook.out.substr(0, 2), "PK");
+  EXPECT_EQ(workbook.out.size(), test::contentOf(book).size());
+  const CliResult terminal = runWith({"--xlsx", "-", a}, point, false, true);
+  EXPECT_EQ(terminal.status, 2);
+  EXPECT_EQ(terminal.out, "");
+  EXPECT_EQ(terminal.err.substr(0, terminal.err.find('\n')),
+            "merovac-cli: --xlsx -: a workbook is not written to a terminal; redirect standard output");
   for (const auto& [args, message] :
        {std::pair{std::vector<std::string>{"--csv", "-", "--report", "-"},
                   "--csv - and --report - would both write to standard output"},
@@ -803,8 +909,8 @@ TEST(CliBin, MeasuresAFrameTooLargeForTheChainAndOtherwiseSaysWhichBinFits) {
     const float width = std::stof(row[3]);
     EXPECT_NEAR(width, 400.0 / k, 1.0) << k;
     EXPECT_EQ(row[4], roundTripText(double(width) * (k * 0.5))) << k;
-    EXPECT_EQ(row.back(), std::to_string(k));
-    EXPECT_EQ(row[row.size() - 3], "0.5");
+    EXPECT_EQ(fieldOf(rows, 1, "bin"), std::to_string(k));
+    EXPECT_EQ(fieldOf(rows, 1, "scale_um_per_px"), "0.5");
   }
 }
 
@@ -864,15 +970,8 @@ TEST(CliRoi, WritesTheLinesAndTheWidthAsImageJSelectionsInTheOriginalsPixels) {
 }
 
 // The workbook holds the run's table; an output it would overwrite is refused before measuring.
-// A build without the workbook writer refuses the option.
 TEST(CliXlsx, WritesTheTableAsAWorkbookOrRefusesBeforeMeasuring) {
   test::TempDir dir;
-  if (!xlsxAvailable()) {
-    const CliResult refused = runWith({"--xlsx", dir.file("v.xlsx"), dir.file("a.bmp")});
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("--xlsx: this build writes no Excel workbooks"), std::string::npos) << refused.err;
-    return;
-  }
   const std::string a = writeFibre(dir, "a.bmp", 1);
   const std::string book = dir.file("v.xlsx");
   const CliResult result = runWith({"--xlsx", book, "--scale", "0.5", a, dir.file("missing.bmp")});

@@ -58,22 +58,39 @@ TEST(WindowsCommandLine, ExpandsWildcardsInTheLastPartInTheFileListsOrder) {
             result.out);
 }
 
+// A user named Jiří has a TEMP outside the ANSI code page; the workbook, made in memory, is
+// written all the same, into a folder of such letters too.
+TEST(WindowsCommandLine, WritesTheWorkbookWhateverTemp) {
+  TempDir dir;
+  const std::string picture = writeFibre(dir, "a.bmp", 1);
+  CreateDirectoryW(windows::systemPath(dir.file("Žluťoučký kůň")).c_str(), nullptr);
+  const std::string book = dir.file("Žluťoučký kůň\\výsledky.xlsx");
+  std::vector<wchar_t> temp(32768), tmp(32768);
+  const DWORD tempLength = GetEnvironmentVariableW(L"TEMP", temp.data(), DWORD(temp.size()));
+  const DWORD tmpLength = GetEnvironmentVariableW(L"TMP", tmp.data(), DWORD(tmp.size()));
+  const wchar_t* czech = L"C:\\tmp\\Jiří\\Dočasné soubory Žluťoučký";
+  _wputenv_s(L"TEMP", czech);
+  _wputenv_s(L"TMP", czech);
+  const CliResult result = runWith({"--quiet", "--xlsx", book, picture});
+  _wputenv_s(L"TEMP", tempLength > 0 ? temp.data() : L"");
+  _wputenv_s(L"TMP", tmpLength > 0 ? tmp.data() : L"");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readWhole(book).substr(0, 2), "PK");
+}
+
 TEST(WindowsCommandLine, PathsArePrintedAndWrittenWithBackslashesOnly) {
   TempDir dir;
   writeFibre(dir, "fibre.bmp", 2);
   std::string slashed = dir.file("");
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   std::vector<std::string> args = {"--csv", slashed + "t.csv", "--overlay", "//server/share/o",
-                                   "--report", "a/r.html", "--settings", "C://s/MEMO.ini", slashed};
-  if (xlsxAvailable()) args.insert(args.begin(), {"--xlsx", "b/t.xlsx"});
+                                   "--report", "a/r.html", "--settings", "C://s/MEMO.ini", "--xlsx", "b/t.xlsx", slashed};
   const Options o = parseOptions(args, point);
   EXPECT_EQ(o.csv, dir.file("t.csv"));
   EXPECT_EQ(o.overlayFolder, "\\\\server\\share\\o");
   EXPECT_EQ(o.report, "a\\r.html");
   EXPECT_EQ(o.settingsFile, "C:\\\\s\\MEMO.ini");  // a doubled separator stays
-  if (xlsxAvailable()) {
-    EXPECT_EQ(o.xlsx, "b\\t.xlsx");
-  }
+  EXPECT_EQ(o.xlsx, "b\\t.xlsx");
   EXPECT_EQ(o.inputs, std::vector<std::string>{dir.file("")});
 
   const CliResult result = runWith({"--csv", slashed + "t.csv", slashed, slashed + "none.bmp"});

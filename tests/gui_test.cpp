@@ -1334,13 +1334,11 @@ class GuiTest : public QObject {
     QCOMPARE(csv.size(), 5);
     QVERIFY(csv[4].contains("b_fibre.bmp,measured,"));
     QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width * 0.5)) + ","));
-    QVERIFY(w.resultsWindow->saveXlsx->isEnabled() == merovac::xlsxAvailable());
-    if (merovac::xlsxAvailable()) {
-      QTest::mouseClick(w.resultsWindow->saveXlsx, Qt::LeftButton);
-      const std::string book = bytesOf(path(saved, "vysledky.xlsx"));
-      const auto sheet = merovac::test::unzipped({book.begin(), book.end()}).at("xl/worksheets/sheet1.xml");
-      QVERIFY(sheet.find("<row r=\"5\"") != std::string::npos && sheet.find("<row r=\"6\"") == std::string::npos);
-    }
+    QVERIFY(w.resultsWindow->saveXlsx->isEnabled());
+    QTest::mouseClick(w.resultsWindow->saveXlsx, Qt::LeftButton);
+    const std::string book = bytesOf(path(saved, "vysledky.xlsx"));
+    const auto sheet = merovac::test::unzipped({book.begin(), book.end()}).at("xl/worksheets/sheet1.xml");
+    QVERIFY(sheet.find("<row r=\"5\"") != std::string::npos && sheet.find("<row r=\"6\"") == std::string::npos);
     QTest::mouseClick(w.resultsWindow->saveReport, Qt::LeftButton);
     QVERIFY(w.resultsWindow->openReport->isEnabled());
 

@@ -21,6 +21,7 @@ void Pipeline::lowPassFilter1() {
     }
     state_.CurrentFile = pathInDirectory(frontEnd_.firstSelectedFileText());
   }
+  parametersUsed_ = {frontEnd_.lpf1Value(), frontEnd_.lpf2Value(), frontEnd_.prahValue()};
 
   // The green bytes are taken while the rows are decoded, of every picture the working
   // plane can hold: those of a picture the checks then refuse are never read. Where no one
@@ -66,7 +67,7 @@ void Pipeline::lowPassFilter1() {
     state_.Data_LPF1.zeroOutside(4, W - 5, 4, H - 5, W, H);  // the convolution writes the rest
   }
   stageGreenFilling_[StageLPF1] = greenFilling_;
-  const TKernel9 K = GaussKernel(frontEnd_.lpf1Value());
+  const TKernel9 K = GaussKernel(parametersUsed_.lpf1);
   {
     const TimedPass pass("convolve");
     convolve9x9(green_.data(), W, H, K, state_.Data_LPF1.windowCells());

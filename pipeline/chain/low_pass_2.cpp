@@ -12,7 +12,8 @@ namespace merovac {
 void Pipeline::lowPassFilter2() {
   const TimedPass step("low_pass_2");
   if (!takeOverPredecessor(StageLPF2, &state_.Data_LPF2)) return;
-  const TKernel9 K = GaussKernel(frontEnd_.lpf2Value());
+  parametersUsed_.lpf2 = frontEnd_.lpf2Value();
+  const TKernel9 K = GaussKernel(parametersUsed_.lpf2);
   const int W = picture_.width();
   const int H = picture_.height();
   {

@@ -14,6 +14,13 @@
 
 namespace merovac {
 
+// The parameters of a run: the two low-pass filters and the threshold.
+struct Parameters {
+  double lpf1 = 1.0;
+  double lpf2 = 1.0;
+  int prah = 42;
+};
+
 // One instance of the analysis: the shared state, the view picture and the five steps,
 // the batch run and the stage display, talking to the program around it through a
 // FrontEnd. The window owns exactly one; the command line may run several side by side.
@@ -30,6 +37,9 @@ class Pipeline {
   Picture& picture() { return picture_; }
   const Picture& picture() const { return picture_; }
   const Measurement& lastMeasurement() const { return measurement_; }
+  // The parameters of the last steps: each step's own as it read it, and for the steps after
+  // the first filter that have not run since, the front end's values when that filter ran.
+  const Parameters& parametersUsed() const { return parametersUsed_; }
 
   // Start-up: all texts empty, both flags False.
   void reset() { state_.reset(); }
@@ -69,6 +79,7 @@ class Pipeline {
   PipelineState state_;
   Picture picture_;
   Measurement measurement_;
+  Parameters parametersUsed_;
   // The stage the picture shows already while selectStage selects it; -1 otherwise.
   int drawnStage_ = -1;
   // Working plane of the first filter: the picture's green bytes, column by column.

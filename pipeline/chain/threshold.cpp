@@ -14,7 +14,8 @@ void Pipeline::thresholdAndIdentify() {
   const TimedPass step("threshold");
   if (!takeOverPredecessor(StagePrah, &state_.Data_Prah)) return;
   codedRowsWrites_.reset();
-  const float c = static_cast<float>(frontEnd_.prahValue());
+  parametersUsed_.prah = frontEnd_.prahValue();
+  const float c = static_cast<float>(parametersUsed_.prah);
   const int W = picture_.width();
   const int H = picture_.height();
   TStagePlane& prah = state_.Data_Prah;

@@ -1,0 +1,237 @@
+#include "report/table_columns.hpp"
+
+#include <array>
+#include <optional>
+
+#include "formats/number_text.hpp"
+#include "merovac_version.hpp"
+#include "platform/error.hpp"
+
+namespace merovac {
+namespace {
+
+TableCell text(std::string value) {
+  return {TableCell::Kind::Text, std::move(value), {}};
+}
+TableCell word(std::string value) {
+  return value.empty() ? TableCell{} : TableCell{TableCell::Kind::Word, std::move(value), {}};
+}
+TableCell number(int value) {
+  return {TableCell::Kind::Number, std::to_string(value), {}};
+}
+TableCell number(float value) {
+  return {TableCell::Kind::Number, roundTripText(value), {}};
+}
+TableCell number(double value) {
+  return {TableCell::Kind::Number, roundTripText(value), {}};
+}
+TableCell number(std::optional<double> value) {
+  return value ? number(*value) : TableCell{};
+}
+
+// A cell that only a measured picture has.
+template <typename Cell>
+TableCell ifMeasured(const FileReport& report, Cell cell) {
+  return report.status == FileStatus::Measured ? cell(report.measurement) : TableCell{};
+}
+
+// A figure of a measured picture: its field `field` of the measurement, of the fit's figures or
+// of the edge measurement (only where that found edges).
+template <auto field>
+TableCell measurementFigure(const FileReport& report) {
+  return ifMeasured(report, [](const Measurement& m) { return number(m.*field); });
+}
+template <auto field>
+TableCell fitFigure(const FileReport& report) {
+  return ifMeasured(report, [](const Measurement& m) { return number(m.quality.*field); });
+}
+template <auto field>
+TableCell edgeFigure(const FileReport& report) {
+  return ifMeasured(report, [](const Measurement& m) {
+    return m.edges.measured ? number(m.edges.*field) : TableCell{};
+  });
+}
+
+// A length in pixels of a measured picture as micrometres, where it has a scale.
+template <typename Length>
+TableCell micrometres(const FileReport& report, Length lengthPx) {
+  const std::optional<double> scale = chainPixelScale(report);
+  return ifMeasured(report, [&](const Measurement& m) {
+    const std::optional<double> px = lengthPx(m);
+    return px && scale ? number(*px * *scale) : TableCell{};
+  });
+}
+
+std::optional<double> uncertaintyPx(const Measurement& m) {
+  const std::optional<WidthUncertainty> u = uncertaintyOf(m);
+  return u ? std::optional(u->expandedPx) : std::nullopt;
+}
+
+// The order is the tables' order, which scripts read by name or by position: a column is
+// only ever appended.
+const std::array columns{
+    TableColumn{
+        "path", "Soubor", "",
+        "Cesta k obrázku, jak ji běh dostal; stránka vícestránkového TIFFu jako soubor.tif#2.",
+        [](const FileReport& r) { return text(r.path); }},
+    TableColumn{"status", "Stav", "",
+                "measured (změřeno), refused (odmítnuto) nebo failed (chyba).",
+                [](const FileReport& r) {
+                  TableCell cell = word(statusName(r.status));
+                  if (r.status != FileStatus::Measured) cell.mark = TableCell::Mark::Bad;
+                  return cell;
+                }},
+    TableColumn{"message", "Zpráva", "", "Proč obrázek nebyl změřen: hlášení kroků nebo chyba.",
+                [](const FileReport& r) { return text(reasonsText(r)); }},
+    TableColumn{"width_px", "Šířka", "px",
+                "Šířka vlákna mezi oběma proloženými přímkami, kolmo k jejich střednímu směru.",
+                measurementFigure<&Measurement::width>},
+    TableColumn{"width_um", "Šířka", "µm",
+                "Šířka v mikrometrech: šířka v px krát velikost pixelu (s --bin krát K).",
+                [](const FileReport& r) {
+                  return micrometres(
+                      r, [](const Measurement& m) { return std::optional(double(m.width)); });
+                }},
+    TableColumn{"upper_points", "Body horního okraje", "",
+                "Počet bodů horního okrajového pásu, jimiž vede horní přímka.",
+                measurementFigure<&Measurement::upperCount>},
+    TableColumn{"lower_points", "Body dolního okraje", "",
+                "Počet bodů dolního okrajového pásu, jimiž vede dolní přímka.",
+                measurementFigure<&Measurement::lowerCount>},
+    TableColumn{"upper_slope", "Sklon horní přímky", "",
+                "Sklon a horní přímky y = a·x + b (y roste dolů).",
+                measurementFigure<&Measurement::upperSlope>},
+    TableColumn{"upper_offset", "Posun horní přímky", "px", "Posun b horní přímky y = a·x + b.",
+                measurementFigure<&Measurement::upperOffset>},
+    TableColumn{"lower_slope", "Sklon dolní přímky", "",
+                "Sklon a dolní přímky y = a·x + b (y roste dolů).",
+                measurementFigure<&Measurement::lowerSlope>},
+    TableColumn{"lower_offset", "Posun dolní přímky", "px", "Posun b dolní přímky y = a·x + b.",
+                measurementFigure<&Measurement::lowerOffset>},
+    TableColumn{"angle_deg", "Úhel přímek", "°",
+                "Úhel mezi oběma přímkami (0 pro rovnoběžné), ne směr vlákna.",
+                fitFigure<&FitQuality::angleDeg>},
+    TableColumn{"upper_rms_px", "RMS horní", "px",
+                "Střední kvadratická kolmá vzdálenost bodů horního pásu od jeho přímky.",
+                fitFigure<&FitQuality::upperRmsPx>},
+    TableColumn{"lower_rms_px", "RMS dolní", "px",
+                "Střední kvadratická kolmá vzdálenost bodů dolního pásu od jeho přímky.",
+                fitFigure<&FitQuality::lowerRmsPx>},
+    TableColumn{"quality", "Posouzení", "",
+                "ok, nebo suspect pro šířku, které nelze věřit (důvod v suspect_reason).",
+                [](const FileReport& r) {
+                  return ifMeasured(r, [](const Measurement& m) {
+                    const Verdict verdict = verdictOf(m);
+                    TableCell cell = word(verdictName(verdict));
+                    cell.mark =
+                        verdict == Verdict::Ok ? TableCell::Mark::Good : TableCell::Mark::Doubtful;
+                    return cell;
+                  });
+                }},
+    TableColumn{"count_ratio", "Poměr počtu bodů", "",
+                "Počet bodů menšího pásu ku počtu bodů většího, 0 až 1.",
+                fitFigure<&FitQuality::countRatio>},
+    TableColumn{"upper_span", "Rozpětí horní", "",
+                "Podíl sloupců obrázku, přes které sahá horní pás, 0 až 1.",
+                fitFigure<&FitQuality::upperSpan>},
+    TableColumn{"lower_span", "Rozpětí dolní", "",
+                "Podíl sloupců obrázku, přes které sahá dolní pás, 0 až 1.",
+                fitFigure<&FitQuality::lowerSpan>},
+    TableColumn{"upper_scatter_px", "Rozptyl horního okraje", "px",
+                "Jak daleko se střed horního pásu ve sloupci vzdaluje od přímky (RMS).",
+                fitFigure<&FitQuality::upperScatterPx>},
+    TableColumn{"lower_scatter_px", "Rozptyl dolního okraje", "px",
+                "Jak daleko se střed dolního pásu ve sloupci vzdaluje od přímky (RMS).",
+                fitFigure<&FitQuality::lowerScatterPx>},
+    TableColumn{"edge_width_px", "Šířka z okrajů", "px",
+                "Šířka změřená znovu z úrovní zelené podél přímek (medián skupin sloupců).",
+                edgeFigure<&EdgeMeasurement::widthPx>},
+    TableColumn{"edge_width_sd_px", "Rozptyl šířky z okrajů", "px",
+                "Směrodatná odchylka šířek skupin sloupců podél vlákna.",
+                edgeFigure<&EdgeMeasurement::widthSdPx>},
+    TableColumn{"edge_found_share", "Podíl nalezených okrajů", "",
+                "Podíl skupin sloupců, v nichž se našly oba okraje, 0 až 1.",
+                [](const FileReport& r) {
+                  return ifMeasured(
+                      r, [](const Measurement& m) { return number(m.edges.foundShare); });
+                }},
+    TableColumn{"upper_line_offset_px", "Odstup horního okraje", "px",
+                "O kolik leží horní okraj v úrovních zelené od horní přímky.",
+                edgeFigure<&EdgeMeasurement::upperLineOffsetPx>},
+    TableColumn{"lower_line_offset_px", "Odstup dolního okraje", "px",
+                "O kolik leží dolní okraj v úrovních zelené od dolní přímky.",
+                edgeFigure<&EdgeMeasurement::lowerLineOffsetPx>},
+    TableColumn{"plateau_min", "Nejnižší úroveň uvnitř", "",
+                "Nejnižší úroveň mezi okraji (0 pozadí, 1 vlákno).",
+                edgeFigure<&EdgeMeasurement::plateauMin>},
+    TableColumn{"edge_rise_px", "Náběh okraje", "px", "Přes kolik pixelů úroveň na okraji stoupá.",
+                edgeFigure<&EdgeMeasurement::edgeRisePx>},
+    TableColumn{"edge_two_step", "Dvojstupňový okraj", "",
+                "Podíl okraje ve druhém stupni (lem, svatozář), 0 až 1.",
+                edgeFigure<&EdgeMeasurement::twoStepShare>},
+    TableColumn{"width_uncertainty_px", "Nejistota šířky (95 %)", "px",
+                "Rozšířená nejistota šířky (k = 2), viz docs/accuracy.md.",
+                [](const FileReport& r) {
+                  return ifMeasured(r,
+                                    [](const Measurement& m) { return number(uncertaintyPx(m)); });
+                }},
+    TableColumn{"width_uncertainty_um", "Nejistota šířky (95 %)", "µm",
+                "Rozšířená nejistota šířky v mikrometrech.",
+                [](const FileReport& r) { return micrometres(r, uncertaintyPx); }},
+    TableColumn{"suspect_reason", "Důvod podezření", "",
+                "První pravidlo, podle něhož je šířka podezřelá (edges_not_found, disagree, …).",
+                [](const FileReport& r) {
+                  return ifMeasured(r, [](const Measurement& m) {
+                    const std::vector<SuspectReason> reasons = suspectReasons(m);
+                    return reasons.empty() ? TableCell{} : word(reasonName(reasons.front()));
+                  });
+                }},
+    TableColumn{
+        "advice", "Rada", "",
+        "Nastavení, které podezřelý nebo odmítnutý obrázek změří dobře (lpf1=4;prah=30).",
+        [](const FileReport& r) { return r.advice ? word(adviceText(*r.advice)) : TableCell{}; }},
+    TableColumn{
+        "advice_width_px", "Šířka podle rady", "px", "Šířka, kterou dává nastavení z rady.",
+        [](const FileReport& r) { return r.advice ? number(r.advice->widthPx) : TableCell{}; }},
+    TableColumn{"scale_um_per_px", "Velikost pixelu", "µm/px",
+                "Velikost pixelu souboru (před --bin).",
+                [](const FileReport& r) {
+                  return r.scale ? number(r.scale->micrometresPerPixel) : TableCell{};
+                }},
+    TableColumn{"scale_source", "Zdroj měřítka", "",
+                "Odkud je velikost pixelu: option, tiff, imagej, ome, bmp nebo none.",
+                [](const FileReport& r) {
+                  return word(scaleSourceName(r.scale ? r.scale->source : ScaleSource::None));
+                }},
+    TableColumn{"bin", "Slučování pixelů", "",
+                "Kolik pixelů v každém směru se sloučilo v jeden (--bin; 1 žádné).",
+                [](const FileReport& r) { return number(r.bin); }},
+    TableColumn{"lpf1", "LPF1", "", "Parametr prvního filtru dolní propusti, s nímž se měřilo.",
+                [](const FileReport& r) { return number(r.parameters.lpf1); }},
+    TableColumn{"lpf2", "LPF2", "", "Parametr druhého filtru dolní propusti, s nímž se měřilo.",
+                [](const FileReport& r) { return number(r.parameters.lpf2); }},
+    TableColumn{"prah", "Práh", "", "Práh prahování (0 až 255), s nímž se měřilo.",
+                [](const FileReport& r) { return number(r.parameters.prah); }},
+    TableColumn{"version", "Verze", "", "Verze programu, který měřil.",
+                [](const FileReport&) { return word(std::string(versionText())); }},
+};
+
+}  // namespace
+
+std::span<const TableColumn> tableColumns() {
+  return columns;
+}
+
+const TableColumn& tableColumn(std::string_view name) {
+  for (const TableColumn& column : columns)
+    if (column.name == name) return column;
+  throw Error("no table column " + std::string(name));
+}
+
+std::string columnHeading(const TableColumn& column) {
+  std::string heading(column.caption);
+  if (!column.unit.empty()) heading += " [" + std::string(column.unit) + "]";
+  return heading;
+}
+
+}  // namespace merovac

@@ -1,0 +1,65 @@
+#include "report/table_columns.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "formats/number_text.hpp"
+#include "tests/test_support.hpp"
+
+namespace merovac {
+namespace {
+
+// Every column has its own name and a Czech heading and meaning; the fit's and the edge
+// measurement's named figures are columns that hold exactly those figures, so that the tables
+// and the tools that list the figures cannot drift apart.
+TEST(TableColumns, HoldTheNamedFiguresUnderTheirNames) {
+  std::set<std::string_view> names;
+  for (const TableColumn& column : tableColumns()) {
+    EXPECT_TRUE(names.insert(column.name).second) << column.name;
+    EXPECT_FALSE(column.caption.empty()) << column.name;
+    EXPECT_FALSE(column.meaning.empty()) << column.name;
+  }
+
+  FileReport report;
+  report.status = FileStatus::Measured;
+  Measurement& m = report.measurement;
+  m.quality = {0.25, 1.5, 1.75, 0.875, 0.9, 0.8, 0.125, 0.375};
+  m.edges.measured = true;
+  m.edges.widthPx = 41.25;
+  m.edges.widthSdPx = 0.0625;
+  m.edges.foundShare = 0.75;
+  m.edges.foundGroups = 12;
+  m.edges.upperLineOffsetPx = -0.5;
+  m.edges.lowerLineOffsetPx = 0.5;
+  m.edges.plateauMin = 0.96875;
+  m.edges.edgeRisePx = 3.5;
+  m.edges.twoStepShare = 0.03125;
+  m.width = 41.5f;
+  const auto cellOf = [&](const char* name) { return tableColumn(name).cell(report); };
+  for (const QualityFigure& figure : qualityFigures(m.quality))
+    EXPECT_EQ(cellOf(figure.name).text, roundTripText(figure.value)) << figure.name;
+  for (const TrustFigure& figure : trustFigures(m)) {
+    ASSERT_TRUE(figure.value) << figure.name;
+    EXPECT_EQ(cellOf(figure.name).text, roundTripText(*figure.value)) << figure.name;
+    EXPECT_EQ(cellOf(figure.name).kind, TableCell::Kind::Number) << figure.name;
+  }
+  EXPECT_EQ(columnHeading(tableColumn("angle_deg")), "Úhel přímek [°]");
+  EXPECT_EQ(columnHeading(tableColumn("count_ratio")), "Poměr počtu bodů");
+  EXPECT_EQ(test::errorOf([] { tableColumn("no_such"); }), "no table column no_such");
+
+  // Not measured: only the cells every row has.
+  report.status = FileStatus::Failed;
+  report.reasons = {"Unable to open file"};
+  for (const TableColumn& column : tableColumns()) {
+    const bool everyRow =
+        std::set<std::string_view>{"path", "status", "message", "scale_source", "bin",
+                                   "lpf1", "lpf2",   "prah",    "version"}
+            .count(column.name) != 0;
+    EXPECT_EQ(column.cell(report).kind != TableCell::Kind::Empty, everyRow) << column.name;
+  }
+  EXPECT_EQ(tableColumn("status").cell(report).mark, TableCell::Mark::Bad);
+}
+
+}  // namespace
+}  // namespace merovac
