@@ -23,32 +23,46 @@ std::string outputName(const std::string& picture, const std::string& extension)
   return name + extension;
 }
 
-Plan planFiles(const Options& options) {
-  Plan plan;
-  std::vector<std::string> inputNames = options.inputs;
+std::vector<std::string> listedNames(const Options& options) {
+  std::vector<std::string> names;
   for (const std::string& list : options.filesFrom)
     for (std::string& listed : readFileList(list, options.nullSeparated, std::cin))
-      inputNames.push_back(withSystemSeparators(std::move(listed)));
-  for (const std::string& input : inputNames) {
-    std::vector<std::string> files = {input};
-    if (isFolder(input)) {
+      names.push_back(withSystemSeparators(std::move(listed)));
+  return names;
+}
+
+std::vector<std::string> picturesOf(const std::vector<std::string>& names,
+                                    std::vector<std::string>& listingErrors) {
+  std::vector<std::string> pictures;
+  for (const std::string& name : names) {
+    std::vector<std::string> files = {name};
+    if (isFolder(name)) {
       try {
-        files = picturesInFolder(input, PictureKinds::CommandLine);
+        files = picturesInFolder(name, PictureKinds::CommandLine);
       } catch (const Error& e) {
-        plan.listingErrors.push_back(e.what());
+        listingErrors.push_back(e.what());
         continue;
       }
     }
     // Each page of a multi-page file is a picture of its own.
     for (const std::string& file : files) {
       const int pages = picturePages(file);
-      for (int page = 1; page <= pages; ++page) plan.files.push_back(pageName(file, page, pages));
+      for (int page = 1; page <= pages; ++page) pictures.push_back(pageName(file, page, pages));
     }
   }
+  return pictures;
+}
+
+Plan planFiles(const Options& options) {
+  Plan plan;
+  std::vector<std::string> inputNames = options.inputs;
+  for (std::string& listed : listedNames(options)) inputNames.push_back(std::move(listed));
+  plan.files = picturesOf(inputNames, plan.listingErrors);
 
   std::vector<Input> inputs;
   for (const std::string& file : plan.files) inputs.push_back({pagedFile(file).file, "the picture " + file});
   if (options.settingsFile) inputs.push_back({*options.settingsFile, "the settings file"});
+  if (options.skipDone) inputs.push_back({*options.skipDone, "the table of --skip-done", "--csv"});
   for (const std::string& list : options.filesFrom) {
     if (list != "-")
       inputs.push_back({list, "the list of --files-from " + list});

@@ -62,14 +62,25 @@ std::vector<double> scaled(const std::vector<double>& widths, std::optional<doub
 }
 
 void RunSummary::add(const FileReport& report) {
-  switch (report.status) {
+  Picture picture{.status = report.status};
+  if (report.status == FileStatus::Measured) {
+    picture.widthPx = double(report.measurement.width);
+    picture.ok = verdictOf(report.measurement) == Verdict::Ok;
+    if (const std::optional<WidthUncertainty> u = uncertaintyOf(report.measurement))
+      picture.uncertaintyPx = u->expandedPx;
+    picture.scale = {chainPixelScale(report), report.scale ? report.scale->source : ScaleSource::None};
+  }
+  add(picture);
+}
+
+void RunSummary::add(const Picture& picture) {
+  switch (picture.status) {
     case FileStatus::Measured: {
-      const ScaleSeen scale{chainPixelScale(report), report.scale ? report.scale->source : ScaleSource::None};
-      if (std::find(scales_.begin(), scales_.end(), scale) == scales_.end()) scales_.push_back(scale);
-      widths_.push_back(double(report.measurement.width));
-      if (verdictOf(report.measurement) == Verdict::Ok) okWidths_.push_back(widths_.back());
-      if (const std::optional<WidthUncertainty> u = uncertaintyOf(report.measurement))
-        uncertainties_.push_back(u->expandedPx);
+      if (std::find(scales_.begin(), scales_.end(), picture.scale) == scales_.end())
+        scales_.push_back(picture.scale);
+      widths_.push_back(picture.widthPx);
+      if (picture.ok) okWidths_.push_back(widths_.back());
+      if (picture.uncertaintyPx) uncertainties_.push_back(*picture.uncertaintyPx);
       break;
     }
     case FileStatus::Refused:

@@ -26,7 +26,11 @@ WidthStatistics statisticsOf(std::vector<double> widths);
 // The counts of a run and its widths, as pictures are added in the run's order.
 class RunSummary {
  public:
+  // What the summary takes of one picture: its status and, when measured, its width in
+  // pixels, whether its verdict is ok, its uncertainty and its scale.
+  struct Picture;
   void add(const FileReport& report);
+  void add(const Picture& picture);
 
   std::size_t pictures() const { return measured() + refused_ + failed_; }
   std::size_t measured() const { return widths_.size(); }
@@ -44,6 +48,14 @@ class RunSummary {
     ScaleSource source = ScaleSource::None;
     bool operator==(const ScaleSeen&) const = default;
   };
+  struct Picture {
+    FileStatus status = FileStatus::Failed;
+    double widthPx = 0.0;
+    bool ok = false;
+    std::optional<double> uncertaintyPx;
+    ScaleSeen scale;
+  };
+
   // Each distinct scale of the measured pictures once, in the order first met.
   const std::vector<ScaleSeen>& scales() const { return scales_; }
   // The micrometres per chain pixel that every measured picture has; none when some have
