@@ -21,7 +21,8 @@ const char usageLine[] =
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
-    "       merovac-cli --join OUT|- [--files-from LIST] [--summary] PART.csv...\n"
+    "       merovac-cli --join OUT|- [--files-from LIST] [--summary] [--xlsx FILE|-]\n"
+    "                   PART.csv...\n"
     "Measures the width of the fibre in each picture with the five steps of the program\n"
     "and prints the log of a batch run: per picture its name without the extension, then\n"
     "\"prumer vlakna: \" and the width in pixels, or the reason why it was not measured.\n"
@@ -155,11 +156,12 @@ const char helpText[] =
     "                         LIST the rows follow LIST's pictures (a folder and a\n"
     "                         multi-page TIFF as in a run), and a listed picture in no\n"
     "                         part, or a row of a picture not listed, is named and left\n"
-    "                         out; --csv-raw for parts written with it; --summary as\n"
-    "                         for a run, from the joined table. Exit status: 0 joined,\n"
-    "                         1 joined with pictures missing or not listed, 2 parts\n"
-    "                         that disagree or cannot be read (nothing written), 3\n"
-    "                         OUT could not be written\n"
+    "                         out; --csv-raw for parts written with it; --summary and\n"
+    "                         --xlsx as for a run, from the joined table (not --report,\n"
+    "                         which needs the pictures' measurements). Exit status: 0\n"
+    "                         joined, 1 joined with pictures missing or not listed, 2\n"
+    "                         parts that disagree or cannot be read (nothing written),\n"
+    "                         3 OUT or the workbook could not be written\n"
     "\n"
     "  -h, --help             this text\n"
     "  --version              the program's version\n"
@@ -385,15 +387,18 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     // A join measures nothing: the options of measuring would be silently ignored.
     const std::pair<bool, const char*> measuring[] = {
         {options.lpf1 || options.lpf2 || options.prah || options.settingsFile,
-         "the parameters (the parts' tables carry their own)"},
-        {options.scale || options.bin != 1, "--scale and --bin"},
+         "the parameters do not apply (the parts' tables carry their own)"},
+        {options.scale || options.bin != 1, "--scale and --bin do not apply"},
         {options.csv || options.noHeader || options.csvStyle.dialect != CsvStyle::Dialect::Plain,
-         "--csv, --no-header and --csv-style (the joined table has the parts' style)"},
-        {options.skipDone.has_value(), "--skip-done"},
-        {options.overlayFolder || options.roiFolder, "--overlay and --roi"},
-        {options.jobs.has_value() || options.log != LogMode::Batch, "--jobs and --log"}};
+         "--csv, --no-header and --csv-style do not apply (the joined table has the parts' style)"},
+        {options.skipDone.has_value(), "--skip-done does not apply"},
+        {options.overlayFolder || options.roiFolder, "--overlay and --roi do not apply"},
+        {options.jobs.has_value() || options.log != LogMode::Batch, "--jobs and --log do not apply"},
+        {options.report.has_value(),
+         "--report needs each picture's measurement (its edges along the fibre, its thumbnail), "
+         "more than a table holds: make it with a run over the list"}};
     for (const auto& [given, what] : measuring)
-      if (given) throw UsageError(std::string("--join measures nothing: ") + what + " do not apply");
+      if (given) throw UsageError(std::string("--join measures nothing: ") + what);
     if (options.inputs.empty() && !options.help && !options.version)
       throw UsageError("--join needs the parts' tables");
   }

@@ -1,12 +1,14 @@
 #include "cli/table_join.hpp"
 
 #include <map>
+#include <new>
 
 #include "cli/log_escape.hpp"
 #include "cli/run_plan.hpp"
 #include "platform/error.hpp"
 #include "platform/safe_write.hpp"
 #include "report/csv_read.hpp"
+#include "report/xlsx_table.hpp"
 
 namespace merovac::cli {
 namespace {
@@ -32,7 +34,11 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
     for (const std::string& part : options.inputs) inputs.push_back({part, "the part " + part});
     for (const std::string& list : options.filesFrom)
       if (list != "-") inputs.push_back({list, "the list of --files-from " + list});
-    if (*options.join != "-") checkOutputs(inputs, {{"--join", *options.join, "the joined table"}});
+    std::vector<Output> outputs;
+    if (*options.join != "-") outputs.push_back({"--join", *options.join, "the joined table"});
+    if (options.xlsx && *options.xlsx != "-")
+      outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
+    checkOutputs(inputs, outputs);
     for (const std::string& part : options.inputs) parts.push_back(*readCsvTable(part));
     if (!options.filesFrom.empty()) listed = picturesOf(listedNames(options), listingErrors);
   } catch (const UsageError& e) {
@@ -126,6 +132,27 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
   } catch (const Error& e) {
     err << "merovac-cli: --join: " << escapeControls(withCause(e)) << '\n';
     return 3;
+  }
+  if (options.xlsx) {
+    try {
+      const std::vector<std::uint8_t> workbook =
+          xlsxTable(joined.size(), [&](std::size_t row, const TableColumn& column) {
+            return cellOfRow(first, *joined[row], column);
+          });
+      if (*options.xlsx == "-") {
+        out.write(reinterpret_cast<const char*>(workbook.data()), std::streamsize(workbook.size()));
+        out.flush();
+        if (!out) throw Error("Unable to write to standard output");
+      } else {
+        writeFileBytes(*options.xlsx, workbook);
+      }
+    } catch (const Error& e) {
+      err << "merovac-cli: --xlsx: " << escapeControls(withCause(e)) << '\n';
+      return 3;
+    } catch (const std::bad_alloc&) {
+      err << "merovac-cli: --xlsx: " << OutOfMemoryMessage << '\n';
+      return 3;
+    }
   }
   if (options.summary) summary.write(err, decimalSeparator);
   return status;

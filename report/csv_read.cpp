@@ -74,14 +74,9 @@ std::optional<Value> numberOf(const CsvTableRead& table, const CsvRow& row, std:
 }  // namespace
 
 std::size_t CsvTableRead::column(std::string_view name) const {
-  std::vector<std::string> names;
-  const std::string_view text = std::string_view(header).substr(
-      style.dialect == CsvStyle::Dialect::ExcelCs ? byteOrderMark.size() : 0);
-  splitRecord(text, style.dialect == CsvStyle::Dialect::ExcelCs ? ';' : ',', csvLineEnd(style),
-              names);
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name) return i;
-  throw Error("the table has no column " + std::string(name));
+  const auto found = std::ranges::find(columns, name);
+  if (found == columns.end()) throw Error("the table has no column " + std::string(name));
+  return std::size_t(found - columns.begin());
 }
 
 CsvTableRead parseCsvTable(std::string_view bytes, const std::string& name) {
@@ -94,7 +89,9 @@ CsvTableRead parseCsvTable(std::string_view bytes, const std::string& name) {
   bytes.remove_prefix(table.header.size());
   const char separator = table.style.dialect == CsvStyle::Dialect::ExcelCs ? ';' : ',';
   const std::string_view lineEnd = csvLineEnd(table.style);
-  const std::size_t columns = table.column(tableColumns().back().name) + 1;
+  splitRecord(std::string_view(table.header).substr(table.style.dialect == CsvStyle::Dialect::ExcelCs ? byteOrderMark.size() : 0),
+              separator, lineEnd, table.columns);
+  const std::size_t columns = table.columns.size();
   for (std::size_t line = 2; !bytes.empty(); ++line) {
     CsvRow row;
     const std::size_t length = splitRecord(bytes, separator, lineEnd, row.fields);
@@ -160,6 +157,15 @@ RunSummary::Picture summaryPictureOf(const CsvTableRead& table, const CsvRow& ro
   if (const std::optional<double> scale = numberOf<double>(table, row, "scale_um_per_px"))
     picture.scale.micrometresPerPixel = double(numberOf<int>(table, row, "bin").value_or(1)) * *scale;
   return picture;
+}
+
+TableCell cellOfRow(const CsvTableRead& table, const CsvRow& row, const TableColumn& column) {
+  const std::string& field = row.fields[table.column(column.name)];
+  TableCell cell = cellFromText(column, field);
+  if (cell.kind == TableCell::Kind::Text) cell.text = unguardedText(field, table.style);
+  if (cell.kind == TableCell::Kind::Number && table.style.dialect == CsvStyle::Dialect::ExcelCs)
+    std::ranges::replace(cell.text, ',', '.');
+  return cell;
 }
 
 std::string provenanceOf(const CsvTableRead& table, const std::vector<std::string>& fields) {

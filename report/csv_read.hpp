@@ -8,6 +8,7 @@
 
 #include "report/csv_table.hpp"
 #include "report/summary.hpp"
+#include "report/table_columns.hpp"
 
 namespace merovac {
 
@@ -21,6 +22,7 @@ struct CsvRow {
 struct CsvTableRead {
   CsvStyle style;
   std::string header;  // the header line's bytes, the byte-order mark and line end included
+  std::vector<std::string> columns;  // the header's names
   std::vector<CsvRow> rows;
 
   // The index of the column `name`; Error when the table has none.
@@ -54,6 +56,10 @@ RunSummary::Picture summaryPictureOf(const CsvTableRead& table, const CsvRow& ro
 // The version and the parameters (lpf1, lpf2, prah, bin) of a row, as "version 0.2.0, lpf1
 // 1, ...": equal for every row of one run.
 std::string provenanceOf(const CsvTableRead& table, const std::vector<std::string>& fields);
+
+// The row's cell of `column` as the table's writer had it (table_columns.hpp): a text without
+// its guard, a number with a point.
+TableCell cellOfRow(const CsvTableRead& table, const CsvRow& row, const TableColumn& column);
 
 // The fields of a row that `report` makes in `style`, as parseCsvTable splits them.
 std::vector<std::string> csvFieldsOf(const FileReport& report, const CsvStyle& style);

@@ -29,6 +29,18 @@ TableCell number(std::optional<double> value) {
   return value ? number(*value) : TableCell{};
 }
 
+// The status and the verdict, marked as a spreadsheet colours them.
+TableCell statusWord(std::string name) {
+  TableCell cell = word(std::move(name));
+  if (cell.text != statusName(FileStatus::Measured)) cell.mark = TableCell::Mark::Bad;
+  return cell;
+}
+TableCell verdictWord(std::string name) {
+  TableCell cell = word(std::move(name));
+  cell.mark = cell.text == verdictName(Verdict::Ok) ? TableCell::Mark::Good : TableCell::Mark::Doubtful;
+  return cell;
+}
+
 // A cell that only a measured picture has.
 template <typename Cell>
 TableCell ifMeasured(const FileReport& report, Cell cell) {
@@ -76,11 +88,7 @@ const std::array columns{
         [](const FileReport& r) { return text(r.path); }},
     TableColumn{"status", "Stav", "",
                 "measured (změřeno), refused (odmítnuto) nebo failed (chyba).",
-                [](const FileReport& r) {
-                  TableCell cell = word(statusName(r.status));
-                  if (r.status != FileStatus::Measured) cell.mark = TableCell::Mark::Bad;
-                  return cell;
-                }},
+                [](const FileReport& r) { return statusWord(statusName(r.status)); }},
     TableColumn{"message", "Zpráva", "", "Proč obrázek nebyl změřen: hlášení kroků nebo chyba.",
                 [](const FileReport& r) { return text(reasonsText(r)); }},
     TableColumn{"width_px", "Šířka", "px",
@@ -120,13 +128,8 @@ const std::array columns{
     TableColumn{"quality", "Posouzení", "",
                 "ok, nebo suspect pro šířku, které nelze věřit (důvod v suspect_reason).",
                 [](const FileReport& r) {
-                  return ifMeasured(r, [](const Measurement& m) {
-                    const Verdict verdict = verdictOf(m);
-                    TableCell cell = word(verdictName(verdict));
-                    cell.mark =
-                        verdict == Verdict::Ok ? TableCell::Mark::Good : TableCell::Mark::Doubtful;
-                    return cell;
-                  });
+                  return ifMeasured(
+                      r, [](const Measurement& m) { return verdictWord(verdictName(verdictOf(m))); });
                 }},
     TableColumn{"count_ratio", "Poměr počtu bodů", "",
                 "Počet bodů menšího pásu ku počtu bodů většího, 0 až 1.",
@@ -226,6 +229,26 @@ const TableColumn& tableColumn(std::string_view name) {
   for (const TableColumn& column : columns)
     if (column.name == name) return column;
   throw Error("no table column " + std::string(name));
+}
+
+TableCell cellFromText(const TableColumn& column, std::string text) {
+  if (text.empty()) return {};
+  if (column.name == "status") return statusWord(std::move(text));
+  if (column.name == "quality") return verdictWord(std::move(text));
+  // Each column's kind, from a picture that has every figure.
+  static const std::array<TableCell::Kind, columns.size()> kinds = [] {
+    FileReport full;
+    full.status = FileStatus::Measured;
+    full.measurement.edges.measured = true;
+    full.measurement.edges.foundGroups = 4;
+    full.measurement.edges.foundShare = 1.0;
+    full.advice = Advice{};
+    full.scale = PixelScale{1.0, ScaleSource::Option};
+    std::array<TableCell::Kind, columns.size()> kinds{};
+    for (std::size_t i = 0; i < columns.size(); ++i) kinds[i] = columns[i].cell(full).kind;
+    return kinds;
+  }();
+  return {kinds[std::size_t(&column - columns.data())], std::move(text), {}};
 }
 
 std::string columnHeading(const TableColumn& column) {

@@ -307,7 +307,14 @@ void checkXlsxRows(std::size_t pictures) {
 }
 
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
-  checkXlsxRows(reports.size());
+  return xlsxTable(reports.size(), [&](std::size_t row, const TableColumn& column) {
+    return column.cell(reports[row]);
+  });
+}
+
+std::vector<std::uint8_t> xlsxTable(
+    std::size_t rows, const std::function<TableCell(std::size_t row, const TableColumn& column)>& cellAt) {
+  checkXlsxRows(rows);
   Styles styles;
   SharedStrings strings;
   const std::span<const TableColumn> columns = tableColumns();
@@ -315,10 +322,10 @@ std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
   std::vector<std::string> names;
   for (const TableColumn& column : columns) names.emplace_back(column.name);
   Sheet results(styles, strings, names);
-  for (const FileReport& report : reports) {
+  for (std::size_t row = 0; row < rows; ++row) {
     results.beginRow();
     for (const TableColumn& column : columns) {
-      const TableCell cell = column.cell(report);
+      const TableCell cell = cellAt(row, column);
       switch (cell.kind) {
         case TableCell::Kind::Number:
           results.number(cell.text, cell.mark);

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "report/file_report.hpp"
+#include "report/table_columns.hpp"
 
 namespace merovac {
 
@@ -19,6 +21,9 @@ namespace merovac {
 // Sheet "Popis": each column's name, Czech name, unit and meaning. Error for more pictures than
 // a sheet has rows below its header.
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports);
+// The same workbook of `rows` rows whose cells `cellAt` gives (a table read back).
+std::vector<std::uint8_t> xlsxTable(
+    std::size_t rows, const std::function<TableCell(std::size_t row, const TableColumn& column)>& cellAt);
 
 // A sheet's rows, the header's included (a spreadsheet opens no larger one).
 inline constexpr std::size_t xlsxMaxRows = 1048576;

@@ -72,6 +72,29 @@ TEST(CliJoin, PartsJoinedInTheListsOrderEqualOneRunOverTheWholeList) {
   EXPECT_NE(joinedSummary.find("pictures: 5, measured 3"), std::string::npos) << joinedSummary;
 }
 
+// The workbook of the joined table is the workbook of one run, cell for cell and byte for byte,
+// whichever style the parts were written in.
+TEST(CliJoin, WritesTheWorkbookOfOneRun) {
+  Archive archive;
+  const std::string book = archive.dir.file("one.xlsx");
+  archive.measure(0, 5, "one.csv", {"--xlsx", book});
+  const struct {
+    std::vector<std::string> parts;  // the options the parts were written with
+    std::vector<std::string> join;   // and those of the join that reads them
+  } styles[] = {{{}, {}}, {{"--csv-style", "excel-cs"}, {}}, {{"--csv-raw"}, {"--csv-raw"}}};
+  for (const auto& style : styles) {
+    std::vector<std::string> args = style.join;
+    for (const std::string& arg : {std::string("--join"), std::string("-"), std::string("--xlsx"),
+                                   archive.dir.file("joined.xlsx"),
+                                   archive.measure(0, 2, "a.csv", style.parts),
+                                   archive.measure(2, 5, "b.csv", style.parts)})
+      args.push_back(arg);
+    const CliResult joined = runWith(args);
+    EXPECT_EQ(joined.status, 0) << joined.err;
+    EXPECT_EQ(contentOf(archive.dir.file("joined.xlsx")), contentOf(book)) << style.parts.size();
+  }
+}
+
 TEST(CliJoin, NamesTheListedPicturesThatNoPartHas) {
   Archive archive;
   const std::string first = archive.measure(0, 2, "first.csv");
@@ -153,8 +176,8 @@ TEST(CliJoin, RefusesPartsThatDoNotBelongTogetherAndWritesNothing) {
   const CliResult measuring = runWith({"--join", "-", "--prah", "40", first});
   EXPECT_EQ(measuring.status, 2);
   EXPECT_EQ(measuring.err.substr(0, measuring.err.find('\n')),
-            "merovac-cli: --join measures nothing: the parameters (the parts' tables carry their "
-            "own) do not apply");
+            "merovac-cli: --join measures nothing: the parameters do not apply (the parts' tables "
+            "carry their own)");
 }
 
 TEST(CliSkipDone, KeepsMeasuredAndRefusedRowsAndMeasuresTheRest) {
