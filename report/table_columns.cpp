@@ -248,7 +248,9 @@ TableCell cellFromText(const TableColumn& column, std::string text) {
     for (std::size_t i = 0; i < columns.size(); ++i) kinds[i] = columns[i].cell(full).kind;
     return kinds;
   }();
-  return {kinds[std::size_t(&column - columns.data())], std::move(text), {}};
+  // A column the full picture leaves empty holds one of the program's words.
+  const TableCell::Kind kind = kinds[std::size_t(&column - columns.data())];
+  return {kind == TableCell::Kind::Empty ? TableCell::Kind::Word : kind, std::move(text), {}};
 }
 
 std::string columnHeading(const TableColumn& column) {
