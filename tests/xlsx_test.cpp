@@ -38,10 +38,12 @@ std::map<std::string, Cell> cellsOf(const std::map<std::string, std::string>& bo
                                     const std::string& sheetName = "xl/worksheets/sheet1.xml") {
   std::vector<std::string> strings;
   const std::string& shared = book.at("xl/sharedStrings.xml");
-  const std::regex text("<t[^>]*>([^<]*)</t>");
-  for (auto it = std::sregex_iterator(shared.begin(), shared.end(), text);
-       it != std::sregex_iterator(); ++it)
-    strings.push_back((*it)[1]);
+  // Found without a regex, which recurses per character on a long text.
+  for (std::size_t at = shared.find("<t"); at != std::string::npos; at = shared.find("<t", at)) {
+    const std::size_t begin = shared.find('>', at) + 1, end = shared.find("</t>", begin);
+    strings.push_back(shared.substr(begin, end - begin));
+    at = end;
+  }
   std::map<std::string, Cell> cells;
   const std::string& sheet = book.at(sheetName);
   const std::regex cell(
@@ -225,6 +227,9 @@ TEST(XlsxTable, regression_OneStrayByteInANameSpoilsNoOtherCell) {
       {"/d/b\x01\r.bmp", "/d/b_x0001__x000D_.bmp"},
       {"/d/_x0041_.bmp", "/d/_x005F_x0041_.bmp"},
       {"/d/<&>.bmp", "/d/&lt;&amp;&gt;.bmp"},
+      // Cut to the 32767 characters a cell holds, a character of two UTF-16 units whole.
+      {std::string(32766, 'a') + "\xF0\x9F\x98\x80.bmp", std::string(32766, 'a')},
+      {std::string(32765, 'a') + "\xF0\x9F\x98\x80.bmp", std::string(32765, 'a') + "\xF0\x9F\x98\x80"},
   };
   std::vector<FileReport> odd, plain;
   for (const auto& c : cases) {
