@@ -251,6 +251,7 @@ class RunOutput {
     const RunSummary::Picture picture = summaryPictureOf(table, row);
     allMeasured_ = allMeasured_ && picture.status == FileStatus::Measured;
     summary_.add(picture);
+    if (options_.xlsx) workbookRows_.push_back({&table, &row});
   }
 
   // The outcome of the `index`th picture measured, the plan's picture `planIndex`.
@@ -289,6 +290,7 @@ class RunOutput {
     progress_.show(int(index) + 1);
     allMeasured_ = allMeasured_ && report.status == FileStatus::Measured;
     summary_.add(report);
+    if (options_.xlsx) workbookRows_.push_back({nullptr, nullptr, reportRows_.size()});
     if (options_.report || options_.xlsx) reportRows_.push_back(std::move(outcome.report));
   }
 
@@ -307,7 +309,13 @@ class RunOutput {
     }
     writeWhole("--report", options_.report,
                [&] { return reportHtml({parameters, separator}, reportRows_); });
-    writeWhole("--xlsx", options_.xlsx, [&] { return xlsxTable(reportRows_); });
+    writeWhole("--xlsx", options_.xlsx, [&] {
+      return xlsxTable(workbookRows_.size(), [&](std::size_t row, const TableColumn& column) {
+        const WorkbookRow& source = workbookRows_[row];
+        return source.kept ? cellOfRow(*source.table, *source.kept, column)
+                           : column.cell(reportRows_[source.measured]);
+      });
+    });
     if (options_.summary) summary_.write(err_, separator);
     if (!out_) {
       err_ << "merovac-cli: " << (outOption_ ? std::string(outOption_) + " -: " : std::string())
@@ -333,6 +341,14 @@ class RunOutput {
   bool writeFailed_ = false;
   RunSummary summary_;
   std::vector<FileReport> reportRows_;
+  // The workbook's rows in the table's order: a row kept from --skip-done's table, or the
+  // measured picture reportRows_[measured].
+  struct WorkbookRow {
+    const CsvTableRead* table = nullptr;
+    const CsvRow* kept = nullptr;
+    std::size_t measured = 0;
+  };
+  std::vector<WorkbookRow> workbookRows_;
 
   // Runs `write`, which writes to stdout, keeping the cause of its first failure.
   void toOut(const std::function<void()>& write) {
@@ -392,9 +408,6 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     parameters = resolveParameters(options, locale);
     plan = planFiles(options);
     kept = keptRows(options, parameters, plan, doneTable);
-    if (options.skipDone && (options.report || options.xlsx))
-      throw UsageError("--skip-done keeps rows of a table, which --report and --xlsx cannot show: "
-                       "make them with --join from the finished table");
     if (options.xlsx) {
       try {
         checkXlsxRows(plan.files.size());

@@ -88,7 +88,8 @@ const char helpText[] =
     "                         kept pictures have no lines in the log. The --csv file is\n"
     "                         then also put in place every few seconds with the rows so\n"
     "                         far, so that a run stopped part-way, even killed, is\n"
-    "                         resumed by the same command. Not with --report or --xlsx\n"
+    "                         resumed by the same command. --summary and --xlsx hold\n"
+    "                         the kept rows too; not with --report\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
     "                         the CSV, the summary and the report. Without it each picture\n"
     "                         has the scale its file states, if any: a TIFF's OME-XML\n"
@@ -407,6 +408,9 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
   if (options.nullSeparated && options.filesFrom.empty()) throw UsageError("--null needs --files-from");
   if (options.noHeader && !options.csv) throw UsageError("--no-header needs --csv");
   if (options.skipDone && !options.csv) throw UsageError("--skip-done needs --csv");
+  if (options.skipDone && options.report)
+    throw UsageError("--skip-done keeps rows of a table, and --report needs each picture's "
+                     "measurement: make the report with a run without --skip-done");
   if (options.skipDone && options.noHeader)
     throw UsageError("--skip-done keeps a table that has its header: leave out --no-header");
   std::vector<std::string> onStandardOutput;

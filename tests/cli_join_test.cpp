@@ -198,6 +198,15 @@ TEST(CliSkipDone, KeepsMeasuredAndRefusedRowsAndMeasuresTheRest) {
   EXPECT_NE(resumed.out.find("fibre1"), std::string::npos) << resumed.out;
   EXPECT_NE(resumed.out.find("broken"), std::string::npos) << resumed.out;
 
+  // The workbook of a resumed run is that of one run over the whole list.
+  const std::string book = archive.dir.file("one.xlsx");
+  archive.measure(0, 5, "again.csv", {"--xlsx", book});
+  const std::string partial = archive.measure(1, 3, "partial.csv");
+  const CliResult withBook = runWith({"--quiet", "--skip-done", partial, "--csv", partial, "--xlsx",
+                                      archive.dir.file("resumed.xlsx"), "--files-from", archive.list});
+  EXPECT_EQ(withBook.status, 1) << withBook.err;
+  EXPECT_EQ(contentOf(archive.dir.file("resumed.xlsx")), contentOf(book));
+
   // Rows of other parameters are measured again with this run's.
   const CliResult other = runWith({"--quiet", "--prah", "40", "--skip-done", table, "--csv", "-",
                                    "--files-from", archive.list});
@@ -212,8 +221,8 @@ TEST(CliSkipDone, KeepsMeasuredAndRefusedRowsAndMeasuresTheRest) {
       {{"--skip-done", table, "--csv-style", "excel-cs", "--csv", archive.dir.file("cs.csv")},
        "--skip-done: " + table + " is written in another --csv-style"},
       {{"--skip-done", table, "--csv", table, "--report", archive.dir.file("r.html")},
-       "--skip-done keeps rows of a table, which --report and --xlsx cannot show: make them with "
-       "--join from the finished table"},
+       "--skip-done keeps rows of a table, and --report needs each picture's measurement: make "
+       "the report with a run without --skip-done"},
       {{"--skip-done", table}, "--skip-done needs --csv"},
       {{"--skip-done", table, "--csv", table, "--no-header"},
        "--skip-done keeps a table that has its header: leave out --no-header"},
