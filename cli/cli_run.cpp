@@ -133,6 +133,7 @@ std::vector<const CsvRow*> keptRows(const Options& options, const Parameters& pa
     throw UsageError("--skip-done: " + withCause(e));
   }
   if (!table) return kept;
+  table->style.rawText = options.csvStyle.rawText;
   if (table->style.dialect != options.csvStyle.dialect)
     throw UsageError("--skip-done: " + *options.skipDone + " is written in another --csv-style");
   FileReport thisRun;
@@ -149,7 +150,7 @@ std::vector<const CsvRow*> keptRows(const Options& options, const Parameters& pa
       throw UsageError("--skip-done: " + *options.skipDone + ": " + e.what());
     }
     if (status != FileStatus::Failed && provenanceOf(*table, row.fields) == provenance)
-      done.emplace(unguardedText(row.fields[pathColumn], options.csvStyle), &row);
+      done.emplace(unguardedText(row.fields[pathColumn], table->style), &row);
   }
   for (std::size_t i = 0; i < plan.files.size(); ++i)
     if (const auto row = done.find(plan.files[i]); row != done.end()) kept[i] = row->second;

@@ -22,7 +22,7 @@ const char usageLine[] =
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
     "       merovac-cli --join OUT|- [--files-from LIST] [--summary] [--xlsx FILE|-]\n"
-    "                   PART.csv...\n"
+    "                   [--report FILE|-] PART.csv...\n"
     "Measures the width of the fibre in each picture with the five steps of the program\n"
     "and prints the log of a batch run: per picture its name without the extension, then\n"
     "\"prumer vlakna: \" and the width in pixels, or the reason why it was not measured.\n"
@@ -157,12 +157,15 @@ const char helpText[] =
     "                         LIST the rows follow LIST's pictures (a folder and a\n"
     "                         multi-page TIFF as in a run), and a listed picture in no\n"
     "                         part, or a row of a picture not listed, is named and left\n"
-    "                         out; --csv-raw for parts written with it; --summary and\n"
-    "                         --xlsx as for a run, from the joined table (not --report,\n"
-    "                         which needs the pictures' measurements). Exit status: 0\n"
-    "                         joined, 1 joined with pictures missing or not listed, 2\n"
-    "                         parts that disagree or cannot be read (nothing written),\n"
-    "                         3 OUT or the workbook could not be written\n"
+    "                         out; --csv-raw for parts written with it. --summary,\n"
+    "                         --xlsx and --report as for a run, from the joined table;\n"
+    "                         for the report each picture is measured again as its row\n"
+    "                         says, and one that can no longer be read, or gives another\n"
+    "                         row now, is shown from the table with a note and without\n"
+    "                         its thumbnail. Exit status: 0 joined, 1 joined with\n"
+    "                         pictures missing or not listed, 2 parts that disagree or\n"
+    "                         cannot be read (nothing written), 3 OUT, the workbook or\n"
+    "                         the report could not be written\n"
     "\n"
     "  -h, --help             this text\n"
     "  --version              the program's version\n"
@@ -394,10 +397,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
          "--csv, --no-header and --csv-style do not apply (the joined table has the parts' style)"},
         {options.skipDone.has_value(), "--skip-done does not apply"},
         {options.overlayFolder || options.roiFolder, "--overlay and --roi do not apply"},
-        {options.jobs.has_value() || options.log != LogMode::Batch, "--jobs and --log do not apply"},
-        {options.report.has_value(),
-         "--report needs each picture's measurement (its edges along the fibre, its thumbnail), "
-         "more than a table holds: make it with a run over the list"}};
+        {options.jobs.has_value() || options.log != LogMode::Batch, "--jobs and --log do not apply"}};
     for (const auto& [given, what] : measuring)
       if (given) throw UsageError(std::string("--join measures nothing: ") + what);
     if (options.inputs.empty() && !options.help && !options.version)
@@ -410,7 +410,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
   if (options.skipDone && !options.csv) throw UsageError("--skip-done needs --csv");
   if (options.skipDone && options.report)
     throw UsageError("--skip-done keeps rows of a table, and --report needs each picture's "
-                     "measurement: make the report with a run without --skip-done");
+                     "measurement: make the report with --join from the finished table");
   if (options.skipDone && options.noHeader)
     throw UsageError("--skip-done keeps a table that has its header: leave out --no-header");
   std::vector<std::string> onStandardOutput;

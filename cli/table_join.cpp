@@ -1,13 +1,18 @@
 #include "cli/table_join.hpp"
 
+#include <algorithm>
 #include <map>
 #include <new>
 
 #include "cli/log_escape.hpp"
+#include "cli/measure_in_order.hpp"
 #include "cli/run_plan.hpp"
+#include "platform/available_memory.hpp"
 #include "platform/error.hpp"
+#include "platform/processor_count.hpp"
 #include "platform/safe_write.hpp"
 #include "report/csv_read.hpp"
+#include "report/html_report.hpp"
 #include "report/xlsx_table.hpp"
 
 namespace merovac::cli {
@@ -17,6 +22,49 @@ struct Placed {
   std::size_t part;
   const CsvRow* row;
 };
+
+// Writes `content` to `path`, or to `out` for "-".
+template <typename Content>
+void writeOutput(const std::string& path, const Content& content, std::ostream& out) {
+  if (path != "-") {
+    FileReplacement file(path);
+    file.write(content);
+    file.commit();
+    return;
+  }
+  out.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+  out.flush();
+  if (!out) throw Error("Unable to write to standard output");
+}
+
+// The report's pictures: each measured again as its row says (its parameters, its bin, its
+// scale when it came from --scale), which gives the row again, with the thumbnail, where the
+// picture can still be read; else the row as the table has it, with a note.
+std::vector<FileReport> reportsOfRows(const CsvTableRead& table, const std::vector<const CsvRow*>& rows,
+                                      const std::string& decimalSeparator) {
+  std::vector<FileReport> reports(rows.size());
+  if (rows.empty()) return reports;
+  const Parameters parameters = parametersOfRow(table, *rows.front());
+  const int bin = reportOfRow(table, *rows.front(), {}).bin;
+  Plan plan;
+  for (const CsvRow* row : rows) plan.files.push_back(unguardedText(row->fields[table.column("path")], table.style));
+  const int workers = std::clamp(defaultJobs(processorCount(), availableMemoryBytes(), addressSpaceRoom(), bin),
+                                 1, int(rows.size()));
+  measureInOrder(plan, parameters, decimalSeparator, LogMode::Batch, true, {std::nullopt, bin}, workers,
+                 [&](std::size_t index, Outcome& outcome) {
+                   const CsvRow& row = *rows[index];
+                   FileReport& report = outcome.report;
+                   const std::string source = row.fields[table.column("scale_source")];
+                   if (source == scaleSourceName(ScaleSource::Option))
+                     report.scale = reportOfRow(table, row, {}).scale;
+                   reports[index] = csvFieldsOf(report, table.style) == row.fields
+                                        ? std::move(report)
+                                        : reportOfRow(table, row,
+                                                      "Obrázek už nelze přečíst nebo dnes dává "
+                                                      "jiný výsledek: údaje jsou z tabulky");
+                 });
+  return reports;
+}
 
 }  // namespace
 
@@ -38,8 +86,13 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
     if (*options.join != "-") outputs.push_back({"--join", *options.join, "the joined table"});
     if (options.xlsx && *options.xlsx != "-")
       outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
+    if (options.report && *options.report != "-")
+      outputs.push_back({"--report", *options.report, "the report of --report"});
     checkOutputs(inputs, outputs);
-    for (const std::string& part : options.inputs) parts.push_back(*readCsvTable(part));
+    for (const std::string& part : options.inputs) {
+      parts.push_back(*readCsvTable(part));
+      parts.back().style.rawText = options.csvStyle.rawText;
+    }
     if (!options.filesFrom.empty()) listed = picturesOf(listedNames(options), listingErrors);
   } catch (const UsageError& e) {
     err << "merovac-cli: " << escapeControls(e.what()) << '\n' << usageLine << '\n';
@@ -68,7 +121,7 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
         return refuse(name + ": measured with " + rowProvenance + ", but " +
                       options.inputs[provenancePart] + " with " + *provenance);
       }
-      const std::string path = unguardedText(row.fields[pathColumn], options.csvStyle);
+      const std::string path = unguardedText(row.fields[pathColumn], part.style);
       const auto [placed, isNew] = byPath.emplace(path, Placed{p, &row});
       if (isNew) {
         inPartOrder.push_back(&row);
@@ -133,27 +186,32 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
     err << "merovac-cli: --join: " << escapeControls(withCause(e)) << '\n';
     return 3;
   }
-  if (options.xlsx) {
+  // The workbook and the report, each tried whether or not the other could be written.
+  bool written = true;
+  const auto writeWhole = [&](const char* option, const std::optional<std::string>& path,
+                              const auto& make) {
+    if (!path) return;
     try {
-      const std::vector<std::uint8_t> workbook =
-          xlsxTable(joined.size(), [&](std::size_t row, const TableColumn& column) {
-            return cellOfRow(first, *joined[row], column);
-          });
-      if (*options.xlsx == "-") {
-        out.write(reinterpret_cast<const char*>(workbook.data()), std::streamsize(workbook.size()));
-        out.flush();
-        if (!out) throw Error("Unable to write to standard output");
-      } else {
-        writeFileBytes(*options.xlsx, workbook);
-      }
+      writeOutput(*path, make(), out);
     } catch (const Error& e) {
-      err << "merovac-cli: --xlsx: " << escapeControls(withCause(e)) << '\n';
-      return 3;
+      err << "merovac-cli: " << option << ": " << escapeControls(withCause(e)) << '\n';
+      written = false;
     } catch (const std::bad_alloc&) {
-      err << "merovac-cli: --xlsx: " << OutOfMemoryMessage << '\n';
-      return 3;
+      err << "merovac-cli: " << option << ": " << OutOfMemoryMessage << '\n';
+      written = false;
     }
-  }
+  };
+  writeWhole("--xlsx", options.xlsx, [&] {
+    return xlsxTable(joined.size(), [&](std::size_t row, const TableColumn& column) {
+      return cellOfRow(first, *joined[row], column);
+    });
+  });
+  writeWhole("--report", options.report, [&] {
+    const std::vector<FileReport> reports = reportsOfRows(first, joined, decimalSeparator);
+    const Parameters parameters = joined.empty() ? Parameters{} : parametersOfRow(first, *joined.front());
+    return reportHtml({parameters, decimalSeparator}, reports);
+  });
+  if (!written) return 3;
   if (options.summary) summary.write(err, decimalSeparator);
   return status;
 }

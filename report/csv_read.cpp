@@ -168,6 +168,42 @@ TableCell cellOfRow(const CsvTableRead& table, const CsvRow& row, const TableCol
   return cell;
 }
 
+Parameters parametersOfRow(const CsvTableRead& table, const CsvRow& row) {
+  Parameters parameters;
+  parameters.lpf1 = numberOf<double>(table, row, "lpf1").value_or(parameters.lpf1);
+  parameters.lpf2 = numberOf<double>(table, row, "lpf2").value_or(parameters.lpf2);
+  parameters.prah = numberOf<int>(table, row, "prah").value_or(parameters.prah);
+  return parameters;
+}
+
+FileReport reportOfRow(const CsvTableRead& table, const CsvRow& row, const std::string& note) {
+  const RunSummary::Picture picture = summaryPictureOf(table, row);
+  FileReport report;
+  report.path = unguardedText(row.fields[table.column("path")], table.style);
+  report.status = picture.status;
+  std::string message = note;
+  for (const char* column : {"message", "advice"})
+    if (const std::string text = unguardedText(row.fields[table.column(column)], table.style); !text.empty())
+      message += "; " + text;
+  report.reasons = {message};
+  report.bin = numberOf<int>(table, row, "bin").value_or(1);
+  report.parameters = parametersOfRow(table, row);
+  if (const std::optional<double> scale = numberOf<double>(table, row, "scale_um_per_px"))
+    report.scale = PixelScale{*scale, picture.scale.source};
+  if (picture.status != FileStatus::Measured) return report;
+  report.measurement.width = float(picture.widthPx);
+  FitQuality& q = report.measurement.quality;
+  for (const auto& [column, figure] :
+       {std::pair{"angle_deg", &q.angleDeg}, {"upper_rms_px", &q.upperRmsPx},
+        {"lower_rms_px", &q.lowerRmsPx}, {"count_ratio", &q.countRatio},
+        {"upper_span", &q.upperSpan}, {"lower_span", &q.lowerSpan},
+        {"upper_scatter_px", &q.upperScatterPx}, {"lower_scatter_px", &q.lowerScatterPx}})
+    *figure = numberOf<double>(table, row, column).value_or(0.0);
+  report.fromTable = TableFigures{picture.ok, picture.uncertaintyPx,
+                                  numberOf<double>(table, row, "edge_width_px")};
+  return report;
+}
+
 std::string provenanceOf(const CsvTableRead& table, const std::vector<std::string>& fields) {
   std::string text;
   for (const std::string_view column : {"version", "lpf1", "lpf2", "prah", "bin"}) {

@@ -53,6 +53,14 @@ FileStatus statusOfRow(const CsvTableRead& table, const CsvRow& row);
 // Error for a field that is not what this program writes there.
 RunSummary::Picture summaryPictureOf(const CsvTableRead& table, const CsvRow& row);
 
+// The picture of a row as the report shows it from the table alone, with `note` before its
+// message: its status, width, the fit's figures, verdict, uncertainty, edge width, scale, bin and
+// parameters (FileReport::fromTable). Error for a field that is not what this program writes.
+FileReport reportOfRow(const CsvTableRead& table, const CsvRow& row, const std::string& note);
+
+// The parameters of a row.
+Parameters parametersOfRow(const CsvTableRead& table, const CsvRow& row);
+
 // The version and the parameters (lpf1, lpf2, prah, bin) of a row, as "version 0.2.0, lpf1
 // 1, ...": equal for every row of one run.
 std::string provenanceOf(const CsvTableRead& table, const std::vector<std::string>& fields);

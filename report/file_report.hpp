@@ -19,6 +19,15 @@ enum class FileStatus {
 // "measured", "refused" or "failed".
 const char* statusName(FileStatus status);
 
+// What a table says of a measured picture that could not be measured again to the same row
+// (its file gone or changed since): the figures that the summary and the report take from the
+// table in place of those the measurement would give.
+struct TableFigures {
+  bool ok = false;
+  std::optional<double> uncertaintyPx;
+  std::optional<double> edgeWidthPx;
+};
+
 // What a run found for one picture file; the command line's tables and the report are made
 // from these, whichever front end ran the chain.
 struct FileReport {
@@ -38,7 +47,13 @@ struct FileReport {
   std::optional<PixelScale> scale;
   int bin = 1;
   Parameters parameters;  // those its steps ran with
+  // Read back from a table: `measurement` holds only the width and the fit's figures.
+  std::optional<TableFigures> fromTable;
 };
+
+// Whether a measured picture's verdict is ok, and its width's uncertainty (95 %) in pixels.
+bool verdictIsOk(const FileReport& report);
+std::optional<double> widthUncertaintyPx(const FileReport& report);
 
 // Micrometres per pixel of the chain, bin * the file's scale; none without a scale. A width
 // in micrometres is the width in pixels times this.

@@ -65,9 +65,8 @@ void RunSummary::add(const FileReport& report) {
   Picture picture{.status = report.status};
   if (report.status == FileStatus::Measured) {
     picture.widthPx = double(report.measurement.width);
-    picture.ok = verdictOf(report.measurement) == Verdict::Ok;
-    if (const std::optional<WidthUncertainty> u = uncertaintyOf(report.measurement))
-      picture.uncertaintyPx = u->expandedPx;
+    picture.ok = verdictIsOk(report);
+    picture.uncertaintyPx = widthUncertaintyPx(report);
     picture.scale = {chainPixelScale(report), report.scale ? report.scale->source : ScaleSource::None};
   }
   add(picture);

@@ -95,6 +95,40 @@ TEST(CliJoin, WritesTheWorkbookOfOneRun) {
   }
 }
 
+// The report of the joined table is one run's where the pictures can still be read; a picture
+// gone since is shown from its row, with a note and no thumbnail, and counts as its row says.
+TEST(CliJoin, WritesTheReportOfOneRunFromThePicturesThatCanStillBeRead) {
+  Archive archive;
+  const std::string page = archive.dir.file("one.html");
+  archive.measure(0, 5, "one.csv", {"--report", page});
+  const std::string first = archive.measure(0, 2, "a.csv");
+  const std::string second = archive.measure(2, 5, "b.csv");
+  const std::string joinedPage = archive.dir.file("joined.html");
+  CliResult joined = runWith({"--join", "-", "--report", joinedPage, first, second});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(contentOf(joinedPage), contentOf(page));
+
+  std::filesystem::remove(archive.pictures[0]);
+  joined = runWith({"--join", "-", "--report", joinedPage, first, second});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  const std::string report = contentOf(joinedPage);
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(report, "Obrázek už nelze přečíst nebo dnes dává jiný výsledek: údaje jsou z tabulky"), 1u);
+  EXPECT_EQ(count(report, "data:image/png"), count(contentOf(page), "data:image/png") - 1);
+  const std::string counts = "count-measured\">3<";
+  EXPECT_NE(report.find(counts), std::string::npos);
+  EXPECT_NE(contentOf(page).find(counts), std::string::npos);
+  const auto statistics = [](const std::string& html) {
+    const std::size_t start = html.find("<table id=\"statistics\">");
+    return html.substr(start, html.find("</table>", start) - start);
+  };
+  EXPECT_EQ(statistics(report), statistics(contentOf(page)));
+}
+
 TEST(CliJoin, NamesTheListedPicturesThatNoPartHas) {
   Archive archive;
   const std::string first = archive.measure(0, 2, "first.csv");
@@ -222,7 +256,7 @@ TEST(CliSkipDone, KeepsMeasuredAndRefusedRowsAndMeasuresTheRest) {
        "--skip-done: " + table + " is written in another --csv-style"},
       {{"--skip-done", table, "--csv", table, "--report", archive.dir.file("r.html")},
        "--skip-done keeps rows of a table, and --report needs each picture's measurement: make "
-       "the report with a run without --skip-done"},
+       "the report with --join from the finished table"},
       {{"--skip-done", table}, "--skip-done needs --csv"},
       {{"--skip-done", table, "--csv", table, "--no-header"},
        "--skip-done keeps a table that has its header: leave out --no-header"},

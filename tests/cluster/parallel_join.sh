@@ -55,6 +55,9 @@ if [[ " \$* " == *" parts/list.007.txt "* ]] && mkdir "$work/killed" 2>/dev/null
   taskset -c 0 "$cli" "\$@" & pid=\$!
   shopt -s nullglob
   until writing=(parts/.list.007.csv~*); [ \${#writing[@]} -gt 0 ] || [ -e parts/list.007.csv ]; do :; done
+  # Stopped twice: the table's 2 seconds may start only just after its writing began.
+  kill -STOP \$pid; sleep 2.2; kill -CONT \$pid
+  for (( i = 0; i < 200; ++i )); do [ -e parts/list.007.csv ] && break; done
   kill -STOP \$pid; sleep 2.2; kill -CONT \$pid
   until [ -e parts/list.007.csv ]; do :; done
   kill -KILL \$pid
