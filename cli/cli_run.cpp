@@ -16,7 +16,6 @@
 #include "cli/run_plan.hpp"
 #include "cli/table_join.hpp"
 #include "merovac_version.hpp"
-#include "parallel/parallel_ranges.hpp"
 #include "platform/available_memory.hpp"
 #include "platform/error.hpp"
 #include "platform/processor_count.hpp"
@@ -33,19 +32,6 @@ namespace merovac::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Shares the processors between the workers and the filters' threads for the run, never
-// giving the filters more threads than they had; puts the previous count back at the end.
-class FilterThreadsForRun {
- public:
-  explicit FilterThreadsForRun(int workers) : previous_(filterThreads()) {
-    setFilterThreads(std::clamp(processorCount() / workers, 1, previous_));
-  }
-  ~FilterThreadsForRun() { setFilterThreads(previous_); }
-
- private:
-  int previous_;
-};
 
 // The table of --csv, which goes to a temporary file made before any picture is measured (so
 // that one that cannot be written is told at once) and put in place only once the run is

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "cli/file_measurer.hpp"
+#include "parallel/parallel_ranges.hpp"
 #include "platform/error.hpp"
+#include "platform/processor_count.hpp"
 #include "platform/safe_write.hpp"
 #include "report/imagej_roi.hpp"
 
@@ -26,6 +28,12 @@ std::string messageOf(const std::exception& e) {
 }
 
 }  // namespace
+
+FilterThreadsForRun::FilterThreadsForRun(int workers) : previous_(filterThreads()) {
+  setFilterThreads(std::clamp(processorCount() / workers, 1, previous_));
+}
+
+FilterThreadsForRun::~FilterThreadsForRun() { setFilterThreads(previous_); }
 
 void measureInOrder(const Plan& plan, const Parameters& parameters,
                     const std::string& decimalSeparator, LogMode log, bool thumbnails,

@@ -12,6 +12,19 @@
 
 namespace merovac::cli {
 
+// Shares the processors between the workers and the filters' threads for the run, never
+// giving the filters more threads than they had; puts the previous count back at the end.
+class FilterThreadsForRun {
+ public:
+  explicit FilterThreadsForRun(int workers);
+  FilterThreadsForRun(const FilterThreadsForRun&) = delete;
+  FilterThreadsForRun& operator=(const FilterThreadsForRun&) = delete;
+  ~FilterThreadsForRun();
+
+ private:
+  int previous_;
+};
+
 // What measuring one file of the plan gave: its report, and the messages of its overlay and
 // ROI archive when they could not be written, each after its option ("--roi: Unable to ...").
 struct Outcome {

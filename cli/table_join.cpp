@@ -50,6 +50,7 @@ std::vector<FileReport> reportsOfRows(const CsvTableRead& table, const std::vect
   for (const CsvRow* row : rows) plan.files.push_back(unguardedText(row->fields[table.column("path")], table.style));
   const int workers = std::clamp(defaultJobs(processorCount(), availableMemoryBytes(), addressSpaceRoom(), bin),
                                  1, int(rows.size()));
+  const FilterThreadsForRun filterThreads(workers);
   measureInOrder(plan, parameters, decimalSeparator, LogMode::Batch, true, {std::nullopt, bin}, workers,
                  [&](std::size_t index, Outcome& outcome) {
                    const CsvRow& row = *rows[index];
