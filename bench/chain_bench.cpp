@@ -27,12 +27,13 @@
 #include "bench/machine_floor.hpp"
 #include "bench/pass_profile.hpp"
 #include "bench/ratio_reporter.hpp"
+#include "bench/scaling_controls.hpp"
 #include "chain/fit_line.hpp"
 #include "chain/flood_fill.hpp"
 #include "chain/headless_front_end.hpp"
 #include "chain/picture.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "kernels/filters.hpp"
 #include "kernels/gauss_kernel.hpp"
 #include "kernels/render.hpp"
@@ -47,15 +48,15 @@ namespace {
 // The side of the loops' pictures and of the steps' benchmarks.
 constexpr int Side = 1600;
 
-struct PictureSize {
+struct FrameSize {
   int W;
   int H;
   std::string name() const { return std::to_string(W) + "x" + std::to_string(H); }
-  auto operator<=>(const PictureSize&) const = default;
+  auto operator<=>(const FrameSize&) const = default;
 };
 
 // The sizes cameras make, then the largest accepted picture.
-constexpr PictureSize CameraSizes[] = {{1600, 1200}, {1280, 1024}, {800, 600}, {1600, 1600}};
+constexpr FrameSize CameraSizes[] = {{1600, 1200}, {1280, 1024}, {800, 600}, {1600, 1600}};
 
 // A pipeline that has run the chain once on the picture, so that every step has its input.
 struct Rig {
@@ -67,7 +68,7 @@ struct Rig {
   PipelineState& state = pipeline.state();
   double fileBytes = 0;
 
-  explicit Rig(PictureSize size)
+  explicit Rig(FrameSize size)
       : W(size.W),
         H(size.H),
         folder(std::filesystem::temp_directory_path() /
@@ -111,8 +112,8 @@ struct Rig {
   }
 };
 
-Rig& rig(PictureSize size = {Side, Side}) {
-  static std::map<PictureSize, std::unique_ptr<Rig>> rigs;
+Rig& rig(FrameSize size = {Side, Side}) {
+  static std::map<FrameSize, std::unique_ptr<Rig>> rigs;
   std::unique_ptr<Rig>& made = rigs[size];
   if (!made) made = std::make_unique<Rig>(size);
   return *made;
@@ -181,7 +182,7 @@ struct PlainChain {
     state.Data_Marks.zero();
     // The quality's second measurement is the program's own code on both sides.
     if (upperLine && lowerLine)
-      benchmark::DoNotOptimize(measureEdges(green.data(), W, H, *upperLine, *lowerLine));
+      benchmark::DoNotOptimize(measureEdges({green.data(), PlaneSize, W, H}, *upperLine, *lowerLine));
   }
 
   // The plain work must give the chain's own threshold stage, or it measures something else.
@@ -196,7 +197,7 @@ struct PlainChain {
 };
 
 template <typename Body>
-void add(const std::string& name, Body body, PictureSize size = {Side, Side}) {
+void add(const std::string& name, Body body, FrameSize size = {Side, Side}) {
   benchmark::RegisterBenchmark(name.c_str(),
                                [body, size](benchmark::State& s) {
                                  Rig& r = rig(size);
@@ -236,7 +237,7 @@ void registerAll() {
     });
   // The whole chain as clicked (each step shows its stage) and as a batch run does it, on
   // each size.
-  for (const PictureSize size : CameraSizes) {
+  for (const FrameSize size : CameraSizes) {
     const std::string chain = "chain_" + size.name();
     for (const bool batch : {false, true})
       for (const int threads : {1, 2})
@@ -423,7 +424,7 @@ void printProfile(const Rig& r, const char* title, const ChainProfile (&byThread
   row("whole chain", "chain", chainMs);
 }
 
-void runProfile(PictureSize size) {
+void runProfile(FrameSize size) {
   Rig& r = rig(size);
   ChainProfile window[2], batch[2], commandLine[2];
   for (int i = 0; i < 2; ++i) {
@@ -455,7 +456,7 @@ void runGoals() {
   constexpr int Rounds = 11;
   std::printf("\nGoals, filters on %s: median of %d interleaved rounds, the range in brackets\n",
               filterIsaName(filterIsa()), Rounds);
-  for (const PictureSize size : CameraSizes) {
+  for (const FrameSize size : CameraSizes) {
     Rig& r = rig(size);
     PlainChain plain;
     plain.requireSameResult(r);
@@ -470,6 +471,8 @@ void runGoals() {
       clickedRun[i] = chains.add("clicked", [&r, i] { r.runChain(false, i + 1); });
       cliRun[i] = chains.add("command line", [&r, i] { r.runChain(true, i + 1, false); });
     }
+    const bench::ScalingControl control =
+        bench::ScalingControl::add(chains, 2, 1, bench::onFilterThreads);
     chains.run(Rounds);
     const auto ms = [&](int variant) { return chains.seconds(variant).median * 1e3; };
     std::printf("%s: plain %.1f ms, batch %.2f / %.2f ms, as clicked %.2f / %.2f ms, the"
@@ -478,16 +481,16 @@ void runGoals() {
                 ms(clickedRun[0]), ms(clickedRun[1]), ms(cliRun[0]), ms(cliRun[1]));
     bench::printGoal("plain chain against the batch chain, 1 thread",
                      chains.ratio(plainRun, batchRun[0]), 25, true);
-    bench::printGoal("batch chain, 2 threads against 1", chains.ratio(batchRun[0], batchRun[1]),
-                     1.6, true);
+    bench::printScaling("batch chain, 2 threads", chains, batchRun[0], batchRun[1], control,
+                        0.85, 0.85);
     bench::printGoal("as clicked against the batch chain, 1 thread",
                      chains.ratio(clickedRun[0], batchRun[0]), 1.2, false);
     bench::printGoal("as clicked against the batch chain, 2 threads",
                      chains.ratio(clickedRun[1], batchRun[1]), 1.2, false);
     bench::printGoal("plain chain against the command line's batch, 1 thread",
                      chains.ratio(plainRun, cliRun[0]), 25, true);
-    bench::printGoal("the command line's batch, 2 threads against 1",
-                     chains.ratio(cliRun[0], cliRun[1]), 1.6, true);
+    bench::printScaling("the command line's batch, 2 threads", chains, cliRun[0], cliRun[1],
+                        control, 0.85, 0.85);
   }
 }
 
@@ -496,7 +499,7 @@ void runGoals() {
 
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
-  merovac::PictureSize profiled{1600, 1200};
+  merovac::FrameSize profiled{1600, 1200};
   bool profileOnly = false;
   bool goalsOnly = false;
   bool benchmarksOnly = false;  // no profile, no goals: what CI runs to see the programs work

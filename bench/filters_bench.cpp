@@ -1,6 +1,7 @@
 // The filters on a 1600 x 1600 picture: the plain cell-by-cell loops against the vector code
 // on each instruction set this processor has, with one and two threads, and, where OpenCV
-// is installed, its general 9 x 9 filter2D with the same weights on the same pictures.
+// is installed, its general 9 x 9 filter2D with the same weights on the same pictures; for
+// the convolutions also their floor on each instruction set (the ratio table's last column).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench/machine_floor.hpp"
 #include "bench/ratio_reporter.hpp"
 #include "chain/stage_state.hpp"
 #include "kernels/filters.hpp"
@@ -124,6 +126,12 @@ void registerAll() {
         });
       }
     }
+    // A convolution's floor: its 81 additions per cell at the rate of independent additions.
+    if (step.peer != Peer::None)
+      for (FilterIsa isa : availableIsas())
+        add(std::string(step.name) + "/floor:" + filterIsaName(isa), [isa](benchmark::State& state) {
+          for (auto _ : state) bench::addFloats(isa, std::int64_t(Side - 8) * (Side - 8) * 81);
+        });
 #if defined(MEROVAC_HAVE_OPENCV)
     for (int threads : {1, 2}) {
       if (step.peer == Peer::Green)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,25 @@ class Interleaved {
 
   const std::string& name(int variant) const { return variants_[std::size_t(variant)].name; }
   Spread seconds(int variant) const { return spreadOf(variants_[std::size_t(variant)].seconds); }
+  // f(seconds) round by round, `seconds` holding the round's time of each of `variants` in
+  // their order.
+  template <typename F>
+  Spread perRound(std::initializer_list<int> variants, F f) const {
+    std::vector<double> values;
+    std::vector<double> seconds(variants.size());
+    for (std::size_t round = 0;; ++round) {
+      std::size_t i = 0;
+      for (const int v : variants) {
+        const std::vector<double>& all = variants_[std::size_t(v)].seconds;
+        if (round >= all.size()) return spreadOf(values);
+        seconds[i++] = all[round];
+      }
+      values.push_back(f(seconds.data()));
+    }
+  }
   // How many times the time of `denominator` that of `numerator` is, round by round.
   Spread ratio(int numerator, int denominator) const {
-    const std::vector<double>& a = variants_[std::size_t(numerator)].seconds;
-    const std::vector<double>& b = variants_[std::size_t(denominator)].seconds;
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) ratios.push_back(a[i] / b[i]);
-    return spreadOf(ratios);
+    return perRound({numerator, denominator}, [](const double* s) { return s[0] / s[1]; });
   }
 
  private:

@@ -99,34 +99,43 @@ __attribute__((target("avx2"))) inline float addRounds256(int rounds) {
 #endif
 inline float addRounds128(int rounds) { return addRounds<Floats<4>>(rounds); }
 
-// Float additions per call of addRound on the active instruction set.
+// The additions of `isa`'s vectors: the function that makes `rounds` rounds of them and the
+// additions in one round.
+struct Additions {
+  float (*addRounds)(int rounds);
+  std::int64_t perRound;
+};
+inline Additions additionsOf(FilterIsa isa) {
+#if defined(__x86_64__)
+  if (isa == FilterIsa::Avx512) return {addRounds512, 16 * 10};
+  if (isa == FilterIsa::Avx2) return {addRounds256, 8 * 10};
+#endif
+  (void)isa;
+  return {addRounds128, 4 * 10};
+}
+
+// Float additions per second on `threads` threads on the active instruction set.
 inline double additionRate(int threads) {
   constexpr int Rounds = 1 << 20;
-  std::int64_t addsPerCall = 0;
-  float (*addRound)(int) = nullptr;
-#if defined(__x86_64__)
-  if (filterIsa() == FilterIsa::Avx512) {
-    addRound = addRounds512;
-    addsPerCall = std::int64_t{16} * 10 * Rounds;
-  } else if (filterIsa() == FilterIsa::Avx2) {
-    addRound = addRounds256;
-    addsPerCall = std::int64_t{8} * 10 * Rounds;
-  }
-#endif
-  if (addRound == nullptr) {
-    addRound = addRounds128;
-    addsPerCall = std::int64_t{4} * 10 * Rounds;
-  }
+  const Additions additions = additionsOf(filterIsa());
   volatile float sink = 0;
   const double seconds = sortedSeconds(9, [&](int) {
     parallelRanges(0, threads - 1, 1 << 30, [&](int, int begin, int end) {
-      for (int part = begin; part < end; ++part) sink = sink + addRound(Rounds);
+      for (int part = begin; part < end; ++part) sink = sink + additions.addRounds(Rounds);
     });
   }).front();
-  return double(addsPerCall) * threads / seconds;
+  return double(additions.perRound * Rounds) * threads / seconds;
 }
 
 }  // namespace detail
+
+// `count` independent float additions (rounded up to whole rounds) on `isa`'s vectors, one
+// thread: the floor of work that must make them.
+inline void addFloats(FilterIsa isa, std::int64_t count) {
+  const detail::Additions additions = detail::additionsOf(isa);
+  static volatile float sink = 0;
+  sink = sink + additions.addRounds(int((count + additions.perRound - 1) / additions.perRound));
+}
 
 // Streams over `buffers` plane-sized buffers in turn, each thread over its part as the passes
 // split their columns: one buffer stays in the last-level cache as far as that holds it (a

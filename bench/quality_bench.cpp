@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <string>
 
+#include "advice/advice.hpp"
 #include "chain/headless_front_end.hpp"
-#include "chain/measurement.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/bmp_writer.hpp"
+#include "measurement/measurement.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "parallel/parallel_ranges.hpp"
-#include "quality/advice.hpp"
+#include "quality/edge_measurement.hpp"
+#include "quality/verdict.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace merovac {
@@ -71,7 +73,7 @@ struct Rig {
   double figures() {
     const Measurement& m = pipeline.lastMeasurement();
     Measurement again = m;
-    again.edges = measureEdges(green.data(), W, H, {m.upperSlope, m.upperOffset}, {m.lowerSlope, m.lowerOffset});
+    again.edges = measureEdges({green.data(), PlaneSize, W, H}, {m.upperSlope, m.upperOffset}, {m.lowerSlope, m.lowerOffset});
     const auto figures = trustFigures(again);
     return *figures.back().value + double(verdictOf(again) == Verdict::Ok);
   }
@@ -88,11 +90,15 @@ void BM_BatchChain(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchChain)->Unit(benchmark::kMillisecond);
 
+// On as many filter threads as the argument says: the groups' sampling and the plateau's steps
+// are shared among them.
 void BM_EdgeMeasurementAndFigures(benchmark::State& state) {
   Rig& r = rig();
+  setFilterThreads(int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(r.figures());
+  setFilterThreads(1);
 }
-BENCHMARK(BM_EdgeMeasurementAndFigures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeMeasurementAndFigures)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The two interleaved, round by round: the share of the chain without the measurement that
 // the measurement and its figures add.
@@ -117,7 +123,7 @@ BENCHMARK(BM_ShareOfTheChain)->Unit(benchmark::kMillisecond);
 void BM_AdviceForASuspectPicture(benchmark::State& state) {
   Rig& r = rig();
   AdviceFinder finder;
-  for (auto _ : state) benchmark::DoNotOptimize(finder.find(r.folder.string(), "noisy.bmp", 1.0, 1.0, 42));
+  for (auto _ : state) benchmark::DoNotOptimize(finder.find(r.folder.string(), "noisy.bmp", 1.0, 1.0, 42, std::nullopt));
 }
 BENCHMARK(BM_AdviceForASuspectPicture)->Unit(benchmark::kMillisecond);
 

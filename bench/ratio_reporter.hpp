@@ -2,7 +2,8 @@
 
 // A console reporter that ends the run with a table of ratios between the variants of each
 // step, measured in the same run. Benchmarks are named "<step>/<variant>"; the variant
-// "plain" is the reference of its step and "opencv/..." the outside peer.
+// "plain" is the reference of its step, "opencv/..." the outside peer and "floor:<isa>" the
+// least time of the step's additions on that instruction set.
 
 #include <benchmark/benchmark.h>
 
@@ -40,8 +41,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::vector<std::pair<int, const std::string*>> order;
     for (const auto& [name, step] : steps_) order.push_back({step.order, &name});
     std::sort(order.begin(), order.end());
-    std::printf("\n%-18s %-22s %10s %12s %12s\n", "step", "variant", "ms", "plain/this",
-                "this/opencv");
+    std::printf("\n%-18s %-22s %10s %12s %12s %12s\n", "step", "variant", "ms", "plain/this",
+                "this/opencv", "this/floor");
     for (const auto& [unused, name] : order) {
       const Step& step = steps_.at(*name);
       const double plain = step.find("plain");
@@ -52,7 +53,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
           std::printf(" %12.1f", plain / v.ms);
         else
           std::printf(" %12s", "");
-        if (opencv > 0) std::printf(" %12.2f", v.ms / opencv);
+        if (opencv > 0)
+          std::printf(" %12.2f", v.ms / opencv);
+        else
+          std::printf(" %12s", "");
+        // "<isa>/threads:1" against "floor:<isa>", both one thread.
+        const std::size_t slash = v.name.find("/threads:1");
+        const double floor =
+            slash == std::string::npos ? 0.0 : step.find("floor:" + v.name.substr(0, slash));
+        if (floor > 0) std::printf(" %12.2f", v.ms / floor);
         std::printf("\n");
       }
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/file_measurer.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
 #include "report/thumbnail.hpp"

@@ -16,14 +16,13 @@
 #include "cli/run_plan.hpp"
 #include "cli/table_join.hpp"
 #include "merovac_version.hpp"
-#include "platform/available_memory.hpp"
 #include "platform/error.hpp"
-#include "platform/processor_count.hpp"
 #include "platform/replacement_stream.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_read.hpp"
 #include "report/csv_table.hpp"
+#include "report/fibre_tables.hpp"
 #include "report/html_report.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
@@ -33,12 +32,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The table of --csv, which goes to a temporary file made before any picture is measured (so
+// The tables of --csv and --segments, which go to a temporary file made before any picture is measured (so
 // that one that cannot be written is told at once) and put in place only once the run is
 // complete. The report and the workbook are made whole at the end: they are only tried before,
 // so that a run stopped in between, even by SIGKILL, leaves nothing of them.
 struct OutputFiles {
   std::optional<ReplacementStream> csv;
+  std::optional<ReplacementStream> segments;
 };
 
 // Makes the missing folders of `folder`, outermost first; returns those it made, and in
@@ -97,8 +97,16 @@ void openOutputs(const Options& options, OutputFiles& files) {
         throw UsageError(std::string(option) + ": " + withCause(e));
       }
     }
+    if (options.segments) {
+      try {
+        files.segments.emplace(*options.segments);
+      } catch (const Error& e) {
+        throw UsageError(std::string("--segments: ") + withCause(e));
+      }
+    }
   } catch (...) {
     files.csv.reset();
+    files.segments.reset();
     undo();
     throw;
   }
@@ -151,6 +159,7 @@ Plan withoutKept(const Plan& plan, const std::vector<const CsvRow*>& kept,
     if (kept[i]) continue;
     planIndex.push_back(i);
     rest.files.push_back(plan.files[i]);
+    rest.pages.push_back(plan.pages[i]);
     if (!plan.overlays.empty()) rest.overlays.push_back(plan.overlays[i]);
     if (!plan.rois.empty()) rest.rois.push_back(plan.rois[i]);
   }
@@ -217,6 +226,7 @@ class RunOutput {
     csvToOut_ = options.csv && *options.csv == "-";
     csv_ = csvToOut_ ? &out : files.csv ? &*files.csv : nullptr;
     if (csv_ && !options.noHeader) toOut([&] { writeCsvHeader(*csv_, options.csvStyle); });
+    if (files.segments) writeSegmentsCsvHeader(*files.segments);
     progress_.show(0);
   }
 
@@ -266,9 +276,12 @@ class RunOutput {
       *csv_ << row.str();
       if (checkpoint_) checkpoint_->set(planIndex, row.str(), err_);
     }
+    if (files_.segments && report.fibres) writeSegmentsCsvRows(*files_.segments, report.path, *report.fibres);
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
+    for (const std::string& warning : report.warnings)
+      err_ << name << ": warning: " << escapeControls(warning) << '\n';
     if (!outcome.binAdvice.empty()) err_ << name << ": " << outcome.binAdvice << '\n';
     for (const std::string& error : outcome.outputErrors) {
       err_ << name << ": " << escapeControls(error) << '\n';
@@ -286,22 +299,29 @@ class RunOutput {
   int finish(const Parameters& parameters, const std::string& separator) {
     progress_.erase();
     toOut([&] { out_.flush(); });
-    if (files_.csv) {
+    for (const auto& [option, table] :
+         {std::pair{"--csv", &files_.csv}, std::pair{"--segments", &files_.segments}}) {
+      if (!*table) continue;
       try {
-        files_.csv->commit();
+        (*table)->commit();
       } catch (const Error& e) {
-        err_ << "merovac-cli: --csv: " << escapeControls(withCause(e)) << '\n';
+        err_ << "merovac-cli: " << option << ": " << escapeControls(withCause(e)) << '\n';
         writeFailed_ = true;
       }
     }
     writeWhole("--report", options_.report,
                [&] { return reportHtml({parameters, separator}, reportRows_); });
     writeWhole("--xlsx", options_.xlsx, [&] {
-      return xlsxTable(workbookRows_.size(), [&](std::size_t row, const TableColumn& column) {
-        const WorkbookRow& source = workbookRows_[row];
-        return source.kept ? cellOfRow(*source.table, *source.kept, column)
-                           : column.cell(reportRows_[source.measured]);
-      });
+      std::vector<const FileReport*> surveyed;
+      for (const FileReport& report : reportRows_) surveyed.push_back(&report);
+      return xlsxTable(
+          workbookRows_.size(),
+          [&](std::size_t row, const TableColumn& column) {
+            const WorkbookRow& source = workbookRows_[row];
+            return source.kept ? cellOfRow(*source.table, *source.kept, column)
+                               : column.cell(reportRows_[source.measured]);
+          },
+          surveyed);
     });
     if (options_.summary) summary_.write(err_, separator);
     if (!out_) {
@@ -344,22 +364,22 @@ class RunOutput {
     if (!out_ && stdoutError_ == 0) stdoutError_ = errno != 0 ? errno : -1;
   }
 
-  // The report or the workbook, made whole from every row, into its file or onto stdout. A
-  // page or workbook too large for the memory left is a file not written, as a full disk.
+  // The report or the workbook, made whole from every row at the end, into its file or onto
+  // stdout. One too large for the memory left is a file not written, as on a full disk.
   template <typename Make>
   void writeWhole(const char* option, const std::optional<std::string>& path, const Make& make) {
     if (!path) return;
     try {
       const auto content = make();
-      if (*path != "-") {
-        FileReplacement file(*path);
-        file.write(content);
-        file.commit();
-      } else {
+      if (*path == "-") {
         toOut([&] {
           out_.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
           out_.flush();
         });
+      } else {
+        FileReplacement file(*path);
+        file.write(content);
+        file.commit();
       }
     } catch (const Error& e) {
       err_ << "merovac-cli: " << option << ": " << escapeControls(withCause(e)) << '\n';
@@ -375,6 +395,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
         std::ostream& err, bool errIsTerminal, bool outIsTerminal) {
   Options options;
   Parameters parameters;
+  std::optional<double> settingsScale;
   Plan plan;
   std::optional<CsvTableRead> doneTable;
   std::vector<const CsvRow*> kept;
@@ -392,7 +413,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     if (options.join) return joinTables(options, decimalSeparator(options, locale), out, err);
     if (outIsTerminal && options.xlsx == "-")
       throw UsageError("--xlsx -: a workbook is not written to a terminal; redirect standard output");
-    parameters = resolveParameters(options, locale);
+    parameters = resolveParameters(options, locale, &settingsScale);
     plan = planFiles(options);
     kept = keptRows(options, parameters, plan, doneTable);
     if (options.xlsx) {
@@ -423,10 +444,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   const std::string separator = decimalSeparator(options, locale);
   std::vector<std::size_t> planIndex;
   const Plan toMeasure = withoutKept(plan, kept, planIndex);
-  const int workers =
-      std::clamp(options.jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes(),
-                                                   addressSpaceRoom(), options.bin)),
-                 1, std::max(1, int(toMeasure.files.size())));
+  const int workers = runWorkers(options.jobs, options.bin, toMeasure.files.size());
   const FilterThreadsForRun filterThreads(workers);
   ProgressBar progress(err, int(toMeasure.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
@@ -443,7 +461,9 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       if (kept[written]) output.keep(*doneTable, *kept[written]);
   };
   measureInOrder(toMeasure, parameters, separator, options.log, options.report.has_value(),
-                 {options.scale, options.bin}, workers, [&](std::size_t index, Outcome& outcome) {
+                 {options.scale, options.bin, settingsScale},
+                 options.allFibres ? std::optional(options.polarity) : std::nullopt, workers,
+                 [&](std::size_t index, Outcome& outcome) {
                    keepUpTo(planIndex[index]);
                    output.add(index, planIndex[index], outcome);
                    written = planIndex[index] + 1;

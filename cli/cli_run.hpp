@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 
 namespace merovac::cli {
 

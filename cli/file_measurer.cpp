@@ -4,11 +4,15 @@
 
 #include "chain/headless_front_end.hpp"
 #include "chain/stage_display.hpp"
-#include "formats/png_writer.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/png_writer.hpp"
+#include "picture_files/picture_file.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
+#include "cli/run_plan.hpp"
+#include "fibres/grey_plane.hpp"
+#include "settings/number_text.hpp"
 #include "report/caption_strip.hpp"
+#include "report/fibre_overlay.hpp"
 
 namespace merovac::cli {
 
@@ -40,11 +44,15 @@ FileMeasurer::FileMeasurer(const Parameters& parameters, const std::string& deci
     : rig_(std::make_unique<Rig>(decimalSeparator, intake.bin)),
       log_(log),
       thumbnails_(thumbnails),
-      scale_(intake.scale) {
+      scale_(intake.scale),
+      settingsScale_(intake.settingsScale) {
   rig_->ui.lpf1 = parameters.lpf1;
   rig_->ui.lpf2 = parameters.lpf2;
   rig_->ui.prah = parameters.prah;
-  advice_.useReader(&rig_->reader);
+  results_.useReader(&rig_->reader);
+  decimalSeparator_ = decimalSeparator;
+  fibrePicture_.useReader(&rig_->reader);
+  fibrePicture_.limitDecodedSide(PlaneSize - 1);
 }
 
 FileMeasurer::~FileMeasurer() = default;
@@ -69,34 +77,98 @@ std::vector<std::string> FileMeasurer::runSteps(std::optional<std::string>& erro
   return std::move(rig_->ui.lines);
 }
 
-FileReport FileMeasurer::measure(const std::string& path) {
+FileReport FileMeasurer::measure(const std::string& path) { return measure(path, pagedFile(path)); }
+
+FileReport FileMeasurer::measure(const std::string& path, const PagedFile& paged) {
+  rig_->reader.nameFile(path, paged);
+  return measureRead(path);
+}
+
+FileReport FileMeasurer::measure(const std::string& name, DecodedPicture picture) {
+  PictureFileReader& reader = rig_->reader;
+  reader.holdPicture(name, std::move(picture));
+  // Once measured, the name is a file's name again, and the pixels are given back.
+  struct Drop {
+    PictureFileReader& reader;
+    ~Drop() { reader.dropHeldPicture(); }
+  } drop{reader};
+  return measureRead(name);
+}
+
+std::int64_t FileMeasurer::largestDecodedSide() const {
+  return rig_->reader.decodedSide(PlaneSize - 1);
+}
+
+FileReport FileMeasurer::measureRead(const std::string& path) {
   const std::filesystem::path file = pathFromUtf8(path);
   rig_->ui.folder = utf8FromPath(file.parent_path());
   rig_->ui.setSelectedFiles({utf8FromPath(file.filename())});
 
   std::optional<std::string> error;
   std::vector<std::string> lines = log_ == LogMode::Batch ? runBatch(error) : runSteps(error);
-  // A refusal's reasons are worded as the batch log words them.
-  const bool refused = !error && rig_->pipeline.state().StepFailed;
-  FileReport report =
-      refused && log_ == LogMode::Full
-          ? reportOfFile(path, rig_->pipeline, runBatch(error), error, thumbnails_)
-          : reportOfFile(path, rig_->pipeline, lines, error, thumbnails_);
+  FileReport report = reportOfFile(path, rig_->pipeline, error, thumbnails_);
   report.lines = std::move(lines);
   report.bin = rig_->reader.bin();
-  if (scale_)
-    report.scale = PixelScale{*scale_, ScaleSource::Option};
-  else if (!error)
-    report.scale = rig_->reader.lastFacts().scale;
-  const bool suspect = report.status == FileStatus::Measured && verdictOf(report.measurement) != Verdict::Ok;
-  if (suspect || report.status == FileStatus::Refused)
-    report.advice = advice_.find(rig_->ui.folder, utf8FromPath(file.filename()), rig_->ui.lpf1,
-                                 rig_->ui.lpf2, rig_->ui.prah);
+  if (!error) report.exifOrientation = rig_->reader.lastFacts().exifOrientation;
+  takeScale(report, !error);
+  results_.advise(report, {rig_->ui.lpf1, rig_->ui.lpf2, rig_->ui.prah});
   return report;
 }
 
+void FileMeasurer::takeScale(FileReport& report, bool read) const {
+  const StatedScale& stated = rig_->reader.lastFacts().scale;
+  if (scale_)
+    report.scale = PixelScale{*scale_, ScaleSource::Option};
+  else if (read && stated.scale)
+    report.scale = stated.scale;
+  else if (read && settingsScale_)
+    report.scale = PixelScale{*settingsScale_, ScaleSource::Settings};
+  if (!scale_ && read && !stated.refused.empty())
+    report.warnings.push_back(stated.refused + " gives no usable scale (above 0, at most 1000000 µm/px): not taken");
+}
+
+FileReport FileMeasurer::measureFibres(const std::string& path, const PagedFile& paged, Polarity polarity) {
+  rig_->reader.nameFile(path, paged);
+  FileReport report;
+  report.path = path;
+  report.bin = rig_->reader.bin();
+  report.lines = {outputName(paged, "")};
+  const auto failed = [&](FileStatus status, std::vector<std::string> reasons) {
+    report.status = status;
+    report.reasons = std::move(reasons);
+    report.lines.insert(report.lines.end(), report.reasons.begin(), report.reasons.end());
+    return report;
+  };
+  PictureSize size;
+  try {
+    size = fibrePicture_.loadFromFile(path);
+  } catch (const Error& e) {
+    return failed(FileStatus::Failed, {e.what()});
+  }
+  std::vector<std::string> refusals;
+  for (const Refusal refusal : pictureSizeRefusals(size.width, size.height)) refusals.push_back(refusalLine(refusal));
+  if (!refusals.empty()) return failed(FileStatus::Refused, refusals);
+  report.exifOrientation = rig_->reader.lastFacts().exifOrientation;
+  takeScale(report, true);
+  report.fibres = measureAllFibres(
+      greenOfPicture(fibrePicture_.width(), fibrePicture_.height(), fibrePicture_.buffer()), polarity);
+  report.status = FileStatus::Measured;
+  const FibreSurvey& survey = *report.fibres;
+  std::string line = "vlaken: " + std::to_string(survey.segments.size()) + " (ok: " +
+                     std::to_string(survey.okSegments()) + ")";
+  const FibreWidthStatistics widths = fibreWidthStatistics(survey.segments, false);
+  if (widths.count > 0) line += ", prumer vlakna: " + formatFixed(widths.mean, 2, NumberSeparators{decimalSeparator_, ""});
+  report.lines.push_back(line);
+  return report;
+}
+
+void FileMeasurer::writeFibreView(const std::string& pngPath, const FibreSurvey& survey) const {
+  const Picture view = fibreOverlay(fibrePicture_, survey);
+  writePng24File(pngPath, view.width(), view.height(), view.buffer());
+}
+
 std::string FileMeasurer::binAdvice() const {
-  const BmpSize size = rig_->reader.lastFacts().fileSize;
+  const PictureSize size = rig_->reader.lastFacts().fileSize;
   const int bin = rig_->reader.bin();
   const auto fits = [&](int k) {
     return size.width / k >= 100 && size.height / k >= 100 && size.width / k < PlaneSize &&

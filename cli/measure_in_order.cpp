@@ -12,6 +12,7 @@
 
 #include "cli/file_measurer.hpp"
 #include "parallel/parallel_ranges.hpp"
+#include "platform/available_memory.hpp"
 #include "platform/error.hpp"
 #include "platform/processor_count.hpp"
 #include "platform/safe_write.hpp"
@@ -29,6 +30,12 @@ std::string messageOf(const std::exception& e) {
 
 }  // namespace
 
+int runWorkers(std::optional<int> jobs, int bin, std::size_t files) {
+  return std::clamp(
+      jobs.value_or(defaultJobs(processorCount(), availableMemoryBytes(), addressSpaceRoom(), bin)),
+      1, int(std::min<std::size_t>(std::max<std::size_t>(files, 1), std::size_t(maxJobs))));
+}
+
 FilterThreadsForRun::FilterThreadsForRun(int workers) : previous_(filterThreads()) {
   setFilterThreads(std::clamp(processorCount() / workers, 1, previous_));
 }
@@ -37,7 +44,7 @@ FilterThreadsForRun::~FilterThreadsForRun() { setFilterThreads(previous_); }
 
 void measureInOrder(const Plan& plan, const Parameters& parameters,
                     const std::string& decimalSeparator, LogMode log, bool thumbnails,
-                    const PictureIntake& intake, int workers,
+                    const PictureIntake& intake, std::optional<Polarity> allFibres, int workers,
                     const std::function<void(std::size_t index, Outcome& outcome)>& emit) {
   const std::size_t count = plan.files.size();
   // Per file: not yet done, its outcome ready, or no outcome to be had for want of memory
@@ -68,7 +75,8 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
     try {
       Outcome outcome;
       try {
-        outcome.report = measurer.measure(plan.files[index]);
+        outcome.report = allFibres ? measurer.measureFibres(plan.files[index], plan.pages[index], *allFibres)
+                                   : measurer.measure(plan.files[index], plan.pages[index]);
         outcome.binAdvice = measurer.binAdvice();
       } catch (const std::exception& e) {
         outcome.report.path = plan.files[index];
@@ -87,9 +95,18 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
           outcome.outputErrors.push_back(std::string(option) + ": " + messageOf(e));
         }
       };
-      save("--overlay", plan.overlays, [&](const std::string& path) { measurer.writeResultView(path); });
+      const std::optional<FibreSurvey>& fibres = outcome.report.fibres;
+      save("--overlay", plan.overlays, [&](const std::string& path) {
+        if (fibres)
+          measurer.writeFibreView(path, *fibres);
+        else
+          measurer.writeResultView(path);
+      });
       save("--roi", plan.rois, [&](const std::string& path) {
-        writeFileBytes(path, lineRoisZip(outcome.report.measurement, outcome.report.bin));
+        const PagedFile& paged = plan.pages[index];
+        const int page = paged.pageText.empty() ? 0 : paged.page;
+        writeFileBytes(path, fibres ? segmentEdgeRoisZip(*fibres, outcome.report.bin, page)
+                                    : lineRoisZip(outcome.report.measurement, outcome.report.bin, page));
       });
       return outcome;
     } catch (...) {

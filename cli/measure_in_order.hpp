@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,19 +13,6 @@
 
 namespace merovac::cli {
 
-// Shares the processors between the workers and the filters' threads for the run, never
-// giving the filters more threads than they had; puts the previous count back at the end.
-class FilterThreadsForRun {
- public:
-  explicit FilterThreadsForRun(int workers);
-  FilterThreadsForRun(const FilterThreadsForRun&) = delete;
-  FilterThreadsForRun& operator=(const FilterThreadsForRun&) = delete;
-  ~FilterThreadsForRun();
-
- private:
-  int previous_;
-};
-
 // What measuring one file of the plan gave: its report, and the messages of its overlay and
 // ROI archive when they could not be written, each after its option ("--roi: Unable to ...").
 struct Outcome {
@@ -33,13 +21,31 @@ struct Outcome {
   std::string binAdvice;  // FileMeasurer::binAdvice
 };
 
-// Measures the plan's files on `workers` threads, each with its own pipeline, and hands the
+// The workers of a run over `files` pictures: `jobs`, else defaultJobs for this machine's
+// processors, memory and address space; at least one, at most one per picture.
+int runWorkers(std::optional<int> jobs, int bin, std::size_t files);
+
+// For a run's lifetime: shares the processors between the workers and the filters' threads,
+// never giving the filters more threads than they had; puts the previous count back at the end.
+class FilterThreadsForRun {
+ public:
+  explicit FilterThreadsForRun(int workers);
+  ~FilterThreadsForRun();
+  FilterThreadsForRun(const FilterThreadsForRun&) = delete;
+  FilterThreadsForRun& operator=(const FilterThreadsForRun&) = delete;
+
+ private:
+  int previous_;
+};
+
+// Measures the plan's files on `workers` threads (with `allFibres`, every fibre of each file
+// instead of the chain's one, FileMeasurer::measureFibres), each with its own pipeline, and hands the
 // outcomes to `emit` on the calling thread in the files' order as soon as each is ready.
 // Workers whose pipeline cannot have its memory, or whose thread cannot be started, are left
 // out; with none, the calling thread measures every file.
 void measureInOrder(const Plan& plan, const Parameters& parameters,
                     const std::string& decimalSeparator, LogMode log, bool thumbnails,
-                    const PictureIntake& intake, int workers,
+                    const PictureIntake& intake, std::optional<Polarity> allFibres, int workers,
                     const std::function<void(std::size_t index, Outcome& outcome)>& emit);
 
 }  // namespace merovac::cli

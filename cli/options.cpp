@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "formats/file_name_order.hpp"
-#include "formats/ini_file.hpp"
-#include "formats/settings.hpp"
+#include "picture_files/file_name_order.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/settings.hpp"
 #include "platform/console.hpp"
 #include "platform/folders.hpp"
 #include "platform/utf8_path.hpp"
@@ -17,7 +17,8 @@ const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
     "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] [--skip-done TABLE] "
     "[--files-from FILE|- [--null]] [--scale UM_PER_PX] [--bin 2|3|4] [--overlay DIR] "
-    "[--roi DIR] [--report FILE|-] [--xlsx FILE|-] [--summary] [--jobs N] [--quiet] FILE|DIR...";
+    "[--roi DIR] [--report FILE|-] [--xlsx FILE|-] [--summary] [--jobs N] [--quiet] "
+    "[--fibres centre|all [--polarity auto|dark|bright] [--segments FILE]] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
@@ -29,21 +30,23 @@ const char helpText[] =
     "A folder stands for its *.bmp, *.png, *.jpg, *.jpeg, *.tif and *.tiff files (any\n"
     "letter case, no hidden files) in the window's order, Czech alphabetical (c before\n"
     "č, h before ch); each page of a multi-page TIFF is a picture of its own, name.tif#2\n"
-    "its second page. BMP, TIFF, PNG and JPEG content can be measured (8 or 16 bits,\n"
+    "its second page (a page the file lacks: \"no page N in FILE (it has K)\"; a name\n"
+    "that is a file and also a page of another file is refused: rename the file).\n"
+    "BMP, TIFF, PNG and JPEG content can be measured (8 or 16 bits,\n"
     "grey, colour or palette), told apart by the content: the chain takes each pixel's\n"
     "green (a grey picture's grey), a 16-bit value v as the nearest integer to\n"
     "v * 255 / (2^n - 1), n the bits of the picture's largest value (at least 8; 12 for a\n"
-    "12-bit camera). On Windows the program expands the wildcards * and ? in FILE itself,\n"
-    "and reads BMP content only.\n"
+    "12-bit camera). On Windows the program expands the wildcards * and ? in FILE itself.\n"
     "\n"
     "Parameters (defaults 1, 1 and 42; a settings file replaces the defaults, an option\n"
     "replaces both):\n"
     "  --lpf1 C               parameter of low-pass filter 1, 0.01..999\n"
     "  --lpf2 C               parameter of low-pass filter 2, 0.01..999\n"
     "  --prah N               threshold, 0..255\n"
-    "  --settings FILE        read LPF1_const, LPF2_const and prah from section HODNOTY\n"
-    "                         of a settings file such as MEMO.ini (fractions with \".\"\n"
-    "                         or \",\"; a value that is not a number is refused)\n"
+    "  --settings FILE        read LPF1_const, LPF2_const, prah and meritko_um_px (the\n"
+    "                         window's scale) from section HODNOTY of a settings file\n"
+    "                         such as MEMO.ini (fractions with \".\" or \",\"; a value that\n"
+    "                         is not a number, or out of its option's range, is refused)\n"
     "\n"
     "Output:\n"
     "  --log batch|full       batch (default): the batch run's log; full: the lines the\n"
@@ -54,14 +57,20 @@ const char helpText[] =
     "  --csv FILE             one row per picture: path, status (measured, refused,\n"
     "                         failed), message, width in pixels and micrometres, point\n"
     "                         counts, slopes and offsets of both lines, the quality\n"
-    "                         figures angle_deg, upper_rms_px, lower_rms_px, the verdict\n"
+    "                         figures angle_deg (the angle between the two lines, 0 when\n"
+    "                         parallel: not the fibre's direction), upper_rms_px,\n"
+    "                         lower_rms_px, the verdict\n"
     "                         quality (ok or suspect), count_ratio, upper_span,\n"
     "                         lower_span, then the independent edge measurement's\n"
     "                         figures and the width's 95 % uncertainty in pixels and\n"
     "                         micrometres, the verdict's first reason and the advice\n"
     "                         (see docs/accuracy.md), last scale_um_per_px,\n"
-    "                         scale_source (option, tiff, imagej, ome, bmp or none) and\n"
-    "                         bin, then the run's provenance: lpf1, lpf2, prah and the\n"
+    "                         scale_source (option, tiff, imagej, ome, bmp, settings or\n"
+    "                         none), bin and exif_orientation (the EXIF orientation 1..8\n"
+    "                         by which a JPEG was turned as viewers show it, else empty),\n"
+    "                         orientation_deg (the fibre's direction, degrees\n"
+    "                         counter-clockwise from the picture's x axis as it is seen,\n"
+    "                         0 to 180), then the run's provenance: lpf1, lpf2, prah and the\n"
     "                         program's version; numbers with a point, as many digits as\n"
     "                         read back to the same value; a text cell (path, message)\n"
     "                         that begins with =, +, -, @, a tab, CR or ' gets a leading\n"
@@ -96,7 +105,11 @@ const char helpText[] =
     "                         PhysicalSizeX, its ImageJ description's unit with its X\n"
     "                         resolution, or its resolution tags (cm or inch, not 72 or\n"
     "                         96 dpi); a BMP's pixels per metre (both ways equal, not\n"
-    "                         2835 or 3780). The summary and the report warn when the\n"
+    "                         2835 or 3780). A file's scale outside --scale's limits is\n"
+    "                         not taken, and a warning names the file and the field.\n"
+    "                         Without either, the scale of --settings (meritko_um_px).\n"
+    "                         So: --scale over the file's own, the file's over the\n"
+    "                         settings file's. The summary and the report warn when the\n"
     "                         measured pictures' scales differ, and give micrometres only\n"
     "                         when they are one\n"
     "  --bin K                average each K x K block of pixels (K 2, 3 or 4) before the\n"
@@ -112,8 +125,10 @@ const char helpText[] =
     "                         picture gets a caption strip below it that says so\n"
     "  --roi DIR              save the fitted lines and the width segment of every measured\n"
     "                         picture as ImageJ line selections in DIR/<name>.zip (the ROI\n"
-    "                         Manager opens it over the original picture; with --bin in\n"
-    "                         the original's pixels)\n"
+    "                         Manager opens it over the original picture, the lines on\n"
+    "                         the picture's edges; with --bin in the original's pixels; a\n"
+    "                         page's ROIs on its own slice of the stack, named upper#2\n"
+    "                         and so on)\n"
     "  --report FILE          one self-contained HTML page of the run: parameters,\n"
     "                         counts, statistics, a histogram of the widths and a table\n"
     "                         of every picture with its thumbnail and quality figures\n"
@@ -166,6 +181,34 @@ const char helpText[] =
     "                         pictures missing or not listed, 2 parts that disagree or\n"
     "                         cannot be read (nothing written), 3 OUT, the workbook or\n"
     "                         the report could not be written\n"
+    "Every fibre:\n"
+    "  --fibres centre|all    centre (default): the chain's one fibre, across the middle\n"
+    "                         column; all: every fibre of each picture instead, without\n"
+    "                         the chain. A threshold of the smoothed green (Otsu's) finds\n"
+    "                         the fibres, their skeleton is split at every junction into\n"
+    "                         segments and each segment is measured from its edges along\n"
+    "                         normals to it: its width, 95 % uncertainty, orientation and a\n"
+    "                         verdict (ok or suspect with a reason). No width is given\n"
+    "                         where fibres cross or touch: a segment stops short of every\n"
+    "                         junction and of the border; fibres lying side by side without\n"
+    "                         a gap are found as one. The log has one line per picture\n"
+    "                         (segments, ok ones, their mean width); the CSV's fibre_*\n"
+    "                         columns at the end of each row hold the picture's figures of\n"
+    "                         the ok segments (count, mean, SD, median, 5th and 95th\n"
+    "                         percentiles, plain and weighted by length, the order\n"
+    "                         parameter S, 0 random to 1 aligned), the chain's columns\n"
+    "                         are empty; --overlay draws every segment's edges and id,\n"
+    "                         --roi saves two line selections per segment\n"
+    "  --polarity auto|dark|bright\n"
+    "                         the fibres darker or brighter than the background; auto\n"
+    "                         (default): the side of the threshold whose distance map has\n"
+    "                         the more even ridge, as a band's has, else the smaller side\n"
+    "                         (fibre_polarity); on a mat of aligned fibres covering most\n"
+    "                         of the picture auto can take the gaps for fibres: say which\n"
+    "  --segments FILE        one row per segment (picture, id, length, centre,\n"
+    "                         orientation_deg counter-clockwise from the x axis as seen,\n"
+    "                         0..180, width, uncertainty, verdict, reason); also a sheet\n"
+    "                         of its own in --xlsx\n"
     "\n"
     "  -h, --help             this text\n"
     "  --version              the program's version\n"
@@ -244,9 +287,7 @@ double parseScale(const std::string& option, const std::string& text,
                   const NumberSeparators& locale) {
   const double value = parseNumber(option, text, locale);
   if (!(value > 0.0)) throw UsageError(option + " " + text + " is not above 0");
-  // A metre a pixel is far beyond any picture of a fibre; a larger scale would let the
-  // widths' statistics overflow.
-  if (value > 1e6) throw UsageError(option + " " + text + " is above 1000000");
+  if (!isUsableScale(value)) throw UsageError(option + " " + text + " is above 1000000");
   return value;
 }
 
@@ -280,6 +321,12 @@ std::array<std::pair<const char*, const std::optional<std::string>*>, 4> outputF
            {"--join", &options.join}}};
 }
 
+Polarity parsePolarity(const std::string& text) {
+  for (Polarity p : {Polarity::Auto, Polarity::Dark, Polarity::Bright})
+    if (text == polarityName(p)) return p;
+  throw UsageError("--polarity: " + quoted(text) + " is not auto, dark or bright");
+}
+
 LogMode parseLogMode(const std::string& text) {
   if (text == "batch") return LogMode::Batch;
   if (text == "full") return LogMode::Full;
@@ -296,6 +343,7 @@ CsvStyle::Dialect parseCsvDialect(const std::string& text) {
 
 Options parseOptions(const std::vector<std::string>& args, const NumberSeparators& locale) {
   Options options;
+  bool polarityGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
@@ -379,6 +427,17 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.jobs = parseJobs(name, value());
     } else if (name == "--quiet") {
       options.quiet = flag();
+    } else if (name == "--fibres") {
+      const std::string text = value();
+      if (text != "all" && text != "centre") throw UsageError("--fibres: " + quoted(text) + " is neither centre nor all");
+      options.allFibres = text == "all";
+    } else if (name == "--polarity") {
+      polarityGiven = true;
+      options.polarity = parsePolarity(value());
+    } else if (name == "--segments") {
+      options.segments = withSystemSeparators(value());
+      if (options.segments->empty()) throw UsageError("--segments needs a file");
+      if (*options.segments == "-") throw UsageError("--segments: standard output holds the log or the table");
     } else if (name == "--help" || name == "-h") {
       options.help = flag();
     } else if (name == "--version") {
@@ -413,6 +472,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
                      "measurement: make the report with --join from the finished table");
   if (options.skipDone && options.noHeader)
     throw UsageError("--skip-done keeps a table that has its header: leave out --no-header");
+  if (polarityGiven && !options.allFibres) throw UsageError("--polarity needs --fibres all");
+  if (options.segments && !options.allFibres) throw UsageError("--segments needs --fibres all");
+  // The report's page shows the chain's widths, which every fibre's run leaves empty.
+  if (options.report && options.allFibres) throw UsageError("--report does not take --fibres all yet");
   std::vector<std::string> onStandardOutput;
   for (const auto& [option, file] : outputFiles(options))
     if (file && *file == "-") onStandardOutput.push_back(option);
@@ -428,8 +491,10 @@ const char* standardOutputOption(const Options& options) {
   return nullptr;
 }
 
-Parameters resolveParameters(const Options& options, const NumberSeparators& locale) {
+Parameters resolveParameters(const Options& options, const NumberSeparators& locale,
+                             std::optional<double>* settingsScale) {
   Parameters parameters;
+  if (settingsScale) settingsScale->reset();
   if (options.settingsFile) {
     const std::string& path = *options.settingsFile;
     if (!isFile(path))
@@ -444,7 +509,8 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
       const char* kind;
     } keys[] = {{"LPF1_const", bool(options.lpf1), "a number"},
                 {"LPF2_const", bool(options.lpf2), "a number"},
-                {"prah", bool(options.prah), "an integer"}};
+                {"prah", bool(options.prah), "an integer"},
+                {"meritko_um_px", bool(options.scale), "a scale above 0 and at most 1000000"}};
     for (const auto& [key, replaced, kind] : keys)
       if (!replaced && std::find(refused.begin(), refused.end(), key) != refused.end())
         throw UsageError(path + ": " + key + " " +
@@ -456,6 +522,7 @@ Parameters resolveParameters(const Options& options, const NumberSeparators& loc
       checkParameter(path + ": LPF2_const", stored.lpf2, formatGeneral15(stored.lpf2, locale));
     if (!options.prah) checkThreshold(path + ": prah", stored.prah, std::to_string(stored.prah));
     parameters = {stored.lpf1, stored.lpf2, stored.prah};
+    if (settingsScale && !options.scale) *settingsScale = stored.scale;
   }
   parameters.lpf1 = options.lpf1.value_or(parameters.lpf1);
   parameters.lpf2 = options.lpf2.value_or(parameters.lpf2);

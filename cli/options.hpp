@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/number_text.hpp"
+#include "fibres/fibre_mask.hpp"
 #include "report/csv_table.hpp"
+#include "settings/number_text.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac::cli {
@@ -53,6 +54,11 @@ struct Options {
   bool summary = false;
   std::optional<int> jobs;  // 1..maxJobs
   bool quiet = false;
+  // --fibres all: every fibre of each picture instead of the chain's one; which fibres
+  // (--polarity) and the table of their segments (--segments FILE).
+  bool allFibres = false;
+  Polarity polarity = Polarity::Auto;
+  std::optional<std::string> segments;
   bool help = false;
   bool version = false;
   // Picture files and folders, in the order given.
@@ -86,7 +92,10 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
 
 // The parameters of a run: the defaults, overridden by the settings file, overridden by
 // the options. Values from the settings file are held to the same limits as the options.
-Parameters resolveParameters(const Options& options, const NumberSeparators& locale);
+// `settingsScale`, when given, gets the settings file's meritko_um_px (none without one, or
+// with --scale, which takes its place).
+Parameters resolveParameters(const Options& options, const NumberSeparators& locale,
+                             std::optional<double>* settingsScale = nullptr);
 
 // The option of the one output (--csv, --report or --xlsx) given as "-", which goes to
 // standard output in place of the log; nullptr when the log goes there.

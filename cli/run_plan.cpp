@@ -6,8 +6,8 @@
 #include <set>
 
 #include "cli/file_list.hpp"
-#include "formats/picture_folder.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_folder.hpp"
+#include "picture_files/picture_file.hpp"
 #include "platform/error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/folders.hpp"
@@ -16,10 +16,9 @@
 
 namespace merovac::cli {
 
-std::string outputName(const std::string& picture, const std::string& extension) {
-  const PagedFile paged = pagedFile(picture);
-  std::string name = utf8FromPath(pathFromUtf8(paged.file).stem());
-  if (paged.file != picture) name += "#" + std::to_string(paged.page);
+std::string outputName(const PagedFile& picture, const std::string& extension) {
+  std::string name = utf8FromPath(pathFromUtf8(picture.file).stem());
+  if (!picture.pageText.empty()) name += "#" + picture.pageText;
   return name + extension;
 }
 
@@ -31,36 +30,49 @@ std::vector<std::string> listedNames(const Options& options) {
   return names;
 }
 
-std::vector<std::string> picturesOf(const std::vector<std::string>& names,
-                                    std::vector<std::string>& listingErrors) {
-  std::vector<std::string> pictures;
+Plan picturesOf(const std::vector<std::string>& names) {
+  Plan plan;
+  // Each page of a multi-page file is a picture of its own.
+  const auto addPages = [&](const std::string& file) {
+    const int pages = picturePages(file);
+    for (int page = 1; page <= pages; ++page) {
+      plan.files.push_back(pageName(file, page, pages));
+      plan.pages.push_back(pageOf(file, page, pages));
+    }
+  };
   for (const std::string& name : names) {
-    std::vector<std::string> files = {name};
     if (isFolder(name)) {
       try {
-        files = picturesInFolder(name, PictureKinds::CommandLine);
+        for (const std::string& file : picturesInFolder(name)) addPages(file);
       } catch (const Error& e) {
-        listingErrors.push_back(e.what());
-        continue;
+        plan.listingErrors.push_back(e.what());
       }
+      continue;
     }
-    // Each page of a multi-page file is a picture of its own.
-    for (const std::string& file : files) {
-      const int pages = picturePages(file);
-      for (int page = 1; page <= pages; ++page) pictures.push_back(pageName(file, page, pages));
+    PagedFile paged;
+    try {
+      paged = pagedFile(name);
+    } catch (const Error& e) {
+      throw UsageError(e.what());
+    }
+    if (paged.pageText.empty()) {
+      addPages(paged.file);
+    } else {
+      plan.files.push_back(name);
+      plan.pages.push_back(std::move(paged));
     }
   }
-  return pictures;
+  return plan;
 }
 
 Plan planFiles(const Options& options) {
-  Plan plan;
   std::vector<std::string> inputNames = options.inputs;
   for (std::string& listed : listedNames(options)) inputNames.push_back(std::move(listed));
-  plan.files = picturesOf(inputNames, plan.listingErrors);
+  Plan plan = picturesOf(inputNames);
 
   std::vector<Input> inputs;
-  for (const std::string& file : plan.files) inputs.push_back({pagedFile(file).file, "the picture " + file});
+  for (std::size_t i = 0; i < plan.files.size(); ++i)
+    inputs.push_back({plan.pages[i].file, "the picture " + plan.files[i]});
   if (options.settingsFile) inputs.push_back({*options.settingsFile, "the settings file"});
   if (options.skipDone) inputs.push_back({*options.skipDone, "the table of --skip-done", "--csv"});
   for (const std::string& list : options.filesFrom) {
@@ -74,19 +86,20 @@ Plan planFiles(const Options& options) {
   if (options.report && *options.report != "-")
     outputs.push_back({"--report", *options.report, "the report of --report"});
   if (options.xlsx && *options.xlsx != "-") outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
+  if (options.segments) outputs.push_back({"--segments", *options.segments, "the segments table of --segments"});
   // Each picture's own file in a folder; a picture given twice saves it once.
   const auto perPicture = [&](const std::string& option, const std::string& folder,
                               const std::string& extension, const std::string& role) {
     std::vector<std::string> paths;
     std::set<std::pair<FileIdentity, int>> done;
-    for (const std::string& file : plan.files) {
-      const PagedFile paged = pagedFile(file);
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+      const PagedFile& paged = plan.pages[i];
       if (!done.insert({fileIdentity(paged.file), paged.page}).second) {
         paths.emplace_back();
         continue;
       }
-      const std::string path = utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(outputName(file, extension)));
-      outputs.push_back({option, path, role + file});
+      const std::string path = utf8FromPath(pathFromUtf8(folder) / pathFromUtf8(outputName(paged, extension)));
+      outputs.push_back({option, path, role + plan.files[i]});
       paths.push_back(path);
     }
     return paths;

@@ -6,6 +6,7 @@
 
 #include "cli/options.hpp"
 #include "platform/file_identity.hpp"
+#include "picture_files/picture_file.hpp"
 
 namespace merovac::cli {
 
@@ -13,6 +14,7 @@ namespace merovac::cli {
 // none) and the messages of folders that could not be listed.
 struct Plan {
   std::vector<std::string> files;
+  std::vector<PagedFile> pages;  // the file and page each of `files` reads
   std::vector<std::string> overlays;
   std::vector<std::string> rois;  // each picture's ImageJ ROI archive, the same way
   std::vector<std::string> listingErrors;
@@ -33,8 +35,8 @@ struct Output {
 struct Input {
   std::string path;
   std::string role;
-  std::string mayBeRewrittenBy;
-  std::optional<FileIdentity> identity;  // when set, the file is this one whatever its path
+  std::string mayBeRewrittenBy = {};
+  std::optional<FileIdentity> identity = {};  // when set, the file is this one whatever its path
 };
 
 // The one check of a run's outputs, before any work: refuses with a UsageError an output
@@ -46,20 +48,21 @@ void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& o
 
 // The name of a picture's own output file: its file's stem, its page number when it has one
 // (`name.tif#2` gives `name#2`), then `extension`.
-std::string outputName(const std::string& picture, const std::string& extension);
+std::string outputName(const PagedFile& picture, const std::string& extension);
 
 // The names of the --files-from lists, in the lists' order.
 std::vector<std::string> listedNames(const Options& options);
 
-// The pictures that files and folders `names` stand for: a folder its picture files, a
-// multi-page TIFF its pages (`name.tif#2`...); a folder that cannot be listed adds its message
-// to `listingErrors`.
-std::vector<std::string> picturesOf(const std::vector<std::string>& names,
-                                    std::vector<std::string>& listingErrors);
+// The pictures that files and folders `names` stand for (a folder its picture files, a
+// multi-page TIFF its pages, `name.tif#2`...) with the file and page each reads, and the
+// messages of folders that could not be listed; no outputs. A name that means both a file
+// and a page of another (pagedFile) is a UsageError.
+Plan picturesOf(const std::vector<std::string>& names);
 
 // The pictures of the inputs and of the --files-from lists, in that order (a folder stands
 // for its picture files, a multi-page TIFF for its pages, `name.tif#2`...), their overlays
-// and ROI archives, with the run's outputs checked by checkOutputs.
+// and ROI archives, with the run's outputs checked by checkOutputs. A name that means both
+// a file and a page of another (pagedFile) is a UsageError.
 Plan planFiles(const Options& options);
 
 }  // namespace merovac::cli

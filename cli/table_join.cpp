@@ -7,9 +7,7 @@
 #include "cli/log_escape.hpp"
 #include "cli/measure_in_order.hpp"
 #include "cli/run_plan.hpp"
-#include "platform/available_memory.hpp"
 #include "platform/error.hpp"
-#include "platform/processor_count.hpp"
 #include "platform/safe_write.hpp"
 #include "report/csv_read.hpp"
 #include "report/html_report.hpp"
@@ -47,11 +45,19 @@ std::vector<FileReport> reportsOfRows(const CsvTableRead& table, const std::vect
   const Parameters parameters = parametersOfRow(table, *rows.front());
   const int bin = reportOfRow(table, *rows.front(), {}).bin;
   Plan plan;
-  for (const CsvRow* row : rows) plan.files.push_back(unguardedText(row->fields[table.column("path")], table.style));
-  const int workers = std::clamp(defaultJobs(processorCount(), availableMemoryBytes(), addressSpaceRoom(), bin),
-                                 1, int(rows.size()));
+  for (const CsvRow* row : rows) {
+    plan.files.push_back(unguardedText(row->fields[table.column("path")], table.style));
+    // A name that no longer tells its page is read whole, and its row then shown from the table.
+    PagedFile paged{plan.files.back()};
+    try {
+      paged = pagedFile(plan.files.back());
+    } catch (const Error&) {
+    }
+    plan.pages.push_back(std::move(paged));
+  }
+  const int workers = runWorkers(std::nullopt, bin, rows.size());
   const FilterThreadsForRun filterThreads(workers);
-  measureInOrder(plan, parameters, decimalSeparator, LogMode::Batch, true, {std::nullopt, bin}, workers,
+  measureInOrder(plan, parameters, decimalSeparator, LogMode::Batch, true, {std::nullopt, bin}, std::nullopt, workers,
                  [&](std::size_t index, Outcome& outcome) {
                    const CsvRow& row = *rows[index];
                    FileReport& report = outcome.report;
@@ -94,7 +100,11 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
       parts.push_back(*readCsvTable(part));
       parts.back().style.rawText = options.csvStyle.rawText;
     }
-    if (!options.filesFrom.empty()) listed = picturesOf(listedNames(options), listingErrors);
+    if (!options.filesFrom.empty()) {
+      Plan listedPlan = picturesOf(listedNames(options));
+      listed = std::move(listedPlan.files);
+      listingErrors = std::move(listedPlan.listingErrors);
+    }
   } catch (const UsageError& e) {
     err << "merovac-cli: " << escapeControls(e.what()) << '\n' << usageLine << '\n';
     return 2;
@@ -203,9 +213,9 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
     }
   };
   writeWhole("--xlsx", options.xlsx, [&] {
-    return xlsxTable(joined.size(), [&](std::size_t row, const TableColumn& column) {
-      return cellOfRow(first, *joined[row], column);
-    });
+    return xlsxTable(
+        joined.size(),
+        [&](std::size_t row, const TableColumn& column) { return cellOfRow(first, *joined[row], column); }, {});
   });
   writeWhole("--report", options.report, [&] {
     const std::vector<FileReport> reports = reportsOfRows(first, joined, decimalSeparator);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "formats/bmp_loader.hpp"
+#include "picture_files/bmp_loader.hpp"
 #include "platform/error.hpp"
 
 namespace {
@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wholeError = e.what();
   }
 
-  for (const std::int64_t limit : {std::int64_t(1600), merovac::MaxBmpSide}) {
-    merovac::MemoryBmpSource source({data, size});
-    std::vector<std::uint8_t> bytes;
+  for (const std::int64_t limit : {std::int64_t(1600), merovac::MaxPictureSide}) {
+    merovac::MemoryByteSource source({data, size});
+    merovac::ByteBuffer bytes;
     DecodedPicture picture;
     try {
-      const merovac::BmpSize declared = merovac::readBmp(source, limit, bytes, picture);
+      const merovac::PictureSize declared = merovac::readBmp(source, limit, bytes, picture);
       if (!consistent(picture)) std::abort();
       const bool decoded = !picture.pixels.empty() || size == 0;
       if (decoded && (!whole || picture.pixels != whole->pixels)) std::abort();

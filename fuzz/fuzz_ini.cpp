@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "formats/ini_file.hpp"
-#include "formats/number_text.hpp"
-#include "formats/settings.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/number_text.hpp"
+#include "settings/settings.hpp"
 
 namespace {
 

@@ -5,19 +5,19 @@
 #include <cstdlib>
 
 #include "platform/error.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (const int page : {1, 2})
-    for (const std::int64_t limit : {std::int64_t(1600), merovac::MaxBmpSide}) {
+    for (const std::int64_t limit : {std::int64_t(1600), merovac::MaxPictureSide}) {
       merovac::DecodedPicture picture;
       merovac::PictureFileFacts facts;
       try {
-        const merovac::BmpSize declared = merovac::decodePictureBytes({data, size}, page, limit, picture, facts);
+        const merovac::PictureSize declared = merovac::decodePictureBytes({data, size}, page, limit, picture, facts);
         if (picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height) * 3) std::abort();
         const bool decoded = !picture.pixels.empty();
         if (decoded && (declared.width != picture.width || declared.height != picture.height)) std::abort();
-        if (facts.scale && !(facts.scale->micrometresPerPixel > 0.0)) std::abort();
+        if (facts.scale.scale && !merovac::isUsableScale(facts.scale.scale->micrometresPerPixel)) std::abort();
       } catch (const merovac::Error&) {
       }
     }

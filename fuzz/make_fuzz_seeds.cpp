@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/bmp_writer.hpp"
-#include "formats/ini_file.hpp"
-#include "formats/settings.hpp"
+#include "picture_files/bmp_writer.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/settings.hpp"
 #include "fuzz/chain_input.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tests/picture_file_writers.hpp"
@@ -146,7 +146,7 @@ void writePictureSeeds(const fs::path& folder) {
   writeTiff(file("palette8.tif"), {p}, {.channels = Channels::Palette});
   writeTiff(file("rgb8_jpeg.tif"), {p}, {.channels = Channels::Rgb, .compression = COMPRESSION_JPEG});
   writePng(file("grey16.png"), p, Channels::Grey, 16);
-  writePng(file("rgb8_interlaced.png"), p, Channels::Rgb, 8, true);
+  writePng(file("rgb8_interlaced.png"), p, Channels::Rgb, 8, {.interlaced = true});
   writePng(file("palette8.png"), p, Channels::Palette, 8);
   writeJpeg(file("rgb.jpg"), p, Channels::Rgb);
   writeJpeg(file("grey.jpg"), p, Channels::Grey);

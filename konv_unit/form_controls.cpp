@@ -5,16 +5,28 @@
 QValidator::State typedNumberState(const QString& text, const QLocale& locale, int decimals) {
   const QString sign = "(" + QRegularExpression::escape(locale.negativeSign()) + "|" +
                        QRegularExpression::escape(locale.positiveSign()) + ")?";
-  const QString fraction =
-      decimals > 0 ? "(" + QRegularExpression::escape(locale.decimalPoint()) + "[0-9]{0," +
-                         QString::number(decimals) + "})?"
-                   : QString();
+  const QString fraction = decimals > 0 ? "([.,][0-9]{0," + QString::number(decimals) + "})?" : QString();
   const QRegularExpression number(QRegularExpression::anchoredPattern(sign + "[0-9]*" + fraction));
   const QString typed = text.trimmed();
+  // Both separators ("1.000,5") may be typed but make no number: the box keeps its value.
+  const QRegularExpression bothSeparators(QRegularExpression::anchoredPattern(sign + "[0-9.,]*"));
+  if (decimals > 0 && typed.contains('.') && typed.contains(',') && bothSeparators.match(typed).hasMatch())
+    return QValidator::Intermediate;
   if (!number.match(typed).hasMatch()) return QValidator::Invalid;
   bool isNumber = false;
-  locale.toDouble(typed, &isNumber);
+  typedNumber(text, locale, &isNumber);
   return isNumber ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+double typedNumber(const QString& text, const QLocale& locale, bool* ok) {
+  QString typed = text.trimmed();
+  // No group separators are typed: a text holding both separators is no number.
+  if (typed.contains('.') && typed.contains(',')) {
+    if (ok) *ok = false;
+    return 0.0;
+  }
+  typed.replace('.', locale.decimalPoint()).replace(',', locale.decimalPoint());
+  return locale.toDouble(typed, ok);
 }
 
 void fitToWidestValue(QAbstractSpinBox* box) {

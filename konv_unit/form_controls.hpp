@@ -18,8 +18,13 @@ Widget* placed(Widget* widget, const char* name, int left, int top, int width, i
 }
 
 // While typing, whether the text can still become a number in the locale: a sign, digits
-// and, with decimals, one decimal separator followed by at most that many digits.
+// and, with decimals, one decimal separator followed by at most that many digits. Either "."
+// or "," is taken for the separator, as the settings file takes them, so that a typed point
+// is never dropped under a comma locale.
 QValidator::State typedNumberState(const QString& text, const QLocale& locale, int decimals);
+// The typed number's value: either separator read as the locale's; 0 with `ok` false when
+// the text is no number.
+double typedNumber(const QString& text, const QLocale& locale, bool* ok = nullptr);
 
 // A number box whose value is the number in its text limited to its minimum and maximum, as
 // setting the value limits it: a typed 0 gives the minimum, a number above the maximum the
@@ -33,9 +38,12 @@ class LimitedNumberBox : public Box {
   QValidator::State validate(QString& text, int&) const override {
     return typedNumberState(text, this->locale(), decimals());
   }
+  // Qt's fixup drops the locale's group separator, which turns "1.000,5" into a number in a
+  // point locale; no group separators are typed here, so nothing is fixed up.
+  void fixup(QString&) const override {}
   // The box limits the number to its range.
   decltype(std::declval<Box>().value()) valueFromText(const QString& text) const override {
-    const double typed = this->locale().toDouble(text.trimmed());
+    const double typed = typedNumber(text, this->locale());
     if constexpr (std::is_same_v<Box, QSpinBox>)
       return int(std::clamp(typed, double(std::numeric_limits<int>::min()),
                             double(std::numeric_limits<int>::max())));

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 
 class QDoubleSpinBox;
 class QLabel;

@@ -1,6 +1,6 @@
 #include "main_unit/file_list_box.hpp"
 
-#include "formats/picture_folder.hpp"
+#include "picture_files/picture_folder.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 

@@ -1,20 +1,18 @@
 #pragma once
 
 #include <QMainWindow>
+#include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "chain/front_end.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/number_text.hpp"
-#include "report/file_report.hpp"
+#include "picture_files/picture_file.hpp"
+#include "settings/number_text.hpp"
+#include "report/measurement_results.hpp"
 
-namespace merovac {
-class AdviceFinder;
-}
 class EnterPressesButtons;
 class FileListBox;
 class FocusFrame;
@@ -32,7 +30,9 @@ class ResultsWindow;
 
 // The main window: the folder and file choice, one button per step with its parameter, the
 // stage selector, the log and the picture. It is the pipeline's front end; the handlers
-// call the pipeline and hold no step logic of their own.
+// call the pipeline and hold no step logic of their own. Its parts by concern: the form and
+// its wiring (main_form.cpp), the folder and file choice (file_choice.cpp), the batch run
+// (window_batch.cpp), the results, their saving and the status line (window_results.cpp).
 //
 // Every event runs its handler inside the error report: an error ends the handler, its
 // message is shown and the program goes on; no exception reaches Qt's event loop. The
@@ -76,8 +76,11 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // Shown in the status bar while a batch runs: ends the run after the current picture,
   // as Esc does.
   QPushButton* stopButton;
-  // "Výsledky", docked beside the picture.
+  // "Výsledky", docked beside the picture; closed and opened again from the menu.
   ResultsWindow* resultsWindow;
+  // The menu bar's commands that need the results: CSV, Excel, HTML, the saved page.
+  QList<QAction*> resultActions;
+  QAction* aboutAction;
 
   PictureZoom& zoom() { return *zoom_; }
 
@@ -85,8 +88,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // cancelled. Tests put their own in place.
   std::function<std::string()> SelectDirectoryDialog1;
   std::function<std::string()> SavePictureDialog1;
-  // The save dialog of the last batch run's results: its caption, file filter and suggested
-  // name; the confirmed full path or "" when cancelled.
+  // The save dialog of the results: its caption, file filter and suggested name, opening in
+  // resultsSaveFolder(); the confirmed full path or "" when cancelled.
   std::function<std::string(const std::string& caption, const std::string& filter,
                             const std::string& name)>
       SaveResultsDialog;
@@ -109,19 +112,21 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void Button1Click();
   void SpEd_PrahChange();
 
-  // The log's context menu: its own editing actions, then those of the last batch run's
-  // results, which stay disabled until a batch run has measured something. The caller
-  // owns the menu.
+  // The log's context menu: its own editing actions, then the results' saving commands,
+  // disabled while there are no results. The caller owns the menu.
   QMenu* logContextMenu();
-  // The results window's rows: after a batch run, the same table and page as the command
-  // line writes for the same files and parameters; the page can then be opened in the
-  // browser.
+  // The results window's rows: the same table and page as the command line writes for the
+  // same files and parameters; the page can then be opened in the browser.
   void saveBatchCsv();
   void saveBatchXlsx();
   void saveBatchReport();
   void openBatchReport();
-  // The status line: the verdict of the last single-picture measurement, naming its
-  // picture where that is not the selected one, or the summary of the last batch run.
+  // Where the results' save dialogs open: the folder saved to last, else the listed
+  // pictures' folder when the user can write there and it is not the installation's, else
+  // the user's documents.
+  std::string resultsSaveFolder() const;
+  // The status line: what the picture shown is (the verdict of its measurement, whose
+  // picture or folder it is where that is not the one chosen), after a batch run its summary.
   QString verdictText() const;
   // Opens a folder as the folder dialog does, or a picture's folder with that picture
   // chosen as a click on it chooses it: a dropped file, or the program's argument.
@@ -135,6 +140,7 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   bool batchRunning() const { return pipeline_.state().BatchMode; }
 
   merovac::Pipeline& pipeline() { return pipeline_; }
+  const merovac::MeasurementResults& results() const { return results_; }
   // Every message the error report has shown, oldest first.
   const std::vector<std::string>& reportedErrors() const { return reportedErrors_; }
 
@@ -152,6 +158,8 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   int itemIndex() const override;
   void setItemIndex(int index) override;
   void setLabelCaption(const std::string& text) override;
+  // Outside a batch run always; in one, for the files whose stages the window will paint.
+  bool showsPicture() const override;
   void pictureRendered() override;
   void batchProgress(int done, int total) override;
   void batchError(int index, const std::string& message) override;
@@ -167,73 +175,98 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
  private:
   enum class Cursor { Normal, Busy, Responsive };
 
+  // The form (main_form.cpp).
   void buildForm();
+  void buildStatusBar();
   void makeRoomForParameters();
   void labelTheForm();
+  void createMenus();
   void wireEvents();
   void onClick(QPushButton* button, void (TMerovac::*handler)(), Cursor cursor);
   // Runs a handler for an event: errors go to the error report, then the view shows the
-  // picture as the handler left it.
+  // picture as the handler left it and the status line says what it is.
   void handle(const std::function<void()>& handler, Cursor cursor = Cursor::Normal);
   void reportError(const std::string& message);
+  void showPicture();
+  std::string chooseSaveName();
+
+  // The folder and file choice (file_choice.cpp).
   void setListDirectory(const std::string& folder);
   // The folder confirmed in the folder dialog, dropped or named on the command line.
   void openFolder(const std::string& folder);
-  void showPicture();
   std::string chooseFolder();
-  std::string chooseSaveName();
 
-  void showVerdict(const std::string& text);
+  // The steps.
   void runStep(void (merovac::Pipeline::*step)());
-  // The status line's text for a row of the results: its width's line, or why it has none.
-  std::string measurementStatus(const merovac::FileReport& report) const;
+  // After a measurement: the view scrolled so that its lines are in sight.
+  void scrollToMeasurement();
+
+  // The batch run (window_batch.cpp).
+  // The log lines a batch run has given since the window last painted, into the log.
+  void flushLog();
   std::string batchSummary() const;
   // The controls that start work or change what it works on: off while a batch runs, so
   // that a click then is dropped rather than run after it.
   void setWorkEnabled(bool enabled);
 
-  // Adds a row to the results: the report of a picture whose steps have just run.
+  // The results and the status line (window_results.cpp).
+  // Keeps the report of a picture whose steps have just run as a row of the results.
   void addResult(merovac::FileReport report);
-  // Shows a row's picture with its marks, and its verdict in the status line.
+  // Shows a row's picture with its marks.
   void showResult(int row);
+  // The status line and the highlighted row, for the picture the view shows now.
+  void describeShownPicture();
   void updateResultActions();
   void showAbout();
   // The save dialog's name for the results, "" when cancelled or there are none.
   std::string chooseResultsFile(const char* caption, const char* filter, const char* name);
-
-  // The rows of the results window: those of the last batch run, then the single
-  // measurements since. The tables and the page are written from them.
-  struct Results {
-    merovac::Parameters parameters;  // of the run or measurement that began the rows
-    std::vector<merovac::FileReport> reports;
-    // Per report: the pixels its result marks red, as y * width + x of its picture.
-    std::vector<std::vector<std::uint32_t>> marks;
-    std::string reportPath;  // where the page was last saved
-  };
-  // What the running batch has gathered of its current file.
-  struct BatchRun {
-    std::vector<std::string> block;  // the file's log lines
-    std::optional<std::string> error;
-    int selected = 0;  // the files the run was to measure
-    std::size_t firstRow = 0;
-  };
+  void showStatus(const std::string& text);
 
   const ErrorReport errorReport_;
   const merovac::NumberSeparators separators_;
+  // The pictures are read as the command line reads them: BMP, PNG, JPEG and TIFF (its
+  // first page).
+  merovac::PictureFileReader reader_;
+  // The results read pictures again (the advice, the page's thumbnails) through their own, so
+  // that what reader_ found stays that of the picture last loaded.
+  merovac::PictureFileReader resultsReader_;
   merovac::Pipeline pipeline_;
   std::vector<std::string> reportedErrors_;
   // Why the settings file could not be read at start, if it could not.
   std::optional<std::string> settingsUnreadable_;
-  Results results_;
-  BatchRun batch_;
-  // The lines the current single step writes to the log.
-  std::vector<std::string> stepLines_;
-  QLabel* verdict_ = nullptr;
+
+  merovac::MeasurementResults results_;
+  std::string reportPath_;  // where the page was last saved
+  std::string lastSaveFolder_;  // where the results were last saved
+  // What the view shows while the picture's change count is `change`: the stage the display
+  // rendered last, or the result row chosen with its marks. Once the picture changes again,
+  // it shows the file last loaded.
+  struct Shown {
+    int stage = -1;
+    std::string file;
+    std::optional<std::size_t> row;
+    std::optional<std::uint64_t> change;
+  };
+  Shown shown_;
+  // The row of the pipeline's result stage: the measurement last kept.
+  std::optional<std::size_t> resultRow_;
+  // The batch run: the files it was to measure, the error of its current file and, once it
+  // is over, its summary while the view shows what it left.
+  int batchSelected_ = 0;
+  std::optional<std::string> batchError_;
+  std::string batchSummary_;
+  std::optional<std::uint64_t> summaryChange_;
   bool stopRequested_ = false;
   bool batchStarted_ = false;  // the current run has begun its first file
+  std::chrono::steady_clock::time_point eventsTaken_;  // when the run last let the window paint
+  bool drawsBatchFile_ = false;  // the run's current file is drawn, for the window's next paint
+  // The run's log lines and scrolling since the window last painted.
+  QStringList pendingLog_;
+  bool pendingScroll_ = false;
+
+  QLabel* status_ = nullptr;
   FocusFrame* focusFrame_ = nullptr;
   PictureZoom* zoom_ = nullptr;
   std::string shownPath_;  // the file of the picture the view shows
-  std::unique_ptr<merovac::AdviceFinder> adviceFinder_;
   EnterPressesButtons* enterKeys_ = nullptr;
 };

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "formats/bmp_loader.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_loader.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/error.hpp"
 #include "platform/safe_write.hpp"

@@ -4,7 +4,7 @@
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -12,12 +12,16 @@
 #include <QRegularExpression>
 #include <QKeyEvent>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
-#include "chain/measurement.hpp"
+#include "konv_unit/form_controls.hpp"
+#include "main_unit/czech_messages.hpp"
+#include "measurement/measurement.hpp"
 #include "platform/utf8_path.hpp"
 #include "quality/fit_quality.hpp"
 #include "quality/verdict.hpp"
+#include "report/quality_text.hpp"
 #include "report/spreadsheet_cell.hpp"
 #include "report/xlsx_table.hpp"
 
@@ -80,7 +84,7 @@ std::string clipboardCell(const QString& text) {
 ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
     : QDockWidget("Výsledky", parent), decimal_(QString::fromStdString(decimalSeparator)) {
   setObjectName("Vysledky");
-  setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   auto* content = new QWidget(this);
   auto* layout = new QGridLayout(content);
 
@@ -97,10 +101,10 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
   table->setSortingEnabled(true);
   table->verticalHeader()->hide();
   table->horizontalHeader()->setStretchLastSection(true);
-  layout->addWidget(table, 0, 0, 1, 2);
+  layout->addWidget(table, 0, 0);
 
   auto* scaleLabel = new QLabel("Měřítko (µm/px):", content);
-  scaleBox = new QDoubleSpinBox(content);
+  scaleBox = new FloatSpinEdit(content);
   scaleBox->setObjectName("scaleBox");
   scaleBox->setDecimals(6);
   // 0 stands for no scale, as on the command line a scale is above 0 and at most a metre.
@@ -108,10 +112,11 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
   scaleBox->setSpecialValueText("není");
   scaleBox->setToolTip("Velikost pixelu v mikrometrech (0 = není); šířky v µm se počítají z ní");
   scaleLabel->setBuddy(scaleBox);
-  auto* scaleRow = new QHBoxLayout;
-  scaleRow->addWidget(scaleLabel);
-  scaleRow->addWidget(scaleBox, 1);
-  layout->addLayout(scaleRow, 1, 0, 1, 2);
+  // The label above its box, so that the two do not widen the dock.
+  auto* scaleRows = new QVBoxLayout;
+  scaleRows->addWidget(scaleLabel);
+  scaleRows->addWidget(scaleBox);
+  layout->addLayout(scaleRows, 1, 0);
 
   const auto button = [&](const char* name, const char* text, const char* tip, int row, int column) {
     auto* made = new QPushButton(QString::fromUtf8(text), content);
@@ -120,27 +125,29 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::string decimalSeparator)
     layout->addWidget(made, row, column);
     return made;
   };
+  // One column of buttons: the dock stays narrow enough to leave the picture room on a
+  // laptop's screen; the user widens it for more columns.
   copy = button("copyRows", "Kopírovat",
                 "Zkopíruje vybrané řádky (bez výběru všechny) jako text pro tabulkový procesor (Ctrl+C)", 2, 0);
-  savePicture = button("savePicture", "Uložit obrázek…", "Uloží zobrazený obrázek tak, jak je vykreslen", 2, 1);
-  saveCsv = button("saveCsv", "Uložit výsledky (CSV)…", "Uloží tabulku výsledků jako CSV", 3, 0);
-  saveXlsx = button("saveXlsx", "Uložit výsledky (Excel)…", "Uloží tabulku výsledků jako sešit Excelu (.xlsx)", 3, 1);
-  saveReport = button("saveReport", "Uložit zprávu (HTML)…", "Uloží zprávu o měření jako stránku HTML", 4, 0);
-  openReport = button("openReport", "Otevřít zprávu v prohlížeči", "Otevře naposledy uloženou zprávu", 4, 1);
+  savePicture = button("savePicture", "Uložit obrázek…", "Uloží zobrazený obrázek tak, jak je vykreslen", 3, 0);
+  saveCsv = button("saveCsv", "Uložit výsledky (CSV)…", "Uloží tabulku výsledků jako CSV", 4, 0);
+  saveXlsx = button("saveXlsx", "Uložit výsledky (Excel)…", "Uloží tabulku výsledků jako sešit Excelu (.xlsx)", 5, 0);
+  saveReport = button("saveReport", "Uložit zprávu (HTML)…", "Uloží zprávu o měření jako stránku HTML", 6, 0);
+  openReport = button("openReport", "Otevřít zprávu v prohlížeči", "Otevře naposledy uloženou zprávu", 7, 0);
   setWidget(content);
 
   connect(copy, &QPushButton::clicked, this, &ResultsWindow::copyToClipboard);
   // Ctrl+C copies the rows, not the view's current cell alone.
   table->installEventFilter(this);
   // The user's choice of a row: a row that only takes the focus (Tab into the table) or the
-  // rows' own changes choose nothing.
+  // rows' own changes choose nothing; a click on the row highlighted chooses it.
   connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
     const int row = table->currentRow();
     if (row < 0 || !table->selectionModel()->isRowSelected(row, {})) return;
-    const int report = table->item(row, PictureColumn)->data(reportRole).toInt();
-    if (report == chosenReport_) return;
-    chosenReport_ = report;
-    emit reportChosen(report);
+    if (table->item(row, PictureColumn)->data(reportRole).toInt() != chosenReport_) choose(row);
+  });
+  connect(table, &QTableWidget::cellClicked, this, [this](int row, int) {
+    if (QApplication::keyboardModifiers() == Qt::NoModifier) choose(row);
   });
   connect(scaleBox, &QDoubleSpinBox::valueChanged, this, [this](double value) {
     setScale(value > 0.0 ? std::optional<double>(value) : std::nullopt);
@@ -161,15 +168,42 @@ QString ResultsWindow::number(double value) const {
   return QString::number(value, 'f', 2).replace(".", decimal_);
 }
 
+void ResultsWindow::choose(int tableRow) {
+  chosenReport_ = table->item(tableRow, PictureColumn)->data(reportRole).toInt();
+  emit reportChosen(chosenReport_);
+}
+
+int ResultsWindow::tableRowOf(int row) const {
+  for (int at = 0; at < table->rowCount(); ++at)
+    if (table->item(at, PictureColumn)->data(reportRole).toInt() == row) return at;
+  return -1;
+}
+
+void ResultsWindow::highlightReport(int row) {
+  const int at = row >= 0 ? tableRowOf(row) : -1;
+  chosenReport_ = row;
+  const QSignalBlocker quiet(table);
+  if (at < 0) {
+    table->clearSelection();
+  } else {
+    table->selectRow(at);
+    table->scrollToItem(table->item(at, PictureColumn));
+  }
+  table->viewport()->update();
+}
+
 void ResultsWindow::clearRows() {
   table->setRowCount(0);
   chosenReport_ = -1;
 }
 
-void ResultsWindow::addRow(const merovac::FileReport& report, int row) {
+void ResultsWindow::setRow(const merovac::FileReport& report, int row) {
   table->setSortingEnabled(false);
-  const int at = table->rowCount();
-  table->insertRow(at);
+  int at = tableRowOf(row);
+  if (at < 0) {
+    at = table->rowCount();
+    table->insertRow(at);
+  }
   const QString path = QString::fromStdString(report.path);
   auto* name = new QTableWidgetItem(
       QString::fromStdString(merovac::utf8FromPath(merovac::pathFromUtf8(report.path).filename())));
@@ -201,18 +235,30 @@ void ResultsWindow::addRow(const merovac::FileReport& report, int row) {
   verdictCell->setBackground(verdict.colour);
   verdictCell->setForeground(Qt::black);
   table->setItem(at, VerdictColumn, verdictCell);
-  std::string reason = merovac::reasonsText(report);
+  std::string reason = czechMessage(merovac::reasonsText(report));
   if (report.status == merovac::FileStatus::Measured &&
       merovac::verdictOf(report.measurement) != merovac::Verdict::Ok)
-    reason = merovac::qualityExplanation(report.measurement, decimal_.toStdString());
+    reason = withoutColumnNames(merovac::qualityExplanation(report.measurement, decimal_.toStdString()));
   auto* reasonCell = new QTableWidgetItem(QString::fromStdString(reason));
   reasonCell->setToolTip(reasonCell->text());
   table->setItem(at, ReasonColumn, reasonCell);
   auto* advice = new QTableWidgetItem(
       report.advice ? QString::fromStdString(merovac::adviceSentence(*report.advice, decimal_.toStdString())) : QString());
+  advice->setToolTip(advice->text());
   table->setItem(at, AdviceColumn, advice);
   fillMicrometres(at);
-  table->setSortingEnabled(true);
+  table->setSortingEnabled(!rowsArriving_);
+}
+
+void ResultsWindow::setRowsArriving(bool arriving) {
+  rowsArriving_ = arriving;
+  table->setSortingEnabled(!arriving);
+}
+
+void ResultsWindow::fitColumns() {
+  table->resizeColumnsToContents();
+  for (int column : {ReasonColumn, AdviceColumn})
+    table->setColumnWidth(column, std::min(table->columnWidth(column), 320));
 }
 
 void ResultsWindow::fillMicrometres(int tableRow) {

@@ -21,9 +21,19 @@ class ResultsWindow : public QDockWidget {
  public:
   ResultsWindow(QWidget* parent, std::string decimalSeparator);
 
-  // Replaces or extends the rows; `row` is the report's index among the window's reports.
   void clearRows();
-  void addRow(const merovac::FileReport& report, int row);
+  // Shows the report of index `row` among the window's reports: in the table row that shows
+  // that index already, else in a new row.
+  void setRow(const merovac::FileReport& report, int row);
+  // While rows arrive one after another (a batch run), they are sorted once all are in:
+  // sorting after each would take longer than measuring its picture.
+  void setRowsArriving(bool arriving);
+  // Selects the table row of report `row` (-1: no row) without choosing it, so that the
+  // row highlighted is that of the picture shown; a click on it then chooses it.
+  void highlightReport(int row);
+  // Every column as wide as its content; the long texts (reason, advice) keep a readable
+  // width and show in full in their tooltips. Once after a batch run's rows, not per row.
+  void fitColumns();
   // The widths in micrometres follow the scale; none leaves that column empty.
   void setScale(std::optional<double> scale);
   // The scale the user set in the box, none while it shows "není".
@@ -54,9 +64,13 @@ class ResultsWindow : public QDockWidget {
  private:
   QString number(double value) const;
   void fillMicrometres(int tableRow);
+  // The table row showing report `row`, -1 when none does.
+  int tableRowOf(int row) const;
+  void choose(int tableRow);
 
   const QString decimal_;
   std::optional<double> scale_;
   // The report last chosen, so that widening the selection does not choose it again.
   int chosenReport_ = -1;
+  bool rowsArriving_ = false;
 };

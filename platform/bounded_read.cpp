@@ -16,6 +16,7 @@ void cannotOpen(const std::string& path) { throw Error("Unable to open file \"" 
 struct InputFile::Handle {
   std::string path;
   system::OpenedFile opened;
+  std::uint64_t at = 0;  // bytes read or passed over
 };
 
 InputFile::InputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -38,30 +39,81 @@ InputFile& InputFile::operator=(InputFile&&) noexcept = default;
 
 std::uint64_t InputFile::size() const { return handle_->opened.size; }
 
-std::size_t InputFile::read(std::vector<std::uint8_t>& bytes, std::size_t count) {
-  // Storage grows by what was read, so a count far beyond a short file costs nothing.
-  constexpr std::size_t pieceBytes = std::size_t(1) << 20;
+namespace {
+
+// Appends up to `count` bytes and returns how many; nothing after a read error, `bytes` then
+// holding what came before it. `readSome(to, n)` is the system's read. The bytes the file
+// had left when it was opened are stored at once, without a second write of them where
+// Bytes leaves new bytes as they are; what lies beyond (a file that has grown, or whose size
+// the system does not tell) comes through a small piece, so that a count far beyond a short
+// file costs nothing.
+template <typename Bytes, typename ReadSome>
+std::optional<std::size_t> appendRead(Bytes& bytes, std::size_t count, std::uint64_t left,
+                                      ReadSome readSome) {
   const std::size_t start = bytes.size();
+  const std::size_t known = std::size_t(std::min<std::uint64_t>(count, left));
+  bytes.resize(start + known);
   std::size_t got = 0;
-  while (got < count) {
-    const std::size_t piece = std::min(count - got, pieceBytes);
-    bytes.resize(start + got + piece);
-    const std::optional<std::size_t> read =
-        system::readSome(*handle_->opened.file, bytes.data() + start + got, piece);
-    if (!read) {
+  while (got < known) {
+    const std::optional<std::size_t> read = readSome(bytes.data() + start + got, known - got);
+    if (!read || *read == 0) {
       bytes.resize(start + got);
-      system::cannotOpen(handle_->path);
+      if (!read) return std::nullopt;
+      return got;
     }
-    if (*read == 0) break;
     got += *read;
   }
-  bytes.resize(start + got);
+  std::uint8_t piece[1 << 14];
+  while (got < count) {
+    const std::optional<std::size_t> read = readSome(piece, std::min(count - got, sizeof piece));
+    if (!read) return std::nullopt;
+    if (*read == 0) break;
+    bytes.insert(bytes.end(), piece, piece + *read);
+    got += *read;
+  }
   return got;
 }
 
+}  // namespace
+
+template <typename Bytes>
+std::size_t InputFile::readInto(Bytes& bytes, std::size_t count) {
+  Handle& h = *handle_;
+  const std::uint64_t left = h.opened.size - std::min(h.opened.size, h.at);
+  const std::optional<std::size_t> got =
+      appendRead(bytes, count, left, [&](std::uint8_t* to, std::size_t n) {
+        return system::readSome(*h.opened.file, to, n);
+      });
+  if (!got) system::cannotOpen(h.path);
+  h.at += *got;
+  return *got;
+}
+
+std::size_t InputFile::read(std::vector<std::uint8_t>& bytes, std::size_t count) {
+  return readInto(bytes, count);
+}
+
+std::size_t InputFile::read(ByteBuffer& bytes, std::size_t count) { return readInto(bytes, count); }
+
+std::optional<std::size_t> InputFile::readAt(std::uint64_t offset, std::uint8_t* to,
+                                             std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const std::optional<std::size_t> read =
+        system::readSomeAt(*handle_->opened.file, offset + got, to + got, count - got);
+    if (!read) return std::nullopt;
+    if (*read == 0) break;
+    got += *read;
+  }
+  return got;
+}
+
+void InputFile::readFailed() const { system::cannotOpen(handle_->path); }
+
 void InputFile::skip(std::uint64_t count) {
-  if (!system::skipBytes(*handle_->opened.file, std::min<std::uint64_t>(count, INT64_MAX)))
-    system::cannotOpen(handle_->path);
+  count = std::min<std::uint64_t>(count, INT64_MAX);
+  if (!system::skipBytes(*handle_->opened.file, count)) system::cannotOpen(handle_->path);
+  handle_->at += std::min(count, UINT64_MAX - handle_->at);
 }
 
 }  // namespace merovac

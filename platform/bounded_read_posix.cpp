@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/bounded_read_system.hpp"
 
@@ -34,6 +35,16 @@ std::optional<OpenedFile> openForReading(const std::string& path) {
 std::optional<std::size_t> readSome(ReadableFile& file, std::uint8_t* to, std::size_t count) {
   for (;;) {
     const ssize_t read = ::read(file.fd, to, count);
+    if (read >= 0) return std::size_t(read);
+    if (errno != EINTR) return std::nullopt;
+  }
+}
+
+std::optional<std::size_t> readSomeAt(ReadableFile& file, std::uint64_t offset, std::uint8_t* to,
+                                      std::size_t count) {
+  if (offset > std::uint64_t(INT64_MAX)) return 0;
+  for (;;) {
+    const ssize_t read = ::pread(file.fd, to, count, off_t(offset));
     if (read >= 0) return std::size_t(read);
     if (errno != EINTR) return std::nullopt;
   }

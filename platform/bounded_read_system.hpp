@@ -27,6 +27,10 @@ struct OpenedFile {
 std::optional<OpenedFile> openForReading(const std::string& path);
 // Reads up to `count` bytes to `to`: how many, 0 at the end of the file; nothing on an error.
 std::optional<std::size_t> readSome(ReadableFile& file, std::uint8_t* to, std::size_t count);
+// Reads up to `count` bytes at `offset` from the file's start to `to`, from any thread: how
+// many, 0 at the end of the file; nothing on an error. The order position may move.
+std::optional<std::size_t> readSomeAt(ReadableFile& file, std::uint64_t offset, std::uint8_t* to,
+                                      std::size_t count);
 // Moves past the next `count` bytes (at most INT64_MAX); false on an error.
 bool skipBytes(ReadableFile& file, std::uint64_t count);
 

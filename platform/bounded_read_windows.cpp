@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/bounded_read_system.hpp"
 #include "platform/windows_text.hpp"
 
@@ -36,6 +38,17 @@ std::optional<OpenedFile> openForReading(const std::string& path) {
 std::optional<std::size_t> readSome(ReadableFile& file, std::uint8_t* to, std::size_t count) {
   DWORD read = 0;
   if (!ReadFile(file.handle, to, DWORD(count), &read, nullptr)) return std::nullopt;
+  return std::size_t(read);
+}
+
+std::optional<std::size_t> readSomeAt(ReadableFile& file, std::uint64_t offset, std::uint8_t* to,
+                                      std::size_t count) {
+  OVERLAPPED at{};
+  at.Offset = DWORD(offset);
+  at.OffsetHigh = DWORD(offset >> 32);
+  DWORD read = 0;
+  if (!ReadFile(file.handle, to, DWORD(std::min<std::size_t>(count, 1u << 30)), &read, &at))
+    return GetLastError() == ERROR_HANDLE_EOF ? std::optional<std::size_t>(0) : std::nullopt;
   return std::size_t(read);
 }
 

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "kernels/render.hpp"
+#include "quality/fit_quality.hpp"
+#include "quality/verdict.hpp"
 
 namespace merovac {
 namespace {
@@ -84,6 +86,20 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t perLine) {
 
 }  // namespace
 
+void drawText(std::uint8_t* bgr, int W, int H, int left, int top, const std::string& text, Bgr colour, int scale) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Glyph& glyph = glyphOf(text[i]);
+    const int x0 = left + int(i) * cellWidth * scale;
+    for (int gy = 0; gy < 7 * scale; ++gy)
+      for (int gx = 0; gx < 5 * scale; ++gx) {
+        const int x = x0 + gx, y = top + gy;
+        // What lies beyond the picture is left out.
+        if (x < 0 || y < 0 || x >= W || y >= H) continue;
+        if (glyph[std::size_t(gy / scale)] & (0x10 >> (gx / scale))) setPixel(bgr, W, x, y, colour);
+      }
+  }
+}
+
 Picture withCaptionStrip(const Picture& picture, const std::string& text) {
   const int W = picture.width();
   const int scale = 1 + W / 800;
@@ -98,16 +114,7 @@ Picture withCaptionStrip(const Picture& picture, const std::string& text) {
     for (int x = 0; x < W; ++x) setPixel(pixels.data(), W, x, y, stripColour);
   for (std::size_t row = 0; row < lines.size(); ++row) {
     const int top = picture.height() + (int(row) * cellHeight + 1) * scale + scale;
-    for (std::size_t i = 0; i < lines[row].size(); ++i) {
-      const Glyph& glyph = glyphOf(lines[row][i]);
-      const int left = scale + int(i) * cellWidth * scale;
-      // A picture narrower than one glyph shows only the glyph's left part.
-      const int glyphWidth = std::min(5 * scale, W - left);
-      for (int gy = 0; gy < 7 * scale; ++gy)
-        for (int gx = 0; gx < glyphWidth; ++gx)
-          if (glyph[std::size_t(gy / scale)] & (0x10 >> (gx / scale)))
-            setPixel(pixels.data(), W, left + gx, top + gy, textColour);
-    }
+    drawText(pixels.data(), W, H, scale, top, lines[row], textColour, scale);
   }
   Picture captioned;
   captioned.assign(W, H, std::move(pixels));

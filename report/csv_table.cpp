@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "settings/number_text.hpp"
 #include "platform/safe_write.hpp"
 #include "report/spreadsheet_cell.hpp"
 #include "report/table_columns.hpp"
@@ -29,23 +30,6 @@ std::string quotedWhereNeeded(std::string_view text, const CsvStyle& style) {
   return quoted + '"';
 }
 
-std::string fieldOf(const TableCell& cell, const CsvStyle& style) {
-  switch (cell.kind) {
-    case TableCell::Kind::Text:
-      return csvField(cell.text, style);
-    case TableCell::Kind::Number: {
-      std::string number = cell.text;
-      if (excelCs(style)) std::replace(number.begin(), number.end(), '.', ',');
-      return number;
-    }
-    case TableCell::Kind::Word:
-      return quotedWhereNeeded(cell.text, style);
-    case TableCell::Kind::Empty:
-      break;
-  }
-  return {};
-}
-
 template <typename Field>
 void writeLine(std::ostream& out, const CsvStyle& style, Field field) {
   bool first = true;
@@ -67,6 +51,23 @@ std::string csvField(std::string_view text, const CsvStyle& style) {
   return quotedWhereNeeded(style.rawText ? std::string(text) : spreadsheetText(text), style);
 }
 
+std::string csvCell(const TableCell& cell, const CsvStyle& style) {
+  switch (cell.kind) {
+    case TableCell::Kind::Text:
+      return csvField(cell.text, style);
+    case TableCell::Kind::Number: {
+      std::string number = cell.text;
+      if (excelCs(style)) std::replace(number.begin(), number.end(), '.', ',');
+      return number;
+    }
+    case TableCell::Kind::Word:
+      return quotedWhereNeeded(cell.text, style);
+    case TableCell::Kind::Empty:
+      break;
+  }
+  return {};
+}
+
 void writeCsvHeader(std::ostream& out, const CsvStyle& style) {
   if (excelCs(style)) out << "\xEF\xBB\xBF";
   writeLine(out, style, [](const TableColumn& column) { return std::string(column.name); });
@@ -74,7 +75,7 @@ void writeCsvHeader(std::ostream& out, const CsvStyle& style) {
 
 void writeCsvRow(std::ostream& out, const FileReport& report, const CsvStyle& style) {
   writeLine(out, style,
-            [&](const TableColumn& column) { return fieldOf(column.cell(report), style); });
+            [&](const TableColumn& column) { return csvCell(column.cell(report), style); });
 }
 
 void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports,

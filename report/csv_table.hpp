@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/file_report.hpp"
+#include "report/table_columns.hpp"
 
 namespace merovac {
 
@@ -23,6 +24,10 @@ struct CsvStyle {
 // enclosed in double quotes with its quotes doubled when it holds the dialect's separator, a
 // double quote, CR or LF.
 std::string csvField(std::string_view text, const CsvStyle& style = {});
+
+// A cell of the table as a field: a text as csvField writes it, a number with the dialect's
+// decimal mark, a word quoted where it needs to be.
+std::string csvCell(const TableCell& cell, const CsvStyle& style = {});
 
 // What ends each line: "\n", or "\r\n" for ExcelCs.
 std::string_view csvLineEnd(const CsvStyle& style);

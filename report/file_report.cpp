@@ -41,7 +41,6 @@ std::string reasonsText(const FileReport& report) {
 }
 
 FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
-                        const std::vector<std::string>& batchBlock,
                         const std::optional<std::string>& error, bool withThumbnail) {
   FileReport report;
   report.path = path;
@@ -53,7 +52,7 @@ FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
   }
   if (pipeline.state().StepFailed) {
     report.status = FileStatus::Refused;
-    if (!batchBlock.empty()) report.reasons.assign(batchBlock.begin() + 1, batchBlock.end());
+    for (const Refusal refusal : pipeline.refusals()) report.reasons.push_back(refusalLine(refusal));
     return report;
   }
   report.status = FileStatus::Measured;

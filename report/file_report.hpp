@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "advice/advice.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/pixel_scale.hpp"
+#include "fibres/all_fibres.hpp"
+#include "picture_files/pixel_scale.hpp"
+#include "quality/fit_quality.hpp"
+#include "quality/verdict.hpp"
 
 namespace merovac {
 
@@ -33,7 +37,7 @@ struct TableFigures {
 struct FileReport {
   std::string path;  // as the run was given it
   FileStatus status = FileStatus::Failed;
-  // Why no width: the refusal lines of the batch log, or the Error's message.
+  // Why no width: the refusals' log lines, or the Error's message.
   std::vector<std::string> reasons;
   Measurement measurement;         // the fit, the width and its quality, when Measured
   // For a suspect or refused picture, the first setting that measures it well, when asked for.
@@ -49,6 +53,13 @@ struct FileReport {
   Parameters parameters;  // those its steps ran with
   // Read back from a table: `measurement` holds only the width and the fit's figures.
   std::optional<TableFigures> fromTable;
+  int exifOrientation = 0;  // the EXIF orientation (1..8) by which a JPEG was turned; 0 without
+  // What the user should know of the file though it was measured (a scale it states that
+  // was not taken), one line each.
+  std::vector<std::string> warnings;
+  // With --fibres all, every fibre's segments instead of the chain's measurement (which then
+  // stays empty).
+  std::optional<FibreSurvey> fibres;
 };
 
 // Whether a measured picture's verdict is ok, and its width's uncertainty (95 %) in pixels.
@@ -63,12 +74,10 @@ std::optional<double> chainPixelScale(const FileReport& report);
 std::string reasonsText(const FileReport& report);
 
 // The report of a file whose steps have just run in `pipeline`: Failed with `error` when an
-// Error ended them; else Refused, with the lines of `batchBlock` (the file's block of the
-// batch log, its name line first) as the reasons, when the chain refused the picture; else
-// Measured with the pipeline's measurement and, when `withThumbnail`, the result view's
-// thumbnail. `lines` is left empty.
+// Error ended them; else Refused, with the log lines of the pipeline's refusals as the
+// reasons, when the chain refused the picture; else Measured with the pipeline's measurement
+// and, when `withThumbnail`, the result view's thumbnail. `lines` is left empty.
 FileReport reportOfFile(const std::string& path, const Pipeline& pipeline,
-                        const std::vector<std::string>& batchBlock,
                         const std::optional<std::string>& error, bool withThumbnail);
 
 // Error when `path` names the file of one of the reports (by any name or link to it), so

@@ -6,10 +6,12 @@
 #include <span>
 #include <tuple>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "merovac_version.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/csv_table.hpp"
+#include "report/quality_text.hpp"
 #include "report/summary.hpp"
 #include "report/table_columns.hpp"
 #include "report/unicode_text.hpp"

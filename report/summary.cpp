@@ -1,9 +1,10 @@
 #include "report/summary.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "merovac_version.hpp"
 #include "report/csv_table.hpp"
 
@@ -34,6 +35,41 @@ void writeUncertainties(std::ostream& out, const std::string& what, const std::v
       << formatFixed(s.maximum, 4, separator) << '\n';
 }
 
+void writeFibres(std::ostream& out, const std::vector<FibreSegment>& segments, const std::string& separator) {
+  const FibreWidthStatistics plain = fibreWidthStatistics(segments, false);
+  out << "fibre segments: " << segments.size() << ", ok " << plain.count << '\n';
+  if (plain.count == 0) return;
+  const auto figures = [&](const char* what, const FibreWidthStatistics& s) {
+    out << what << ": mean " << formatFixed(s.mean, 4, separator) << ", standard deviation "
+        << formatFixed(s.sd, 4, separator) << ", median " << formatFixed(s.median, 4, separator) << ", 5th percentile "
+        << formatFixed(s.p5, 4, separator) << ", 95th percentile " << formatFixed(s.p95, 4, separator) << '\n';
+  };
+  figures("ok segments' width in pixels", plain);
+  figures("ok segments' width in pixels, weighted by length", fibreWidthStatistics(segments, true));
+  out << "order parameter S: " << formatFixed(orderParameter(segments), 4, separator) << '\n';
+  // Whole pixels from the narrowest ok width's to the widest's.
+  std::vector<int> bins;
+  int first = 0;
+  for (const FibreSegment& s : segments) {
+    if (!s.ok()) continue;
+    const int bin = int(std::floor(s.widthPx));
+    if (bins.empty()) first = bin;
+    if (bin < first) {
+      bins.insert(bins.begin(), std::size_t(first - bin), 0);
+      first = bin;
+    }
+    if (bin - first >= int(bins.size())) bins.resize(std::size_t(bin - first + 1), 0);
+    ++bins[std::size_t(bin - first)];
+  }
+  out << "width histogram (px: ok segments):";
+  for (std::size_t k = 0; k < bins.size(); ++k)
+    if (bins[k] > 0) out << ' ' << first + int(k) << ".." << first + int(k) + 1 << ": " << bins[k];
+  out << "\norientation histogram (degrees: ok segments):";
+  const std::array<int, OrientationBins> orientations = orientationHistogram(segments);
+  for (std::size_t k = 0; k < orientations.size(); ++k) out << ' ' << 10 * k << ": " << orientations[k];
+  out << '\n';
+}
+
 }  // namespace
 
 WidthStatistics statisticsOf(std::vector<double> widths) {
@@ -62,6 +98,11 @@ std::vector<double> scaled(const std::vector<double>& widths, std::optional<doub
 }
 
 void RunSummary::add(const FileReport& report) {
+  if (report.status == FileStatus::Measured && report.fibres) {
+    ++fibrePictures_;
+    segments_.insert(segments_.end(), report.fibres->segments.begin(), report.fibres->segments.end());
+    return;
+  }
   Picture picture{.status = report.status};
   if (report.status == FileStatus::Measured) {
     picture.widthPx = double(report.measurement.width);
@@ -118,8 +159,9 @@ std::string RunSummary::mixedScales(const std::string& decimalSeparator, const s
 void RunSummary::write(std::ostream& out, const std::string& decimalSeparator) const {
   const std::optional<double> scale = commonScale();
   out << "Merovac " << versionText() << '\n';
-  out << "pictures: " << pictures() << ", measured " << measured() << " (suspect " << suspect()
+  out << "pictures: " << pictures() << ", measured " << measured() + fibrePictures_ << " (suspect " << suspect()
       << "), refused " << refused_ << ", failed " << failed_ << '\n';
+  if (fibrePictures_ > 0) writeFibres(out, segments_, decimalSeparator);
   if (widths_.empty()) return;
   writeStatistics(out, "width in pixels", widths_, decimalSeparator);
   writeStatistics(out, "width in pixels, ok only", okWidths_, decimalSeparator);

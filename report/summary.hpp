@@ -32,7 +32,7 @@ class RunSummary {
   void add(const FileReport& report);
   void add(const Picture& picture);
 
-  std::size_t pictures() const { return measured() + refused_ + failed_; }
+  std::size_t pictures() const { return measured() + fibrePictures_ + refused_ + failed_; }
   std::size_t measured() const { return widths_.size(); }
   std::size_t suspect() const { return widths_.size() - okWidths_.size(); }
   std::size_t refused() const { return refused_; }
@@ -52,8 +52,8 @@ class RunSummary {
     FileStatus status = FileStatus::Failed;
     double widthPx = 0.0;
     bool ok = false;
-    std::optional<double> uncertaintyPx;
-    ScaleSeen scale;
+    std::optional<double> uncertaintyPx{};
+    ScaleSeen scale{};
   };
 
   // Each distinct scale of the measured pictures once, in the order first met.
@@ -69,7 +69,9 @@ class RunSummary {
   // The --summary report: the program's version, the counts, then the statistics of all measured widths and of the
   // ok ones in pixels (and in micrometres with a common scale), each followed by the median
   // and the largest of the pictures' uncertainties, four decimals with the separator; a
-  // warning line when the scales are mixed.
+  // warning line when the scales are mixed. With every fibre's segments, their counts, the ok
+  // widths' statistics over the run, plain and weighted by length, the order parameter and the
+  // histograms of width (1 px bins) and orientation (10 degree bins) instead of the widths'.
   void write(std::ostream& out, const std::string& decimalSeparator) const;
 
  private:
@@ -79,6 +81,9 @@ class RunSummary {
   std::vector<double> okWidths_;
   std::vector<ScaleSeen> scales_;
   std::vector<double> uncertainties_;  // of the widths that have one, in pixels
+  // With --fibres all: the pictures surveyed and every segment of theirs.
+  std::size_t fibrePictures_ = 0;
+  std::vector<FibreSegment> segments_;
 };
 
 // Widths in pixels times the scale, when there is one.

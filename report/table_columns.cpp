@@ -3,9 +3,10 @@
 #include <array>
 #include <optional>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "merovac_version.hpp"
 #include "platform/error.hpp"
+#include "report/fibre_tables.hpp"
 
 namespace merovac {
 namespace {
@@ -17,7 +18,7 @@ TableCell word(std::string value) {
   return value.empty() ? TableCell{} : TableCell{TableCell::Kind::Word, std::move(value), {}};
 }
 TableCell number(int value) {
-  return {TableCell::Kind::Number, std::to_string(value), {}};
+  return {TableCell::Kind::Number, std::to_string(value), {}, true};
 }
 TableCell number(float value) {
   return {TableCell::Kind::Number, roundTripText(value), {}};
@@ -41,10 +42,18 @@ TableCell verdictWord(std::string name) {
   return cell;
 }
 
-// A cell that only a measured picture has.
+// A cell that only a picture the chain measured has (every fibre's figures leave them empty).
 template <typename Cell>
 TableCell ifMeasured(const FileReport& report, Cell cell) {
-  return report.status == FileStatus::Measured ? cell(report.measurement) : TableCell{};
+  return report.status == FileStatus::Measured && !report.fibres ? cell(report.measurement)
+                                                                  : TableCell{};
+}
+
+// Figure `index` of every fibre's per-picture figures (fibre_tables.hpp).
+template <std::size_t index>
+TableCell fibreFigure(const FileReport& report) {
+  static_assert(index < FibreFigureCount);
+  return report.fibres ? fibreFigures(&*report.fibres)[index] : TableCell{};
 }
 
 // A figure of a measured picture: its field `field` of the measurement, of the fit's figures or
@@ -202,13 +211,61 @@ const std::array columns{
                   return r.scale ? number(r.scale->micrometresPerPixel) : TableCell{};
                 }},
     TableColumn{"scale_source", "Zdroj měřítka", "",
-                "Odkud je velikost pixelu: option, tiff, imagej, ome, bmp nebo none.",
+                "Odkud je velikost pixelu: option, tiff, imagej, ome, bmp, settings nebo none.",
                 [](const FileReport& r) {
                   return word(scaleSourceName(r.scale ? r.scale->source : ScaleSource::None));
                 }},
     TableColumn{"bin", "Slučování pixelů", "",
                 "Kolik pixelů v každém směru se sloučilo v jeden (--bin; 1 žádné).",
                 [](const FileReport& r) { return number(r.bin); }},
+    TableColumn{"exif_orientation", "Orientace EXIF", "",
+                "Orientace EXIF (1 až 8), podle níž se obrázek JPEG otočil, jak ho ukazují prohlížeče.",
+                [](const FileReport& r) {
+                  return r.exifOrientation ? number(r.exifOrientation) : TableCell{};
+                }},
+    TableColumn{"outer_width_px", "Vnější šířka", "px",
+                "Šířka mezi vnějšími okraji celého profilu napříč vláknem (vlákno o více vrstvách "
+                "měří vnější vrstvu).",
+                [](const FileReport& r) {
+                  return ifMeasured(r, [](const Measurement& m) {
+                    return m.edges.measured ? number(m.edges.outerWidthPx) : TableCell{};
+                  });
+                }},
+    TableColumn{"layers", "Vrstvy", "", "Kolik vrstev (plošin) má profil mezi vnějšími okraji.",
+                [](const FileReport& r) {
+                  return ifMeasured(r, [](const Measurement& m) {
+                    return m.edges.measured ? number(m.edges.layers) : TableCell{};
+                  });
+                }},
+    TableColumn{"advice_quality", "Posouzení podle rady", "",
+                "Posouzení šířky, kterou dává nastavení z rady (ok nebo suspect).",
+                [](const FileReport& r) {
+                  return r.advice ? word(verdictName(r.advice->verdict)) : TableCell{};
+                }},
+    TableColumn{"advice_uncertainty_px", "Nejistota šířky podle rady", "px",
+                "Rozšířená nejistota (95 %) šířky, kterou dává nastavení z rady.",
+                [](const FileReport& r) { return r.advice ? number(r.advice->uncertaintyPx) : TableCell{}; }},
+    TableColumn{"edge_misfit_px", "Neshoda tvaru okraje", "px",
+                "Zbytek proložení okraje rozmazaným schodem nad dvojnásobkem šumu, dělený jeho "
+                "největším sklonem.",
+                edgeFigure<&EdgeMeasurement::misfitPx>},
+    TableColumn{"edge_residual_ratio", "Zbytek proti šumu", "",
+                "Zbytek proložení okraje rozmazaným schodem vůči šumu obrázku.",
+                edgeFigure<&EdgeMeasurement::residualRatio>},
+    TableColumn{"edge_fit_offset_px", "Posun proloženého okraje", "px",
+                "Jak daleko leží střed proloženého schodu od nalezeného okraje.",
+                edgeFigure<&EdgeMeasurement::fitOffsetPx>},
+    TableColumn{"plateau_dip", "Pokles plošiny", "",
+                "Nejnižší úroveň plošiny vůči nižší z mediánových úrovní po obou stranách, 0 až 1.",
+                edgeFigure<&EdgeMeasurement::plateauDip>},
+    TableColumn{"orientation_deg", "Směr vlákna", "°",
+                "Směr vlákna ve stupních proti směru hodinových ručiček od osy x obrázku, jak ho "
+                "vidíme (řádky rostou dolů), 0 až 180.",
+                [](const FileReport& r) {
+                  return ifMeasured(r, [](const Measurement& m) {
+                    return number(fibreOrientationDeg(m.upperSlope, m.lowerSlope));
+                  });
+                }},
     TableColumn{"lpf1", "LPF1", "", "Parametr prvního filtru dolní propusti, s nímž se měřilo.",
                 [](const FileReport& r) { return number(r.parameters.lpf1); }},
     TableColumn{"lpf2", "LPF2", "", "Parametr druhého filtru dolní propusti, s nímž se měřilo.",
@@ -217,6 +274,21 @@ const std::array columns{
                 [](const FileReport& r) { return number(r.parameters.prah); }},
     TableColumn{"version", "Verze", "", "Verze programu, který měřil.",
                 [](const FileReport&) { return word(std::string(versionText())); }},
+    TableColumn{"fibre_polarity", "Polarita vláken", "", "Jaká vlákna --fibres all hledalo: bright (světlá) nebo dark (tmavá).", fibreFigure<0>},
+    TableColumn{"fibre_segments", "Úseky", "", "Počet úseků vláken, které --fibres all našlo.", fibreFigure<1>},
+    TableColumn{"fibre_ok_segments", "Úseky ok", "", "Počet úseků s posouzením ok.", fibreFigure<2>},
+    TableColumn{"fibre_width_mean_px", "Průměrná šířka úseků", "px", "Průměr šířek úseků ok.", fibreFigure<3>},
+    TableColumn{"fibre_width_sd_px", "Směrodatná odchylka šířek úseků", "px", "Směrodatná odchylka šířek úseků ok.", fibreFigure<4>},
+    TableColumn{"fibre_width_median_px", "Medián šířek úseků", "px", "Medián šířek úseků ok.", fibreFigure<5>},
+    TableColumn{"fibre_width_p5_px", "5. percentil šířek úseků", "px", "5. percentil šířek úseků ok.", fibreFigure<6>},
+    TableColumn{"fibre_width_p95_px", "95. percentil šířek úseků", "px", "95. percentil šířek úseků ok.", fibreFigure<7>},
+    TableColumn{"fibre_weighted_mean_px", "Průměrná šířka vážená délkou", "px", "Průměr šířek úseků ok vážený jejich délkou.", fibreFigure<8>},
+    TableColumn{"fibre_weighted_sd_px", "Směrodatná odchylka vážená délkou", "px", "Směrodatná odchylka šířek úseků ok vážená jejich délkou.", fibreFigure<9>},
+    TableColumn{"fibre_weighted_median_px", "Medián vážený délkou", "px", "Medián šířek úseků ok vážený jejich délkou.", fibreFigure<10>},
+    TableColumn{"fibre_weighted_p5_px", "5. percentil vážený délkou", "px", "5. percentil šířek úseků ok vážený jejich délkou.", fibreFigure<11>},
+    TableColumn{"fibre_weighted_p95_px", "95. percentil vážený délkou", "px", "95. percentil šířek úseků ok vážený jejich délkou.", fibreFigure<12>},
+    TableColumn{"fibre_order_s", "Parametr uspořádání S", "", "Uspořádání směrů úseků ok vážené délkou, 0 (náhodné) až 1 (rovnoběžné).", fibreFigure<13>},
+    TableColumn{"fibre_ok_length_px", "Délka úseků ok", "px", "Součet délek úseků ok.", fibreFigure<14>},
 };
 
 }  // namespace

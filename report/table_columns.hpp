@@ -21,6 +21,8 @@ struct TableCell {
   // How a spreadsheet colours it: a refusal, a doubtful and a good verdict.
   enum class Mark { None, Good, Doubtful, Bad };
   Mark mark = Mark::None;
+  // A Number that is a count or a setting, never a fraction: a script reads it as an integer.
+  bool whole = false;
 };
 
 // A column of the results table. `name` heads it in row 1 of every table and never changes;

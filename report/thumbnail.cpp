@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
-#include "formats/png_writer.hpp"
+#include "picture_files/png_writer.hpp"
 #include "kernels/render.hpp"
 
 namespace merovac {
 
-std::vector<std::uint8_t> thumbnailPng(const Picture& view, const TMarkPlane& marks) {
+namespace {
+
+// `marked(x, y)` tells whether the view's pixel (x, y) is marked.
+template <typename Marked>
+std::vector<std::uint8_t> shrunkPng(const Picture& view, const Marked& marked) {
   if (view.empty()) return {};
   const int W = view.width();
   const int H = view.height();
@@ -20,22 +24,36 @@ std::vector<std::uint8_t> thumbnailPng(const Picture& view, const TMarkPlane& ma
       const int x0 = tx * factor, x1 = std::min(W, x0 + factor);
       const int y0 = ty * factor, y1 = std::min(H, y0 + factor);
       unsigned sum[3] = {0, 0, 0};
-      bool marked = false;
+      bool anyMarked = false;
       for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
           const Bgr p = pixelColour(view.buffer(), W, x, y);
           sum[0] += p.b;
           sum[1] += p.g;
           sum[2] += p.r;
-          marked = marked || (x < PlaneSize && y < PlaneSize && marks(x, y) != 0);
+          anyMarked = anyMarked || marked(x, y);
         }
       }
       const unsigned n = unsigned((x1 - x0) * (y1 - y0));
       const Bgr mean{std::uint8_t(sum[0] / n), std::uint8_t(sum[1] / n), std::uint8_t(sum[2] / n)};
-      setPixel(small.data(), tw, tx, ty, marked ? MarkColour : mean);
+      setPixel(small.data(), tw, tx, ty, anyMarked ? MarkColour : mean);
     }
   }
   return encodePng24(tw, th, small.data());
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> thumbnailPng(const Picture& view, const TMarkPlane& marks) {
+  return shrunkPng(view, [&marks](int x, int y) { return x < PlaneSize && y < PlaneSize && marks(x, y) != 0; });
+}
+
+std::vector<std::uint8_t> thumbnailPng(const Picture& view, std::span<const std::uint32_t> marks) {
+  const std::size_t W = std::size_t(view.width());
+  std::vector<bool> marked(W * std::size_t(view.height()));
+  for (const std::uint32_t cell : marks)
+    if (cell < marked.size()) marked[cell] = true;
+  return shrunkPng(view, [&](int x, int y) { return bool(marked[std::size_t(y) * W + std::size_t(x)]); });
 }
 
 }  // namespace merovac

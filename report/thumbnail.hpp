@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "chain/picture.hpp"
@@ -16,5 +17,7 @@ inline constexpr int ThumbnailSide = 128;
 // block is marked (the lines are one pixel wide and would fade in a mean). Cells beyond
 // the mark plane count as unmarked. An empty picture gives no bytes.
 std::vector<std::uint8_t> thumbnailPng(const Picture& view, const TMarkPlane& marks);
+// The same with the marked cells as y * width + x of the view.
+std::vector<std::uint8_t> thumbnailPng(const Picture& view, std::span<const std::uint32_t> marks);
 
 }  // namespace merovac

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/error.hpp"
 #include "platform/safe_write.hpp"
+#include "report/fibre_tables.hpp"
 #include "report/table_columns.hpp"
 #include "report/unicode_text.hpp"
 #include "report/zip_archive.hpp"
@@ -244,6 +246,20 @@ class Sheet {
 
   void skip() { ++column_; }
 
+  void put(const TableCell& cell) {
+    switch (cell.kind) {
+      case TableCell::Kind::Number:
+        number(cell.text, cell.mark);
+        break;
+      case TableCell::Kind::Text:
+      case TableCell::Kind::Word:
+        text(cell.text, cell.mark);
+        break;
+      case TableCell::Kind::Empty:
+        skip();
+    }
+  }
+
   // With an autofilter on the header of the first `filtered` columns.
   std::string xml(bool filtered) const {
     const std::string last =
@@ -307,13 +323,16 @@ void checkXlsxRows(std::size_t pictures) {
 }
 
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
-  return xlsxTable(reports.size(), [&](std::size_t row, const TableColumn& column) {
-    return column.cell(reports[row]);
-  });
+  std::vector<const FileReport*> surveyed;
+  for (const FileReport& report : reports) surveyed.push_back(&report);
+  return xlsxTable(
+      reports.size(), [&](std::size_t row, const TableColumn& column) { return column.cell(reports[row]); },
+      surveyed);
 }
 
 std::vector<std::uint8_t> xlsxTable(
-    std::size_t rows, const std::function<TableCell(std::size_t row, const TableColumn& column)>& cellAt) {
+    std::size_t rows, const std::function<TableCell(std::size_t row, const TableColumn& column)>& cellAt,
+    const std::vector<const FileReport*>& surveyed) {
   checkXlsxRows(rows);
   Styles styles;
   SharedStrings strings;
@@ -324,20 +343,7 @@ std::vector<std::uint8_t> xlsxTable(
   Sheet results(styles, strings, names);
   for (std::size_t row = 0; row < rows; ++row) {
     results.beginRow();
-    for (const TableColumn& column : columns) {
-      const TableCell cell = cellAt(row, column);
-      switch (cell.kind) {
-        case TableCell::Kind::Number:
-          results.number(cell.text, cell.mark);
-          break;
-        case TableCell::Kind::Text:
-        case TableCell::Kind::Word:
-          results.text(cell.text, cell.mark);
-          break;
-        case TableCell::Kind::Empty:
-          results.skip();
-      }
-    }
+    for (const TableColumn& column : columns) results.put(cellAt(row, column));
     results.endRow();
   }
 
@@ -349,29 +355,59 @@ std::vector<std::uint8_t> xlsxTable(
     descriptions.endRow();
   }
 
+  // Every fibre's segments, a sheet of their own.
+  std::optional<Sheet> segments;
+  if (std::any_of(surveyed.begin(), surveyed.end(), [](const FileReport* r) { return r->fibres.has_value(); })) {
+    std::size_t segmentRows = 0;
+    for (const FileReport* report : surveyed)
+      if (report->fibres) segmentRows += report->fibres->segments.size();
+    if (segmentRows >= xlsxMaxRows)
+      throw Error("A workbook's sheet Segmenty holds at most " + std::to_string(xlsxMaxRows - 1) +
+                  " segments, not " + std::to_string(segmentRows));
+    segments.emplace(styles, strings, segmentColumnNames());
+    for (const FileReport* report : surveyed) {
+      if (!report->fibres) continue;
+      for (const FibreSegment& segment : report->fibres->segments) {
+        segments->beginRow();
+        for (const TableCell& cell : segmentRow(report->path, segment)) segments->put(cell);
+        segments->endRow();
+      }
+    }
+  }
+
+  struct SheetPart {
+    std::string name;
+    std::string xml;
+  };
+  std::vector<SheetPart> sheets{{"Výsledky", results.xml(true)}, {"Popis", descriptions.xml(false)}};
+  if (segments) sheets.push_back({"Segmenty", segments->xml(false)});
+
+  const std::string officeType = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  std::string sheetList, sheetRelationships, sheetTypes;
+  for (std::size_t k = 0; k < sheets.size(); ++k) {
+    const std::string number = std::to_string(k + 1);
+    sheetList += "<sheet name=\"" + sheets[k].name + "\" sheetId=\"" + number + "\" r:id=\"rId" + number + "\"/>";
+    sheetRelationships += "<Relationship Id=\"rId" + number + "\" Type=\"" + relationships +
+                          "/worksheet\" Target=\"worksheets/sheet" + number + ".xml\"/>";
+    sheetTypes += "<Override PartName=\"/xl/worksheets/sheet" + number + ".xml\" ContentType=\"" + officeType +
+                  "worksheet+xml\"/>";
+  }
+  const std::string styleId = std::to_string(sheets.size() + 1);
+  const std::string stringsId = std::to_string(sheets.size() + 2);
   const std::string workbook = std::string(xmlHead) + "<workbook xmlns=\"" + mainNamespace +
                                "\" xmlns:r=\"" + relationships +
-                               "\"><bookViews><workbookView/></bookViews><sheets>"
-                               "<sheet name=\"Výsledky\" sheetId=\"1\" r:id=\"rId1\"/><sheet "
-                               "name=\"Popis\" sheetId=\"2\" r:id=\"rId2\"/>"
+                               "\"><bookViews><workbookView/></bookViews><sheets>" + sheetList +
                                "</sheets><definedNames><definedName name=\"_xlnm._FilterDatabase\" "
                                "localSheetId=\"0\" hidden=\"1\">"
                                "'Výsledky'!" +
                                results.filterRange() + "</definedName></definedNames></workbook>";
   const std::string workbookRelationships =
       std::string(xmlHead) +
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"" +
-      relationships +
-      "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-      "<Relationship Id=\"rId2\" Type=\"" +
-      relationships +
-      "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
-      "<Relationship Id=\"rId3\" Type=\"" +
-      relationships +
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+      sheetRelationships + "<Relationship Id=\"rId" + styleId + "\" Type=\"" + relationships +
       "/styles\" Target=\"styles.xml\"/>"
-      "<Relationship Id=\"rId4\" Type=\"" +
-      relationships +
+      "<Relationship Id=\"rId" +
+      stringsId + "\" Type=\"" + relationships +
       "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
       "</Relationships>";
   const std::string packageRelationships =
@@ -381,7 +417,6 @@ std::vector<std::uint8_t> xlsxTable(
       relationships +
       "/officeDocument\" Target=\"xl/workbook.xml\"/>"
       "</Relationships>";
-  const std::string officeType = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
   const std::string contentTypes =
       std::string(xmlHead) +
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -389,29 +424,24 @@ std::vector<std::uint8_t> xlsxTable(
       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
       "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
-      officeType +
-      "sheet.main+xml\"/>"
-      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
-      officeType +
-      "worksheet+xml\"/>"
-      "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"" +
-      officeType +
-      "worksheet+xml\"/>"
-      "<Override PartName=\"/xl/styles.xml\" ContentType=\"" +
-      officeType +
+      officeType + "sheet.main+xml\"/>" + sheetTypes +
+      "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + officeType +
       "styles+xml\"/>"
       "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" +
       officeType +
       "sharedStrings+xml\"/>"
       "</Types>";
-  return zipArchive({{"[Content_Types].xml", bytesOf(contentTypes), true},
-                     {"_rels/.rels", bytesOf(packageRelationships), true},
-                     {"xl/workbook.xml", bytesOf(workbook), true},
-                     {"xl/_rels/workbook.xml.rels", bytesOf(workbookRelationships), true},
-                     {"xl/styles.xml", bytesOf(styles.xml()), true},
-                     {"xl/sharedStrings.xml", bytesOf(strings.xml()), true},
-                     {"xl/worksheets/sheet1.xml", bytesOf(results.xml(true)), true},
-                     {"xl/worksheets/sheet2.xml", bytesOf(descriptions.xml(false)), true}});
+  const std::string stylesXml = styles.xml();
+  const std::string stringsXml = strings.xml();
+  std::vector<ZipEntry> entries{{"[Content_Types].xml", bytesOf(contentTypes), true},
+                                {"_rels/.rels", bytesOf(packageRelationships), true},
+                                {"xl/workbook.xml", bytesOf(workbook), true},
+                                {"xl/_rels/workbook.xml.rels", bytesOf(workbookRelationships), true},
+                                {"xl/styles.xml", bytesOf(stylesXml), true},
+                                {"xl/sharedStrings.xml", bytesOf(stringsXml), true}};
+  for (std::size_t k = 0; k < sheets.size(); ++k)
+    entries.push_back({"xl/worksheets/sheet" + std::to_string(k + 1) + ".xml", bytesOf(sheets[k].xml), true});
+  return zipArchive(entries);
 }
 
 void writeXlsxFile(const std::string& path, const std::vector<FileReport>& reports) {

@@ -18,12 +18,15 @@ namespace merovac {
 // shows); the texts as they are (never a formula), invalid UTF-8 as U+FFFD and controls in
 // the spreadsheet's _xHHHH_ form; the header row bold, frozen and filtered, the columns as
 // wide as their content; the status of a refused or failed picture and the verdict coloured.
-// Sheet "Popis": each column's name, Czech name, unit and meaning. Error for more pictures than
-// a sheet has rows below its header.
+// Sheet "Popis": each column's name, Czech name, unit and meaning. With every fibre's segments
+// (--fibres all) sheet "Segmenty" holds the segments table (fibre_tables.hpp). Error for more
+// pictures, or segments, than a sheet has rows below its header.
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports);
-// The same workbook of `rows` rows whose cells `cellAt` gives (a table read back).
+// The same workbook of `rows` rows whose cells `cellAt` gives (a table read back), its sheet
+// Segmenty holding the segments of `surveyed`, the pictures whose segments are at hand.
 std::vector<std::uint8_t> xlsxTable(
-    std::size_t rows, const std::function<TableCell(std::size_t row, const TableColumn& column)>& cellAt);
+    std::size_t rows, const std::function<TableCell(std::size_t row, const TableColumn& column)>& cellAt,
+    const std::vector<const FileReport*>& surveyed);
 
 // A sheet's rows, the header's included (a spreadsheet opens no larger one).
 inline constexpr std::size_t xlsxMaxRows = 1048576;

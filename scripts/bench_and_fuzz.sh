@@ -16,6 +16,7 @@ build-bench/bench/quality_bench "${once[@]}"
 build-bench/bench/chain_bench --benchmarks-only "${once[@]}"
 build-bench/bench/cli_bench --benchmarks-only --benchmark_filter='jobs:2/' "${once[@]}"
 build-bench/bench/quality_bench "${once[@]}"
+build-bench/bench/fibres_bench "${once[@]}"
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DMEROVAC_FUZZ=ON \
   -DMEROVAC_SANITIZE=ON -DMEROVAC_GUI=OFF -DMEROVAC_TESTS=OFF
@@ -29,3 +30,9 @@ for target in fuzz_bmp fuzz_ini fuzz_chain; do
   build-fuzz/fuzz/$target -max_total_time=5 -timeout=10 -malloc_limit_mb=512 \
     -rss_limit_mb=2048 -artifact_prefix="$work/" "$work/$target"
 done
+# A picture file may take no more than its pixels need: a hostile header that asks for more
+# shows as out-of-memory here.
+mkdir -p "$work/fuzz_pictures"
+cp fuzz/corpus/fuzz_pictures/* "$work/fuzz_pictures/"
+build-fuzz/fuzz/fuzz_pictures -max_total_time=5 -timeout=10 -malloc_limit_mb=512 \
+  -rss_limit_mb=1024 -artifact_prefix="$work/" "$work/fuzz_pictures"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the Debian package from the build in build/ (CPack), checks it with lintian and
+# Makes the Debian package from the build in build/ (CPack), and python3-merovac where the build
+# has the Python module (scripts/python_package.sh), checks them with lintian and
 # appstreamcli, and installs it with apt-get into a fresh minimal Debian 12 made by mmdebstrap,
 # where packaging/linux/installed_check.sh checks merovac-cli --version, measures the installed
 # samples (their CSV must equal the build's) and starts the window on Xvfb from its installed
@@ -52,6 +53,16 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$artefacts/$package" "$unpacked"
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
 
+# The Python module's package beside it, where the build has the module.
+python_package=
+if grep -q '^MEROVAC_PYTHON:BOOL=ON$' "$build/CMakeCache.txt"; then
+  step "python3-merovac"
+  python_package=$(scripts/python_package.sh "$build" "$artefacts")
+  lintian --fail-on error,warning "$python_package"
+  echo "lintian: no errors, no warnings"
+fi
+python_install=${python_package:+/tmp/check/$(basename "$python_package")}
+
 step "Installed in a fresh Debian 12"
 out=$unpacked/installed
 mkdir -p "$out"
@@ -59,9 +70,9 @@ apt-get indextargets --format 'deb $(REPO_URI) $(RELEASE) $(COMPONENT)' \
     'Created-By: Packages' "Architecture: $(dpkg --print-architecture)" | sort -u |
   mmdebstrap --variant=apt --quiet \
     --customize-hook='mkdir -p "$1/tmp/check"' \
-    --customize-hook="copy-in $artefacts/$package packaging/linux/installed_check.sh /tmp/check" \
+    --customize-hook="copy-in $artefacts/$package $python_package packaging/linux/installed_check.sh /tmp/check" \
     --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q=2 \
-        --no-install-recommends /tmp/check/$package xvfb xdotool >/dev/null" \
+        --no-install-recommends /tmp/check/$package $python_install xvfb xdotool >/dev/null" \
     --customize-hook="chroot \"\$1\" bash /tmp/check/installed_check.sh $version /tmp/check/out" \
     --customize-hook="sync-out /tmp/check/out $out" \
     bookworm /dev/null -
@@ -72,3 +83,4 @@ echo "installed samples: the CSV equals the build's"
 xwdtopnm "$out/window.xwd" 2>/dev/null | pnmtopng >"$artefacts/deb-window.png"
 echo "screenshot: $artefacts/deb-window.png"
 echo "package: $artefacts/$package"
+[ -z "$python_package" ] || echo "package: $python_package"

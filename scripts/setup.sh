@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev zlib1g-dev
-          libtiff-dev libpng-dev libjpeg62-turbo-dev parallel python3-openpyxl xvfb)
+          libtiff-dev libpng-dev libjpeg62-turbo-dev parallel python3-openpyxl xvfb
+          pybind11-dev python3-dev python3-numpy python3-setuptools python3-wheel python3-pytest
+          python3-pandas python3-distributed)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -30,5 +32,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+# The Python module is built and tested with the rest; "$@" may turn it off again.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMEROVAC_PYTHON=ON "$@"
 cmake --build build -j "$jobs"

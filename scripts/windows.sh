@@ -141,6 +141,26 @@ compare_with_linux() {
 
 compare_samples() { compare_with_linux samples "$source_dir" samples; }
 
+# Every fibre of the samples and of a drawn mat: the pictures' rows and the segments table.
+compare_fibres() {
+  local linux exe=$out/core/cli/merovac-cli.exe table
+  linux=$(linux_cli)
+  rm -rf "${out:?}/fibres"
+  mkdir -p "$out/fibres/pictures"
+  cp "$source_dir"/samples/*.bmp "$source_dir"/samples/*.png "$source_dir/tests/data/fibre_mat_20.png" "$out/fibres/pictures"
+  (cd "$out/fibres" && "$linux" --fibres all --csv - --segments segments-linux.csv pictures >fibres-linux.csv) ||
+    [ $? -eq 1 ]
+  (cd "$out/fibres" && "$wine" "$exe" --fibres all --csv - --segments segments-windows.csv pictures \
+    >fibres-windows.csv) || [ $? -eq 1 ]
+  for table in fibres segments; do
+    if ! cmp <(comparable_csv "$out/fibres/$table-windows.csv") <(comparable_csv "$out/fibres/$table-linux.csv"); then
+      echo "The Windows build's $table table differs from the Linux build's" >&2
+      return 1
+    fi
+  done
+  echo "every fibre: the pictures' and the segments' tables equal the Linux build's byte for byte (paths aside)"
+}
+
 # The samples' fibres as JPEG, as TIFF (LZW) and their green as 16-bit grey TIFF (Deflate),
 # written by netpbm: the Windows build's libraries must decode them to the Linux build's figures.
 compare_formats() {
@@ -216,6 +236,8 @@ trap stop_wine EXIT
 run_tests
 step "Samples against the Linux build"
 compare_samples
+step "Every fibre against the Linux build"
+compare_fibres
 step "JPEG and TIFF against the Linux build"
 compare_formats
 step "Czech names and overlays twice"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "tests/test_support.hpp"
 #include "tools/fibre_picture.hpp"
 
@@ -115,11 +115,16 @@ TEST_F(Batch, ErrorInTheLastFileCountsAsFailed) {
 TEST_F(Batch, TakesSelectedEntriesInListOrderAndCutsFourCharacters) {
   dir.writeBmp("abcd", test::TestPicture(50, 50));
   dir.writeBmp("čárka.bmp", test::TestPicture(50, 50));
-  ui.entries = {{"small.bmp", true}, {"good.bmp", false}, {"abcd", true}, {"čárka.bmp", true}};
+  // The four-letter extensions go whole.
+  dir.writeBmp("stranky.TIFF", test::TestPicture(50, 50));
+  dir.writeBmp("foto.jpeg", test::TestPicture(50, 50));
+  ui.entries = {{"small.bmp", true}, {"good.bmp", false}, {"abcd", true}, {"čárka.bmp", true},
+                {"stranky.TIFF", true}, {"foto.jpeg", true}};
   pipeline.batch();
   const std::string w = "Příliš malá šířka!", h = "Příliš malá výška!";
-  EXPECT_EQ(lines, (std::vector<std::string>{"small", w, h, "", w, h, "čárka", w, h}));
-  EXPECT_EQ(ui.progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"small", w, h, "", w, h, "čárka", w, h, "stranky", w, h,
+                                             "foto", w, h}));
+  EXPECT_EQ(ui.progress, (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}));
   expectRunEnded();
 }
 

@@ -1,4 +1,4 @@
-#include "formats/bmp_loader.hpp"
+#include "picture_files/bmp_loader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "picture_files/bmp_writer.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tests/test_support.hpp"
 
@@ -433,14 +434,14 @@ TEST(BmpDecode, ImpliedPaletteMayBeShorterThanTheBitDepthAllows) {
 
 // Reads `file` as a picture file is read; `handedOut` tells how many bytes were read.
 struct BoundedRead {
-  BmpSize size;
+  PictureSize size;
   DecodedPicture picture;
   std::uint64_t handedOut = 0;
 };
-BoundedRead readAsFarAsNeeded(const Bytes& file, std::int64_t maxDecodedSide = MaxBmpSide) {
-  MemoryBmpSource source(file);
+BoundedRead readAsFarAsNeeded(const Bytes& file, std::int64_t maxDecodedSide = MaxPictureSide) {
+  MemoryByteSource source(file);
   BoundedRead result;
-  Bytes bytes;
+  ByteBuffer bytes;
   result.size = readBmp(source, maxDecodedSide, bytes, result.picture);
   result.handedOut = source.handedOut();
   return result;
@@ -480,11 +481,11 @@ TEST(BmpRead, APictureBeyondTheDecodingLimitIsSizedFromItsHeaderAlone) {
     const char* name;
     Bytes file;
     std::int64_t limit;
-    BmpSize size;
+    PictureSize size;
     bool decoded;
   } cases[] = {
       {"RLE far beyond the chain's limit", huge, 1600, {16384, 4096}, false},
-      {"beyond the loader's limit", with32(huge, WidthAt, 16385), MaxBmpSide, {16385, 4096}, false},
+      {"beyond the loader's limit", with32(huge, WidthAt, 16385), MaxPictureSide, {16385, 4096}, false},
       {"one pixel wider than the limit", Info24, 12, {13, 7}, false},
       {"at the limit", Info24, 13, {13, 7}, true},
   };
@@ -502,10 +503,10 @@ TEST(BmpRead, APictureBeyondTheDecodingLimitIsSizedFromItsHeaderAlone) {
 
 TEST(BmpRead, DecidesFromTheFirstBytesAndPassesOverAGapBeforeThePixels) {
   const Bytes notBmp(1 << 20, 0);
-  MemoryBmpSource source(notBmp);
-  Bytes bytes;
+  MemoryByteSource source(notBmp);
+  ByteBuffer bytes;
   DecodedPicture picture;
-  EXPECT_EQ(test::errorOf([&] { readBmp(source, MaxBmpSide, bytes, picture); }),
+  EXPECT_EQ(test::errorOf([&] { readBmp(source, MaxPictureSide, bytes, picture); }),
             "Wrong image format");
   EXPECT_LE(source.handedOut(), BmpHeaderBytes);
   EXPECT_EQ(readAsFarAsNeeded({}).size.width, 0);
@@ -520,6 +521,58 @@ TEST(BmpRead, DecidesFromTheFirstBytesAndPassesOverAGapBeforeThePixels) {
   const BoundedRead read = readAsFarAsNeeded(gapped);
   EXPECT_EQ(read.picture.pixels, referencePicture(8).bgr());
   EXPECT_LE(read.handedOut, Info8.size() + BmpTailBytes);
+}
+
+// Where only the green of a 24-bit file's rows is wanted, each band of rows is read at its
+// offset by the thread that hands it on: the rows are the whole read's, every row once; a
+// file that has lost bytes since its size was taken, or a failing read, is an error.
+TEST(BmpRead, BandsReadAtTheirOffsetsGiveEveryRowOnce) {
+  struct Source : MemoryByteSource {
+    using MemoryByteSource::MemoryByteSource;
+    std::uint64_t claimed = 0;  // more than the bytes held: the file has lost its end since
+    bool failing = false;
+    std::uint64_t size() const override { return claimed != 0 ? claimed : MemoryByteSource::size(); }
+    std::optional<std::size_t> readAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override {
+      if (failing) return std::nullopt;
+      return MemoryByteSource::readAt(offset, to, count);
+    }
+    [[noreturn]] void readFailed() const override { throw Error("the disk failed"); }
+  };
+  std::vector<std::uint8_t> pixels(std::size_t(37) * 53 * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 7 + i / 111);
+  const std::vector<Bytes> files = {encodeBmp24(37, 53, pixels.data()),
+                                    writeReference({"Info24TopDown", HeaderKind::Info, 24, test::BiRgb, true})};
+  for (const Bytes& file : files) {
+    const DecodedPicture whole = decodeBmp(file);
+    const auto readGreen = [&](Source& source) {
+      std::vector<int> green(std::size_t(whole.width) * whole.height, -1);
+      ByteBuffer bytes;
+      DecodedPicture picture;
+      readBmp(source, MaxPictureSide, bytes, picture,
+              [&](const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int width, int yBegin, int yEnd) {
+                for (int y = yBegin; y < yEnd; ++y)
+                  for (int x = 0; x < width; ++x) {
+                    int& cell = green[std::size_t(y) * width + x];
+                    cell = cell == -1 ? firstRow[y * rowStep + x * 3 + 1] : -2;  // -2: told twice
+                  }
+              },
+              false);
+      EXPECT_TRUE(picture.pixels.empty());
+      return green;
+    };
+    Source source(file);
+    const std::vector<int> green = readGreen(source);
+    for (std::size_t i = 0; i < green.size(); ++i)
+      ASSERT_EQ(green[i], whole.pixels[i * 3 + 1]) << whole.width << " x " << whole.height << " at " << i;
+
+    const Bytes cutShort(file.begin(), file.end() - 50);
+    Source shrunk(cutShort);
+    shrunk.claimed = file.size();
+    EXPECT_EQ(test::errorOf([&] { readGreen(shrunk); }), "Damaged BMP file: pixel data truncated");
+    Source failing(file);
+    failing.failing = true;
+    EXPECT_EQ(test::errorOf([&] { readGreen(failing); }), "the disk failed");
+  }
 }
 
 TEST(BmpRead, AnRleStreamIsReadNoFurtherThanAnyPictureOfItsSizeNeeds) {

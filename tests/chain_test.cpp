@@ -7,7 +7,7 @@
 
 #include "tools/fibre_picture.hpp"
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "kernels/render.hpp"
 #include "tests/test_support.hpp"
 
@@ -139,7 +139,8 @@ TEST_F(Chain, AnEarlierStepRunAgainLeavesTheLaterStagesOfThePreviousPicture) {
 // The steps zero only the cells outside the windows they write and inside the pictures before:
 // after a larger picture, and a smaller one, every plane of a taller one holds exactly what a
 // fresh run gives it. The same when no one sees the picture (the command line): the threshold
-// step then fills its plane instead of its drawing.
+// step then fills its plane instead of its drawing, and the marks are cleared where they
+// were set.
 class PlanesOfAFreshRun : public Chain, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PlanesOfAFreshRun, AfterPicturesOfOtherSizes) {
@@ -153,7 +154,10 @@ TEST_P(PlanesOfAFreshRun, AfterPicturesOfOtherSizes) {
   writeFibre("tall.bmp", {.width = 240, .height = 380, .angleDegrees = 6.0, .fibreWidth = 120.0,
                           .axisX = 120.0, .axisY = 200.0, .noise = 12.0, .seed = 5});
   rig.ui.pictureShown = GetParam();
-  for (const char* name : {"large.bmp", "small.bmp", "tall.bmp"}) rig.runChain(name);
+  rig.runChain("large.bmp");
+  rig.runChain("small.bmp");
+  state.Data_Marks(5, 7) = 1;  // a mark beside the result's is cleared all the same
+  rig.runChain("tall.bmp");
   test::HeadlessRig fresh{dir.path().string()};
   fresh.runChain("tall.bmp");
   const PipelineState& want = fresh.pipeline.state();

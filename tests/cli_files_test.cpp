@@ -64,7 +64,7 @@ struct ChildSetup {
   rlim_t addressSpace = RLIM_INFINITY;
   rlim_t fileSize = RLIM_INFINITY;
   bool outToPipe = false;
-  std::optional<ChildUser> user = std::nullopt;
+  std::optional<ChildUser> user = {};
   std::optional<std::string> tmpdir = std::nullopt;  // its TMPDIR
 };
 
@@ -759,13 +759,14 @@ TEST(CliFiles, RunningOutOfMemoryEndsWithAMessage) {
 }
 
 // Memory for the planes but not for the filters' thread stacks: the calling thread does
-// their parts, and every picture is measured.
+// their parts, and every picture is measured. (A little more room lets one thread start and
+// then leaves too little for its picture, which is told as out of memory.)
 TEST(CliFiles, MeasuresWhenNoFilterThreadCanStart) {
   if (sanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limits";
   const std::string samples = std::string(MEROVAC_SOURCE_DIR) + "/samples/";
   const std::vector<std::string> args{"--jobs", "1", samples + "fibre_large_w200.bmp",
                                       samples + "fibre_0deg_w120.bmp"};
-  const ChildRun run = runChild(args, {}, {.addressSpace = rlim_t(85) << 20});
+  const ChildRun run = runChild(args, {}, {.addressSpace = rlim_t(78) << 20});
   EXPECT_TRUE(run.exited && run.status == 0) << run.status << " " << run.err;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
 }

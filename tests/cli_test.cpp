@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -18,18 +19,19 @@
 #pragma GCC diagnostic pop
 #endif
 #include <set>
+#include <numbers>
 #include <sstream>
 
 #include "cli/cli_run.hpp"
 #include "cli/file_list.hpp"
 #include "cli/file_measurer.hpp"
 #include "cli/options.hpp"
+#include "cli/run_plan.hpp"
 #include "chain/headless_front_end.hpp"
 #include "chain/pipeline.hpp"
-#include "cli/run_plan.hpp"
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "merovac_version.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_file.hpp"
 #include "report/csv_table.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
@@ -161,6 +163,34 @@ TEST(ResolveParameters, TakesDefaultsThenTheSettingsFileThenTheOptions) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')),
             "merovac-cli: --settings: no settings file '" + dir.file("none.ini") + "'");
+}
+
+TEST(ResolveParameters, TheSettingsFilesScaleIsHeldToTheLimitsOfTheOption) {
+  test::TempDir dir;
+  const std::string ini = dir.file("MEMO.ini");
+  const auto scaleOf = [&](const std::vector<std::string>& args) {
+    std::optional<double> scale;
+    resolveParameters(parseOptions(args, comma), comma, &scale);
+    return scale;
+  };
+  const struct {
+    const char* stored;
+    std::optional<double> scale;  // none: refused
+  } cases[] = {{"0,5", 0.5}, {"0.5", 0.5}, {"1000000", 1e6}, {"", std::nullopt}};
+  for (const auto& c : cases) {
+    std::ofstream(ini) << "[HODNOTY]\nmeritko_um_px=" << c.stored << "\n";
+    EXPECT_EQ(scaleOf({"--settings", ini, "a"}), c.scale) << c.stored;
+    // The option takes its place.
+    EXPECT_EQ(scaleOf({"--settings", ini, "--scale", "2", "a"}), std::nullopt) << c.stored;
+  }
+  for (const char* bad : {"nan", "abc", "-1", "0", "1000001", "inf", "1e400"}) {
+    std::ofstream(ini) << "[HODNOTY]\nmeritko_um_px=" << bad << "\n";
+    const CliResult result = runWith({"--settings", ini, "a.bmp"}, comma);
+    EXPECT_EQ(result.status, 2) << bad;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              "merovac-cli: " + ini + ": meritko_um_px '" + bad + "' is not a scale above 0 and at most 1000000");
+    EXPECT_EQ(scaleOf({"--settings", ini, "--scale", "2", "a"}), std::nullopt) << bad;
+  }
 }
 
 // Several files, one batch run per file, give exactly the log of one batch run over them
@@ -378,13 +408,28 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_TRUE(readsBack(rows[1][9], m.lowerSlope));
   EXPECT_TRUE(readsBack(rows[1][10], m.lowerOffset));
 
-  // The quality columns follow the fit's; a further figure comes after the verdict. Then the
-  // picture's scale and bin.
-  const std::vector<std::string> scaleColumns(rows[0].begin() + 33, rows[0].begin() + 36);
+  // The quality columns follow the fit's; a further figure comes after the verdict. The
+  // picture's scale and bin follow, then the columns added later, found by their names.
+  const auto binColumn = std::find(rows[0].begin(), rows[0].end(), "bin");
+  ASSERT_NE(binColumn, rows[0].end());
+  const std::ptrdiff_t bin = binColumn - rows[0].begin();
+  const std::vector<std::string> scaleColumns(binColumn - 2, binColumn + 1);
   EXPECT_EQ(scaleColumns, (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
-  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 33, rows[1].begin() + 36),
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + bin - 2, rows[1].begin() + bin + 1),
             (std::vector<std::string>{"0.25", "option", "1"}));
-  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].begin() + 33);
+  const auto column = [&](const std::string& name) {
+    return std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin();
+  };
+  for (const char* later : {"outer_width_px", "layers", "advice_quality", "advice_uncertainty_px"})
+    EXPECT_GT(column(later), bin) << later;
+  EXPECT_LT(column("outer_width_px"), column("layers"));
+  EXPECT_LT(column("layers"), column("advice_quality"));
+  EXPECT_LT(column("advice_quality"), column("advice_uncertainty_px"));
+  ASSERT_TRUE(m.edges.outerWidthPx);
+  EXPECT_EQ(std::strtod(rows[1][std::size_t(column("outer_width_px"))].c_str(), nullptr), *m.edges.outerWidthPx);
+  EXPECT_EQ(rows[1][std::size_t(column("layers"))], "1");
+  EXPECT_EQ(rows[1][std::size_t(column("advice_quality"))], "");
+  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, binColumn - 2);
   EXPECT_EQ(qualityColumns,
             (std::vector<std::string>{
                 "angle_deg", "upper_rms_px", "lower_rms_px", "quality", "count_ratio", "upper_span",
@@ -446,10 +491,27 @@ TEST(CliCsv, EachRowCarriesItsParametersAndTheVersion) {
   pipeline.lowPassFilter2();
   pipeline.thresholdAndIdentify();
   pipeline.edgeLinesAndWidth();
-  const FileReport report = reportOfFile(fibre, pipeline, {}, std::nullopt, false);
+  const FileReport report = reportOfFile(fibre, pipeline, std::nullopt, false);
   EXPECT_EQ(report.parameters.lpf1, 3.0);
   EXPECT_EQ(report.parameters.lpf2, 2.0);
   EXPECT_EQ(report.parameters.prah, 35);
+}
+
+// orientation_deg is the fibre's direction as the picture is seen, whatever the lines' angle
+// to each other: a fibre drawn going down to the right by 6 degrees points at 174.
+TEST(CliCsv, OrientationIsTheFibresDirectionAsSeen) {
+  test::TempDir dir;
+  for (const double angle : {0.0, 6.0, -8.0, 15.0}) {
+    samples::FibreLayout layout{.width = 500, .height = 400, .angleDegrees = angle, .fibreWidth = 80.0,
+                                .axisX = 250, .axisY = 200, .edgeBlur = 3, .noise = 4, .seed = 5};
+    const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
+    const std::string file = dir.file("drawn.bmp");
+    writeBmp24File(file, layout.width, layout.height, bgr.data());
+    const CliResult result = runWith({"--csv", "-", file});
+    ASSERT_EQ(result.status, 0) << angle << result.err;
+    const double seen = angle > 0.0 ? 180.0 - angle : -angle;
+    EXPECT_NEAR(std::stod(fieldOf(parseCsv(result.out), 1, "orientation_deg")), seen, 0.2) << angle;
+  }
 }
 
 // For a spreadsheet in a Czech locale: ";" between fields, a decimal comma, CR LF and a UTF-8
@@ -748,6 +810,7 @@ TEST(CliStandardOutput, TakesTheReportOrTheWorkbookAndOnlyOneOutput) {
   EXPECT_EQ(terminal.out, "");
   EXPECT_EQ(terminal.err.substr(0, terminal.err.find('\n')),
             "merovac-cli: --xlsx -: a workbook is not written to a terminal; redirect standard output");
+
   for (const auto& [args, message] :
        {std::pair{std::vector<std::string>{"--csv", "-", "--report", "-"},
                   "--csv - and --report - would both write to standard output"},
@@ -873,9 +936,9 @@ TEST(CliBin, AveragesEachBlockToTheNearestByteHalvesToEvenAndDropsWhatIsLeftOver
   }
   test::TempDir dir;
   PictureFileReader reader(2);
-  std::vector<std::uint8_t> bytes;
+  ByteBuffer bytes;
   DecodedPicture binned;
-  const BmpSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxBmpSide, bytes, binned);
+  const PictureSize size = reader.read(dir.writeBmp("blocks.bmp", picture), MaxPictureSide, bytes, binned);
   EXPECT_EQ(size.width, 4);
   EXPECT_EQ(size.height, 1);
   EXPECT_EQ(reader.lastFacts().fileSize.width, 9);
@@ -927,43 +990,56 @@ std::array<float, 4> lineEnds(const std::string& roi) {
   return ends;
 }
 
-TEST(CliRoi, WritesTheLinesAndTheWidthAsImageJSelectionsInTheOriginalsPixels) {
+// The lines lie on the drawn edges in the original's pixels (ImageJ's: pixel (i, j) covers
+// [i, i + 1) x [j, j + 1)), at every bin factor, and the width segment joins them.
+TEST(CliRoi, WritesTheLinesOnTheDrawnEdgesAsImageJSelectionsInTheOriginalsPixels) {
   test::TempDir dir;
-  samples::FibreLayout layout{.width = 440, .height = 340, .angleDegrees = 6.0, .fibreWidth = 120.0,
-                              .axisX = 220, .axisY = 170, .edgeBlur = 4, .noise = 5, .seed = 11};
+  samples::FibreLayout layout{.width = 600, .height = 420, .angleDegrees = 6.0, .fibreWidth = 120.0,
+                              .axisX = 300, .axisY = 210, .edgeBlur = 4, .noise = 5, .seed = 11};
   const std::vector<std::uint8_t> bgr = samples::drawFibre(layout);
   writeBmp24File(dir.file("slanted.bmp"), layout.width, layout.height, bgr.data());
-  for (const int k : {1, 2}) {
+  // The drawing's edge on side `side` (-1 upper, 1 lower) at ImageJ's x: the drawing puts its
+  // axis in coordinates from the top left pixel's centre, half a pixel off ImageJ's.
+  const double angle = layout.angleDegrees * std::numbers::pi / 180.0;
+  const auto drawnEdge = [&](int side, double x) {
+    return 0.5 + layout.axisY +
+           (side * layout.fibreWidth / 2 + (x - 0.5 - layout.axisX) * std::sin(angle)) / std::cos(angle);
+  };
+  for (const int k : {1, 2, 3}) {
     const std::string rois = dir.file("rois" + std::to_string(k));
     std::vector<std::string> args = {"--roi", rois, "--csv", "-", dir.file("slanted.bmp")};
     if (k > 1) args.insert(args.begin(), {"--bin", std::to_string(k)});
     const CliResult result = runWith(args);
     ASSERT_EQ(result.status, 0) << result.err;
-    const auto row = parseCsv(result.out).at(1);
-    const double width = std::stod(row[3]), aU = std::stod(row[7]), bU = std::stod(row[8]),
-                 aL = std::stod(row[9]), bL = std::stod(row[10]);
+    const auto rows = parseCsv(result.out);
+    const auto figure = [&](const char* name) { return std::stod(fieldOf(rows, 1, name)); };
+    const double width = figure("width_px");
     const std::string zip = test::contentOf(rois + "/slanted.zip");
     const auto entries = test::unzipped({zip.begin(), zip.end()});
     ASSERT_EQ(entries.size(), 3u);
-    // In the original's pixels: chain pixel x has its centre at k * (x + 0.5).
+    // The fitted line y = a x + b through gradient cells, each the rise between two pixel
+    // centres, at k * (cell + 1) in the original's pixels.
     const auto onLine = [&](double a, double b, float x, float y) {
-      const double chainX = x / k - 0.5;
-      EXPECT_NEAR(y, k * (a * chainX + b + 0.5), 1e-3) << k;
+      const double cellX = x / k - 1.0;
+      EXPECT_NEAR(y, k * (a * cellX + b + 1.0), 1e-3) << k;
     };
-    const int lastColumn = layout.width / k - 1;
-    for (const auto& [name, a, b] : {std::tuple{"upper.roi", aU, bU}, std::tuple{"lower.roi", aL, bL}}) {
+    for (const auto& [name, slope, offset, side] :
+         {std::tuple{"upper.roi", "upper_slope", "upper_offset", -1},
+          std::tuple{"lower.roi", "lower_slope", "lower_offset", 1}}) {
       const std::array<float, 4> ends = lineEnds(entries.at(name));
-      EXPECT_FLOAT_EQ(ends[0], 0.5f * k) << name;
-      EXPECT_FLOAT_EQ(ends[2], (lastColumn + 0.5f) * k) << name;
-      onLine(a, b, ends[0], ends[1]);
-      onLine(a, b, ends[2], ends[3]);
+      EXPECT_FLOAT_EQ(ends[0], 1.0f * k) << name;
+      EXPECT_FLOAT_EQ(ends[2], float(layout.width / k * k)) << name;
+      onLine(figure(slope), figure(offset), ends[0], ends[1]);
+      onLine(figure(slope), figure(offset), ends[2], ends[3]);
+      for (const std::size_t end : {0u, 2u})
+        EXPECT_NEAR(ends[end + 1], drawnEdge(side, ends[end]), 0.15 * k) << name << " bin " << k;
     }
     // The width segment runs from the upper line in the middle column to the lower line, as
     // long as the width in the original's pixels.
     const std::array<float, 4> segment = lineEnds(entries.at("width.roi"));
-    EXPECT_NEAR(segment[0], k * (layout.width / k * 0.5 + 0.5), 1e-3);
-    onLine(aU, bU, segment[0], segment[1]);
-    onLine(aL, bL, segment[2], segment[3]);
+    EXPECT_NEAR(segment[0], k * (layout.width / k * 0.5 + 1.0), 1e-3);
+    onLine(figure("upper_slope"), figure("upper_offset"), segment[0], segment[1]);
+    onLine(figure("lower_slope"), figure("lower_offset"), segment[2], segment[3]);
     EXPECT_NEAR(std::hypot(segment[2] - segment[0], segment[3] - segment[1]), k * width, 1e-3 * k * width);
     EXPECT_NEAR(k * width, 120.0, 2.0);
   }
@@ -1029,12 +1105,12 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
             "minimum 99,5000, maximum 562,5000\n"
             "width in pixels, ok only: mean 100,0000, median 100,0000, standard deviation 0,7071, "
             "minimum 99,5000, maximum 100,5000\n"
-            "width uncertainty (95 %) in pixels: median 0,1828, largest 0,1828\n"
+            "width uncertainty (95 %) in pixels: median 0,0378, largest 0,0378\n"
             "width in micrometres: mean 127,0833, median 50,2500, standard deviation 133,5125, "
             "minimum 49,7500, maximum 281,2500\n"
             "width in micrometres, ok only: mean 50,0000, median 50,0000, standard deviation "
             "0,3536, minimum 49,7500, maximum 50,2500\n"
-            "width uncertainty (95 %) in micrometres: median 0,0914, largest 0,0914\n");
+            "width uncertainty (95 %) in micrometres: median 0,0189, largest 0,0189\n");
 
   // Every width suspect: the ok line says there is none.
   RunSummary allSuspect;
@@ -1051,7 +1127,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
             "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "
             "maximum 5.0000\n"
             "width in pixels, ok only: none\n"
-            "width uncertainty (95 %) in pixels: median 0.1828, largest 0.1828\n");
+            "width uncertainty (95 %) in pixels: median 0.0378, largest 0.0378\n");
 }
 
 TEST(CliProgress, DrawsABarOnATerminalOnlyAndNotWithQuiet) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/options.hpp"
-#include "formats/picture_folder.hpp"
+#include "picture_files/picture_folder.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/folders.hpp"
 #include "platform/safe_write.hpp"

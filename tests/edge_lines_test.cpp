@@ -138,8 +138,13 @@ TEST_P(BandFailure, ReportsTheBandsRestoresTheResultAndShowsTheThreshold) {
   const std::vector<std::uint8_t> marks(state.Data_Marks.data(), state.Data_Marks.data() + PlaneCells);
   const int scrolls = rig.ui.scrolls;
 
+  EXPECT_TRUE(rig.pipeline.refusals().empty());
   state.BatchMode = batch;
   run(120, 100, c.upper, c.lower);
+  // The refusals, as the reports take them, are the log's lines.
+  std::vector<std::string> refused;
+  for (const Refusal refusal : rig.pipeline.refusals()) refused.push_back(refusalLine(refusal));
+  EXPECT_EQ(refused, c.messages);
   std::vector<std::string> expected;
   if (!batch) {
     expected = {"----------", dir.file("now.bmp")};

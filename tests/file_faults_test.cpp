@@ -12,10 +12,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "formats/bmp_writer.hpp"
-#include "formats/ini_file.hpp"
-#include "formats/number_text.hpp"
-#include "formats/png_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/number_text.hpp"
+#include "picture_files/png_writer.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/test_support.hpp"
 #include "tools/fibre_picture.hpp"

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <functional>
 
-#include "chain/measurement.hpp"
+#include "chain/fit_line.hpp"
+#include "quality/fit_quality.hpp"
+#include "quality/fixed_math.hpp"
 
 namespace merovac {
 namespace {
@@ -115,6 +117,28 @@ TEST(FitQuality, FiguresKeepTheirColumnNames) {
     EXPECT_STREQ(figures[i].name, names[i]);
     EXPECT_EQ(figures[i].value, values[i]);
   }
+}
+
+}  // namespace
+}  // namespace merovac
+
+namespace merovac {
+namespace {
+
+// Degrees counter-clockwise as the picture is seen, rows growing downward, in [0, 180).
+TEST(Orientation, IsCountedCounterClockwiseAsSeenWithinAHalfTurn) {
+  const struct {
+    double dx, dy, degrees;
+  } cases[] = {{1, 0, 0},     {1, -0.0, 0},  {-1, 0, 0},   {0, 1, 90},   {0, -1, 90},
+               {1, -1, 45},   {1, 1, 135},   {-1, 1, 45},  {-1, -1, 135}};
+  for (const auto& c : cases) {
+    const double degrees = orientationDegrees(c.dx, c.dy);
+    EXPECT_NEAR(degrees, c.degrees, 1e-12) << c.dx << ", " << c.dy;
+    EXPECT_FALSE(std::signbit(degrees)) << c.dx << ", " << c.dy;
+  }
+  // The fibre's: the mean of its lines' directions, 30 and 40 degrees down to the right.
+  EXPECT_NEAR(fibreOrientationDeg(float(std::tan(30 * FixedPi / 180)), float(std::tan(40 * FixedPi / 180))),
+              145.0, 1e-5);
 }
 
 }  // namespace

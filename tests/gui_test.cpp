@@ -16,6 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAction>
+#include <QHeaderView>
+#include <QDockWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
@@ -46,13 +50,16 @@
 
 #include "chain/headless_front_end.hpp"
 #include "cli/cli_run.hpp"
-#include "formats/bmp_writer.hpp"
-#include "formats/ini_file.hpp"
-#include "formats/number_text.hpp"
-#include "formats/settings.hpp"
+#include "konv_unit/form_controls.hpp"
+#include "picture_files/bmp_writer.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/number_text.hpp"
+#include "settings/settings.hpp"
 #include "konv_unit/konv_unit.hpp"
+#include "main_unit/czech_messages.hpp"
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/main_unit.hpp"
+#include "main_unit/window_paths.hpp"
 #include "main_unit/picture_saving.hpp"
 #include "main_unit/qt_czech.hpp"
 #include "main_unit/radio_group.hpp"
@@ -61,8 +68,13 @@
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
+#include "report/quality_text.hpp"
 #include "report/xlsx_table.hpp"
 #include "tests/bmp_variants.hpp"
+#include "tests/csv_test_reader.hpp"
+#ifdef MEROVAC_MICROSCOPE_FORMATS
+#include "tests/picture_file_writers.hpp"
+#endif
 #include "tests/zip_test_reader.hpp"
 #include "tools/fibre_picture.hpp"
 
@@ -467,7 +479,7 @@ class GuiTest : public QObject {
       const std::string before = fs::is_regular_file(name) ? bytesOf(name) : "";
       const fs::file_type type = fs::symlink_status(name).type();
       TMerovac& w = openWindow();
-      QCOMPARE(w.reportedErrors(), std::vector<std::string>{c.error});
+      QCOMPARE(w.reportedErrors(), std::vector<std::string>{czechMessage(c.error)});
       QVERIFY2(w.FSpEd_LPF1->value() == 1.0 && w.FSpEd_LPF2->value() == 1.0 &&
                    w.SpEd_Prah->value() == 42,
                c.what);
@@ -577,6 +589,41 @@ class GuiTest : public QObject {
     QCOMPARE(w.FSpEd_LPF2->value(), 0.01);
   }
 
+  // Every number box reads "2.5" and "2,5" as 2.5 whatever the locale's separator; a text
+  // holding both is no number and leaves the previous value. The window's boxes in the
+  // test's own locale, and boxes of both kinds under a comma and a point locale.
+  void everyNumberBoxTakesBothSeparators() {
+    TMerovac& w = openWindow();
+    std::vector<std::pair<QString, QDoubleSpinBox*>> boxes{
+        {"FSpEd_LPF1", w.FSpEd_LPF1}, {"FSpEd_LPF2", w.FSpEd_LPF2}, {"scaleBox", w.resultsWindow->scaleBox}};
+    TKonvForm dialog(&w, merovac::detectNumberSeparators());
+    boxes.emplace_back("FSpEd_Konv1", dialog.FSpEd_Konv1);
+    boxes.emplace_back("FSpEd_Konv2", dialog.FSpEd_Konv2);
+    QWidget holder;
+    for (const QLocale& locale : {QLocale(QLocale::Czech, QLocale::Czechia), QLocale::c()}) {
+      QDoubleSpinBox* parameter = parameterEdit(&holder, "parameter", 0, 0, 61);
+      parameter->setLocale(locale);
+      boxes.emplace_back("parameter " + locale.name(), parameter);
+    }
+    const struct {
+      const char* typed;
+      double value;
+      bool pasted;  // at once: typed, "1.000" would already be refused its third decimal
+    } cases[] = {{"2.5", 2.5, false},  {"2,5", 2.5, false},     {"0.35", 0.35, false},
+                 {"0,35", 0.35, false}, {"1.000,5", 3.0, true}, {"7", 7.0, false}};
+    for (const auto& [name, box] : boxes)
+      for (const auto& c : cases) {
+        box->setValue(3.0);
+        if (c.pasted) {
+          box->findChild<QLineEdit*>()->setText(c.typed);
+          QTest::keyClick(box, Qt::Key_Return);
+        } else {
+          typeInto(box, c.typed);
+        }
+        QVERIFY2(box->value() == c.value, qPrintable(name + " typed " + c.typed + ": " + box->text()));
+      }
+  }
+
   void tabInTheLogMovesTheFocus() {
     TMerovac& w = openWindow();
     w.activateWindow();
@@ -647,13 +694,15 @@ class GuiTest : public QObject {
     QVERIFY(countColour(result, qRgb(255, 0, 0)) >= 600);
     // The status line shows the width with its uncertainty and verdict, and the figures.
     QCOMPARE(w.verdictText().toStdString(),
-             merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
+             withoutColumnNames(merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal)));
     QVERIFY(merovac::verdictOf(w.pipeline().lastMeasurement()) == merovac::Verdict::Ok);
 
-    // An error inside a step is reported and ends only that step.
+    // An error inside a step is reported and ends only that step; the view still shows the
+    // result, and the status line its width.
     fs::remove(fibre);
+    const QString measured = w.verdictText();
     QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
-    QVERIFY(w.verdictText().isEmpty());
+    QCOMPARE(w.verdictText(), measured);
     QCOMPARE(w.reportedErrors(), std::vector<std::string>{"Unable to open file \"" + fibre + "\""});
     QTest::mouseClick(w.Btn_Grad, Qt::LeftButton);
     QCOMPARE(w.itemIndex(), 1);
@@ -723,7 +772,7 @@ class GuiTest : public QObject {
     writeFlat(path(pictures, "c.bmp"), 140, 120, qRgb(70, 80, 90));
     QImage other(100, 100, QImage::Format_RGB888);
     other.fill(Qt::darkGreen);
-    other.save(QString::fromStdString(path(pictures, "d.png")), "png");
+    std::ofstream(path(pictures, "d.png")) << "no picture at all";
     other.save(QString::fromStdString(path(pictures, "E.JPG")), "jpeg");
     std::ofstream(path(pictures, "empty.bmp"));
     std::ofstream(path(pictures, "notes.txt"));
@@ -791,7 +840,7 @@ class GuiTest : public QObject {
     QCOMPARE(w.itemIndex(), -1);
     QVERIFY(w.reportedErrors().empty());
 
-    // A PNG is refused by the loader: the texts are set, the view emptied, the stage kept.
+    // Content no reader knows is refused: the texts are set, the view emptied, the stage kept.
     clickEntry(w, 1);
     QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
     QCOMPARE(w.itemIndex(), 0);
@@ -815,7 +864,7 @@ class GuiTest : public QObject {
     QVERIFY(state.CurrentFile.empty());
     QCOMPARE(w.itemIndex(), -1);
     clickEntry(w, 0);
-    QCOMPARE(w.reportedErrors().back(), std::string("Damaged BMP file: truncated header"));
+    QCOMPARE(w.reportedErrors().back(), std::string("Poškozený soubor BMP: hlavička je zkrácená"));
 
     // A folder without pictures loses the current entry: the empty name cannot be opened.
     chooseFolder(w, folder("no_pictures"));
@@ -930,6 +979,41 @@ class GuiTest : public QObject {
     QCOMPARE(w.verdictText(), QString("změřeno: 1 (podezřelé: 0), odmítnuto: 1, chyba: 0"));
   }
 
+  // A run longer than a frame shows itself as it goes: what the log shows at each paint is
+  // the beginning of the run's whole log, and the label names a picture of the run; at the
+  // end the log is that of the pictures one by one, and the view shows the last result.
+  void aLongBatchRunShowsItsLogAsItGoes() {
+    const std::string pictures = folder("long_batch");
+    constexpr int count = 150;
+    for (int i = 0; i < count; ++i) writeFibre(path(pictures, ("f" + std::to_string(100 + i) + ".bmp").c_str()), 400, 300);
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    w.FileListBox1->selectAll();
+    QStringList seenLogs, seenLabels;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, &w, [&] {
+      if (!w.batchRunning()) return;
+      seenLogs << w.Memo1->toPlainText();
+      seenLabels << w.Label1->text();
+    });
+    watcher.start(0);
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    watcher.stop();
+    QStringList expected;
+    const QString width = toQt(headlessAnalysis(pictures, "f100.bmp")).last();
+    for (int i = 0; i < count; ++i) expected << QString("f%1").arg(100 + i) << width;
+    QCOMPARE(logOf(w), expected);
+    // The run takes several frames: the log has grown before it ends.
+    QVERIFY(seenLogs.size() >= 2 && !seenLogs.last().isEmpty());
+    for (const QString& log : seenLogs) QVERIFY(expected.join('\n').startsWith(log));
+    for (const QString& label : seenLabels)
+      QVERIFY(label.isEmpty() || label.startsWith(QString::fromStdString(path(pictures, "f"))));
+    QCOMPARE(w.itemIndex(), 4);
+    QCOMPARE(w.Label1->text().toStdString(), path(pictures, "f249.bmp"));
+    QCOMPARE(w.results().rows().size(), std::size_t(count));
+    QVERIFY(w.reportedErrors().empty());
+  }
+
   void batchResultsAreSavedFromTheLogMenu() {
     const std::string pictures = folder("results");
     writeFlat(path(pictures, "a_small.bmp"), 80, 60, qRgb(0, 0, 0));
@@ -1003,14 +1087,112 @@ class GuiTest : public QObject {
     const std::string before = content(picture);
     w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string&) { return picture; };
     trigger(htmlItem);
-    QCOMPARE(w.reportedErrors().back(), "\"" + picture + "\" is one of the measured pictures");
+    QCOMPARE(w.reportedErrors().back(), "\"" + picture + "\" je jeden z měřených obrázků");
     QCOMPARE(content(picture), before);
+  }
+
+  // The status line and the highlighted row follow the picture the view shows, whatever
+  // showed it: the stage selector, a chosen row, a batch run, a folder without pictures. The
+  // label and the title stay as the window has always set them.
+  void theStatusLineAndTheRowFollowThePictureShown() {
+    const auto measure = [](TMerovac& w) {
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+    };
+    const auto status = [](TMerovac& w, const char* file) {
+      const merovac::MeasurementResults::Row* row = nullptr;
+      for (const auto& kept : w.results().rows())
+        if (fileNameOf(kept.report.path) == file) row = &kept;
+      return row ? withoutColumnNames(merovac::widthStatusLine(row->report.measurement, row->report.advice, decimal)) : std::string("?");
+    };
+    const auto chooseRow = [](TMerovac& w, const char* file) {
+      QTableWidget* table = w.resultsWindow->table;
+      for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 1)->text() == file)
+          QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(row, 1)).center());
+    };
+    const struct {
+      const char* name;
+      // Acts on the window over the folder, gives the status line expected.
+      std::function<std::string(TMerovac&, const std::string&)> act;
+      const char* highlighted;  // the name in the row highlighted, "" none
+    } cases[] = {
+        {"another picture's row chosen, then the result stage",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 2);
+           measure(w);
+           clickEntry(w, 1);
+           measure(w);
+           chooseRow(w, "snimek_06.bmp");
+           if (w.verdictText().toStdString() != "Výsledek patří k obrázku snimek_06.bmp – " + status(w, "snimek_06.bmp"))
+             return std::string("not the chosen row's status: ") + w.verdictText().toStdString();
+           clickStage(w, 4);
+           return status(w, "snimek_03.bmp");
+         },
+         "snimek_03.bmp"},
+        {"another picture's row chosen, then the threshold stage",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 2);
+           measure(w);
+           clickEntry(w, 1);
+           measure(w);
+           chooseRow(w, "snimek_06.bmp");
+           clickStage(w, 3);
+           return std::string();
+         },
+         "snimek_03.bmp"},
+        {"a step on another picture's stage",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 1);
+           measure(w);
+           clickEntry(w, 0);
+           QTest::mouseClick(w.Btn_Grad, Qt::LeftButton);
+           return std::string("Zobrazen mezivýsledek obrázku snimek_03.bmp (Gradient)");
+         },
+         "snimek_03.bmp"},
+        {"a batch whose last picture is refused",
+         [&](TMerovac& w, const std::string&) {
+           clickEntry(w, 1);
+           clickEntry(w, 3, Qt::ShiftModifier);
+           QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+           return std::string("změřeno: 2 (podezřelé: 0), odmítnuto: 1, chyba: 0 – zobrazen obrázek "
+                              "snimek_09_maly.bmp, popisek patří k obrázku snimek_06.bmp");
+         },
+         "snimek_09_maly.bmp"},
+        {"a folder without pictures after a measurement",
+         [&](TMerovac& w, const std::string& pictures) {
+           clickEntry(w, 1);
+           measure(w);
+           chooseFolder(w, folder("following_empty"));
+           if (w.reportedErrors() != std::vector<std::string>{"Unable to open file \"\""}) return std::string("no error");
+           return "Zobrazený obrázek snimek_03.bmp je ze složky " + pictures +
+                  ", v této složce žádný obrázek není – Výsledek patří k obrázku snimek_03.bmp – " +
+                  status(w, "snimek_03.bmp");
+         },
+         "snimek_03.bmp"},
+    };
+    for (const auto& c : cases) {
+      const std::string pictures = folder("following");
+      for (const char* name : {"snimek_01.bmp", "snimek_03.bmp", "snimek_06.bmp"}) writeFibre(path(pictures, name));
+      writeFlat(path(pictures, "snimek_09_maly.bmp"), 80, 60, 0);
+      TMerovac& w = openWindow();
+      chooseFolder(w, pictures);
+      const std::string expected = c.act(w, pictures);
+      QCOMPARE(w.verdictText().toStdString(), expected);
+      QCOMPARE(w.verdictText(), w.findChild<QLabel*>("verdict")->toolTip());
+      QStringList highlighted;
+      QTableWidget* table = w.resultsWindow->table;
+      for (int row = 0; row < table->rowCount(); ++row)
+        if (table->selectionModel()->isRowSelected(row, {})) highlighted << table->item(row, 1)->text();
+      QVERIFY2(highlighted == (*c.highlighted ? QStringList{c.highlighted} : QStringList()),
+               qPrintable(QString(c.name) + ": " + highlighted.join(", ")));
+    }
   }
 
   // The status line shows a verdict only beside the picture it belongs to: each sequence
   // starts with a.bmp measured step by step.
   void theVerdictBelongsToItsPicture() {
-    enum class Expect { Nothing, Own, NamesA };
+    enum class Expect { Nothing, Own, NamesA, EarlierFolder };
     const auto steps = [](TMerovac& w, std::initializer_list<QPushButton* TMerovac::*> buttons) {
       for (QPushButton* TMerovac::*button : buttons) QTest::mouseClick(w.*button, Qt::LeftButton);
     };
@@ -1047,12 +1229,12 @@ class GuiTest : public QObject {
         {"two selected", [&](TMerovac& w, const std::string&) { clickEntry(w, 1, Qt::ShiftModifier); },
          Expect::Nothing},
         {"an empty folder", [&](TMerovac& w, const std::string&) { chooseFolder(w, folder("no_verdict")); },
-         Expect::Nothing},
+         Expect::EarlierFolder},
         {"a missing predecessor", [&](TMerovac& w, const std::string&) {
            w.pipeline().state().File_Prah.clear();
            steps(w, {&TMerovac::Btn_Analyze});
          },
-         Expect::Nothing},
+         Expect::Own},
     };
     for (const auto& c : cases) {
       const std::string pictures = folder("verdict");
@@ -1065,14 +1247,17 @@ class GuiTest : public QObject {
       clickEntry(w, 0);
       steps(w, {&TMerovac::Btn_LPFilter});
       steps(w, afterLowPass1);
-      const std::string own = merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
+      const std::string own = withoutColumnNames(merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
       QCOMPARE(w.verdictText().toStdString(), own);
       c.then(w, pictures);
-      const std::string expected = c.expect == Expect::Nothing ? std::string()
-                                   : c.expect == Expect::Own
-                                       ? own
-                                       : "Výsledek patří k obrázku a.bmp – " +
-                                             merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal);
+      const std::string namesA = "Výsledek patří k obrázku a.bmp – " +
+                                 withoutColumnNames(merovac::widthStatusLine(w.pipeline().lastMeasurement(), std::nullopt, decimal));
+      const std::string expected =
+          c.expect == Expect::Nothing ? std::string()
+          : c.expect == Expect::Own   ? own
+          : c.expect == Expect::NamesA
+              ? namesA
+              : "Zobrazený obrázek a.bmp je ze složky " + pictures + ", v této složce žádný obrázek není – " + namesA;
       // A width the quality code doubts has its advice after the line.
       const std::string shown = w.verdictText().toStdString();
       QVERIFY2(expected.empty() ? shown.empty() : shown.rfind(expected, 0) == 0,
@@ -1127,8 +1312,9 @@ class GuiTest : public QObject {
       QTimer::singleShot(0, &w, stop);
       QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
       QCOMPARE(logOf(w), full.mid(0, 3));
-      QCOMPARE(w.verdictText(),
-               QString("Přerušeno po 1 z 4 – změřeno: 0 (podezřelé: 0), odmítnuto: 1, chyba: 0"));
+      // The view shows the refused picture; the label names the last stage shown.
+      QCOMPARE(w.verdictText(), QString("Přerušeno po 1 z 4 – změřeno: 0 (podezřelé: 0), odmítnuto: 1, chyba: 0 – "
+                                        "zobrazen obrázek a_small.bmp, popisek patří k obrázku c_fibre.bmp"));
       w.saveBatchCsv();
       const QStringList rows = QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split("\n", Qt::SkipEmptyParts);
       QCOMPARE(rows.size(), 2);
@@ -1157,6 +1343,147 @@ class GuiTest : public QObject {
       QVERIFY2(area->viewport()->rect().contains(log), qPrintable(QString::number(size.height())));
       if (size.height() == 1000) QVERIFY(w.Memo1->height() > 208);
     }
+  }
+
+  // On a laptop's 1366 x 768 and a 1920 x 1080 screen (device pixels, at the platform's scale)
+  // the picture keeps a third of the window, the results' columns fit their content, and
+  // after "Dokonči (MNČ)" the measured lines are in view, the picture at its natural size.
+  // The screenshots are kept with the build's artefacts.
+  void theWindowFitsLabScreens() {
+    const std::string pictures = folder("lab_screens");
+    writeFibre(path(pictures, "a_large.bmp"), 1600, 1200);
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    w.setWindowState(Qt::WindowNoState);
+    for (const QSize device : {QSize(1366, 768), QSize(1920, 1080)}) {
+      const QSize size = (QSizeF(device) / w.devicePixelRatio()).toSize();
+      w.resize(size);
+      QTRY_COMPARE(w.size(), size);
+      clickEntry(w, 0);
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      const QWidget* viewport = w.ScrollBox1->viewport();
+      QVERIFY2(viewport->width() >= size.width() / 3, qPrintable(QString::number(viewport->width())));
+      QCOMPARE(w.Image1->size(), QSize(1600, 1200));
+      const merovac::WidthSegment& segment = w.pipeline().lastMeasurement().segment;
+      const QPoint middle(int((segment.x0 + segment.x1) / 2), int((segment.y0 + segment.y1) / 2));
+      const QRect inView(w.ScrollBox1->horizontalScrollBar()->value(), w.ScrollBox1->verticalScrollBar()->value(),
+                         viewport->width(), viewport->height());
+      QVERIFY2(inView.contains(middle), qPrintable(QString("%1,%2 outside %3,%4 %5x%6")
+                                                       .arg(middle.x()).arg(middle.y()).arg(inView.x())
+                                                       .arg(inView.y()).arg(inView.width()).arg(inView.height())));
+      QTableWidget* table = w.resultsWindow->table;
+      for (int column = 0; column < table->columnCount(); ++column)
+        QVERIFY(table->columnWidth(column) >= table->horizontalHeader()->sectionSizeHint(column) ||
+                table->columnWidth(column) == 320);
+      saveArtefact(w, qPrintable(QString("lab_%1x%2").arg(device.width()).arg(device.height())));
+    }
+  }
+
+  // The lime label over the picture stands on a dark backdrop, readable over a green picture.
+  void theLabelIsReadableOverAGreenPicture() {
+    const std::string pictures = folder("green_label");
+    writeFlat(path(pictures, "green.bmp"), 300, 200, qRgb(0, 255, 0));
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    const QImage over = w.Label1->parentWidget()->grab(w.Label1->geometry()).toImage();
+    QVERIFY(qGreen(over.pixel(1, 1)) < 100);
+    int lime = 0;
+    for (int y = 0; y < over.height(); ++y)
+      for (int x = 0; x < over.width(); ++x) lime += qGreen(over.pixel(x, y)) > 200 && qRed(over.pixel(x, y)) < 100;
+    QVERIFY(lime > 20);
+  }
+
+  // The results window closes and opens again from the menu; its width and whether it is
+  // shown are kept for the next start.
+  void theResultsWindowClosesAndKeepsItsSize() {
+    TMerovac& w = openWindow();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1200, 700);
+    QTRY_COMPARE(w.size(), QSize(1200, 700));
+    QAction* toggle = w.findChild<QAction*>("showResults");
+    QVERIFY(toggle && w.menuBar()->actions().size() == 3);
+    QVERIFY(w.resultsWindow->features() & QDockWidget::DockWidgetClosable);
+    toggle->trigger();
+    QVERIFY(w.resultsWindow->isHidden());
+    toggle->trigger();
+    QVERIFY(!w.resultsWindow->isHidden());
+    w.resizeDocks({w.resultsWindow}, {420}, Qt::Horizontal);
+    QTRY_COMPARE(w.resultsWindow->width(), 420);
+    window_.reset();
+    QCOMPARE(writtenSettings().resultsWidth, 420);
+    QCOMPARE(writtenSettings().resultsShown, true);
+    TMerovac& again = openWindow();
+    again.setWindowState(Qt::WindowNoState);
+    again.resize(1200, 700);
+    QTRY_COMPARE(again.resultsWindow->width(), 420);
+    again.findChild<QAction*>("showResults")->trigger();
+    window_.reset();
+    QCOMPARE(writtenSettings().resultsShown, false);
+    QVERIFY(openWindow().resultsWindow->isHidden());
+  }
+
+  // The menu bar holds the saving commands, the results window and "O programu"; the panel's
+  // controls keep their order (everyTabStopShowsAndEnterPressesTheButton).
+  void theMenuBarHoldsTheCommands() {
+    TMerovac& w = openWindow();
+    QStringList texts;
+    for (QAction* menu : w.menuBar()->actions()) {
+      texts << menu->text();
+      for (QAction* item : menu->menu()->actions())
+        if (!item->isSeparator()) texts << item->text();
+    }
+    QCOMPARE(texts, QStringList({"&Soubor", "Vybrat složku…", "Uložit výsledky (CSV)…", "Uložit výsledky (Excel)…",
+                                 "Uložit zprávu (HTML)…", "Otevřít zprávu v prohlížeči", "Uložit obrázek…", "Konec",
+                                 "&Zobrazit", "Výsledky", "&Nápověda", "O programu…"}));
+    for (QAction* action : w.resultActions) QVERIFY(!action->isEnabled());
+    const std::string pictures = folder("menu_bar");
+    writeFibre(path(pictures, "a.bmp"));
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    QTest::mouseClick(w.Btn_Davka, Qt::LeftButton);
+    const std::string saved = folder("menu_bar_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    QVERIFY(w.resultActions[0]->isEnabled());
+    w.resultActions[0]->trigger();
+    QVERIFY(fs::exists(path(saved, "vysledky.csv")));
+  }
+
+  // The program's own messages as the window shows them; those it has always shown as they
+  // are, and texts it does not know, pass unchanged.
+  void messagesAreShownInCzech() {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Damaged BMP file: pixel data truncated", "Poškozený soubor BMP: data pixelů jsou zkrácená"},
+        {"Damaged PNG file: IDAT: CRC error", "Poškozený soubor PNG: IDAT: CRC error"},
+        {"Damaged TIFF file: strip too short", "Poškozený soubor TIFF: pruh dat je příliš krátký"},
+        {"BMP picture too large", "Obrázek BMP je příliš velký"},
+        {"Unsupported BMP bit depth: 7", "Nepodporovaná barevná hloubka BMP: 7"},
+        {"Division by zero", "Dělení nulou"},
+        {"Unable to write file \"C:\\1\\a.csv\": disk full", "Soubor \"C:\\1\\a.csv\" se nepodařilo zapsat: disk full"},
+        {"Unable to write the workbook: file error", "Sešit Excelu se nepodařilo zapsat: file error"},
+        {"TIFF is not available", "Formát TIFF není k dispozici"},
+        {"Wrong image format", "Wrong image format"},
+        {"Unable to open file \"/a.bmp\"", "Unable to open file \"/a.bmp\""},
+        {"Unknown picture extension", "Unknown picture extension"},
+        {"Unable to create file \"/a.png\"", "Unable to create file \"/a.png\""},
+        {"Výsledek přdchozího kroku neexistuje", "Výsledek přdchozího kroku neexistuje"},
+    };
+    for (const auto& [english, czech] : cases) QCOMPARE(czechMessage(english), czech);
+    // The quality code's sentences without the columns' names they cite.
+    const std::pair<std::string, std::string> sentences[] = {
+        {"o 0,00 px jinak než přímky (edge_width_px): šířka je spolehlivá", "o 0,00 px jinak než přímky: šířka je spolehlivá"},
+        {"nejisté (±0,20 px, rozptyl podél vlákna 0,10 px, edge_width_sd_px); okraje", "nejisté (±0,20 px, rozptyl podél vlákna 0,10 px); okraje"},
+        {"přímky (edge_width_px, povoleno 0,50 px)", "přímky (povoleno 0,50 px)"},
+        {"jen v 40,0 % úseků (edge_found_share)", "jen v 40,0 % úseků"},
+        {"(3,0°, angle_deg)", "(3,0°)"},
+        {"šířky snímku (upper_span); zkuste", "šířky snímku; zkuste"},
+        {"úroveň 0,20, plateau_min)", "úroveň 0,20)"},
+    };
+    for (const auto& [cited, plain] : sentences) QCOMPARE(withoutColumnNames(cited), plain);
   }
 
   // Tab keeps the form's order; every stop shows the focus and lies in view; Enter and
@@ -1223,7 +1550,6 @@ class GuiTest : public QObject {
     QVERIFY(w.Image1->pixmap().isNull());
     QVERIFY(w.reportedErrors().empty());
 
-    const std::string saved = folder("dialogs_saved");
     const struct {
       const char* filter;
       const char* typed;
@@ -1232,10 +1558,14 @@ class GuiTest : public QObject {
                  {"Portable Network Graphic (*.png)", "vlakno", "vlakno.png"},
                  {"Portable Network Graphic (*.png)", "jine.bmp", "jine.bmp"}};
     clickEntry(w, 0);
+    const std::string saved = folder("dialogs_saved");
     for (const auto& name : names) {
       whenShown<QFileDialog>([&](QFileDialog& d) {
         d.selectNameFilter(name.filter);
-        d.selectFile(QString::fromStdString(path(saved, name.typed)));
+        d.setDirectory(QString::fromStdString(saved));
+        // Typed into the name box, as the user does: a name given through selectFile may lose
+        // to the one the dialog was opened with while the folder is still being listed.
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(name.typed);
         static_cast<QDialog&>(d).accept();
       });
       QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
@@ -1243,6 +1573,38 @@ class GuiTest : public QObject {
     }
     QCOMPARE(fileImage(path(saved, "vlakno.png")), shown(w));
     QVERIFY(w.reportedErrors().empty());
+  }
+
+  // The results' dialogs open in the folder saved to last, else the pictures' folder, but
+  // never in the program's own: there the user's documents. The picture's dialog opens in the
+  // documents always.
+  void saveDialogsStartWhereTheUserCanWrite() {
+    const std::string pictures = folder("save_start");
+    writeFibre(path(pictures, "a.bmp"));
+    TMerovac& w = activeWindow();
+    chooseFolder(w, pictures);
+    QCOMPARE(w.resultsSaveFolder(), pictures);
+    chooseFolder(w, programPath(QCoreApplication::applicationDirPath()));
+    QCOMPARE(w.resultsSaveFolder(), documentsFolder());
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    const std::string saved = folder("save_start_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    w.saveBatchCsv();
+    QCOMPARE(w.resultsSaveFolder(), saved);
+
+    QString opened;
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+      opened = d.directory().absolutePath();
+      d.reject();
+    });
+    QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
+    QCOMPARE(QDir::toNativeSeparators(opened).toStdString(), documentsFolder());
+    QVERIFY(!insideInstallation(documentsFolder()));
   }
 
   // One row per measurement: a batch run's entries replace the rows, a single measurement
@@ -1288,7 +1650,7 @@ class GuiTest : public QObject {
     const auto uncertainty = merovac::uncertaintyOf(w.pipeline().lastMeasurement());
     QVERIFY(uncertainty.has_value());
     const QString plusMinus = twoDecimals(uncertainty->expandedPx);
-    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp||||chyba|Damaged BMP file: truncated header|",
+    QCOMPARE(rowsShown(), QStringList({"1|=c_damaged.bmp||||chyba|Poškozený soubor BMP: hlavička je zkrácená|",
                                        "2|a_small.bmp||||odmítnuto|Příliš malá šířka!; Příliš malá výška!|",
                                        "3|b_fibre.bmp|" + px + "|" + plusMinus + "||ok||"}));
     QVERIFY(table->item(2, 5)->background() != table->item(1, 5)->background());
@@ -1296,12 +1658,13 @@ class GuiTest : public QObject {
     table->sortItems(2, Qt::DescendingOrder);
     QCOMPARE(table->item(0, 1)->text(), QString("b_fibre.bmp"));
     // Choosing a row shows its picture with its marks, and whose result it is.
-    table->selectRow(0);
+    // (after the run, its last picture's row is highlighted already: a click chooses it).
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 1)).center());
     QCOMPARE(shown(w), result);
     QCOMPARE(w.Label1->text().toStdString(), path(pictures, "b_fibre.bmp"));
     QVERIFY(w.verdictText().startsWith("Výsledek patří k obrázku b_fibre.bmp – "));
     table->selectRow(1);
-    QVERIFY(w.verdictText().contains("Damaged BMP file") || w.verdictText().contains("Příliš malá"));
+    QVERIFY(w.verdictText().contains("Poškozený soubor BMP") || w.verdictText().contains("Příliš malá"));
 
     // The clipboard: the selected rows (else all) under the header, numbers as shown, and a
     // name a spreadsheet would take for a formula as text.
@@ -1313,17 +1676,28 @@ class GuiTest : public QObject {
     QCOMPARE(copied.size(), 4);
     QCOMPARE(copied[0], QString("Pořadí\tObrázek\tŠířka (px)\t± (px)\tŠířka (µm)\tVerdikt\tDůvod\tRada"));
     QVERIFY(copied.contains("3\tb_fibre.bmp\t" + px + "\t" + plusMinus + "\t" + um + "\tok\t\t"));
-    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\t\tchyba\tDamaged BMP file: truncated header\t"));
+    QVERIFY(copied.contains("1\t'=c_damaged.bmp\t\t\t\tchyba\tPoškozený soubor BMP: hlavička je zkrácená\t"));
     QApplication::clipboard()->clear();
     table->setFocus();
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts), copied);
 
-    // A single measurement adds its row to the run's.
+    // A single measurement of a picture and setting measured already replaces its row, with
+    // the log's lines as every measurement writes them; another setting adds a row.
     clickEntry(w, 2);
-    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
-      QTest::mouseClick(step, Qt::LeftButton);
+    const auto measure = [&w] {
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+    };
+    const QStringList before = rowsShown();
+    for (int again = 0; again < 2; ++again) measure();
+    QCOMPARE(rowsShown(), before);
+    QCOMPARE(logOf(w).filter("prumer vlakna: ").size(), 3);
+    QCOMPARE(w.results().rows().size(), std::size_t(3));
+    w.FSpEd_LPF1->setValue(2.0);
+    measure();
     QCOMPARE(table->rowCount(), 4);
+    const double width2 = w.pipeline().lastMeasurement().width;
 
     const std::string saved = folder("results_table_saved");
     w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
@@ -1333,7 +1707,7 @@ class GuiTest : public QObject {
     const QStringList csv = QString::fromStdString(bytesOf(path(saved, "vysledky.csv"))).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(csv.size(), 5);
     QVERIFY(csv[4].contains("b_fibre.bmp,measured,"));
-    QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width * 0.5)) + ","));
+    QVERIFY(csv[4].contains("," + QString::fromStdString(merovac::roundTripText(width2 * 0.5)) + ","));
     QVERIFY(w.resultsWindow->saveXlsx->isEnabled());
     QTest::mouseClick(w.resultsWindow->saveXlsx, Qt::LeftButton);
     const std::string book = bytesOf(path(saved, "vysledky.xlsx"));
@@ -1344,7 +1718,7 @@ class GuiTest : public QObject {
 
     window_.reset();
     const std::string ini = bytesOf(merovac::settingsFileName);
-    QVERIFY2(QString::fromStdString(ini).endsWith("\r\nmeritko_um_px=0" + QString::fromStdString(decimal) + "5\r\n"), ini.c_str());
+    QVERIFY2(QString::fromStdString(ini).contains("\r\nmeritko_um_px=0" + QString::fromStdString(decimal) + "5\r\n"), ini.c_str());
     QCOMPARE(writtenSettings().scale, 0.5);
     TMerovac& again = openWindow();
     QCOMPARE(again.resultsWindow->scale(), 0.5);
@@ -1430,8 +1804,10 @@ class GuiTest : public QObject {
     QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
     const QImage fitted = shown(w);
     QVERIFY(level->text() != "100 %");
-    QVERIFY(fitted.width() <= viewport->width() && fitted.height() <= viewport->height());
-    QVERIFY(fitted.width() == viewport->width() || fitted.height() == viewport->height());
+    // The area's room without scroll bars, which the label over the picture may still need.
+    const QSize room = w.ScrollBox1->maximumViewportSize();
+    QVERIFY(fitted.width() <= room.width() && fitted.height() <= room.height());
+    QVERIFY(fitted.width() == room.width() || fitted.height() == room.height());
     int columnsWithBothLines = 0;
     for (int x = fitted.width() / 10; x < fitted.width() * 9 / 10; ++x) {
       int red = 0;
@@ -1493,8 +1869,8 @@ class GuiTest : public QObject {
     QCOMPARE(toQt(w.reportedErrors()),
              QStringList({QString::fromStdString("Unable to open file \"" + path(pictures, "gone.bmp") + "\""),
                           QString::fromStdString("\"" + path(pictures, "notes.txt") +
-                                                 "\" is not a picture the list shows (*.png, *.bmp, *.jpg)"),
-                          "merovac takes one picture or folder to open, not 2 arguments"}));
+                                                 "\" není obrázek, který seznam ukazuje (*.png, *.bmp, *.jpg, *.jpeg, *.tif, *.tiff)"),
+                          "merovac otevře jeden obrázek nebo jednu složku, ne 2 argumentů"}));
     // The settings file keeps the folder opened last.
     window_.reset();
     QCOMPARE(writtenSettings().dir, pictures);
@@ -1561,6 +1937,84 @@ class GuiTest : public QObject {
     QCOMPARE(micrometres(0), twoDecimals(width * 0.1));
     QCOMPARE(micrometres(1), twoDecimals(width * 0.1));
     QVERIFY(csvRows()[1].contains(",option") && csvRows()[2].contains(",option"));
+  }
+
+  // TIFF (8 and 16 bits, the first page of several), PNG and JPEG are measured in the window
+  // as the command line measures them, and a TIFF's own scale gives micrometres there too.
+  void everyPictureFormatIsMeasuredAsTheCommandLineMeasuresIt() {
+#ifdef MEROVAC_MICROSCOPE_FORMATS
+    namespace test = merovac::test;
+    const std::string pictures = folder("formats");
+    const auto fibre = [](int W, int H, std::uint64_t seed) {
+      merovac::samples::FibreLayout layout{.width = W, .height = H, .angleDegrees = double(seed) - 2.0,
+                                           .fibreWidth = 30.0 + 5.0 * double(seed), .axisX = W / 2.0,
+                                           .axisY = H / 2.0, .edgeBlur = 3, .noise = 4, .seed = seed};
+      return test::Bgr{W, H, merovac::samples::drawFibre(layout)};
+    };
+    test::TiffLayout scaled;
+    scaled.xResolution = scaled.yResolution = 20000.0f;  // 0.5 µm a pixel
+    scaled.resolutionUnit = RESUNIT_CENTIMETER;
+    test::writeTiff(path(pictures, "a.tif"), {fibre(320, 240, 1)}, scaled);
+    test::writeTiff(path(pictures, "b16.tiff"), {fibre(300, 220, 2)}, {.channels = test::Channels::Rgb, .bits = 16});
+    test::writePng(path(pictures, "c.png"), fibre(260, 200, 3), test::Channels::Rgb, 8);
+    test::writeJpeg(path(pictures, "d.jpg"), fibre(240, 180, 4), test::Channels::Grey);
+    test::writeTiff(path(pictures, "e.tif"), {fibre(280, 210, 5), fibre(200, 150, 1)}, {});
+    const std::vector<std::string> names = {"a.tif", "b16.tiff", "c.png", "d.jpg", "e.tif"};
+
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    std::vector<std::string> listed;
+    for (int i = 0; i < w.fileCount(); ++i) listed.push_back(w.fileText(i));
+    QCOMPARE(listed, names);
+    for (int row = 0; row < int(names.size()); ++row) {
+      clickEntry(w, row);
+      for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+        QTest::mouseClick(step, Qt::LeftButton);
+    }
+    QCOMPARE(toQt(w.reportedErrors()), QStringList());
+    const std::string saved = folder("formats_saved");
+    w.SaveResultsDialog = [&](const std::string&, const std::string&, const std::string& name) {
+      return path(saved, name.c_str());
+    };
+    w.saveBatchCsv();
+    const auto window = merovac::parseCsv(bytesOf(path(saved, "vysledky.csv")));
+    QCOMPARE(window.size(), names.size() + 1);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      // The window's one page of a TIFF of several is the command line's first.
+      const std::string name = path(pictures, names[k].c_str()) + (names[k] == "e.tif" ? "#1" : "");
+      std::ostringstream out, err;
+      merovac::cli::runCli({"--csv", "-", name}, merovac::detectNumberSeparators(), out, err);
+      const auto cli = merovac::parseCsv(out.str());
+      for (const char* column : {"status", "width_px", "scale_um_per_px", "scale_source"})
+        QCOMPARE(QString::fromStdString(names[k] + " " + merovac::fieldOf(window, k + 1, column)),
+                 QString::fromStdString(names[k] + " " + merovac::fieldOf(cli, 1, column)));
+      QCOMPARE(merovac::fieldOf(window, k + 1, "status"), std::string("measured"));
+    }
+    QCOMPARE(merovac::fieldOf(window, 1, "scale_source"), std::string("tiff"));
+    // The dock shows the file's scale; the box set by the user wins over it.
+    QTableWidget* table = w.resultsWindow->table;
+    int widthUm = 0;
+    while (table->horizontalHeaderItem(widthUm)->text() != "Šířka (µm)") ++widthUm;
+    const double width = std::stod(merovac::fieldOf(window, 1, "width_px"));
+    const auto twoDecimals = [](double value) {
+      return QString::number(value, 'f', 2).replace(".", QString::fromStdString(decimal));
+    };
+    QCOMPARE(table->item(0, widthUm)->text(), twoDecimals(width * 0.5));
+    w.resultsWindow->scaleBox->setValue(0.25);
+    QCOMPARE(table->item(0, widthUm)->text(), twoDecimals(width * 0.25));
+
+    // A frame wider than the steps take is shown, then refused for its size.
+    const std::string wide = folder("formats_wide");
+    test::writePng(path(wide, "wide.png"), fibre(1700, 150, 1), test::Channels::Grey, 8);
+    chooseFolder(w, wide);
+    clickEntry(w, 0);
+    QCOMPARE(shown(w).size(), QSize(1700, 150));
+    QTest::mouseClick(w.Btn_LPFilter, Qt::LeftButton);
+    QCOMPARE(logOf(w).last(), QString("Příliš velká šířka!"));
+    QCOMPARE(toQt(w.reportedErrors()), QStringList());
+#else
+    QSKIP("this build reads BMP pictures only");
+#endif
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {

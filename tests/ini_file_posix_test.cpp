@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "formats/ini_file.hpp"
+#include "settings/ini_file.hpp"
 #include "tests/test_support.hpp"
 
 namespace merovac {

@@ -1,4 +1,4 @@
-#include "formats/ini_file.hpp"
+#include "settings/ini_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -163,7 +163,7 @@ struct Refusal {
   bool batch;
   std::vector<std::string> messages;
   // The picture's decoding limit; a picture beyond it is refused from its header alone.
-  std::int64_t decodeLimit = MaxBmpSide;
+  std::int64_t decodeLimit = MaxPictureSide;
   bool shown = true;
   friend void PrintTo(const Refusal& r, std::ostream* os) {
     *os << r.width << "x" << r.height << (r.batch ? " batch" : "") << " limit " << r.decodeLimit;
@@ -195,6 +195,10 @@ TEST_P(SizeRefusal, LogsEachFailedCheckAndKeepsStageZero) {
   expected.insert(expected.end(), r.messages.begin(), r.messages.end());
   EXPECT_EQ(rig.ui.lines, expected);
   EXPECT_TRUE(state.StepFailed);
+  // The refusals, as the reports take them, are the log's lines.
+  std::vector<std::string> refused;
+  for (const auto refusal : rig.pipeline.refusals()) refused.push_back(refusalLine(refusal));
+  EXPECT_EQ(refused, r.messages);
   EXPECT_EQ(rig.ui.itemIndex(), -1);
   EXPECT_EQ(rig.ui.scrolls, scrolls + 1);
   EXPECT_EQ(state.File_LPF1, dir.file("good.bmp"));
@@ -212,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{99, 1601, false, {"Příliš velká výška!", "Příliš malá šířka!"}},
                       Refusal{100, 99, true, {"Příliš malá výška!"}},
                       Refusal{1700, 50, true, {"Příliš velká šířka!", "Příliš malá výška!"}, 1600, false},
-                      Refusal{16385, 100, false, {"Příliš velká šířka!"}, MaxBmpSide, false}));
+                      Refusal{16385, 100, false, {"Příliš velká šířka!"}, MaxPictureSide, false}));
 
 TEST_F(LowPassFilter1, NeedsExactlyOneSelectedEntry) {
   for (int selected : {0, 2}) {

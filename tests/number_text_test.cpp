@@ -1,4 +1,4 @@
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -48,6 +48,7 @@ struct TiffLayout {
   float xResolution = 0.0f;  // with resolutionUnit, when above 0
   float yResolution = 0.0f;
   std::uint16_t resolutionUnit = RESUNIT_NONE;
+  bool alpha = false;  // an extra sample of unassociated alpha after each pixel's channels
 };
 
 // One page per picture.
@@ -55,7 +56,8 @@ inline void writeTiff(const std::string& path, const std::vector<Bgr>& pages, co
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   if (!tiff) throw std::runtime_error("cannot write " + path);
   for (const Bgr& picture : pages) {
-    const int perPixel = layout.channels == Channels::Rgb ? 3 : 1;
+    const int colours = layout.channels == Channels::Rgb ? 3 : 1;
+    const int perPixel = colours + (layout.alpha ? 1 : 0);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(picture.width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(picture.height));
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, std::uint16_t(layout.bits));
@@ -67,6 +69,10 @@ inline void writeTiff(const std::string& path, const std::vector<Bgr>& pages, co
                                                                              : PHOTOMETRIC_MINISBLACK;
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
     if (layout.compression == COMPRESSION_JPEG) TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 100);
+    if (layout.alpha) {
+      const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
     std::vector<std::uint16_t> grey(1u << layout.bits);
     if (layout.channels == Channels::Palette) {
       for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = std::uint16_t(i * 257);
@@ -93,9 +99,10 @@ inline void writeTiff(const std::string& path, const std::vector<Bgr>& pages, co
         for (int x = x0; x < x0 + width; ++x)
           for (int s = 0; s < inBlock; ++s) {
             const int sample = layout.separate ? plane : s;
-            std::uint16_t v = (y < picture.height && x < picture.width)
-                                  ? samples[std::size_t(x) * perPixel + sample]
-                                  : 0;
+            // The alpha sample varies, so that a reader taking it for a colour shows.
+            std::uint16_t v = (y >= picture.height || x >= picture.width) ? 0
+                              : sample == colours                        ? std::uint16_t((x * 7 + y) & 0xFF)
+                                                                         : samples[std::size_t(x) * colours + sample];
             if (bytes == 2) {
               v = std::uint16_t(v * 257);
               out.insert(out.end(), {std::uint8_t(v & 0xFF), std::uint8_t(v >> 8)});  // little-endian machine
@@ -132,32 +139,52 @@ inline void writeTiff(const std::string& path, const std::vector<Bgr>& pages, co
   TIFFClose(tiff);
 }
 
+// With `alpha` an alpha channel after the colours (a varying one); with `transparency` a
+// tRNS chunk: for a palette the alpha of each entry, for grey or RGB one transparent value.
+struct PngExtras {
+  bool interlaced = false;
+  bool alpha = false;
+  bool transparency = false;
+};
+
 inline void writePng(const std::string& path, const Bgr& picture, Channels channels, int bits,
-                     bool interlaced = false) {
+                     PngExtras extras = {}) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw std::runtime_error("cannot write " + path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, file);
-  const int type = channels == Channels::Rgb ? PNG_COLOR_TYPE_RGB
-                   : channels == Channels::Palette ? PNG_COLOR_TYPE_PALETTE
-                                                   : PNG_COLOR_TYPE_GRAY;
+  const int type = (channels == Channels::Rgb       ? PNG_COLOR_TYPE_RGB
+                    : channels == Channels::Palette ? PNG_COLOR_TYPE_PALETTE
+                                                    : PNG_COLOR_TYPE_GRAY) |
+                   (extras.alpha ? PNG_COLOR_MASK_ALPHA : 0);
   png_set_IHDR(png, info, std::uint32_t(picture.width), std::uint32_t(picture.height), bits, type,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               extras.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette(256);
   for (int i = 0; i < 256; ++i) palette[std::size_t(i)] = {png_byte(i), png_byte(i), png_byte(i)};
   if (channels == Channels::Palette) png_set_PLTE(png, info, palette.data(), 256);
+  std::vector<png_byte> entryAlpha(256);
+  for (int i = 0; i < 256; ++i) entryAlpha[std::size_t(i)] = png_byte(255 - i);
+  png_color_16 transparent{};
+  transparent.gray = transparent.green = 128;
+  if (extras.transparency)
+    png_set_tRNS(png, info, entryAlpha.data(), channels == Channels::Palette ? 256 : 0, &transparent);
   png_write_info(png, info);
   std::vector<std::vector<std::uint8_t>> rows;
+  const std::size_t colours = channels == Channels::Rgb ? 3 : 1;
   for (int y = 0; y < picture.height; ++y) {
     std::vector<std::uint8_t> row;
-    for (std::uint16_t v : rowSamples(picture, y, channels)) {
-      if (bits == 16) {
-        const auto wide = std::uint16_t(v * 257);
-        row.insert(row.end(), {std::uint8_t(wide >> 8), std::uint8_t(wide & 0xFF)});
-      } else {
-        row.push_back(std::uint8_t(v));
+    const std::vector<std::uint16_t> samples = rowSamples(picture, y, channels);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      for (const std::uint16_t v : {samples[i], std::uint16_t((i * 7 + std::size_t(y)) & 0xFF)}) {
+        if (bits == 16) {
+          const auto wide = std::uint16_t(v * 257);
+          row.insert(row.end(), {std::uint8_t(wide >> 8), std::uint8_t(wide & 0xFF)});
+        } else {
+          row.push_back(std::uint8_t(v));
+        }
+        if (!extras.alpha || i % colours != colours - 1) break;
       }
     }
     rows.push_back(std::move(row));
@@ -194,6 +221,33 @@ inline void writeJpeg(const std::string& path, const Bgr& picture, Channels chan
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
   std::fclose(file);
+}
+
+// A JPEG's bytes with an APP1 segment of EXIF after its JFIF segment, stating orientation
+// `orientation` in a directory of the byte order `order` ("II" or "MM").
+inline std::string withExif(const std::string& jpeg, int orientation, const char* order = "II") {
+  const bool little = order[0] == 'I';
+  std::string tiff = std::string(order, 2);
+  const auto put = [&](std::uint32_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) tiff += char(v >> (8 * (little ? b : bytes - 1 - b)));
+  };
+  put(42, 2);
+  put(8, 4);
+  put(2, 2);  // entries: a resolution unit, then the orientation
+  for (const auto& [tag, value] : {std::pair{0x0128u, 2u}, {0x0112u, std::uint32_t(orientation)}}) {
+    put(tag, 2);
+    put(3, 2);
+    put(1, 4);
+    put(value, 2);
+    put(0, 2);
+  }
+  put(0, 4);
+  const std::string segment = std::string("Exif\0\0", 6) + tiff;
+  const std::size_t length = segment.size() + 2;
+  const std::string app1 = std::string{char(0xFF), char(0xE1), char(length >> 8), char(length & 0xFF)} + segment;
+  // After SOI and the JFIF segment, whose length follows its marker.
+  const std::size_t jfifEnd = 4 + (std::size_t(std::uint8_t(jpeg[4])) << 8 | std::uint8_t(jpeg[5]));
+  return jpeg.substr(0, jfifEnd) + app1 + jpeg.substr(jfifEnd);
 }
 
 }  // namespace merovac::test

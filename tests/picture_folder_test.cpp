@@ -1,4 +1,4 @@
-#include "formats/picture_folder.hpp"
+#include "picture_files/picture_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/file_name_order.hpp"
+#include "picture_files/file_name_order.hpp"
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "tests/test_support.hpp"
@@ -60,12 +60,13 @@ TEST(FileNameOrder, TellsEveryTwoDifferentNamesApart) {
 TEST(PictureFolder, ListsThePicturesInCzechOrder) {
   test::TempDir dir;
   for (const char* name : {"d.bmp", "Čb.bmp", "cz.bmp", "ča.bmp", "chata.PNG", "hrad.jpg",
-                           ".skryty.bmp", "poznamka.txt", "obrazek.jpeg"})
+                           ".skryty.bmp", "poznamka.txt", "obrazek.jpeg", "snimek.TIF", "stranky.tiff"})
     std::ofstream(pathFromUtf8(dir.file(name))) << "x";
   std::filesystem::create_directory(pathFromUtf8(dir.file("slozka.bmp")));
 
-  const std::vector<std::string> expected = {"cz.bmp", "ča.bmp",   "Čb.bmp",
-                                             "d.bmp",  "hrad.jpg", "chata.PNG"};
+  const std::vector<std::string> expected = {"cz.bmp",   "ča.bmp",      "Čb.bmp",
+                                             "d.bmp",    "hrad.jpg",    "chata.PNG",
+                                             "obrazek.jpeg", "snimek.TIF", "stranky.tiff"};
   EXPECT_EQ(pictureNames(utf8FromPath(dir.path())), expected);
   std::vector<std::string> paths;
   for (const std::string& name : expected) paths.push_back(dir.file(name));

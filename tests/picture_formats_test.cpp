@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "cli/file_measurer.hpp"
-#include "picture_formats/picture_file.hpp"
+#include "picture_files/picture_file.hpp"
 #include "report/csv_table.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/picture_file_writers.hpp"
+#include "tests/zip_test_reader.hpp"
 
 namespace merovac::test {
 namespace {
@@ -45,7 +48,7 @@ bool lossy(const Case& c) { return c.kind == Kind::Jpeg || c.compression == COMP
 std::string writeCase(const TempDir& dir, const Case& c, const Bgr& picture) {
   const std::string path = dir.file(std::string(c.name) + (c.kind == Kind::Png ? ".png" : c.kind == Kind::Jpeg ? ".jpg" : ".tif"));
   if (c.kind == Kind::Png)
-    writePng(path, picture, c.channels, c.bits, c.interlaced);
+    writePng(path, picture, c.channels, c.bits, {.interlaced = c.interlaced});
   else if (c.kind == Kind::Jpeg)
     writeJpeg(path, picture, c.channels);
   else
@@ -97,6 +100,51 @@ TEST_F(PictureFormats, EveryFormatAndDepthGivesTheWidthOfItsBmp) {
   }
 }
 
+// The chain takes its green bytes from the rows the reader tells of: every row once, the
+// decoded picture's bytes, whether a BMP's rows come from the file itself (no pixels kept
+// when they are not wanted) or from the decoded, binned or other format's picture.
+TEST(PictureFileReader, TellsEveryRowOnceWithTheDecodedPicturesGreen) {
+  const Bgr picture = fibre(203, 131);
+  TempDir dir;
+  const std::string bmp = dir.file("fibre.bmp");
+  writeBmp24File(bmp, picture.width, picture.height, picture.pixels.data());
+  struct ReadCase {
+    std::string path;
+    int bin;
+    bool pixelsLeftOut;
+  };
+  std::vector<ReadCase> reads = {{bmp, 1, true}, {bmp, 2, false}};
+  if (readsMicroscopeFormats()) {
+    reads.push_back({dir.file("fibre.png"), 1, false});
+    writePng(reads.back().path, picture, Channels::Rgb, 8);
+  }
+  for (const ReadCase& c : reads) {
+    PictureFileReader reader(c.bin);
+    ByteBuffer bytes;
+    DecodedPicture decoded;
+    reader.read(c.path, MaxPictureSide, bytes, decoded);
+    const int W = decoded.width, H = decoded.height;
+    std::vector<std::uint8_t> green(std::size_t(W) * H);
+    std::vector<int> told(std::size_t(H), 0);  // rows come from several threads, each its own
+    DecodedPicture rowsOnly;
+    const PictureSize size = reader.read(
+        c.path, MaxPictureSide, bytes, rowsOnly,
+        [&](const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int width, int yBegin, int yEnd) {
+          for (int y = yBegin; y < yEnd; ++y) {
+            ++told[std::size_t(y)];
+            for (int x = 0; x < width; ++x)
+              green[std::size_t(y) * W + x] = firstRow[y * rowStep + x * 3 + 1];
+          }
+        },
+        false);
+    EXPECT_EQ(size.width, W) << c.path << " bin " << c.bin;
+    EXPECT_EQ(std::count(told.begin(), told.end(), 1), H) << c.path << " bin " << c.bin;
+    for (std::size_t i = 0; i < green.size(); ++i)
+      ASSERT_EQ(green[i], decoded.pixels[i * 3 + 1]) << c.path << " bin " << c.bin << " at " << i;
+    EXPECT_EQ(rowsOnly.pixels.empty(), c.pixelsLeftOut) << c.path << " bin " << c.bin;
+  }
+}
+
 TEST_F(PictureFormats, SixteenBitSamplesGoToTheNearestByteOfTheBitsThePictureUses) {
   const struct {
     std::vector<std::uint16_t> values;
@@ -140,9 +188,9 @@ TEST_F(PictureFormats, SixteenBitSamplesGoToTheNearestByteOfTheBitsThePictureUse
       TIFFClose(tiff);
     }
     PictureFileReader reader;
-    std::vector<std::uint8_t> bytes;
+    ByteBuffer bytes;
     DecodedPicture decoded;
-    reader.read(path, MaxBmpSide, bytes, decoded);
+    reader.read(path, MaxPictureSide, bytes, decoded);
     ASSERT_EQ(decoded.pixels.size(), values.size() * 3) << path;
     for (std::size_t i = 0; i < values.size(); ++i) {
       EXPECT_EQ(int(decoded.pixels[i * 3 + 1]), int(expected[i])) << path << " " << values[i] << " of " << values.back();
@@ -184,17 +232,120 @@ TEST_F(PictureFormats, EachPageOfATiffIsAPictureNamedWithItsNumber) {
   writeTiff(dir.file("stack.tif"), {small, fibre()}, {.bits = 16});
   writeTiff(dir.file("single.tif"), {fibre()}, {});
   const cli::CliResult result =
-      cli::runWith({"--overlay", dir.file("views"), dir.file("stack.tif"), dir.file("single.tif"),
-                    dir.file("stack.tif#3")});
+      cli::runWith({"--overlay", dir.file("views"), "--roi", dir.file("rois"), dir.file("stack.tif"),
+                    dir.file("single.tif"), dir.file("stack.tif#3")});
   EXPECT_EQ(result.status, 1);
   const std::string width = "prumer vlakna: ";
   const auto at = [&](const std::string& text) { return result.out.find(text); };
   EXPECT_EQ(at("stack#1\nPříliš malá šířka!\nPříliš malá výška!\nstack#2\n" + width), 0u) << result.out;
   EXPECT_NE(at("\nsingle\n" + width), std::string::npos) << result.out;
-  EXPECT_NE(at("\nstack#3\nThe TIFF file has no page 3\n"), std::string::npos) << result.out;
+  EXPECT_NE(at("\nstack#3\nno page 3 in " + dir.file("stack.tif") + " (it has 2)\n"), std::string::npos) << result.out;
   EXPECT_TRUE(std::filesystem::exists(dir.file("views/stack#2.png")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("views/single.png")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("views/stack#1.png")));
+  // A page's ROIs lie on its own slice of the stack and carry its page; a file of one page has
+  // ROIs for every slice.
+  for (const auto& [zip, suffix, slice] : {std::tuple{"rois/stack#2.zip", "#2.roi", 2},
+                                           std::tuple{"rois/single.zip", ".roi", 0}}) {
+    const std::string bytes = contentOf(dir.file(zip));
+    const auto entries = unzipped({bytes.begin(), bytes.end()});
+    for (const char* name : {"upper", "lower", "width"}) {
+      const std::string roi = entries.at(name + std::string(suffix));
+      const int position = std::uint8_t(roi.at(56)) << 24 | std::uint8_t(roi.at(57)) << 16 |
+                           std::uint8_t(roi.at(58)) << 8 | std::uint8_t(roi.at(59));
+      EXPECT_EQ(position, slice) << zip << " " << name;
+    }
+  }
+}
+
+TEST_F(PictureFormats, EveryFibreOfAPageHasItsSegmentsRoisOnThatPagesSlice) {
+  const Bgr small = {80, 60, std::vector<std::uint8_t>(80 * 60 * 3, 128)};
+  writeTiff(dir.file("stack.tif"), {small, fibre(400, 170)}, {});
+  const cli::CliResult result =
+      cli::runWith({"--fibres", "all", "--roi", dir.file("rois"), dir.file("stack.tif")});
+  EXPECT_EQ(result.out.find("stack#1\nPříliš malá šířka!\nPříliš malá výška!\nstack#2\nvlaken: "), 0u)
+      << result.out;
+  const std::string bytes = contentOf(dir.file("rois/stack#2.zip"));
+  const auto entries = unzipped({bytes.begin(), bytes.end()});
+  ASSERT_FALSE(entries.empty()) << result.out;
+  for (const auto& [name, roi] : entries) {
+    EXPECT_NE(name.find("#2.roi"), std::string::npos) << name;
+    const int position = std::uint8_t(roi.at(56)) << 24 | std::uint8_t(roi.at(57)) << 16 |
+                         std::uint8_t(roi.at(58)) << 8 | std::uint8_t(roi.at(59));
+    EXPECT_EQ(position, 2) << name;
+  }
+}
+
+TEST_F(PictureFormats, PageNamesMeanPagesAndANameThatCouldMeanBothIsRefused) {
+  const Bgr small = {80, 60, std::vector<std::uint8_t>(80 * 60 * 3, 128)};
+  writeTiff(dir.file("s.tif"), {fibre(), small, fibre(230, 180)}, {});
+  writePng(dir.file("a.png"), fibre(), Channels::Grey, 8);
+  // The failure of each name: its file lacks the page.
+  const struct {
+    const char* file;
+    const char* page;
+    int pages;
+  } missing[] = {{"s.tif", "0", 3}, {"s.tif", "-1", 3}, {"s.tif", "02", 3}, {"s.tif", "4", 3},
+                 {"s.tif", "9999999", 3}, {"s.tif", "12345678901", 3}, {"a.png", "2", 1}};
+  for (const auto& c : missing) {
+    const std::string name = dir.file(c.file) + "#" + c.page;
+    const cli::CliResult result = cli::runWith({"--csv", "-", name});
+    EXPECT_EQ(result.status, 1) << name;
+    const auto rows = parseCsv(result.out);
+    ASSERT_EQ(rows.size(), 2u) << name;
+    EXPECT_EQ(fieldOf(rows, 1, "status"), "failed") << name;
+    EXPECT_EQ(fieldOf(rows, 1, "message"), std::string("no page ") + c.page + " in " + dir.file(c.file) +
+                                                    " (it has " + std::to_string(c.pages) + ")");
+  }
+
+  // A file named as a page beside that file: a folder's entries are the pages, a name that
+  // could mean both is refused before the run.
+  writeBmp24File(dir.file("s.tif#2"), small.width, small.height, small.pixels.data());
+  const auto widths = [](const cli::CliResult& result) {
+    std::vector<std::string> found;
+    const auto rows = parseCsv(result.out);
+    for (std::size_t r = 1; r < rows.size(); ++r)
+      found.push_back(fieldOf(rows, r, "path") + " " + fieldOf(rows, r, "status"));
+    return found;
+  };
+  const cli::CliResult folder = cli::runWith({"--csv", "-", dir.path().string()});
+  EXPECT_EQ(widths(folder), (std::vector<std::string>{dir.file("a.png") + " measured", dir.file("s.tif#1") + " measured",
+                                                      dir.file("s.tif#2") + " refused", dir.file("s.tif#3") + " measured"}));
+  std::ofstream(dir.file("list.txt")) << dir.file("s.tif#2") << "\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{dir.file("s.tif#2")}, {"--files-from", dir.file("list.txt")}}) {
+    const cli::CliResult both = cli::runWith(args);
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err.substr(0, both.err.find('\n')),
+              "merovac-cli: " + dir.file("s.tif#2") + " names both a file and page 2 of " + dir.file("s.tif") +
+                  ": rename the file to measure either");
+  }
+  // Page 2 of the page entries, and the same page by its name once the file is gone.
+  std::filesystem::remove(dir.file("s.tif#2"));
+  EXPECT_EQ(widths(cli::runWith({"--csv", "-", dir.file("s.tif#2")})),
+            std::vector<std::string>{dir.file("s.tif#2") + " refused"});
+}
+
+TEST_F(PictureFormats, AJpegTurnedByItsExifOrientationIsMeasuredAsItIsShown) {
+  const Bgr shown = fibre();
+  // Stored turned anticlockwise, as a camera held upright writes it: orientation 6 turns it
+  // back clockwise.
+  Bgr stored{shown.height, shown.width, std::vector<std::uint8_t>(shown.pixels.size())};
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x)
+      std::copy_n(&shown.pixels[(std::size_t(y) * shown.width + x) * 3], 3,
+                  &stored.pixels[(std::size_t(shown.width - 1 - x) * stored.width + y) * 3]);
+  writeJpeg(dir.file("upright.jpg"), shown, Channels::Rgb);
+  writeJpeg(dir.file("turned.jpg"), stored, Channels::Rgb);
+  const std::string jpeg = withExif(contentOf(dir.file("turned.jpg")), 6);
+  std::ofstream(dir.file("turned.jpg"), std::ios::binary) << jpeg;
+
+  const auto rows = parseCsv(cli::runWith({"--csv", "-", dir.file("upright.jpg"), dir.file("turned.jpg")}).out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(fieldOf(rows, 2, "status"), "measured") << fieldOf(rows, 2, "message");
+  EXPECT_EQ(fieldOf(rows, 2, "exif_orientation"), "6");
+  EXPECT_EQ(fieldOf(rows, 1, "exif_orientation"), "");
+  EXPECT_NEAR(std::stod(fieldOf(rows, 2, "width_px")), std::stod(fieldOf(rows, 1, "width_px")), 0.5);
 }
 
 // A BMP of the fibre with its pixels per metre set.
@@ -211,6 +362,17 @@ std::string bmpWithDensity(const TempDir& dir, const std::string& name, std::int
 std::string tiffWith(const TempDir& dir, const std::string& name, TiffLayout layout) {
   writeTiff(dir.file(name), {fibre()}, layout);
   return dir.file(name);
+}
+
+// The table of one picture measured with `options`, and what stderr got.
+struct ScaleRow {
+  std::vector<std::vector<std::string>> rows;
+  std::string err;
+};
+ScaleRow scaleRow(const std::string& file, std::vector<std::string> options) {
+  options.insert(options.end(), {"--csv", "-", file});
+  const cli::CliResult result = cli::runWith(options);
+  return {parseCsv(result.out), result.err};
 }
 
 TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
@@ -249,18 +411,63 @@ TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
       {dir.file("cm.tif"), {"--scale", "0.125"}, "0.125", "option"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = c.options;
-    args.insert(args.end(), {"--csv", "-", c.file});
-    const cli::CliResult result = cli::runWith(args);
-    const auto rows = cli::parseCsv(result.out);
-    ASSERT_EQ(rows.size(), 2u) << c.file << result.err;
-    const std::vector<std::string>& row = rows[1];
-    EXPECT_EQ(row[1], "measured") << c.file;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "scale_um_per_px"), c.scale) << c.file;
-    EXPECT_EQ(cli::fieldOf(rows, 1, "scale_source"), c.source) << c.file;
+    const ScaleRow row = scaleRow(c.file, c.options);
+    const auto& rows = row.rows;
+    ASSERT_EQ(rows.size(), 2u) << c.file << row.err;
+    EXPECT_EQ(fieldOf(rows, 1, "status"), "measured") << c.file;
+    EXPECT_EQ(fieldOf(rows, 1, "scale_um_per_px"), c.scale) << c.file;
+    EXPECT_EQ(fieldOf(rows, 1, "scale_source"), c.source) << c.file;
     const std::string expectedMicrometres =
-        *c.scale ? roundTripText(double(std::stof(row[3])) * std::stod(c.scale)) : "";
-    EXPECT_EQ(row[4], expectedMicrometres) << c.file;
+        *c.scale ? roundTripText(double(std::stof(fieldOf(rows, 1, "width_px"))) * std::stod(c.scale)) : "";
+    EXPECT_EQ(fieldOf(rows, 1, "width_um"), expectedMicrometres) << c.file;
+  }
+}
+
+std::string omeDescription(const std::string& size, const std::string& unit) {
+  return "<?xml version=\"1.0\"?><OME xmlns=\"http://www.openmicroscopy.org/Schemas/OME/2016-06\">"
+         "<Image ID=\"Image:0\"><Pixels ID=\"Pixels:0\" PhysicalSizeX=\"" + size +
+         "\" PhysicalSizeXUnit=\"" + unit + "\" SizeX=\"220\"/></Image></OME>";
+}
+
+TEST_F(PictureFormats, AFilesScaleBeyondTheLimitsIsNoScaleAndTheUsersScaleComesFirst) {
+  std::ofstream(dir.file("half.ini")) << "[HODNOTY]\nmeritko_um_px=0.5\n";
+  const std::vector<std::string> settings = {"--settings", dir.file("half.ini")};
+  const std::string huge = tiffWith(dir, "huge.tif", {.description = omeDescription("1e308", "m")});
+  const struct {
+    std::string file;
+    std::vector<std::string> options;
+    const char* scale;
+    const char* source;
+    const char* warning;  // after "<name>: warning: "; nullptr for none
+  } cases[] = {
+      {huge, {}, "", "none", "OME PhysicalSizeX 1e308 m gives no usable scale (above 0, at most 1000000 µm/px): not taken"},
+      {tiffWith(dir, "tiny.tif", {.description = omeDescription("5e-324", "nm")}), {}, "", "none",
+       "OME PhysicalSizeX 5e-324 nm gives no usable scale"},
+      {tiffWith(dir, "a_metre.tif", {.description = omeDescription("1", "m")}), {}, "1e+06", "ome", nullptr},
+      {tiffWith(dir, "rational.tif", {.xResolution = 1e-7f, .yResolution = 1e-7f, .resolutionUnit = RESUNIT_CENTIMETER}),
+       {}, "", "none", "XResolution 1e-07 per cm gives no usable scale"},
+      {tiffWith(dir, "imagej.tif", {.description = "ImageJ=1.54f\nunit=micron\n", .xResolution = 1.0f / 1048576,
+                                    .yResolution = 1.0f / 1048576}),
+       {}, "", "none", "XResolution 9.536743e-07 per micron gives no usable scale"},
+      // The user's scale over the file's, the file's over the settings file's.
+      {huge, {"--scale", "0.25"}, "0.25", "option", nullptr},
+      {huge, settings, "0.5", "settings", "OME PhysicalSizeX 1e308 m gives no usable scale"},
+      {tiffWith(dir, "plain.tif", {}), settings, "0.5", "settings", nullptr},
+      {tiffWith(dir, "cm.tif", {.xResolution = 40000, .yResolution = 40000, .resolutionUnit = RESUNIT_CENTIMETER}),
+       settings, "0.25", "tiff", nullptr},
+      {dir.file("cm.tif"), {"--scale", "2", "--settings", dir.file("half.ini")}, "2", "option", nullptr},
+  };
+  for (const auto& c : cases) {
+    const ScaleRow row = scaleRow(c.file, c.options);
+    ASSERT_EQ(row.rows.size(), 2u) << c.file << row.err;
+    EXPECT_EQ(fieldOf(row.rows, 1, "status"), "measured") << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "scale_um_per_px"), c.scale) << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "scale_source"), c.source) << c.file;
+    EXPECT_EQ(fieldOf(row.rows, 1, "width_um").empty(), !*c.scale) << c.file;
+    if (c.warning)
+      EXPECT_NE(row.err.find(c.file + ": warning: " + c.warning), std::string::npos) << c.file << row.err;
+    else
+      EXPECT_EQ(row.err.find("warning"), std::string::npos) << row.err;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/available_memory.hpp"
 #include "platform/bounded_read.hpp"
@@ -352,6 +353,20 @@ TEST(InputFile, ReadsOnlyWhatIsAskedForAndRefusesWhatIsNoRegularFile) {
   putFile(dir.file("short"), "abc");
   InputFile shortFile(dir.file("short"));
   EXPECT_EQ(shortFile.read(bytes, std::size_t(1) << 40), 3u);  // never sized by the request
+
+  // What a file holds beyond its size at opening is read too, after a skip as well.
+  putFile(dir.file("growing"), "0123");
+  InputFile growing(dir.file("growing"));
+  std::ofstream(dir.file("growing"), std::ios::app) << "456789";
+  growing.skip(1);
+  ByteBuffer grown;
+  EXPECT_EQ(growing.read(grown, 2), 2u);
+  EXPECT_EQ(growing.read(grown, 100), 7u);
+  EXPECT_EQ(std::string(grown.begin(), grown.end()), "123456789");
+  // At an offset: fewer only at the end.
+  char at[8] = {};
+  EXPECT_EQ(growing.readAt(7, reinterpret_cast<std::uint8_t*>(at), sizeof at), std::optional<std::size_t>(3));
+  EXPECT_EQ(std::string(at, 3), "789");
 
   EXPECT_FALSE(InputFile::openIfPresent(dir.file("missing")).has_value());
   EXPECT_FALSE(InputFile::openIfPresent(dir.file("missing/deeper")).has_value());

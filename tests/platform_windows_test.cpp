@@ -7,7 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "formats/ini_file.hpp"
+#include "settings/ini_file.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/safe_write.hpp"

@@ -1,4 +1,4 @@
-#include "formats/png_writer.hpp"
+#include "picture_files/png_writer.hpp"
 
 #include <gtest/gtest.h>
 

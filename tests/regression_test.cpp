@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "formats/ini_file.hpp"
-#include "formats/settings.hpp"
+#include "settings/ini_file.hpp"
+#include "settings/settings.hpp"
 
 namespace merovac {
 namespace {

@@ -4,6 +4,7 @@
 #include "merovac_version.hpp"
 #include "report/caption_strip.hpp"
 #include "report/html_report.hpp"
+#include "report/measurement_results.hpp"
 #include "report/thumbnail.hpp"
 #include "tests/png_test_reader.hpp"
 #include "tests/test_support.hpp"
@@ -40,6 +41,28 @@ FileReport notMeasured(const std::string& path, FileStatus status, std::vector<s
   report.status = status;
   report.reasons = std::move(reasons);
   return report;
+}
+
+// A measurement of a picture and setting kept already replaces its row, in its place; another
+// setting or picture adds a row.
+TEST(MeasurementResults, ARepeatReplacesItsRowAnotherSettingAddsOne) {
+  MeasurementResults results;
+  const Parameters usual{1.0, 1.0, 42}, wider{2.0, 1.0, 42};
+  EXPECT_EQ(results.keep(measured("/d/a.bmp", 60.0f, Verdict::Ok), usual, {1, 2}), 0u);
+  EXPECT_EQ(results.keep(measured("/d/b.bmp", 50.0f, Verdict::Ok), usual, {}), 1u);
+  EXPECT_EQ(results.keep(measured("/d/a.bmp", 61.0f, Verdict::Ok), usual, {3}), 0u);
+  EXPECT_EQ(results.keep(measured("/d/a.bmp", 62.0f, Verdict::Ok), wider, {}), 2u);
+  ASSERT_EQ(results.rows().size(), 3u);
+  EXPECT_EQ(results.rows()[0].report.measurement.width, 61.0f);
+  EXPECT_EQ(results.rows()[0].marks, (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(results.rows()[2].parameters, wider);
+  EXPECT_EQ(results.lastRowOf("/d/a.bmp"), 2u);
+  EXPECT_FALSE(results.lastRowOf("/d/c.bmp").has_value());
+  std::vector<std::string> paths;
+  for (const FileReport& report : results.reports()) paths.push_back(report.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/d/a.bmp", "/d/b.bmp", "/d/a.bmp"}));
+  results.clear();
+  EXPECT_TRUE(results.empty());
 }
 
 TEST(HtmlEscaped, MakesMarkupAndBrokenBytesText) {

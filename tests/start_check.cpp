@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "formats/settings.hpp"
+#include "settings/settings.hpp"
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/main_unit.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "tests/test_support.hpp"
 
 namespace merovac {

@@ -16,11 +16,12 @@
 
 #include "chain/headless_front_end.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "kernels/filters.hpp"
 #include "platform/error.hpp"
 #include "platform/temporary_name.hpp"
 #include "platform/utf8_path.hpp"
+#include "quality/verdict.hpp"
 
 namespace merovac::test {
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -260,6 +264,56 @@ TEST(XlsxTable, RefusesMorePicturesThanASheetHasRows) {
   checkXlsxRows(xlsxMaxRows - 1);
   EXPECT_EQ(test::errorOf([] { checkXlsxRows(xlsxMaxRows); }),
             "A workbook holds at most 1048575 pictures, not 1048576");
+}
+
+// Puts the whole process's C number locale to a comma locale for its lifetime, as a window
+// program's toolkit does with the user's locale; Czech, built into `folder` where the system
+// has none. active() is false where no comma locale can be had.
+class CommaLocale {
+ public:
+  explicit CommaLocale(const std::filesystem::path& folder) : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
+#ifdef _WIN32
+    (void)folder;
+    std::setlocale(LC_NUMERIC, "cs-CZ");
+#else
+    if (std::setlocale(LC_NUMERIC, "cs_CZ.UTF-8") == nullptr) {
+      const std::string command =
+          "localedef -i cs_CZ -f UTF-8 '" + (folder / "cs_CZ.UTF-8").string() + "' >/dev/null 2>&1";
+      if (std::system(command.c_str()) == 0 && setenv("LOCPATH", folder.c_str(), 1) == 0) {
+        std::setlocale(LC_NUMERIC, "cs_CZ.UTF-8");
+        unsetenv("LOCPATH");
+      }
+    }
+#endif
+  }
+  ~CommaLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+  bool active() const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 0.5);
+    return std::string(text) == "0,5";
+  }
+
+ private:
+  const std::string previous_;
+};
+
+// A spreadsheet reads numbers with a point only: under a comma locale the workbook is the
+// same as under the C locale.
+TEST(XlsxTable, IsTheSameUnderACommaLocale) {
+  std::vector<FileReport> reports{measured("/data/a.bmp", 60.00411606f, Verdict::Ok),
+                                  measured("/data/b.bmp", 0.35f, Verdict::Suspect)};
+  for (FileReport& report : reports) report.scale = PixelScale{0.35, ScaleSource::Option};
+  const std::string inC = test::unzipped(xlsxTable(reports)).at("xl/worksheets/sheet1.xml");
+  EXPECT_NE(inC.find("<v>0.35"), std::string::npos);
+  const test::TempDir folder;
+  std::string inComma;
+  {
+    const CommaLocale comma(folder.path());
+    if (!comma.active()) GTEST_SKIP() << "no comma locale here (cs_CZ.UTF-8, or localedef to build it)";
+    inComma = test::unzipped(xlsxTable(reports)).at("xl/worksheets/sheet1.xml");
+  }
+  EXPECT_EQ(inComma, inC);
+  EXPECT_EQ(cellsOf(test::unzipped(xlsxTable(reports))).at("A2").value, "/data/a.bmp");
 }
 
 TEST(XlsxTable, IsWrittenThroughTheSafeReplacement) {

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <thread>
 
+#include "advice/advice.hpp"
 #include "chain/headless_front_end.hpp"
 #include "chain/pipeline.hpp"
-#include "formats/bmp_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
 #include "kernels/filters.hpp"
 #include "platform/safe_write.hpp"
-#include "quality/advice.hpp"
 
 namespace merovac::study {
 
@@ -283,7 +283,10 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
   const Measurement none;
   for (const QualityFigure& figure : qualityFigures(none.quality)) csv << ',' << figure.name;
   for (const TrustFigure& figure : trustFigures(none)) csv << ',' << figure.name;
-  csv << ",quality,suspect_reason\n";
+  csv << ",quality,suspect_reason";
+  for (const TrustFigure& figure : profileFigures(none)) csv << ',' << figure.name;
+  for (const TrustFigure& figure : shapeFigures(none)) csv << ',' << figure.name;
+  csv << '\n';
   for (std::size_t i = 0; i < run.fibres.size(); ++i) {
     const FibreLayout& f = run.fibres[i];
     for (std::size_t p = 0; p < sets.size(); ++p) {
@@ -316,6 +319,14 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
       } else {
         csv << ",,";
       }
+      const auto writeFigures = [&](const auto& figures) {
+        for (const TrustFigure& figure : figures) {
+          csv << ',';
+          if (t.measured && figure.value) csv << *figure.value;
+        }
+      };
+      writeFigures(profileFigures(m));
+      writeFigures(shapeFigures(m));
       csv << '\n';
     }
   }

@@ -78,7 +78,8 @@ double segmentDistance(double px, double py, const Spot& a, const Spot& b) {
   return std::hypot(px - a.x - t * vx, py - a.y - t * vy);
 }
 
-// A separable Gaussian blur of sigma px, the picture's edge pixels repeated beyond it.
+}  // namespace
+
 void blur(std::vector<double>& levels, int W, int H, double sigma) {
   const int radius = int(std::ceil(3 * sigma));
   std::vector<double> kernel(std::size_t(2 * radius + 1));
@@ -102,8 +103,6 @@ void blur(std::vector<double>& levels, int W, int H, double sigma) {
     }
 }
 
-// JPEG's loss on one channel: each 8 x 8 block's DCT quantised with the standard luminance
-// table scaled for `quality`, then transformed back.
 void jpegBlocks(std::vector<std::uint8_t>& bgr, int W, int H, int channel, int quality) {
   static constexpr int table[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,
                                     58, 60, 55, 14, 13,  16,  24,  40,  57, 69, 56, 14, 17,
@@ -139,8 +138,6 @@ void jpegBlocks(std::vector<std::uint8_t>& bgr, int W, int H, int channel, int q
         }
     }
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> drawFibre(const FibreLayout& layout) {
   const Trouble& t = layout.trouble;

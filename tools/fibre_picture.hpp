@@ -93,4 +93,13 @@ struct FibreLayout {
 // The picture in the picture buffer's layout (pipeline/chain/picture.hpp).
 std::vector<std::uint8_t> drawFibre(const FibreLayout& layout);
 
+// A separable Gaussian blur of sigma px of levels W x H, row by row (top row first), the
+// picture's edge pixels repeated beyond it.
+void blur(std::vector<double>& levels, int W, int H, double sigma);
+
+// JPEG's loss on one channel (0 blue, 1 green, 2 red) of a picture buffer: each 8 x 8 block's
+// DCT quantised with the standard luminance table scaled for `quality` (1..100), then
+// transformed back.
+void jpegBlocks(std::vector<std::uint8_t>& bgr, int W, int H, int channel, int quality);
+
 }  // namespace merovac::samples

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "formats/bmp_writer.hpp"
-#include "formats/png_writer.hpp"
+#include "picture_files/bmp_writer.hpp"
+#include "picture_files/png_writer.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace {

@@ -16,6 +16,22 @@ echo "installed: $(merovac-cli --version)"
 (cd /usr/share/merovac/samples && merovac-cli --csv - .) >"$out/samples.csv" || [ $? -eq 1 ]
 echo "installed samples: $(($(wc -l <"$out/samples.csv") - 1)) pictures in the CSV"
 
+# The Python module, where its package is installed too: the same samples, the CSV's figures.
+if dpkg-query -W -f='${Status}' python3-merovac 2>/dev/null | grep -q "install ok installed"; then
+  (cd /usr/share/merovac/samples && python3 - "$version" "$out/samples.csv") <<'PYTHON'
+import csv, sys
+import merovac
+assert merovac.__version__ == sys.argv[1], merovac.__version__
+rows = list(csv.DictReader(open(sys.argv[2], encoding="utf-8")))
+for row, result in zip(rows, merovac.measure_many([row["path"] for row in rows])):
+    for name, value in result.as_dict().items():
+        text = row[name]
+        expected = None if text == "" else type(value)(text) if value is not None else text
+        assert value == expected, (row["path"], name, value, text)
+print(f"installed python3-merovac {merovac.__version__}: {len(rows)} samples as in the CSV")
+PYTHON
+fi
+
 mkdir -p /tmp/screen /tmp/home
 Xvfb -displayfd 3 -nolisten tcp -fbdir /tmp/screen -screen 0 1400x900x24 3>/tmp/display 2>/tmp/xvfb.log &
 xvfb=$!

@@ -7,16 +7,11 @@
 #include <string_view>
 
 #include "chain/pipeline.hpp"
+#include "picture_files/picture_formats.hpp"
 #include "platform/error.hpp"
 
 namespace merovac {
 namespace {
-
-bool endsWith(const std::string& text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         std::equal(suffix.begin(), suffix.end(), text.end() - std::ptrdiff_t(suffix.size()),
-                    [](char a, char b) { return (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b) == a; });
-}
 
 std::string withoutLastCharacters(const std::string& text, int count) {
   std::size_t end = text.size();
@@ -29,14 +24,16 @@ std::string withoutLastCharacters(const std::string& text, int count) {
 }
 
 // The entry's text without its last four characters (its dot and three-letter extension),
-// five for a .tiff or .jpeg name; characters are UTF-8 code points. A page of a picture
-// file, `name.tif#2`, keeps its page number after the name: `name#2`.
+// or without a longer extension of the table of formats that it ends with in any letter
+// case (.tiff, .jpeg); characters are UTF-8 code points. A page of a picture file, `name.tif#2`,
+// keeps its page number after the name: `name#2`.
 std::string withoutExtension(const std::string& text) {
   const std::size_t hash = text.rfind('#');
   if (hash != std::string::npos && hash + 1 < text.size() &&
       text.find_first_not_of("0123456789", hash + 1) == std::string::npos)
     return withoutExtension(text.substr(0, hash)) + text.substr(hash);
-  return withoutLastCharacters(text, endsWith(text, ".tiff") || endsWith(text, ".jpeg") ? 5 : 4);
+  const FileExtension* extension = pictureExtensionOf(text);
+  return withoutLastCharacters(text, std::max<std::size_t>(extension ? extension->suffix.size() : 0, 4));
 }
 
 }  // namespace
@@ -68,6 +65,7 @@ void Pipeline::batch() {
   const auto fileFailed = [this](int index, const std::string& message) {
     log(message);
     state_.StepFailed = true;
+    refusals_.clear();
     frontEnd_.batchError(index, message);
   };
   const int count = frontEnd_.fileCount();

@@ -16,6 +16,8 @@
 #include "chain/pipeline.hpp"
 #include "kernels/checked_float.hpp"
 #include "kernels/filters.hpp"
+#include "quality/edge_measurement.hpp"
+#include "quality/fit_quality.hpp"
 
 namespace merovac {
 
@@ -62,15 +64,19 @@ WidthGeometry measureWidth(FittedLine upper, FittedLine lower, int W) {
   return g;
 }
 
+// Each marked cell's index goes to `marked`.
 void markInside(TMarkPlane& marks, int W, int H, std::optional<std::int32_t> x,
-                std::optional<std::int32_t> y) {
-  if (x && y && *x >= 0 && *x < W && *y >= 0 && *y < H) marks(*x, *y) = 1;
+                std::optional<std::int32_t> y, std::vector<std::size_t>& marked) {
+  if (x && y && *x >= 0 && *x < W && *y >= 0 && *y < H) {
+    marks(*x, *y) = 1;
+    marked.push_back(TMarkPlane::index(*x, *y));
+  }
 }
 
 // The width segment, then both lines, clipped to the picture. With P = 0 the segment's
 // column is nearest(h): E = h and the row term is 0, so nothing divides by P.
 void markResult(TMarkPlane& marks, int W, int H, const WidthGeometry& g, FittedLine upper,
-                FittedLine lower) {
+                FittedLine lower, std::vector<std::size_t>& marked) {
   const float E = sub(g.h, checkedDiv(mul(g.yU, g.P), g.Q));
   const std::optional<std::int32_t> y0 = nearestInt(g.yU);
   const std::optional<std::int32_t> y1 = nearestInt(g.yI);
@@ -78,12 +84,13 @@ void markResult(TMarkPlane& marks, int W, int H, const WidthGeometry& g, FittedL
     // Rows outside the picture mark nothing, so only the rows inside are walked.
     const int last = std::min(*y1, H - 1);
     for (int y = std::max(*y0, 0); y <= last; ++y) {
-      markInside(marks, W, H, nearestInt(add(checkedDiv(mul(float(y), g.P), g.Q), E)), y);
+      markInside(marks, W, H, nearestInt(add(checkedDiv(mul(float(y), g.P), g.Q), E)), y,
+                 marked);
     }
   }
   for (int x = 0; x < W; ++x) {
-    markInside(marks, W, H, x, nearestInt(add(mul(float(x), upper.a), upper.b)));
-    markInside(marks, W, H, x, nearestInt(add(mul(float(x), lower.a), lower.b)));
+    markInside(marks, W, H, x, nearestInt(add(mul(float(x), upper.a), upper.b)), marked);
+    markInside(marks, W, H, x, nearestInt(add(mul(float(x), lower.a), lower.b)), marked);
   }
 }
 
@@ -101,19 +108,20 @@ void Pipeline::edgeLinesAndWidth() {
     log(state_.File_MNC);
   }
 
-  const auto fail = [this](const std::string& message) {
-    log(message);
+  const auto fail = [this](Refusal refusal) {
+    log(refusalLine(refusal));
     frontEnd_.scrollLog();
     state_.StepFailed = true;
+    refusals_.push_back(refusal);
   };
   // Both bands are examined in every run, the upper first, so both can report.
-  const auto fitBand = [&](const BandPoints& points, const std::string& side) {
+  const auto fitBand = [&](const BandPoints& points, Refusal tooFew, Refusal noLine) {
     if (points.count() < MinFitPoints) {
-      fail("Málo bodů pro MNČ! (" + side + ")");
+      fail(tooFew);
       return std::optional<FittedLine>{};
     }
     const std::optional<FittedLine> line = FitLine(points.xs, points.ys);
-    if (!line) fail("Nelze proložit přímku MNČ! (" + side + ")");
+    if (!line) fail(noLine);
     return line;
   };
   const auto logFit = [this](int count, FittedLine line) {
@@ -133,9 +141,10 @@ void Pipeline::edgeLinesAndWidth() {
   const int upperCount = upperPoints_.count();
   const int lowerCount = lowerPoints_.count();
   state_.StepFailed = false;
-  const std::optional<FittedLine> upper = fitBand(upperPoints_, "horni");
+  refusals_.clear();
+  const std::optional<FittedLine> upper = fitBand(upperPoints_, Refusal::TooFewUpperPoints, Refusal::NoUpperLine);
   if (upper) logFit(upperCount, *upper);
-  const std::optional<FittedLine> lower = fitBand(lowerPoints_, "dolni");
+  const std::optional<FittedLine> lower = fitBand(lowerPoints_, Refusal::TooFewLowerPoints, Refusal::NoLowerLine);
   if (state_.StepFailed) {
     selectStage(StagePrah);
     state_.File_MNC = heldResultPath;
@@ -144,7 +153,11 @@ void Pipeline::edgeLinesAndWidth() {
 
   {
     const TimedPass pass("marks");
-    state_.Data_Marks.zero(W, H);
+    if (markedCellsWrites_ == state_.Data_Marks.anywhereWrites())
+      state_.Data_Marks.zeroCells(markedCells_, W, H);
+    else
+      state_.Data_Marks.zero(W, H);
+    markedCells_.clear();
   }
   logFit(lowerCount, *lower);
   const WidthGeometry g = measureWidth(*upper, *lower, W);
@@ -152,13 +165,14 @@ void Pipeline::edgeLinesAndWidth() {
   frontEnd_.scrollLog();
   {
     const TimedPass pass("marks");
-    markResult(state_.Data_Marks, W, H, g, *upper, *lower);
+    markResult(state_.Data_Marks, W, H, g, *upper, *lower, markedCells_);
+    markedCellsWrites_ = state_.Data_Marks.anywhereWrites();
   }
   measurement_ = {upperCount, lowerCount, upper->a, upper->b, lower->a, lower->b, g.width,
                   assessFit(upperPoints_, *upper, lowerPoints_, *lower, W), {}, {g.h, g.yU, g.xI, g.yI}, W};
   if (stageGreenFilling_[StageMNC] == greenFilling_) {
     const TimedPass pass("edge_measurement");
-    measurement_.edges = measureEdges(green_.data(), W, H, *upper, *lower);
+    measurement_.edges = measureEdges({green_.data(), PlaneSize, W, H}, *upper, *lower);
   }
   if (!state_.BatchMode) selectStage(StageMNC);
 }

@@ -34,26 +34,25 @@ void Pipeline::lowPassFilter1() {
   };
   ++greenFilling_;  // whatever the load then gives, the plane's earlier content is gone
   std::optional<TimedPass> load(std::in_place, "load");
-  const BmpSize declared =
+  const PictureSize declared =
       picture_.loadFromFile(state_.CurrentFile, takeGreen, frontEnd_.showsPicture());
   load.reset();
   state_.StepFailed = false;
+  refusals_.clear();
 
   // The size the file declares: a picture too large to be decoded is refused all the same.
   const int W = int(std::min<std::int64_t>(declared.width, INT_MAX));
   const int H = int(std::min<std::int64_t>(declared.height, INT_MAX));
-  const auto refuse = [this](const char* message) {
+  const auto refuse = [this](Refusal refusal) {
     if (!state_.StepFailed && !state_.BatchMode) {
       log("----------");
       log(state_.CurrentFile);
     }
-    log(message);
+    log(refusalLine(refusal));
     state_.StepFailed = true;
+    refusals_.push_back(refusal);
   };
-  if (W > 1600) refuse("Příliš velká šířka!");
-  if (H > 1600) refuse("Příliš velká výška!");
-  if (W < 100) refuse("Příliš malá šířka!");
-  if (H < 100) refuse("Příliš malá výška!");
+  for (const Refusal refusal : pictureSizeRefusals(W, H)) refuse(refusal);
   if (state_.StepFailed) {
     frontEnd_.setItemIndex(-1);
     frontEnd_.scrollLog();

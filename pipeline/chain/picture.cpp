@@ -11,12 +11,14 @@ void Picture::setWidth(int width) { resize(width, height_); }
 void Picture::setHeight(int height) { resize(width_, height); }
 
 void Picture::clear() {
+  ++changes_;
   width_ = 0;
   height_ = 0;
   pixels_.clear();
 }
 
 void Picture::resize(int width, int height) {
+  ++changes_;
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
@@ -33,29 +35,28 @@ void Picture::resize(int width, int height) {
 }
 
 void Picture::assign(int width, int height, std::vector<std::uint8_t> pixels) {
+  ++changes_;
   pixels_ = std::move(pixels);
   width_ = width;
   height_ = height;
 }
 
-BmpSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded,
+PictureSize Picture::loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded,
                               bool pixelsWanted) {
-  // A BMP file is opened first, so that one that cannot be opened leaves the picture as it
-  // was; a reader opens its files in its own way.
+  // The file is opened first, so that one that cannot be opened leaves the picture as it was.
   std::optional<FileSource> source;
-  if (!reader_) source.emplace(path);
+  if (reader_)
+    reader_->open(path);
+  else
+    source.emplace(path);
   // The storage of the pixels and of the file's bytes is reused: fresh memory for every
   // picture would cost more than the decoding.
   DecodedPicture decoded{0, 0, std::exchange(pixels_, {})};
   clear();
   loadedPath_.clear();
-  const BmpSize declared =
-      reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded)
+  const PictureSize declared =
+      reader_ ? reader_->read(path, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted)
               : readBmp(*source, maxDecodedSide_, fileBytes_, decoded, rowsDecoded, pixelsWanted);
-  // A reader's rows are told of all at once, and its pixels kept.
-  if (reader_ && rowsDecoded && !decoded.pixels.empty())
-    rowsDecoded(decoded.pixels.data(), std::ptrdiff_t(decoded.width) * 3, decoded.width, 0,
-                decoded.height);
   loadedPath_ = path;
   assign(decoded.width, decoded.height, std::move(decoded.pixels));
   return declared;

@@ -4,35 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/bmp_loader.hpp"
-#include "platform/bounded_read.hpp"
+#include "picture_files/bmp_loader.hpp"
+#include "picture_files/picture_reader.hpp"
 
 namespace merovac {
-
-// Reads a picture file for Picture::loadFromFile in place of the BMP reader, with its
-// contract: decodes into `picture` (the picture buffer's layout) unless a side is above
-// `maxDecodedSide`, returns the size the file declares, fails with an Error; `bytes` is
-// storage the reader may keep from one file to the next.
-class PictureReader {
- public:
-  virtual ~PictureReader() = default;
-  virtual BmpSize read(const std::string& path, std::int64_t maxDecodedSide,
-                       std::vector<std::uint8_t>& bytes, DecodedPicture& picture) = 0;
-};
-
-// A file's bytes from its start, as the readers take them.
-class FileSource : public BmpSource {
- public:
-  explicit FileSource(const std::string& path) : file_(path) {}
-  std::uint64_t size() const override { return file_.size(); }
-  std::size_t read(std::vector<std::uint8_t>& bytes, std::size_t count) override {
-    return file_.read(bytes, count);
-  }
-  void skip(std::uint64_t count) override { file_.skip(count); }
-
- private:
-  InputFile file_;
-};
 
 // The picture of the image view, held as the steps see it (the picture buffer):
 // 3 bytes per pixel in the order blue, green, red; rows of exactly 3 * width bytes with
@@ -49,6 +24,10 @@ class Picture {
   void setHeight(int height);
   // Empty, 0 x 0 pixels.
   void clear();
+  // Counts the calls that set the picture's size or replace its pixels (the setters, clear,
+  // assign, loadFromFile once the file is open), so that a front end can tell whether the
+  // picture is still the one it last drew or loaded; writes through buffer() are not counted.
+  std::uint64_t changes() const { return changes_; }
 
   // Loads a BMP file. The file is opened first ("Unable to open file" when it cannot be),
   // then the picture is emptied, then the content decoded: a file of 0 bytes leaves the
@@ -57,8 +36,8 @@ class Picture {
   // declares; a picture larger each way than the decoding limit is not decoded and leaves
   // the picture empty. `rowsDecoded` is told of the rows as they are decoded; with
   // `pixelsWanted` false, a picture whose file holds its rows as they are gets the file's size
-  // but not its pixels (readBmp), for a caller that needs only what rowsDecoded reads.
-  BmpSize loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded = {},
+  // but no pixels (readBmp), for a caller that needs only what rowsDecoded reads.
+  PictureSize loadFromFile(const std::string& path, const RowsDecoded& rowsDecoded = {},
                        bool pixelsWanted = true);
   // The decoding limit: the largest width and height loadFromFile decodes. At first the
   // loader's own limit, which the window keeps so as to show what it can.
@@ -79,7 +58,7 @@ class Picture {
   // The file last read by loadFromFile and the bytes read of it (the headers, the palette and
   // the pixel data), whether or not the pixels still show it.
   const std::string& loadedPath() const { return loadedPath_; }
-  const std::vector<std::uint8_t>& loadedFileBytes() const { return fileBytes_; }
+  const ByteBuffer& loadedFileBytes() const { return fileBytes_; }
 
  private:
   void resize(int width, int height);
@@ -88,10 +67,11 @@ class Picture {
   int height_ = 0;
   std::vector<std::uint8_t> pixels_;
   // The last loaded file's content; its storage is reused by the next load.
-  std::vector<std::uint8_t> fileBytes_;
+  ByteBuffer fileBytes_;
   std::string loadedPath_;
-  std::int64_t maxDecodedSide_ = MaxBmpSide;
+  std::int64_t maxDecodedSide_ = MaxPictureSide;
   PictureReader* reader_ = nullptr;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace merovac

@@ -1,7 +1,7 @@
 #include "chain/pipeline.hpp"
 
 #include "chain/pass_timer.hpp"
-#include "formats/number_text.hpp"
+#include "settings/number_text.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace merovac {

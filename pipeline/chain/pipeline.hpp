@@ -8,9 +8,10 @@
 
 #include "chain/fit_line.hpp"
 #include "chain/front_end.hpp"
-#include "chain/measurement.hpp"
 #include "chain/picture.hpp"
+#include "chain/refusal.hpp"
 #include "chain/stage_state.hpp"
+#include "measurement/measurement.hpp"
 
 namespace merovac {
 
@@ -19,6 +20,7 @@ struct Parameters {
   double lpf1 = 1.0;
   double lpf2 = 1.0;
   int prah = 42;
+  bool operator==(const Parameters&) const = default;
 };
 
 // One instance of the analysis: the shared state, the view picture and the five steps,
@@ -40,6 +42,9 @@ class Pipeline {
   // The parameters of the last steps: each step's own as it read it, and for the steps after
   // the first filter that have not run since, the front end's values when that filter ran.
   const Parameters& parametersUsed() const { return parametersUsed_; }
+  // Why the last intake or fit refused its picture, in the order logged; empty unless
+  // StepFailed was set by a refusal.
+  const std::vector<Refusal>& refusals() const { return refusals_; }
 
   // Start-up: all texts empty, both flags False.
   void reset() { state_.reset(); }
@@ -80,6 +85,7 @@ class Pipeline {
   Picture picture_;
   Measurement measurement_;
   Parameters parametersUsed_;
+  std::vector<Refusal> refusals_;
   // The stage the picture shows already while selectStage selects it; -1 otherwise.
   int drawnStage_ = -1;
   // Working plane of the first filter: the picture's green bytes, column by column.
@@ -97,6 +103,10 @@ class Pipeline {
   RowSpans codedRows_;
   std::optional<std::uint64_t> codedRowsWrites_;
   TStageSize codedRowsSize_;
+  // The cells the last result marked in Data_Marks, the only ones that are not 0 while its
+  // anywhereWrites() is markedCellsWrites_: zeroing the marks clears just those.
+  std::vector<std::size_t> markedCells_;
+  std::optional<std::uint64_t> markedCellsWrites_;
 };
 
 }  // namespace merovac

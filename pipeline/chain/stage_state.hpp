@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <string>
 
@@ -59,6 +60,12 @@ class Plane {
     zeroColumns(0, extentColumns_, 0, extentRows_);
     setExtent(W, H);
   }
+  // zero(W, H) for a caller that knows every cell that may be non-zero is among `cells`
+  // (indices as index() gives them).
+  void zeroCells(std::span<const std::size_t> cells, int W, int H) {
+    for (const std::size_t i : cells) cells_[i] = Cell{};
+    setExtent(W, H);
+  }
   // Zeroes every cell outside columns xFirst..xLast, rows yFirst..yLast, for a caller that
   // then writes that whole window, which lies inside a W x H picture, through windowCells():
   // zero() without the window's memory traffic.
@@ -71,7 +78,7 @@ class Plane {
       Cell* cells = cells_.get();
       std::fill(cells, cells + index(xFirst, yFirst), Cell{});
       for (int x = xFirst; x < xLast; ++x)
-        std::fill(cells + index(x, yLast + 1), cells + index(x + 1, yFirst), Cell{});
+        zeroRun(cells + index(x, yLast + 1), index(x + 1, yFirst) - index(x, yLast + 1));
       std::fill(cells + index(xLast, yLast + 1), cells + index(columns, 0), Cell{});
     } else {
       zeroColumns(0, xFirst, 0, rows);
@@ -92,8 +99,23 @@ class Plane {
   // Rows yBegin..yEnd-1 of columns xBegin..xEnd-1.
   void zeroColumns(int xBegin, int xEnd, int yBegin, int yEnd) {
     if (yBegin >= yEnd) return;
-    for (int x = xBegin; x < xEnd; ++x)
-      std::fill(cells_.get() + index(x, yBegin), cells_.get() + index(x, yEnd), Cell{});
+    for (int x = xBegin; x < xEnd; ++x) zeroRun(cells_.get() + index(x, yBegin), std::size_t(yEnd - yBegin));
+  }
+  // The few cells above and below a window in each column are stored one by one: a call of
+  // memset for each such run costs a third more than the stores (measured).
+  static void zeroRun(Cell* cells, std::size_t count) {
+    switch (count) {
+      case 8: cells[7] = Cell{}; [[fallthrough]];
+      case 7: cells[6] = Cell{}; [[fallthrough]];
+      case 6: cells[5] = Cell{}; [[fallthrough]];
+      case 5: cells[4] = Cell{}; [[fallthrough]];
+      case 4: cells[3] = Cell{}; [[fallthrough]];
+      case 3: cells[2] = Cell{}; [[fallthrough]];
+      case 2: cells[1] = Cell{}; [[fallthrough]];
+      case 1: cells[0] = Cell{}; [[fallthrough]];
+      case 0: return;
+      default: std::fill(cells, cells + count, Cell{});
+    }
   }
   void setExtent(int W, int H) {
     extentColumns_ = std::clamp(W, 0, PlaneSize);

@@ -8,7 +8,8 @@
 // A vector type Isa provides: V, lanes, load/store (unaligned), loadBytes (lanes bytes
 // widened to float), set1, zero, add, sub, mul, div, sqrt (each one rounded IEEE
 // operation), scaleByInverseSqrt2 (float(double(v) * InverseSqrt2)), maxGe (v >= m ? v : m),
-// minLe (v <= m ? v : m), and Flags with noFlags, flagNaN and any.
+// minLe (v <= m ? v : m), inRegister (v itself, held in a register: see convolveBlock), and
+// Flags with noFlags, flagNaN and any.
 //
 // Every function here covers the columns [xBegin, xEnd) of a plane of PlaneSize x PlaneSize
 // cells; the caller splits the columns between threads.
@@ -108,7 +109,10 @@ inline void unrolled(Body body) {
 // (`in`, a plane or a strip with the plane's column stride). Per dy (outer) the input
 // columns are visited from left to right, so each output cell receives its terms in the
 // defined order (dx inner, ascending). A loaded input vector is multiplied once per |dx|: the
-// product serves the output columns on both sides, as the kernel is mirror-symmetric.
+// product serves the output columns on both sides, as the kernel is mirror-symmetric. The
+// loaded vector is held in a register for its multiplications: folded into each of them as a
+// memory operand it would be loaded up to five times, often across two cache lines, and the
+// loads rather than the additions would set the pace (measured).
 // (Scanning the sums as they are stored slows the block by more than a scan's own pass costs:
 // measured.)
 template <typename Isa, int B>
@@ -122,7 +126,7 @@ inline void convolveBlock(const float* in, int H, const float* weights, float* o
       unrolled<5>([&]<int K>() { w[K] = Isa::set1(weights[(K + 4) * 9 + dy + 4]); });
       const float* rows = in + y + dy;
       unrolled<B + 8>([&]<int C>() {
-        const V v = Isa::load(rows + std::size_t(C) * Stride);
+        const V v = Isa::inRegister(Isa::load(rows + std::size_t(C) * Stride));
         unrolled<5>([&]<int K>() {
           constexpr int left = C - 4 - K;   // the output column that sees this input at dx = +K
           constexpr int right = C - 4 + K;  // ... and at dx = -K

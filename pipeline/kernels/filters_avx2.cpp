@@ -22,6 +22,13 @@ struct Avx2 {
 
   static V load(const float* p) { return _mm256_loadu_ps(p); }
   static void store(float* p, V v) { _mm256_storeu_ps(p, v); }
+  // As in filters_avx512.cpp.
+  static V inRegister(V v) {
+#if defined(__GNUC__)
+    asm("" : "+x"(v));
+#endif
+    return v;
+  }
   static V loadBytes(const std::uint8_t* p) {
     return _mm256_cvtepi32_ps(
         _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
@@ -50,9 +57,10 @@ struct Avx2 {
 
 }  // namespace
 
-// 4 columns per block: with 16 vector registers wider blocks spill running sums to memory,
-// which costs more than the extra sums gain (measured).
-const filter_kernels::Kernels avx2Kernels = filter_kernels::kernelsFor<Avx2, 4>();
+// 8 columns per block: 8 running sums keep both adders busy. With the weights, the input
+// vector and the products they need more than the 16 vector registers, so a few sums and
+// products go to the stack, aligned: that costs less than the waits of 4 sums (measured).
+const filter_kernels::Kernels avx2Kernels = filter_kernels::kernelsFor<Avx2, 8>();
 
 }  // namespace merovac
 

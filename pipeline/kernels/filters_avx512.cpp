@@ -34,6 +34,14 @@ struct Avx512 {
 
   static V load(const float* p) { return _mm512_loadu_ps(p); }
   static void store(float* p, V v) { _mm512_storeu_ps(p, v); }
+  // An empty statement that takes v in any vector register and may change it: the compiler
+  // can no longer fold the load into the instructions that use v.
+  static V inRegister(V v) {
+#if defined(__GNUC__)
+    asm("" : "+v"(v));
+#endif
+    return v;
+  }
   static V loadBytes(const std::uint8_t* p) {
     return _mm512_cvtepi32_ps(
         _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));

@@ -28,6 +28,7 @@ struct Portable {
   static void store(float* p, V v) {
     for (int i = 0; i < lanes; ++i) p[i] = v.lane[i];
   }
+  static V inRegister(V v) { return v; }
   static V loadBytes(const std::uint8_t* p) {
     return map([&](int i) { return float(p[i]); });
   }

@@ -4,8 +4,11 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <tuple>
+#include <utility>
 
-#include "chain/stage_state.hpp"
+#include "parallel/parallel_ranges.hpp"
+#include "quality/fixed_math.hpp"
 
 namespace merovac {
 namespace {
@@ -14,43 +17,47 @@ namespace {
 // the outside of the fibre inwards for the upper edge, from the inside outwards for the lower.
 constexpr int ProfileLength = 2 * EdgeReachPx + 1;
 using Profile = std::array<double, ProfileLength>;
-// Binomial smoothing along the profile (sigma 1 px) and a central difference: the derivative
-// is defined at indices Margin..ProfileLength-1-Margin. Any wider, and a rim's thin outer
-// step merges with its inner one, so that the edge is located on the inner step.
-constexpr std::array<double, 5> Smoothing{1.0 / 16, 4.0 / 16, 6.0 / 16, 4.0 / 16, 1.0 / 16};
-constexpr int SmoothingRadius = 2;
-constexpr int Margin = SmoothingRadius + 1;
-
-double median(std::vector<double> values) {
-  const std::size_t middle = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
-  const double upperMiddle = values[middle];
-  if (values.size() % 2 == 1) return upperMiddle;
-  const double lowerMiddle = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
-  return (lowerMiddle + upperMiddle) / 2.0;
+constexpr int Margin = EdgeSlopeMargin;
+// A bilinear sample costs about as much as this many cells of a filter pass: what decides how
+// many threads share the samples of the groups and of the plateau.
+constexpr int CellsPerSample = 16;
+// The median of each prefix first..first+i of the values, in one pass: each value inserted in
+// order into a sorted list.
+template <typename Iterator>
+std::vector<double> runningMedians(Iterator first, Iterator last) {
+  std::vector<double> sorted, medians;
+  for (; first != last; ++first) {
+    sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), *first), *first);
+    const std::size_t middle = sorted.size() / 2;
+    medians.push_back(sorted.size() % 2 == 1 ? sorted[middle]
+                                             : (sorted[middle - 1] + sorted[middle]) / 2.0);
+  }
+  return medians;
 }
 
-class GreenPicture {
- public:
-  GreenPicture(const std::uint8_t* green, int W, int H) : green_(green), W_(W), H_(H) {}
+// The two fitted lines and the normal (nx, ny) of their mean direction, pointing from the upper
+// line down. Every profile runs along that normal from a point on the upper line.
+struct FibreGeometry {
+  double aU = 0.0, bU = 0.0, aL = 0.0, bL = 0.0;
+  double nx = 0.0, ny = 0.0;
+  double towardsLower = 0.0;  // > 0: the lines are within 90 degrees of each other
 
-  // The bilinear level at (x, y); none outside the pixels' centres.
-  std::optional<double> at(double x, double y) const {
-    if (!(x >= 0.0 && x <= double(W_ - 1) && y >= 0.0 && y <= double(H_ - 1))) return std::nullopt;
-    const int x0 = std::min(int(std::floor(x)), W_ - 2);
-    const int y0 = std::min(int(std::floor(y)), H_ - 2);
-    const double fx = x - double(x0);
-    const double fy = y - double(y0);
-    const std::uint8_t* column = green_ + TStagePlane::index(x0, y0);
-    const std::uint8_t* next = column + PlaneSize;
-    const double left = double(column[0]) + (double(column[1]) - double(column[0])) * fy;
-    const double right = double(next[0]) + (double(next[1]) - double(next[0])) * fy;
-    return left + (right - left) * fx;
+  FibreGeometry(FittedLine upper, FittedLine lower)
+      : aU(upper.a), bU(upper.b), aL(lower.a), bL(lower.b) {
+    const double cU = std::sqrt(1.0 + aU * aU), cL = std::sqrt(1.0 + aL * aL);
+    const double ux = 1.0 / cU + 1.0 / cL, uy = aU / cU + aL / cL;
+    const double length = std::sqrt(ux * ux + uy * uy);
+    nx = -uy / length;
+    ny = ux / length;
+    towardsLower = ny - aL * nx;
   }
-
- private:
-  const std::uint8_t* green_;
-  int W_, H_;
+  double upperY(double x) const { return aU * x + bU; }
+  // Along the normal from column x's point on the upper line to the lower line.
+  double lowerDistance(double x) const { return (aL * x + bL - upperY(x)) / towardsLower; }
+  // The level t px along the normal from column x's point on the upper line.
+  std::optional<double> levelAt(const GreenLevels& green, double x, double t) const {
+    return green.at(x + t * nx, upperY(x) + t * ny);
+  }
 };
 
 struct Group {
@@ -61,43 +68,82 @@ struct Group {
   double upperShift = 0.0, lowerShift = 0.0;
   Profile upper{};
   Profile lower{};
+  // Half the difference of the even columns' mean profiles and the odd ones': its noise is the
+  // mean profiles' noise, and it holds nothing of the edges.
+  Profile upperSpread{};
+  Profile lowerSpread{};
   int middleColumn() const { return firstColumn + EdgeGroupColumns / 2; }
+  // From the profiles' centres to their middle, no further in.
+  int halfway() const { return int(std::floor((lowerDistance + lowerShift - upperShift) / 2.0)); }
 };
 
-// The smoothed derivative of a profile, times `sign`; 0 outside Margin..ProfileLength-1-Margin.
-Profile signedSlope(const Profile& levels, double sign) {
-  Profile smooth{};
-  for (int i = SmoothingRadius; i < ProfileLength - SmoothingRadius; ++i) {
-    double sum = 0.0;
-    for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k) sum += Smoothing[k + SmoothingRadius] * levels[i + k];
-    smooth[i] = sum;
+// Sampling: each column's profiles are centred on its point on the upper line and on the point
+// where the normal from there meets the lower line, each moved by the group's shift. False
+// when a profile leaves the picture.
+bool sampleGroup(const GreenLevels& green, const FibreGeometry& geometry, Group& group) {
+  group.upper.fill(0.0);
+  group.lower.fill(0.0);
+  group.upperSpread.fill(0.0);
+  group.lowerSpread.fill(0.0);
+  group.lowerDistance = 0.0;
+  for (int x = group.firstColumn; x < group.firstColumn + EdgeGroupColumns; ++x) {
+    const double parity = (x - group.firstColumn) % 2 == 0 ? 1.0 : -1.0;
+    const double distance = geometry.lowerDistance(double(x));
+    group.lowerDistance += distance / double(EdgeGroupColumns);
+    for (int i = 0; i < ProfileLength; ++i) {
+      const double t = double(i - EdgeReachPx);
+      const std::optional<double> up = geometry.levelAt(green, double(x), t + group.upperShift);
+      const std::optional<double> low =
+          geometry.levelAt(green, double(x), distance + group.lowerShift + t);
+      if (!up || !low) return false;
+      group.upper[i] += *up / double(EdgeGroupColumns);
+      group.lower[i] += *low / double(EdgeGroupColumns);
+      group.upperSpread[i] += parity * *up / double(EdgeGroupColumns);
+      group.lowerSpread[i] += parity * *low / double(EdgeGroupColumns);
+    }
   }
-  Profile slope{};
-  for (int i = Margin; i < ProfileLength - Margin; ++i) slope[i] = sign * (smooth[i + 1] - smooth[i - 1]) * 0.5;
-  return slope;
+  return true;
 }
 
-struct LocatedEdge {
-  double index = 0.0;  // fractional index into the profile
-  double slope = 0.0;  // the peak's height
-};
+// The groups of columns whose profiles lie inside the picture. Each group is sampled on its
+// own, so the threads share them; the kept ones are gathered in the order of their columns.
+std::vector<Group> sampleGroups(const GreenLevels& green, const FibreGeometry& geometry) {
+  const int count = green.W / EdgeGroupColumns;
+  std::vector<Group> all(static_cast<std::size_t>(count));
+  std::vector<char> kept(all.size());
+  parallelRanges(0, count - 1, EdgeGroupColumns * ProfileLength * 2 * CellsPerSample,
+                 [&](int, int begin, int end) {
+                   for (int k = begin; k < end; ++k) {
+                     Group& group = all[std::size_t(k)];
+                     group.firstColumn = k * EdgeGroupColumns;
+                     // A fibre thinner than the smoothing's reach has no edges to tell apart.
+                     kept[std::size_t(k)] = sampleGroup(green, geometry, group) &&
+                                            group.lowerDistance >= double(2 * Margin);
+                   }
+                 });
+  std::vector<Group> groups;
+  for (std::size_t k = 0; k < all.size(); ++k)
+    if (kept[k]) groups.push_back(all[k]);
+  return groups;
+}
 
-// The outermost adequate peak of `slope` among the indices first..last, walking from `first`
-// towards `last` (either direction): the first local maximum of at least EdgeStrengthShare of
-// the strongest, interpolated by a parabola through it and its neighbours.
-std::optional<LocatedEdge> outermostPeak(const Profile& slope, int first, int last) {
-  const int step = first <= last ? 1 : -1;
-  double strongest = 0.0;
-  for (int i = first; i != last + step; i += step) strongest = std::max(strongest, slope[i]);
-  if (strongest <= 0.0) return std::nullopt;
-  for (int i = first; i != last + step; i += step) {
-    const double here = slope[i];
-    if (here < EdgeStrengthShare * strongest || here < slope[i - 1] || here < slope[i + 1]) continue;
-    const double curvature = slope[i - 1] - 2.0 * here + slope[i + 1];
-    const double shift = curvature < 0.0 ? 0.5 * (slope[i - 1] - slope[i + 1]) / curvature : 0.0;
-    return LocatedEdge{double(i) + std::clamp(shift, -0.5, 0.5), here};
+// The fibre's side against the background's: inside minus outside, the inside taken no further
+// than the middle between the lines; the median over both edges of every group.
+double fibreContrast(const std::vector<Group>& groups) {
+  std::vector<double> steps;
+  for (const Group& g : groups) {
+    const int halfway = g.halfway();
+    steps.push_back(g.upper[std::min(ProfileLength - 1, EdgeReachPx + halfway)] - g.upper[0]);
+    steps.push_back(g.lower[std::max(0, EdgeReachPx - halfway)] - g.lower[ProfileLength - 1]);
   }
-  return std::nullopt;
+  return median(steps);
+}
+
+// The smoothed derivative of a profile, times `sign`.
+Profile slopeOf(const Profile& levels, double sign) {
+  Profile slope{};
+  signedSlope(levels, sign, slope);
+  return slope;
 }
 
 // The strongest other step of either sign beside the located one, as a share of it: of the
@@ -108,99 +154,149 @@ double secondStepShare(const Profile& slope, int first, int last, const LocatedE
   const int low = std::min(first, last), high = std::max(first, last);
   double second = 0.0;
   for (int i = low; i <= high; ++i) {
-    if (std::abs(double(i) - edge.index) <= double(SmoothingRadius)) continue;
+    if (std::abs(double(i) - edge.index) <= double(EdgeSmoothingRadius)) continue;
     const double size = std::abs(slope[i]);
-    if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1])) second = std::max(second, size);
+    if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1]))
+      second = std::max(second, size);
   }
   return second / edge.slope;
 }
 
-}  // namespace
+// The blurred-step model c0 + c1 * Phi((i - mu) / sigma) fitted to a profile's levels by least
+// squares (Levenberg-Marquardt from the located edge): what it leaves, and the model's
+// steepest slope in levels per pixel.
+struct StepFit {
+  double residualVariance = 0.0;  // the residuals' sum of squares over (points - 4)
+  double steepestSlope = 0.0;
+  double centre = 0.0;  // mu
+};
 
-EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, FittedLine upperLine,
-                             FittedLine lowerLine) {
-  EdgeMeasurement result;
-  const GreenPicture green(greenPlane, W, H);
-  const double aU = upperLine.a, bU = upperLine.b, aL = lowerLine.a, bL = lowerLine.b;
-  // The normal (nx, ny) of the lines' mean direction, pointing from the upper line down.
-  const double cU = std::sqrt(1.0 + aU * aU), cL = std::sqrt(1.0 + aL * aL);
-  const double ux = 1.0 / cU + 1.0 / cL, uy = aU / cU + aL / cL;
-  const double length = std::sqrt(ux * ux + uy * uy);
-  const double nx = -uy / length, ny = ux / length;
-  const double towardsLower = ny - aL * nx;  // > 0: the lines are within 90 degrees of each other
-  if (!(towardsLower > 0.0)) return result;
+constexpr int StepFitIterations = 6;
+constexpr double InverseSqrtTwoPi = 0.39894228040143267794;
 
-  // Each column's profiles are centred on its point on the upper line and on the point where
-  // the normal from there meets the lower line, each moved by the group's shift.
-  const auto sample = [&](Group& group) {
-    group.upper.fill(0.0);
-    group.lower.fill(0.0);
-    group.lowerDistance = 0.0;
-    for (int x = group.firstColumn; x < group.firstColumn + EdgeGroupColumns; ++x) {
-      const double sx = double(x), sy = aU * double(x) + bU;
-      const double distance = (aL * sx + bL - sy) / towardsLower;
-      group.lowerDistance += distance / double(EdgeGroupColumns);
-      for (int i = 0; i < ProfileLength; ++i) {
-        const double t = double(i - EdgeReachPx);
-        const double tUp = t + group.upperShift, tLow = distance + group.lowerShift + t;
-        const std::optional<double> up = green.at(sx + tUp * nx, sy + tUp * ny);
-        const std::optional<double> low = green.at(sx + tLow * nx, sy + tLow * ny);
-        if (!up || !low) return false;
-        group.upper[i] += *up / double(EdgeGroupColumns);
-        group.lower[i] += *low / double(EdgeGroupColumns);
+// None when the window holds too few points or the fit leaves the window.
+std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last, double mu,
+                                      double sigma) {
+  const int points = last - first + 1;
+  if (points < 8) return std::nullopt;
+  std::array<double, 4> p{levels[first], levels[last] - levels[first], mu, std::max(sigma, 0.3)};
+  // The residuals' sum of squares at q, and into `normal` and `gradient` the normal equations
+  // J'J and J'r there.
+  const auto evaluate = [&](const std::array<double, 4>& q,
+                            std::array<std::array<double, 4>, 4>& normal,
+                            std::array<double, 4>& gradient) {
+    double sum = 0.0;
+    for (int i = first; i <= last; ++i) {
+      const double z = (double(i) - q[2]) / q[3];
+      const double density = fixedNormalDensity(z);
+      const double cdf = fixedNormalCdf(z, density);
+      const double residual = levels[i] - (q[0] + q[1] * cdf);
+      sum += residual * residual;
+      const std::array<double, 4> j{1.0, cdf, -q[1] * density / q[3], -q[1] * density * z / q[3]};
+      for (int r = 0; r < 4; ++r) {
+        gradient[r] += j[r] * residual;
+        for (int c = 0; c < 4; ++c) normal[r][c] += j[r] * j[c];
       }
     }
-    return true;
+    return sum;
   };
-  std::vector<Group> groups;
-  for (int first = 0; first + EdgeGroupColumns <= W; first += EdgeGroupColumns) {
-    Group group;
-    group.firstColumn = first;
-    // A fibre thinner than the smoothing's reach has no edges to tell apart.
-    if (sample(group) && group.lowerDistance >= double(2 * Margin)) groups.push_back(group);
+  double damping = 1e-3;
+  std::array<std::array<double, 4>, 4> normal{};
+  std::array<double, 4> gradient{};
+  double rss = evaluate(p, normal, gradient);
+  for (int iteration = 0; iteration < StepFitIterations; ++iteration) {
+    // (J'J + damping diag(J'J)) step = J'r by Cholesky; a singular system ends the fit.
+    std::array<std::array<double, 4>, 4> a = normal;
+    for (int r = 0; r < 4; ++r) a[r][r] += damping * normal[r][r];
+    std::array<double, 4> step = gradient;
+    bool solved = true;
+    for (int c = 0; c < 4 && solved; ++c) {
+      for (int k = 0; k < c; ++k) a[c][c] -= a[c][k] * a[c][k];
+      if (!(a[c][c] > 1e-300)) {
+        solved = false;
+        break;
+      }
+      a[c][c] = std::sqrt(a[c][c]);
+      for (int r = c + 1; r < 4; ++r) {
+        for (int k = 0; k < c; ++k) a[r][c] -= a[r][k] * a[c][k];
+        a[r][c] /= a[c][c];
+      }
+    }
+    if (!solved) break;
+    for (int r = 0; r < 4; ++r) {
+      for (int k = 0; k < r; ++k) step[r] -= a[r][k] * step[k];
+      step[r] /= a[r][r];
+    }
+    for (int r = 3; r >= 0; --r) {
+      for (int k = r + 1; k < 4; ++k) step[r] -= a[k][r] * step[k];
+      step[r] /= a[r][r];
+    }
+    std::array<double, 4> trial{p[0] + step[0], p[1] + step[1], p[2] + step[2], p[3] + step[3]};
+    if (!(trial[3] >= 0.1 && trial[2] >= double(first) && trial[2] <= double(last))) {
+      damping *= 10.0;
+      continue;
+    }
+    std::array<std::array<double, 4>, 4> trialNormal{};
+    std::array<double, 4> trialGradient{};
+    const double trialRss = evaluate(trial, trialNormal, trialGradient);
+    if (!(trialRss < rss)) {
+      damping *= 10.0;
+      continue;
+    }
+    const bool settled = rss - trialRss <= 1e-9 * rss;
+    p = trial;
+    rss = trialRss;
+    if (settled) break;
+    damping = std::max(damping / 10.0, 1e-9);
+    normal = trialNormal;
+    gradient = trialGradient;
   }
-  if (groups.empty()) return result;
+  return StepFit{rss / double(points - 4), std::abs(p[1]) * InverseSqrtTwoPi / p[3], p[2]};
+}
 
-  // The fibre's side against the background's: inside minus outside, the inside taken no
-  // further than the middle between the lines.
-  const auto halfwayOf = [](const Group& g) {
-    return int(std::floor((g.lowerDistance + g.lowerShift - g.upperShift) / 2.0));
-  };
-  std::vector<double> steps;
-  for (const Group& g : groups) {
-    const int halfway = halfwayOf(g);
-    steps.push_back(g.upper[std::min(ProfileLength - 1, EdgeReachPx + halfway)] - g.upper[0]);
-    steps.push_back(g.lower[std::max(0, EdgeReachPx - halfway)] - g.lower[ProfileLength - 1]);
-  }
-  const double contrast = median(steps);
-  if (contrast == 0.0) return result;
-  const double sign = contrast > 0.0 ? 1.0 : -1.0;
-  const double minSlope = MinEdgeSlopeShare * std::abs(contrast);
+// A group's two edges.
+struct Edges {
+  LocatedEdge top, bottom;
+  double topShare = 0.0, bottomShare = 0.0;  // edge_two_step of each
+};
 
-  // A group's two edges, each the outermost adequate peak of its profile's signed slope, no
-  // further in than the middle between the two profiles' centres.
-  struct Edges {
-    LocatedEdge top, bottom;
-    double topShare = 0.0, bottomShare = 0.0;  // edge_two_step of each
-  };
-  const auto locate = [&](const Group& g) -> std::optional<Edges> {
-    const int halfway = halfwayOf(g);
-    const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
-    const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
-    const Profile topSlope = signedSlope(g.upper, sign);
-    const Profile bottomSlope = signedSlope(g.lower, -sign);
-    const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
-    const std::optional<LocatedEdge> bottom = outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
-    if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) return std::nullopt;
-    return Edges{*top, *bottom, secondStepShare(topSlope, Margin, upperLast, *top),
-                 secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom)};
-  };
+// Locating: each edge the outermost adequate peak of its profile's signed slope, no further in
+// than the middle between the two profiles' centres; none unless both are at least `minSlope`.
+// `sign` is the fibre's side against the background's.
+std::optional<Edges> locateEdges(const Group& g, double sign, double minSlope) {
+  const int halfway = g.halfway();
+  const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
+  const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
+  const Profile topSlope = slopeOf(g.upper, sign);
+  const Profile bottomSlope = slopeOf(g.lower, -sign);
+  const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
+  const std::optional<LocatedEdge> bottom =
+      outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
+  if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) return std::nullopt;
+  return Edges{*top, *bottom, secondStepShare(topSlope, Margin, upperLast, *top),
+               secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom)};
+}
 
-  // The edges are followed from the group whose edges are steepest outwards, both ways: a
-  // group's profiles are centred where its neighbour found the edge once that lies more than
-  // TrackSlackPx off its line, so that a bent fibre's edges stay in reach where the straight
-  // lines leave them. Only an edge at least TrackStrengthShare as steep as the first group's
-  // moves the profiles: where the fibre has left the profile, what it finds is noise.
+// A group's located edges along the normal from the upper line.
+struct Found {
+  double topT = 0.0, bottomT = 0.0;
+  bool found = false;
+};
+
+// What following yields: each group's edges, and the slopes and two-step shares of all of them.
+struct Followed {
+  std::vector<Found> found;
+  std::vector<double> slopes, twoSteps;
+};
+
+// Following: the edges are followed from the group whose edges are steepest outwards, both
+// ways: a group's profiles are centred where its neighbour found the edge once that lies more
+// than TrackSlackPx off its line, so that a bent fibre's edges stay in reach where the straight
+// lines leave them. Only an edge at least TrackStrengthShare as steep as the first group's
+// moves the profiles: where the fibre has left the profile, what it finds is noise. None when
+// no group has both edges.
+std::optional<Followed> followEdges(const GreenLevels& green, const FibreGeometry& geometry,
+                                    std::vector<Group>& groups, double sign, double minSlope) {
   constexpr double TrackSlackPx = 3.0;
   constexpr double TrackStrengthShare = 0.5;
   // Each group's edges where the lines put its profiles, kept for the groups whose profiles
@@ -209,41 +305,40 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   std::size_t start = 0;
   double startTop = 0.0, startBottom = 0.0;
   for (std::size_t k = 0; k < groups.size(); ++k) {
-    const std::optional<Edges>& e = alongLines[k] = locate(groups[k]);
+    const std::optional<Edges>& e = alongLines[k] = locateEdges(groups[k], sign, minSlope);
     if (e && std::min(e->top.slope, e->bottom.slope) > std::min(startTop, startBottom)) {
       start = k;
       startTop = e->top.slope;
       startBottom = e->bottom.slope;
     }
   }
-  if (startTop == 0.0) return result;
-  struct Found {
-    double topT = 0.0, bottomT = 0.0;  // along the normal from the upper line
-    bool found = false;
-  };
-  std::vector<Found> found(groups.size());
-  std::vector<double> slopes, twoSteps;
+  if (startTop == 0.0) return std::nullopt;
+  Followed result;
+  result.found.resize(groups.size());
   const auto follow = [&](std::size_t from, std::ptrdiff_t step) {
     double upperShift = 0.0, lowerShift = 0.0;
-    for (std::ptrdiff_t k = std::ptrdiff_t(from); k >= 0 && k < std::ptrdiff_t(groups.size()); k += step) {
+    for (std::ptrdiff_t k = std::ptrdiff_t(from); k >= 0 && k < std::ptrdiff_t(groups.size());
+         k += step) {
       Group& g = groups[std::size_t(k)];
       const bool moved = upperShift != g.upperShift || lowerShift != g.lowerShift;
       if (moved) {
         g.upperShift = upperShift;
         g.lowerShift = lowerShift;
-        if (!sample(g)) continue;
+        if (!sampleGroup(green, geometry, g)) continue;
       }
-      const std::optional<Edges> e = moved ? locate(g) : alongLines[std::size_t(k)];
+      const std::optional<Edges> e =
+          moved ? locateEdges(g, sign, minSlope) : alongLines[std::size_t(k)];
       if (!e) continue;
-      Found& f = found[std::size_t(k)];
+      Found& f = result.found[std::size_t(k)];
       f.found = true;
       f.topT = g.upperShift + e->top.index - double(EdgeReachPx);
       f.bottomT = g.lowerDistance + g.lowerShift + e->bottom.index - double(EdgeReachPx);
-      twoSteps.push_back(e->topShare);
-      twoSteps.push_back(e->bottomShare);
-      slopes.push_back(e->top.slope);
-      slopes.push_back(e->bottom.slope);
-      if (std::abs(f.topT - upperShift) > TrackSlackPx && e->top.slope >= TrackStrengthShare * startTop)
+      result.twoSteps.push_back(e->topShare);
+      result.twoSteps.push_back(e->bottomShare);
+      result.slopes.push_back(e->top.slope);
+      result.slopes.push_back(e->bottom.slope);
+      if (std::abs(f.topT - upperShift) > TrackSlackPx &&
+          e->top.slope >= TrackStrengthShare * startTop)
         upperShift = f.topT;
       if (std::abs(f.bottomT - g.lowerDistance - lowerShift) > TrackSlackPx &&
           e->bottom.slope >= TrackStrengthShare * startBottom)
@@ -252,7 +347,71 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   };
   follow(start, 1);
   if (start > 0) follow(start - 1, -1);
+  return result;
+}
 
+// The edges' fits and the whole profile take about ShapeGroups groups spread evenly along the
+// fibre (all of them on a narrow picture), where their edges were found: enough for their
+// medians, at a cost that does not grow with the picture.
+constexpr std::size_t ShapeGroups = 16;
+std::size_t shapeGroupStep(const std::vector<Group>& groups) {
+  return std::max<std::size_t>(1, groups.size() / ShapeGroups);
+}
+
+// Fitting: those groups' two edge profiles fitted with the blurred step, each up
+// to the middle between the profiles' centres. The fits' median residual variance against the
+// profiles' noise, the noise's taken from the even and odd columns' difference in the same
+// windows (its median square over the median of a squared standard normal): the residual beyond
+// ExplainedResidualRatio times the noise, over the fits' median steepest slope, in pixels; and
+// how far the fitted step's centre lies from the located edge, the median over both edges.
+struct ShapeFit {
+  double misfitPx = 0.0;
+  double residualRatio = 0.0;
+  double centreOffsetPx = 0.0;
+};
+
+std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups,
+                                      const std::vector<Found>& found, double risePx) {
+  constexpr double MedianOfSquaredNormal = 0.45493642311957;
+  const double sigma = risePx * InverseSqrtTwoPi;
+  std::vector<double> residuals, slopes, noise, offsets;
+  for (std::size_t k = 0; k < groups.size(); k += shapeGroupStep(groups)) {
+    if (!found[k].found) continue;
+    const Group& g = groups[k];
+    const int halfway = g.halfway();
+    const int upperLast = std::min(ProfileLength - 1, EdgeReachPx + halfway);
+    const int lowerFirst = std::max(0, EdgeReachPx - halfway);
+    const double topIndex = found[k].topT - g.upperShift + double(EdgeReachPx);
+    const double bottomIndex =
+        found[k].bottomT - g.lowerDistance - g.lowerShift + double(EdgeReachPx);
+    for (const auto& [levels, spread, first, last, index, inwards] :
+         {std::tuple{&g.upper, &g.upperSpread, 0, upperLast, topIndex, 1.0},
+          std::tuple{&g.lower, &g.lowerSpread, lowerFirst, ProfileLength - 1, bottomIndex, -1.0}}) {
+      const std::optional<StepFit> fit = fitBlurredStep(*levels, first, last, index, sigma);
+      if (!fit || !(fit->steepestSlope > 0.0)) continue;
+      residuals.push_back(fit->residualVariance);
+      slopes.push_back(fit->steepestSlope);
+      offsets.push_back(inwards * (fit->centre - index));
+      for (int i = first; i <= last; ++i) noise.push_back((*spread)[i] * (*spread)[i]);
+    }
+  }
+  if (residuals.empty()) return std::nullopt;
+  const double noiseVariance = median(noise) / MedianOfSquaredNormal;
+  const double residualVariance = median(residuals);
+  ShapeFit shape;
+  shape.misfitPx =
+      std::sqrt(std::max(0.0, residualVariance - ExplainedResidualRatio * ExplainedResidualRatio *
+                                                     noiseVariance)) /
+      median(slopes);
+  shape.residualRatio = noiseVariance > 0.0 ? std::sqrt(residualVariance / noiseVariance) : 0.0;
+  shape.centreOffsetPx = std::abs(median(offsets));
+  return shape;
+}
+
+// The widths' figures: their median, spread and drift, the lines' offsets and the groups'
+// widths along the fibre.
+void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>& found,
+                     EdgeMeasurement& result) {
   std::vector<double> widths, upperOffsets, lowerOffsets;
   for (std::size_t k = 0; k < groups.size(); ++k) {
     const Found& f = found[k];
@@ -265,7 +424,7 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   }
   result.foundGroups = int(widths.size());
   result.foundShare = double(widths.size()) / double(groups.size());
-  if (widths.empty()) return result;
+  if (widths.empty()) return;
   result.measured = true;
   result.widthPx = median(widths);
   std::vector<double> deviations;
@@ -275,47 +434,200 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   // neighbouring groups differ as much as any two.
   if (widths.size() >= 3) {
     std::vector<double> steps;
-    for (std::size_t k = 1; k < widths.size(); ++k) steps.push_back(std::abs(widths[k] - widths[k - 1]));
+    for (std::size_t k = 1; k < widths.size(); ++k)
+      steps.push_back(std::abs(widths[k] - widths[k - 1]));
     const double noise = 1.4826 * median(steps) / std::sqrt(2.0);
-    result.widthDriftPx = std::sqrt(std::max(0.0, result.widthSdPx * result.widthSdPx - noise * noise));
+    result.widthDriftPx =
+        std::sqrt(std::max(0.0, result.widthSdPx * result.widthSdPx - noise * noise));
   }
   result.upperLineOffsetPx = median(upperOffsets);
   result.lowerLineOffsetPx = median(lowerOffsets);
-  result.edgeRisePx = std::abs(contrast) / median(slopes);
-  result.twoStepShare = median(twoSteps);
+}
 
-  // The plateau: every other found group's middle column sampled between its located edges,
-  // left out within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has
-  // pixels; the median of each step over the groups.
-  const double keepOut = 1.5 * result.edgeRisePx + 2.0;
-  const int bins = int(std::floor(result.widthPx - 2.0 * keepOut));
-  if (bins < 1) return result;
-  std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
+// The plateau: every other found group's middle column sampled between its located edges, left
+// out within PlateauKeepOut of either edge, in as many steps as the fibre has pixels; the median
+// of each step over the groups. The lowest step relative to the background's and the fibre's
+// level (plateau_min); the deepest dip, each step against the lower of the median steps on
+// either side of it (plateau_dip), and how far the steps next to the edges lie below the
+// highest one, as a share of it: a layer inside the fibre. None when nothing is left between
+// the edges.
+struct Plateau {
+  double lowest = 1.0;
+  double dip = 1.0;
+  double innerStep = 0.0;
+};
+
+double plateauKeepOut(const EdgeMeasurement& edges) {
+  return 1.5 * edges.edgeRisePx + 2.0;
+}
+
+std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeometry& geometry,
+                                      const std::vector<Group>& groups,
+                                      const std::vector<Found>& found,
+                                      const EdgeMeasurement& edges) {
+  const double keepOut = plateauKeepOut(edges);
+  const int bins = int(std::floor(edges.widthPx - 2.0 * keepOut));
+  if (bins < 1) return std::nullopt;
+  std::vector<std::size_t> sampled;
   std::vector<double> outside;
   for (std::size_t k = 0; k < groups.size(); k += 2) {
-    const Group& g = groups[k];
     if (!found[k].found) continue;
-    const double sx = double(g.middleColumn()), sy = aU * sx + bU;
-    const double top = found[k].topT + keepOut;
-    const double bottom = found[k].bottomT - keepOut;
-    for (int b = 0; b < bins; ++b) {
-      const double t = top + (double(b) + 0.5) * (bottom - top) / double(bins);
-      if (const std::optional<double> level = green.at(sx + t * nx, sy + t * ny))
-        levels[std::size_t(b)].push_back(*level);
-    }
-    outside.push_back(g.upper[0]);
-    outside.push_back(g.lower[ProfileLength - 1]);
+    sampled.push_back(k);
+    outside.push_back(groups[k].upper[0]);
+    outside.push_back(groups[k].lower[ProfileLength - 1]);
   }
+  // Each step is sampled in every group and its median taken on its own, so the threads share
+  // the steps; the levels are taken in the groups' order, the buffers made beforehand.
+  std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
+  for (std::vector<double>& bin : levels) bin.reserve(sampled.size());
+  std::vector<std::optional<double>> medians(levels.size());
+  // A step's median costs about twice its samples.
+  parallelRanges(0, bins - 1, 3 * int(sampled.size()) * CellsPerSample, [&](int, int begin, int end) {
+    for (int b = begin; b < end; ++b) {
+      std::vector<double>& bin = levels[std::size_t(b)];
+      for (const std::size_t k : sampled) {
+        const double top = found[k].topT + keepOut;
+        const double bottom = found[k].bottomT - keepOut;
+        const double t = top + (double(b) + 0.5) * (bottom - top) / double(bins);
+        if (const std::optional<double> level =
+                geometry.levelAt(green, double(groups[k].middleColumn()), t))
+          bin.push_back(*level);
+      }
+      if (!bin.empty()) medians[std::size_t(b)] = median(std::move(bin));
+    }
+  });
   std::vector<double> plateau;
-  for (const std::vector<double>& bin : levels)
-    if (!bin.empty()) plateau.push_back(median(bin));
-  if (plateau.empty()) return result;
+  for (const std::optional<double>& level : medians)
+    if (level) plateau.push_back(*level);
+  if (plateau.empty()) return std::nullopt;
   const double background = median(outside);
   const double fibre = median(plateau);
-  if (fibre == background) return result;
-  double lowest = 1.0;
-  for (double level : plateau) lowest = std::min(lowest, (level - background) / (fibre - background));
-  result.plateauMin = lowest;
+  if (fibre == background) return std::nullopt;
+  Plateau result;
+  std::vector<double> share;
+  for (double level : plateau) share.push_back((level - background) / (fibre - background));
+  for (double level : share) result.lowest = std::min(result.lowest, level);
+  // Against the lower of the median levels on either side: a layer's rise towards the middle
+  // is no dip, nor is texture, a gap between two fibres is.
+  const std::vector<double> before = runningMedians(share.begin(), share.end());
+  const std::vector<double> after = runningMedians(share.rbegin(), share.rend());
+  for (std::size_t b = 0; b < share.size(); ++b) {
+    const double sides = std::min(before[b], after[share.size() - 1 - b]);
+    result.dip = std::min(result.dip, sides > 0.0 ? share[b] / sides : 0.0);
+  }
+  const double top = *std::max_element(share.begin(), share.end());
+  if (top > 0.0) result.innerStep = std::min(top - share.front(), top - share.back()) / top;
+  return result;
+}
+
+// The whole profile across the fibre: those groups' middle columns sampled outwards
+// from just inside each located edge, as far as OuterReachShare of the width beyond it, and
+// smoothed. The background is the profile's median level beyond OuterBackgroundShare of the
+// width, the fibre's the level just inside the edge. Where the level just outside the edge still
+// stands LayerShare of the way from background to fibre, a layer lies outside the edge, and the
+// fibre's outer edge is where the level falls to half of that; otherwise the located edge is
+// the outer one.
+struct OuterEdges {
+  std::optional<double> widthPx;  // the median of the groups' outer widths, when most have one
+  bool layerOutside = false;      // in most groups' profiles
+};
+
+OuterEdges measureOuterEdges(const GreenLevels& green, const FibreGeometry& geometry,
+                             const std::vector<Group>& groups, const std::vector<Found>& found,
+                             const EdgeMeasurement& edges, double sign, double contrast) {
+  const double keep = std::min(plateauKeepOut(edges), edges.widthPx / 2.0);
+  const double reach = std::max(double(EdgeReachPx), OuterReachShare * edges.widthPx);
+  const double backgroundFrom =
+      std::max(double(EdgeReachPx) / 2.0, OuterBackgroundShare * edges.widthPx);
+  const int insideSamples = int(std::ceil(keep));
+  const int samples = insideSamples + int(std::ceil(reach)) + 2 * EdgeSmoothingRadius + 1;
+  // How far outside the located edge the layer lies, none where the profile ends first or
+  // shows no contrast; `shoulders` gets the share at keep outside the edge.
+  std::vector<double> level(static_cast<std::size_t>(samples)),
+      smooth(static_cast<std::size_t>(samples));
+  const auto outwards = [&](double x, double edgeT, double outward,
+                            std::vector<double>& shoulders) -> std::optional<double> {
+    int count = 0;
+    for (; count < samples; ++count) {
+      const double t = edgeT + outward * (double(count - EdgeSmoothingRadius - insideSamples));
+      const std::optional<double> value = geometry.levelAt(green, x, t);
+      if (!value) break;
+      level[std::size_t(count)] = sign * *value;
+    }
+    const int first = EdgeSmoothingRadius, last = count - 1 - EdgeSmoothingRadius;
+    const int edgeIndex = first + insideSamples, outsideIndex = edgeIndex + insideSamples;
+    if (last <= outsideIndex) return std::nullopt;
+    for (int i = first; i <= last; ++i) smooth[std::size_t(i)] = smoothedLevel(level, i);
+    const int backgroundFirst =
+        std::max(outsideIndex + 1, edgeIndex + int(std::ceil(backgroundFrom)));
+    if (last - backgroundFirst < 2) return std::nullopt;
+    const double fibre = smooth[std::size_t(first)];
+    const double background =
+        median(std::vector<double>(smooth.begin() + backgroundFirst, smooth.begin() + last + 1));
+    if (!(fibre - background > 0.25 * std::abs(contrast))) return std::nullopt;
+    const auto share = [&](int i) {
+      return (smooth[std::size_t(i)] - background) / (fibre - background);
+    };
+    const double shoulder = share(outsideIndex);
+    shoulders.push_back(shoulder);
+    if (shoulder < LayerShare) return 0.0;
+    for (int i = outsideIndex + 1; i <= last; ++i) {
+      if (share(i) >= shoulder / 2.0) continue;
+      const double part = (share(i - 1) - shoulder / 2.0) / (share(i - 1) - share(i));
+      return double(i - 1 - edgeIndex) + part;
+    }
+    return std::nullopt;
+  };
+  std::vector<double> widths, shoulders;
+  int examined = 0;
+  for (std::size_t k = 0; k < groups.size(); k += shapeGroupStep(groups)) {
+    if (!found[k].found) continue;
+    ++examined;
+    const double x = double(groups[k].middleColumn());
+    const std::optional<double> top = outwards(x, found[k].topT, -1.0, shoulders);
+    const std::optional<double> bottom = outwards(x, found[k].bottomT, 1.0, shoulders);
+    if (top && bottom) widths.push_back(found[k].bottomT - found[k].topT + *top + *bottom);
+  }
+  OuterEdges result;
+  if (!shoulders.empty()) result.layerOutside = median(shoulders) >= LayerShare;
+  if (examined > 0 && 2 * int(widths.size()) > examined) result.widthPx = median(widths);
+  return result;
+}
+
+}  // namespace
+
+EdgeMeasurement measureEdges(GreenLevels green, FittedLine upperLine, FittedLine lowerLine) {
+  EdgeMeasurement result;
+  const FibreGeometry geometry(upperLine, lowerLine);
+  if (!(geometry.towardsLower > 0.0)) return result;
+  std::vector<Group> groups = sampleGroups(green, geometry);
+  if (groups.empty()) return result;
+  const double contrast = fibreContrast(groups);
+  if (contrast == 0.0) return result;
+  const double sign = contrast > 0.0 ? 1.0 : -1.0;
+  const std::optional<Followed> followed =
+      followEdges(green, geometry, groups, sign, MinEdgeSlopeShare * std::abs(contrast));
+  if (!followed) return result;
+  summariseWidths(groups, followed->found, result);
+  if (!result.measured) return result;
+  result.edgeRisePx = std::abs(contrast) / median(followed->slopes);
+  result.twoStepShare = median(followed->twoSteps);
+  if (const std::optional<ShapeFit> shape =
+          fitEdgeShapes(groups, followed->found, result.edgeRisePx)) {
+    result.misfitPx = shape->misfitPx;
+    result.residualRatio = shape->residualRatio;
+    result.fitOffsetPx = shape->centreOffsetPx;
+  }
+  const std::optional<Plateau> plateau =
+      measurePlateau(green, geometry, groups, followed->found, result);
+  if (plateau) {
+    result.plateauMin = plateau->lowest;
+    result.plateauDip = plateau->dip;
+  }
+  const OuterEdges outer =
+      measureOuterEdges(green, geometry, groups, followed->found, result, sign, contrast);
+  result.outerWidthPx = outer.widthPx;
+  result.layers = outer.layerOutside || (plateau && plateau->innerStep >= LayerShare) ? 2 : 1;
   return result;
 }
 

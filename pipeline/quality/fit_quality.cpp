@@ -57,6 +57,17 @@ double angleBetween(FittedLine upper, FittedLine lower) {
 
 }  // namespace
 
+double fibreOrientationDeg(float upperSlope, float lowerSlope) {
+  double dx = 0.0, dy = 0.0;
+  for (const float slope : {upperSlope, lowerSlope}) {
+    const double a = double(slope);
+    const double length = std::sqrt(1.0 + a * a);
+    dx += 1.0 / length;
+    dy += a / length;
+  }
+  return orientationDegrees(dx, dy);
+}
+
 std::array<QualityFigure, 6> qualityFigures(const FitQuality& quality) {
   return {{{"angle_deg", quality.angleDeg},
            {"upper_rms_px", quality.upperRmsPx},

@@ -2,12 +2,11 @@
 
 #include <array>
 #include <optional>
-#include <string>
 #include <vector>
 
-namespace merovac {
+#include "measurement/measurement.hpp"
 
-struct Measurement;
+namespace merovac {
 
 // Whether a measured width can be trusted, from the chain's fit and the independent edge
 // measurement; the thresholds come from the accuracy study (docs/accuracy.md).
@@ -17,19 +16,18 @@ enum class Verdict { Ok, Suspect };
 // chain's width minus the edge measurement's, u_edge the standard uncertainty of the edge
 // measurement, sqrt(u_scatter^2 + u_bias^2), where u_scatter = 1.2533 * edge_width_sd_px /
 // sqrt(groups found) is the standard error of the groups' median and u_bias = SharedBiasPx +
-// (SharedBiasPerRise + SharedBiasPerTwoStep * edge_two_step) * edge_rise_px the bias all groups
-// share, which their scatter cannot show: a blurred edge's and, more, an edge of two steps (a
-// rim, a halo). u_hidden is what the edge measurement's median cannot show:
-// sqrt(u_rise^2 + drift^2), where u_rise = HiddenBiasPerRise * max(0, edge_rise_px -
-// HiddenFreeRisePx) is what an edge that rises over several pixels can hide (a rim blurred into
-// its edge moves both measurements alike and leaves no second step to see, by up to about its
-// own width) and drift the part of edge_width_sd_px that changes slowly along the fibre (a bent
-// fibre), which no number of groups averages away.
-inline constexpr double SharedBiasPx = 0.05;
-inline constexpr double SharedBiasPerRise = 0.02;
+// SharedBiasPerTwoStep * edge_two_step * edge_rise_px the bias all groups share, which their
+// scatter cannot show: an edge of two steps (a rim, a halo) most. u_hidden is what the edge
+// measurement's median cannot show: sqrt((HiddenPerMisfit * edge_misfit_px)^2 +
+// (HiddenPerFitOffset * edge_fit_offset_px)^2 + drift^2), where the first two say how far the
+// edges' shape departs from one blurred step beyond what the picture's noise explains (a rim
+// blurred into its edge moves both measurements alike, but not its shape), and drift is the
+// part of edge_width_sd_px that changes slowly along the fibre (a bent fibre), which no number
+// of groups averages away. A plain edge leaves u_hidden near 0.
+inline constexpr double SharedBiasPx = 0.01;
 inline constexpr double SharedBiasPerTwoStep = 0.15;
-inline constexpr double HiddenBiasPerRise = 0.5;
-inline constexpr double HiddenFreeRisePx = 3.0;
+inline constexpr double HiddenPerMisfit = 4.0;
+inline constexpr double HiddenPerFitOffset = 5.0;
 // The two measurements disagree when |d| > AgreementFloorPx + AgreementPerUncertainty * u_edge.
 inline constexpr double AgreementFloorPx = 0.6;
 inline constexpr double AgreementPerUncertainty = 3.0;
@@ -37,7 +35,8 @@ inline constexpr double AgreementPerUncertainty = 3.0;
 // it found both edges in fewer than MinEdgeFoundShare of the groups.
 inline constexpr double MaxEdgeUncertaintyPx = 0.8;
 inline constexpr double MinEdgeFoundShare = 0.5;
-// Between the edges the level stays above MinPlateau (0 background, 1 fibre).
+// Between the edges no level dips below MinPlateau of the levels on either side of it
+// (plateau_dip; 0 background).
 inline constexpr double MinPlateau = 0.7;
 // The geometric checks of the fit.
 inline constexpr double MaxParallelAngleDeg = 0.5;
@@ -46,13 +45,14 @@ inline constexpr double MinBandSpan = 0.45;
 // Which part of the rule made a width suspect, in the order they are tested.
 enum class SuspectReason {
   None,
-  EdgesNotFound,     // edge_found_share below MinEdgeFoundShare, or no edge measurement
-  EdgesUncertain,    // the edge measurement's own uncertainty too large
-  Disagree,          // |width_px - edge_width_px| beyond the margin
-  NotOnePlateau,     // plateau_min below MinPlateau
-  NotParallel,       // angle_deg
-  UpperShort,        // upper_span
-  LowerShort,        // lower_span
+  EdgesNotFound,   // edge_found_share below MinEdgeFoundShare, or no edge measurement
+  EdgesUncertain,  // the edge measurement's own uncertainty too large
+  Disagree,        // |width_px - edge_width_px| beyond the margin
+  NotOnePlateau,   // plateau_dip below MinPlateau
+  OuterLayer,      // the fibre's outer edges (outer_width_px) lie beyond the located ones
+  NotParallel,     // angle_deg
+  UpperShort,      // upper_span
+  LowerShort,      // lower_span
 };
 
 // "ok" or "suspect".
@@ -61,11 +61,11 @@ const char* verdictName(Verdict verdict);
 const char* reasonName(SuspectReason reason);
 
 struct WidthUncertainty {
-  double edgePx = 0.0;       // u_edge, standard
-  double hiddenPx = 0.0;     // u_hidden, standard
-  double differencePx = 0.0; // d
-  double marginPx = 0.0;     // the largest |d| still agreeing
-  double expandedPx = 0.0;   // width_uncertainty_px
+  double edgePx = 0.0;        // u_edge, standard
+  double hiddenPx = 0.0;      // u_hidden, standard
+  double differencePx = 0.0;  // d
+  double marginPx = 0.0;      // the largest |d| still agreeing
+  double expandedPx = 0.0;    // width_uncertainty_px
 };
 // None without an edge measurement.
 std::optional<WidthUncertainty> uncertaintyOf(const Measurement& measurement);
@@ -74,26 +74,17 @@ std::optional<WidthUncertainty> uncertaintyOf(const Measurement& measurement);
 std::vector<SuspectReason> suspectReasons(const Measurement& measurement);
 Verdict verdictOf(const Measurement& measurement);
 
-// One Czech sentence: the verdict's first reason with the figure behind it and what to do,
-// or, for an ok width, the agreement that makes it ok. Figures with the given separator.
-std::string qualityExplanation(const Measurement& measurement, const std::string& decimalSeparator);
-
-// A setting that measures a suspect or refused picture well (see advice.hpp).
-struct Advice {
-  double lpf1 = 0.0;
-  std::optional<int> prah;  // when the threshold had to change too
-  float widthPx = 0.0f;
+// The figures of the edge measurement, the bands' scatter and the width's uncertainty as
+// named columns, after the fit's (qualityFigures); empty where the edge measurement has none.
+struct TrustFigure {
+  const char* name;
+  std::optional<double> value;
 };
-// "lpf1=4" or "lpf1=4;prah=30".
-std::string adviceText(const Advice& advice);
-
-// "S LPF1 = 4 vychází 40,00 px (ok)." or "S LPF1 = 8 a prahem 30 vychází ...".
-std::string adviceSentence(const Advice& advice, const std::string& decimalSeparator);
-
-// The status line of one measured width: "120,00 ± 0,05 px (ok): <explanation>", for a suspect
-// width "... (podezřelá): <explanation>", then, when there is advice, " S LPF1 = 4 vychází
-// 40,00 px (ok)." The window shows this for the width it measured.
-std::string widthStatusLine(const Measurement& measurement, const std::optional<Advice>& advice,
-                            const std::string& decimalSeparator);
+std::array<TrustFigure, 11> trustFigures(const Measurement& measurement);
+// The whole profile's figures, after every earlier column: outer_width_px and layers.
+std::array<TrustFigure, 2> profileFigures(const Measurement& measurement);
+// The edges' shape, after the advice's figures: edge_misfit_px, edge_residual_ratio,
+// edge_fit_offset_px and plateau_dip.
+std::array<TrustFigure, 4> shapeFigures(const Measurement& measurement);
 
 }  // namespace merovac

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "fibres/grey_plane.hpp"
+
+namespace merovac {
+
+// Each cell's squared Euclidean distance, in pixels squared, to the nearest cell of `mask`
+// that is 0; the cells beyond the picture's border count as 0. Exact, in integers (the
+// separable lower envelope of parabolas, row pass then column pass).
+ColumnPlane<std::int32_t> squaredDistanceMap(const GreyPlane& mask);
+
+}  // namespace merovac

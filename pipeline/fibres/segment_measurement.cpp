@@ -1,0 +1,287 @@
+#include "fibres/segment_measurement.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "quality/edge_location.hpp"
+#include "quality/edge_measurement.hpp"
+#include "quality/fixed_math.hpp"
+
+namespace merovac {
+namespace {
+
+// The bias all of a segment's groups share, which their scatter cannot show: a floor and a
+// share of the edges' rise, as the study of every fibre (docs/fibres.md) checks them.
+constexpr double SegmentBiasPx = 0.05;
+constexpr double SegmentBiasPerRise = 0.02;
+
+// A point of the centreline and the unit direction of the skeleton around it, from the
+// centroid and the principal axis of the skeleton's pixels within `halfWindow` steps.
+struct Station {
+  double x = 0.0, y = 0.0;
+  double dx = 1.0, dy = 0.0;
+};
+
+// The unit vector of the principal axis of the spread (sxx, syy, sxy), without trigonometry:
+// cos 2a = (sxx - syy) / r, sin 2a = 2 sxy / r. Pointing along `towards` (dot product >= 0).
+std::pair<double, double> principalAxis(double sxx, double syy, double sxy, double towardsX, double towardsY) {
+  const double r = std::sqrt((sxx - syy) * (sxx - syy) + 4.0 * sxy * sxy);
+  double ux = 1.0, uy = 0.0;
+  if (r > 0.0) {
+    const double cos2 = (sxx - syy) / r;
+    ux = std::sqrt(std::max(0.0, (1.0 + cos2) / 2.0));
+    uy = std::sqrt(std::max(0.0, (1.0 - cos2) / 2.0));
+    if (sxy < 0.0) uy = -uy;
+  } else if (std::abs(towardsY) > std::abs(towardsX)) {
+    ux = 0.0;
+    uy = 1.0;
+  }
+  if (ux * towardsX + uy * towardsY < 0.0) {
+    ux = -ux;
+    uy = -uy;
+  }
+  return {ux, uy};
+}
+
+// The centroid of `points` and their principal axis, pointing along `towards`.
+Station axisOf(const std::vector<EdgePoint>& points, double towardsX, double towardsY) {
+  const double count = double(points.size());
+  double mx = 0.0, my = 0.0;
+  for (const EdgePoint& p : points) {
+    mx += p.x;
+    my += p.y;
+  }
+  mx /= count;
+  my /= count;
+  double sxx = 0.0, syy = 0.0, sxy = 0.0;
+  for (const EdgePoint& p : points) {
+    const double ex = p.x - mx, ey = p.y - my;
+    sxx += ex * ex;
+    syy += ey * ey;
+    sxy += ex * ey;
+  }
+  const auto [ux, uy] = principalAxis(sxx, syy, sxy, towardsX, towardsY);
+  return Station{mx, my, ux, uy};
+}
+
+Station stationAt(const std::vector<Pixel>& pixels, int index, int halfWindow) {
+  const int first = std::max(0, index - halfWindow), last = std::min(int(pixels.size()) - 1, index + halfWindow);
+  std::vector<EdgePoint> window;
+  for (int i = first; i <= last; ++i) window.push_back({double(pixels[std::size_t(i)].x), double(pixels[std::size_t(i)].y)});
+  const Pixel& a = pixels[std::size_t(first)];
+  const Pixel& b = pixels[std::size_t(last)];
+  return axisOf(window, double(b.x - a.x), double(b.y - a.y));
+}
+
+// What one group's mean profile shows.
+struct GroupEdges {
+  bool found = false;
+  bool neighbour = false;
+  double width = 0.0;
+  double first = 0.0, second = 0.0;  // along the normal from the group's middle station
+  double rise = 0.0;
+  double plateauMin = 1.0;
+};
+
+GroupEdges locateGroup(const std::vector<double>& levels, int centre, double sign) {
+  GroupEdges g;
+  const int size = int(levels.size());
+  std::vector<double> slope(levels.size());
+  signedSlope(levels, sign, slope);
+  const std::optional<LocatedEdge> first = outermostPeak(slope, EdgeSlopeMargin, centre - 1);
+  signedSlope(levels, -sign, slope);
+  const std::optional<LocatedEdge> second = outermostPeak(slope, size - 1 - EdgeSlopeMargin, centre + 1);
+  if (!first || !second) return g;
+  // The levels with the fibre's side up.
+  const auto level = [&](int i) { return sign * levels[std::size_t(i)]; };
+  const auto medianOf = [&](int from, int to) {
+    std::vector<double> values;
+    for (int i = std::max(0, from); i <= std::min(size - 1, to); ++i) values.push_back(level(i));
+    return values.empty() ? std::optional<double>() : std::optional<double>(median(values));
+  };
+  const int firstOutside = int(std::floor(first->index)) - 3;
+  const int secondOutside = int(std::ceil(second->index)) + 3;
+  const double backgroundFirst = medianOf(0, firstOutside).value_or(level(0));
+  const double backgroundSecond = medianOf(secondOutside, size - 1).value_or(level(size - 1));
+  const double background = (backgroundFirst + backgroundSecond) / 2.0;
+  const double fibre = medianOf(int(std::ceil(first->index)) + 2, int(std::floor(second->index)) - 2).value_or(level(centre));
+  const double contrast = fibre - background;
+  if (!(contrast > 0.0) || std::min(first->slope, second->slope) < MinEdgeSlopeShare * contrast) return g;
+  g.found = true;
+  g.first = first->index - double(centre);
+  g.second = second->index - double(centre);
+  g.width = second->index - first->index;
+  g.rise = contrast / (0.5 * (first->slope + second->slope));
+  // Another fibre beyond an edge: the background differs side to side, or rises towards the
+  // fibre's level beyond the edge.
+  double beyond = 0.0;
+  for (int i = 0; i <= firstOutside; ++i) beyond = std::max(beyond, level(i) - backgroundFirst);
+  for (int i = std::max(0, secondOutside); i < size; ++i) beyond = std::max(beyond, level(i) - backgroundSecond);
+  g.neighbour = std::abs(backgroundFirst - backgroundSecond) > 0.3 * contrast || beyond > 0.5 * contrast;
+  const double keepOut = 1.5 * g.rise + 2.0;
+  for (int i = int(std::ceil(first->index + keepOut)); i <= int(std::floor(second->index - keepOut)); ++i)
+    g.plateauMin = std::min(g.plateauMin, (level(i) - background) / contrast);
+  return g;
+}
+
+// The sine of the angle between the principal axes of the two edges' points.
+double divergence(const FibreSegment& segment) {
+  const Station a = axisOf(segment.firstEdge, segment.directionX, -segment.directionY);
+  const Station b = axisOf(segment.secondEdge, segment.directionX, -segment.directionY);
+  return std::abs(a.dx * b.dy - a.dy * b.dx);
+}
+
+}  // namespace
+
+const char* segmentReasonName(SegmentReason reason) {
+  switch (reason) {
+    case SegmentReason::None: return "";
+    case SegmentReason::TooShort: return "too_short";
+    case SegmentReason::NeighbourInProfile: return "neighbour_in_profile";
+    case SegmentReason::EdgesNotFound: return "edges_not_found";
+    case SegmentReason::NotOnePlateau: return "not_one_plateau";
+    case SegmentReason::CurvatureTooHigh: return "curvature_too_high";
+    case SegmentReason::EdgesNotParallel: return "edges_not_parallel";
+    case SegmentReason::EdgesUncertain: return "edges_uncertain";
+  }
+  return "";
+}
+
+FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32_t>& squaredDistance,
+                            const SkeletonPath& path, Polarity polarity) {
+  FibreSegment segment;
+  const std::vector<Pixel>& pixels = path.pixels;
+  const int n = int(pixels.size());
+  const auto radiusAt = [&](const Pixel& p) { return std::sqrt(double(squaredDistance(p.x, p.y))); };
+  std::vector<double> radii;
+  for (const Pixel& p : pixels) radii.push_back(radiusAt(p));
+  const double radius = median(radii);
+  // Arc length along the skeleton at each pixel.
+  std::vector<double> along(std::size_t(n), 0.0);
+  for (int i = 1; i < n; ++i) {
+    const Pixel& a = pixels[std::size_t(i - 1)];
+    const Pixel& b = pixels[std::size_t(i)];
+    along[std::size_t(i)] = along[std::size_t(i - 1)] + ((a.x != b.x && a.y != b.y) ? std::sqrt(2.0) : 1.0);
+  }
+  const double total = along.back();
+  const double startClearance = (path.startsAtJunction ? radiusAt(pixels.front()) : radius) + JunctionClearancePx;
+  const double endClearance = (path.endsAtJunction ? radiusAt(pixels.back()) : radius) + JunctionClearancePx;
+  int first = 0, last = n - 1;
+  while (first < n && along[std::size_t(first)] < startClearance) ++first;
+  while (last >= 0 && total - along[std::size_t(last)] < endClearance) --last;
+
+  const int halfWindow = std::max(3, int(std::lround(radius)));
+  const int reach = int(std::ceil(radius)) + SegmentReachPx;
+  const int profileSize = 2 * reach + 1;
+  const double sign = polarity == Polarity::Bright ? 1.0 : -1.0;
+  const GreenLevels levels{green.cells.data(), green.height, green.width, green.height};
+
+  std::vector<double> widths, rises, plateaus, bends;
+  int neighbours = 0;
+  std::vector<double> profile(static_cast<std::size_t>(profileSize));
+  for (int start = first; start + SegmentGroupPositions - 1 <= last; start += SegmentGroupPositions) {
+    std::fill(profile.begin(), profile.end(), 0.0);
+    bool inside = true;
+    for (int i = start; i < start + SegmentGroupPositions && inside; ++i) {
+      const Station s = stationAt(pixels, i, halfWindow);
+      const double nx = -s.dy, ny = s.dx;
+      for (int j = 0; j < profileSize && inside; ++j) {
+        const double t = double(j - reach);
+        const std::optional<double> level = levels.at(s.x + t * nx, s.y + t * ny);
+        if (!level) inside = false;
+        else profile[std::size_t(j)] += *level / double(SegmentGroupPositions);
+      }
+    }
+    if (!inside) continue;
+    ++segment.groups;
+    segment.lengthPx += along[std::size_t(std::min(start + SegmentGroupPositions, n - 1))] - along[std::size_t(start)];
+    const GroupEdges g = locateGroup(profile, reach, sign);
+    if (!g.found) continue;
+    if (g.neighbour) {
+      ++neighbours;
+      continue;
+    }
+    const Station middle = stationAt(pixels, start + SegmentGroupPositions / 2, halfWindow);
+
+    // The turn of the direction over a width either side of the group's middle (over less, a
+    // wide fibre's skeleton wiggles more than it bends), from stations whose windows stay off
+    // the skeleton's ends, which bend towards the corners of a wide fibre.
+    const int middleIndex = start + SegmentGroupPositions / 2;
+    const int baseline = std::max(SegmentGroupPositions / 2, int(std::lround(g.width)));
+    const int before = std::min(middleIndex, std::max({first, halfWindow, middleIndex - baseline}));
+    const int after = std::max(middleIndex, std::min({last, n - 1 - halfWindow, middleIndex + baseline}));
+    if (after - before >= SegmentGroupPositions) {
+      const Station a = stationAt(pixels, before, halfWindow);
+      const Station b = stationAt(pixels, after, halfWindow);
+      const double arc = along[std::size_t(after)] - along[std::size_t(before)];
+      bends.push_back(std::abs(a.dx * b.dy - a.dy * b.dx) / arc);
+    }
+    widths.push_back(g.width);
+    rises.push_back(g.rise);
+    plateaus.push_back(g.plateauMin);
+    segment.firstEdge.push_back({middle.x - g.first * middle.dy, middle.y + g.first * middle.dx});
+    segment.secondEdge.push_back({middle.x - g.second * middle.dy, middle.y + g.second * middle.dx});
+  }
+  segment.measuredGroups = int(widths.size());
+
+  // Where the segment lies and which way it runs: the middle and the principal axis of the
+  // measured groups' midways between their edges where there are two, else of the skeleton
+  // (whose ends bend towards the corners of a wide fibre, and which may run on along the border).
+  if (segment.lengthPx > 0.0) {
+    Station whole = stationAt(pixels, (first + last) / 2, std::max(halfWindow, (last - first) / 2));
+    if (segment.firstEdge.size() >= 2) {
+      std::vector<EdgePoint> midways;
+      for (std::size_t k = 0; k < segment.firstEdge.size(); ++k)
+        midways.push_back({(segment.firstEdge[k].x + segment.secondEdge[k].x) / 2.0,
+                           (segment.firstEdge[k].y + segment.secondEdge[k].y) / 2.0});
+      whole = axisOf(midways, whole.dx, whole.dy);
+    }
+    segment.centreX = whole.x;
+    segment.centreY = whole.y;
+    segment.directionX = whole.dx;
+    segment.directionY = -whole.dy;
+    segment.orientationDeg = orientationDegrees(whole.dx, whole.dy);
+  }
+  if (segment.groups < MinSegmentGroups) {
+    segment.reason = SegmentReason::TooShort;
+    if (widths.empty()) return segment;
+  }
+  if (!widths.empty()) {
+    segment.widthPx = median(widths);
+    std::vector<double> deviations;
+    for (double w : widths) deviations.push_back(std::abs(w - segment.widthPx));
+    segment.widthSdPx = 1.4826 * median(deviations);
+    segment.edgeRisePx = median(rises);
+    segment.plateauMin = median(plateaus);
+    // The median's standard error, the bias all groups share, and the part of the spread that
+    // drifts along the segment.
+    const double scatter = 1.2533 * segment.widthSdPx / std::sqrt(double(widths.size()));
+    const double bias = SegmentBiasPx + SegmentBiasPerRise * segment.edgeRisePx;
+    double drift = 0.0;
+    if (widths.size() >= 3) {
+      std::vector<double> steps;
+      for (std::size_t k = 1; k < widths.size(); ++k) steps.push_back(std::abs(widths[k] - widths[k - 1]));
+      const double noise = 1.4826 * median(steps) / std::sqrt(2.0);
+      drift = std::sqrt(std::max(0.0, segment.widthSdPx * segment.widthSdPx - noise * noise));
+    }
+    segment.uncertaintyPx = 2.0 * std::sqrt(scatter * scatter + bias * bias + drift * drift);
+  }
+  if (segment.reason != SegmentReason::None) return segment;
+  const double groups = double(segment.groups);
+  if (double(neighbours) > MaxNeighbourShare * groups)
+    segment.reason = SegmentReason::NeighbourInProfile;
+  else if (double(widths.size()) < MinGroupShare * groups || int(widths.size()) < MinSegmentGroups)
+    segment.reason = SegmentReason::EdgesNotFound;
+  else if (segment.plateauMin < MinSegmentPlateau)
+    segment.reason = SegmentReason::NotOnePlateau;
+  else if (!bends.empty() && *std::max_element(bends.begin(), bends.end()) * segment.widthPx > MaxBendPerWidth)
+    segment.reason = SegmentReason::CurvatureTooHigh;
+  else if (divergence(segment) > MaxEdgeDivergence)
+    segment.reason = SegmentReason::EdgesNotParallel;
+  else if (segment.uncertaintyPx > MaxSegmentUncertaintyPx)
+    segment.reason = SegmentReason::EdgesUncertain;
+  return segment;
+}
+
+}  // namespace merovac

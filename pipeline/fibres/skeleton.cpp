@@ -1,0 +1,233 @@
+#include "fibres/skeleton.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace merovac {
+namespace {
+
+// The 8-neighbours in ring order: E, NE, N, NW, W, SW, S, SE (rows grow downward).
+constexpr std::array<int, 8> RingX{1, 1, 0, -1, -1, -1, 0, 1};
+constexpr std::array<int, 8> RingY{0, -1, -1, -1, 0, 1, 1, 1};
+
+std::array<int, 8> ring(const GreyPlane& plane, int x, int y) {
+  std::array<int, 8> r{};
+  for (std::size_t k = 0; k < 8; ++k) {
+    const int nx = x + RingX[k], ny = y + RingY[k];
+    r[k] = plane.inside(nx, ny) && plane(nx, ny) ? 1 : 0;
+  }
+  return r;
+}
+
+// Zhang and Suen's test in their own order P2..P9 = N, NE, E, SE, S, SW, W, NW.
+bool zhangSuenRemoves(const std::array<int, 8>& r, bool firstPass) {
+  const std::array<int, 8> p{r[2], r[1], r[0], r[7], r[6], r[5], r[4], r[3]};
+  int neighbours = 0, transitions = 0;
+  for (std::size_t k = 0; k < 8; ++k) {
+    neighbours += p[k];
+    transitions += p[k] == 0 && p[(k + 1) % 8] == 1 ? 1 : 0;
+  }
+  if (neighbours < 2 || neighbours > 6 || transitions != 1) return false;
+  const int n = p[0], e = p[2], s = p[4], w = p[6];
+  return firstPass ? (n * e * s == 0 && e * s * w == 0) : (n * e * w == 0 && n * s * w == 0);
+}
+
+// Yokoi's 8-connectivity number: how many 8-connected pieces the cell's removal leaves around it.
+int connectivity8(const std::array<int, 8>& r) {
+  int number = 0;
+  for (std::size_t k = 0; k < 8; k += 2) {
+    const int a = 1 - r[k], b = 1 - r[(k + 1) % 8], c = 1 - r[(k + 2) % 8];
+    number += a - a * b * c;
+  }
+  return number;
+}
+
+}  // namespace
+
+int skeletonNeighbours(const GreyPlane& skeleton, int x, int y) {
+  const std::array<int, 8> r = ring(skeleton, x, y);
+  int count = 0;
+  for (int v : r) count += v;
+  return count;
+}
+
+namespace {
+
+// The ring as a byte, bit k for ring cell k.
+std::array<int, 8> ringOfCode(int code) {
+  std::array<int, 8> r{};
+  for (std::size_t k = 0; k < 8; ++k) r[k] = (code >> k) & 1;
+  return r;
+}
+
+// Each test once for every ring: removed by the first sub-pass, by the second, as a corner.
+struct RingTables {
+  std::array<std::uint8_t, 256> first{}, second{}, corner{};
+  RingTables() {
+    for (int code = 0; code < 256; ++code) {
+      const std::array<int, 8> r = ringOfCode(code);
+      int neighbours = 0;
+      for (int v : r) neighbours += v;
+      first[std::size_t(code)] = zhangSuenRemoves(r, true);
+      second[std::size_t(code)] = zhangSuenRemoves(r, false);
+      corner[std::size_t(code)] = neighbours >= 2 && connectivity8(r) == 1;
+    }
+  }
+};
+
+}  // namespace
+
+GreyPlane thinToSkeleton(const GreyPlane& mask) {
+  static const RingTables tables;
+  // The mask with a border of background cells around it, so that no ring leaves it.
+  const int W = mask.width, H = mask.height;
+  const std::ptrdiff_t stride = H + 2;
+  std::vector<std::uint8_t> cells(std::size_t(W + 2) * std::size_t(stride), 0);
+  const auto at = [stride](int x, int y) { return std::ptrdiff_t(x + 1) * stride + (y + 1); };
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y) cells[std::size_t(at(x, y))] = mask(x, y);
+  const std::array<std::ptrdiff_t, 8> offsets{stride, stride - 1, -1, -stride - 1, -stride, -stride + 1, 1, stride + 1};
+  const auto codeAt = [&](std::ptrdiff_t i) {
+    int code = 0;
+    for (std::size_t k = 0; k < 8; ++k) code |= cells[std::size_t(i + offsets[k])] << k;
+    return code;
+  };
+
+  // Only a cell with a background neighbour can go, and its ring changes only when a neighbour
+  // goes: each sub-pass looks at the cells whose ring changed in the two sub-passes before
+  // (once with either test), which gives what looking at every cell gives.
+  std::vector<std::ptrdiff_t> candidates, removed, next;
+  // The sub-pass after which a cell's ring last changed (0: at the start).
+  std::vector<int> touched(cells.size(), -1);
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y)
+      if (cells[std::size_t(at(x, y))] && codeAt(at(x, y)) != 255) {
+        candidates.push_back(at(x, y));
+        touched[std::size_t(at(x, y))] = 0;
+      }
+  int subPass = 0;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const std::array<std::uint8_t, 256>* removes : {&tables.first, &tables.second}) {
+      ++subPass;
+      removed.clear();
+      for (std::ptrdiff_t i : candidates)
+        if ((*removes)[std::size_t(codeAt(i))]) removed.push_back(i);
+      for (std::ptrdiff_t i : removed) cells[std::size_t(i)] = 0;
+      changed = changed || !removed.empty();
+      next.clear();
+      // The removed cells' neighbours, once each, then the cells looked at once since their
+      // ring changed.
+      for (std::ptrdiff_t i : removed)
+        for (std::ptrdiff_t o : offsets) {
+          const std::size_t n = std::size_t(i + o);
+          if (cells[n] && touched[n] != subPass) next.push_back(i + o);
+          touched[n] = subPass;
+        }
+      for (std::ptrdiff_t i : candidates)
+        if (cells[std::size_t(i)] && touched[std::size_t(i)] == subPass - 1) next.push_back(i);
+      candidates.swap(next);
+    }
+  }
+  // Staircase corners, one at a time column by column so that a line never breaks.
+  for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(cells.size()); ++i)
+    if (cells[std::size_t(i)] && tables.corner[std::size_t(codeAt(i))]) cells[std::size_t(i)] = 0;
+  GreyPlane skeleton(W, H);
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y) skeleton(x, y) = cells[std::size_t(at(x, y))];
+  return skeleton;
+}
+
+namespace {
+
+// Walks the skeleton from node `start` through its neighbour `first` until the next node.
+SkeletonPath trace(const GreyPlane& skeleton, const GreyPlane& node, GreyPlane& visited, Pixel start, Pixel first) {
+  SkeletonPath path;
+  path.pixels = {start, first};
+  Pixel previous = start, current = first;
+  while (!node(current.x, current.y)) {
+    visited(current.x, current.y) = 1;
+    std::optional<Pixel> next, nextNode;
+    // Of the ring's cells, the 4-neighbours first: a diagonal step never skips a cell.
+    for (std::size_t pass = 0; pass < 2 && !next && !nextNode; ++pass)
+      for (std::size_t k = pass; k < 8; k += 2) {
+        const Pixel q{current.x + RingX[k], current.y + RingY[k]};
+        if (!skeleton.inside(q.x, q.y) || !skeleton(q.x, q.y) || q == previous) continue;
+        if (node(q.x, q.y)) {
+          if (!(q == start && path.pixels.size() <= 2)) nextNode = q;
+        } else if (!visited(q.x, q.y) && !next) {
+          next = q;
+        }
+      }
+    if (nextNode) next = nextNode;
+    if (!next) break;
+    path.pixels.push_back(*next);
+    previous = current;
+    current = *next;
+  }
+  return path;
+}
+
+// The nodes: ends (one neighbour) and junctions (three or more); a closed loop gets one.
+GreyPlane nodesOf(const GreyPlane& skeleton) {
+  GreyPlane node(skeleton.width, skeleton.height, 0);
+  for (int x = 0; x < skeleton.width; ++x)
+    for (int y = 0; y < skeleton.height; ++y)
+      if (skeleton(x, y) && skeletonNeighbours(skeleton, x, y) != 2) node(x, y) = 1;
+  return node;
+}
+
+std::vector<SkeletonPath> allPaths(const GreyPlane& skeleton) {
+  GreyPlane node = nodesOf(skeleton);
+  GreyPlane visited(skeleton.width, skeleton.height, 0);
+  std::vector<SkeletonPath> paths;
+  const auto walkFrom = [&](int x, int y) {
+    for (std::size_t k = 0; k < 8; ++k) {
+      const Pixel q{x + RingX[k], y + RingY[k]};
+      if (!skeleton.inside(q.x, q.y) || !skeleton(q.x, q.y) || visited(q.x, q.y)) continue;
+      // Two nodes side by side are one junction: no path between them.
+      if (node(q.x, q.y)) continue;
+      SkeletonPath path = trace(skeleton, node, visited, {x, y}, q);
+      const auto isJunction = [&](const Pixel& p) { return skeletonNeighbours(skeleton, p.x, p.y) >= 3; };
+      path.startsAtJunction = isJunction(path.pixels.front());
+      path.endsAtJunction = isJunction(path.pixels.back());
+      paths.push_back(std::move(path));
+    }
+  };
+  for (int x = 0; x < skeleton.width; ++x)
+    for (int y = 0; y < skeleton.height; ++y)
+      if (node(x, y)) walkFrom(x, y);
+  // Closed loops: their first cell becomes their node.
+  for (int x = 0; x < skeleton.width; ++x)
+    for (int y = 0; y < skeleton.height; ++y)
+      if (skeleton(x, y) && !node(x, y) && !visited(x, y)) {
+        node(x, y) = 1;
+        walkFrom(x, y);
+      }
+  return paths;
+}
+
+}  // namespace
+
+std::vector<SkeletonPath> skeletonPaths(GreyPlane skeleton, const ColumnPlane<std::int32_t>& squaredDistance) {
+  for (int round = 0; round < 4; ++round) {
+    std::vector<SkeletonPath> paths = allPaths(skeleton);
+    bool pruned = false;
+    for (const SkeletonPath& path : paths) {
+      if (path.startsAtJunction == path.endsAtJunction) continue;
+      const Pixel junction = path.startsAtJunction ? path.pixels.front() : path.pixels.back();
+      const double radius = std::sqrt(double(squaredDistance(junction.x, junction.y)));
+      // A bump of the mask's edge reaches the junction from no further than about its radius.
+      if (double(path.pixels.size()) > 1.5 * radius + 3.0) continue;
+      for (const Pixel& p : path.pixels)
+        if (!(p == junction)) skeleton(p.x, p.y) = 0;
+      pruned = true;
+    }
+    if (!pruned) return paths;
+  }
+  return allPaths(skeleton);
+}
+
+}  // namespace merovac

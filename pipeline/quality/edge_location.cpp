@@ -1,0 +1,65 @@
+#include "quality/edge_location.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace merovac {
+namespace {
+
+constexpr std::array<double, 5> Smoothing{1.0 / 16, 4.0 / 16, 6.0 / 16, 4.0 / 16, 1.0 / 16};
+
+}  // namespace
+
+double median(std::vector<double> values) {
+  const std::size_t middle = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
+  const double upperMiddle = values[middle];
+  if (values.size() % 2 == 1) return upperMiddle;
+  const double lowerMiddle = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
+  return (lowerMiddle + upperMiddle) / 2.0;
+}
+
+std::optional<double> GreenLevels::at(double x, double y) const {
+  if (!(x >= 0.0 && x <= double(W - 1) && y >= 0.0 && y <= double(H - 1))) return std::nullopt;
+  const int x0 = std::min(int(std::floor(x)), W - 2);
+  const int y0 = std::min(int(std::floor(y)), H - 2);
+  const double fx = x - double(x0);
+  const double fy = y - double(y0);
+  const std::uint8_t* column = cells + std::size_t(x0) * std::size_t(columnStride) + std::size_t(y0);
+  const std::uint8_t* next = column + columnStride;
+  const double left = double(column[0]) + (double(column[1]) - double(column[0])) * fy;
+  const double right = double(next[0]) + (double(next[1]) - double(next[0])) * fy;
+  return left + (right - left) * fx;
+}
+
+double smoothedLevel(std::span<const double> levels, int i) {
+  double sum = 0.0;
+  for (int k = -EdgeSmoothingRadius; k <= EdgeSmoothingRadius; ++k)
+    sum += Smoothing[std::size_t(k + EdgeSmoothingRadius)] * levels[std::size_t(i + k)];
+  return sum;
+}
+
+void signedSlope(std::span<const double> levels, double sign, std::span<double> slope) {
+  std::fill(slope.begin(), slope.end(), 0.0);
+  for (int i = EdgeSlopeMargin; i < int(levels.size()) - EdgeSlopeMargin; ++i)
+    slope[std::size_t(i)] = sign * (smoothedLevel(levels, i + 1) - smoothedLevel(levels, i - 1)) * 0.5;
+}
+
+std::optional<LocatedEdge> outermostPeak(std::span<const double> slope, int first, int last) {
+  const int step = first <= last ? 1 : -1;
+  double strongest = 0.0;
+  for (int i = first; i != last + step; i += step) strongest = std::max(strongest, slope[std::size_t(i)]);
+  if (strongest <= 0.0) return std::nullopt;
+  for (int i = first; i != last + step; i += step) {
+    const double here = slope[std::size_t(i)];
+    const double before = slope[std::size_t(i - 1)], after = slope[std::size_t(i + 1)];
+    if (here < EdgeStrengthShare * strongest || here < before || here < after) continue;
+    const double curvature = before - 2.0 * here + after;
+    const double shift = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
+    return LocatedEdge{double(i) + std::clamp(shift, -0.5, 0.5), here};
+  }
+  return std::nullopt;
+}
+
+}  // namespace merovac

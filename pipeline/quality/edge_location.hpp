@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace merovac {
+
+// Locating a fibre's edge to a fraction of a pixel in a profile of green levels sampled 1 px
+// apart across it. Shared by the second measurement of the chain's width and by the
+// measurement of every fibre's segments.
+
+// Binomial smoothing along the profile (sigma 1 px) and a central difference: the derivative
+// is defined at indices EdgeSlopeMargin..size-1-EdgeSlopeMargin. Any wider, and a rim's thin
+// outer step merges with its inner one, so that the edge is located on the inner step.
+inline constexpr int EdgeSmoothingRadius = 2;
+inline constexpr int EdgeSlopeMargin = EdgeSmoothingRadius + 1;
+// Of the peaks with the edge's sign, the outermost one at least this share of the strongest
+// is the edge, so that a rim or a halo (a second step of the opposite sign) does not move it.
+inline constexpr double EdgeStrengthShare = 0.5;
+
+// The median of a non-empty list (of an even count, the mean of the middle two).
+double median(std::vector<double> values);
+
+// The picture's green levels: W x H pixels stored column by column, cell (x, y) at
+// x * columnStride + y (the stage planes' layout, with a stride of PlaneSize).
+struct GreenLevels {
+  const std::uint8_t* cells = nullptr;
+  int columnStride = 0;
+  int W = 0;
+  int H = 0;
+
+  // The bilinear level at (x, y); none outside the pixels' centres.
+  std::optional<double> at(double x, double y) const;
+};
+
+// The binomial smoothing of `levels` at index i, which lies EdgeSmoothingRadius or more inside.
+double smoothedLevel(std::span<const double> levels, int i);
+
+// The smoothed derivative of `levels`, times `sign`, into `slope` (of the same size); 0
+// outside EdgeSlopeMargin..size-1-EdgeSlopeMargin.
+void signedSlope(std::span<const double> levels, double sign, std::span<double> slope);
+
+struct LocatedEdge {
+  double index = 0.0;  // fractional index into the profile
+  double slope = 0.0;  // the peak's height
+};
+
+// The outermost adequate peak of `slope` among the indices first..last, walking from `first`
+// towards `last` (either direction; both within the slope's defined indices): the first local
+// maximum of at least EdgeStrengthShare of the strongest, interpolated by a parabola through it
+// and its neighbours.
+std::optional<LocatedEdge> outermostPeak(std::span<const double> slope, int first, int last);
+
+}  // namespace merovac
