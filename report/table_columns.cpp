@@ -307,17 +307,24 @@ TableCell cellFromText(const TableColumn& column, std::string text) {
   if (text.empty()) return {};
   if (column.name == "status") return statusWord(std::move(text));
   if (column.name == "quality") return verdictWord(std::move(text));
-  // Each column's kind, from a picture that has every figure.
+  // Each column's kind, from a picture that has every figure of the chain and from one that
+  // has every fibre's figures.
   static const std::array<TableCell::Kind, columns.size()> kinds = [] {
     FileReport full;
     full.status = FileStatus::Measured;
     full.measurement.edges.measured = true;
     full.measurement.edges.foundGroups = 4;
     full.measurement.edges.foundShare = 1.0;
+    full.measurement.edges.outerWidthPx = 1.0;
     full.advice = Advice{};
     full.scale = PixelScale{1.0, ScaleSource::Option};
+    FileReport fibres = full;
+    fibres.fibres = FibreSurvey{.segments = {FibreSegment{.id = 1, .lengthPx = 1.0}}};
     std::array<TableCell::Kind, columns.size()> kinds{};
-    for (std::size_t i = 0; i < columns.size(); ++i) kinds[i] = columns[i].cell(full).kind;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      kinds[i] = columns[i].cell(full).kind;
+      if (kinds[i] == TableCell::Kind::Empty) kinds[i] = columns[i].cell(fibres).kind;
+    }
     return kinds;
   }();
   // A column the full picture leaves empty holds one of the program's words.
