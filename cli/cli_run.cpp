@@ -137,13 +137,15 @@ std::vector<const CsvRow*> keptRows(const Options& options, const Parameters& pa
   std::map<std::string, const CsvRow*> done;
   const std::size_t pathColumn = table->column("path");
   for (const CsvRow& row : table->rows) {
-    FileStatus status;
+    RunSummary::Picture picture;
     try {
-      status = summaryPictureOf(*table, row).status;
+      picture = summaryPictureOf(*table, row);
     } catch (const Error& e) {
       throw UsageError("--skip-done: " + *options.skipDone + ": " + e.what());
     }
-    if (status != FileStatus::Failed && provenanceOf(*table, row.fields) == provenance)
+    // A picture measured the other way (one fibre or every fibre) is measured again.
+    const bool sameWay = picture.status != FileStatus::Measured || picture.fibres == options.allFibres;
+    if (picture.status != FileStatus::Failed && sameWay && provenanceOf(*table, row.fields) == provenance)
       done.emplace(unguardedText(row.fields[pathColumn], table->style), &row);
   }
   for (std::size_t i = 0; i < plan.files.size(); ++i)

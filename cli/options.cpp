@@ -98,7 +98,9 @@ const char helpText[] =
     "                         then also put in place every few seconds with the rows so\n"
     "                         far, so that a run stopped part-way, even killed, is\n"
     "                         resumed by the same command. --summary and --xlsx hold\n"
-    "                         the kept rows too; not with --report\n"
+    "                         the kept rows too; not with --report, nor with --fibres all\n"
+    "                         and --segments, --summary or --xlsx. A row measured the\n"
+    "                         other way (--fibres) is measured again\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
     "                         the CSV, the summary and the report. Without it each picture\n"
     "                         has the scale its file states, if any: a TIFF's OME-XML\n"
@@ -455,6 +457,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
         {options.csv || options.noHeader || options.csvStyle.dialect != CsvStyle::Dialect::Plain,
          "--csv, --no-header and --csv-style do not apply (the joined table has the parts' style)"},
         {options.skipDone.has_value(), "--skip-done does not apply"},
+        {options.allFibres || polarityGiven || options.segments, "--fibres, --polarity and --segments do not apply"},
         {options.overlayFolder || options.roiFolder, "--overlay and --roi do not apply"},
         {options.jobs.has_value() || options.log != LogMode::Batch, "--jobs and --log do not apply"}};
     for (const auto& [given, what] : measuring)
@@ -472,6 +475,9 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
                      "measurement: make the report with --join from the finished table");
   if (options.skipDone && options.noHeader)
     throw UsageError("--skip-done keeps a table that has its header: leave out --no-header");
+  if (options.skipDone && options.allFibres && (options.segments || options.summary || options.xlsx))
+    throw UsageError("--skip-done with --fibres all: --segments, --summary and --xlsx need the kept "
+                     "pictures' segments, which a table does not hold");
   if (polarityGiven && !options.allFibres) throw UsageError("--polarity needs --fibres all");
   if (options.segments && !options.allFibres) throw UsageError("--segments needs --fibres all");
   // The report's page shows the chain's widths, which every fibre's run leaves empty.

@@ -174,7 +174,14 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
 
   RunSummary summary;
   try {
-    for (const CsvRow* row : joined) summary.add(summaryPictureOf(first, *row));
+    for (const CsvRow* row : joined) {
+      const RunSummary::Picture picture = summaryPictureOf(first, *row);
+      if (picture.fibres && (options.summary || options.xlsx || options.report))
+        return refuse(unguardedText(row->fields[first.column("path")], first.style) +
+                      ": measured with --fibres all, whose segments --summary, --xlsx and --report "
+                      "need and the tables do not hold");
+      summary.add(picture);
+    }
   } catch (const Error& e) {
     return refuse(std::string(e.what()));
   }

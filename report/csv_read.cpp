@@ -145,6 +145,8 @@ FileStatus statusOfRow(const CsvTableRead& table, const CsvRow& row) {
 RunSummary::Picture summaryPictureOf(const CsvTableRead& table, const CsvRow& row) {
   RunSummary::Picture picture{.status = statusOfRow(table, row)};
   if (picture.status != FileStatus::Measured) return picture;
+  picture.fibres = !row.fields[table.column("fibre_polarity")].empty();
+  if (picture.fibres) return picture;
   const std::optional<float> width = numberOf<float>(table, row, "width_px");
   if (!width) throw Error("a measured picture without its width_px");
   picture.widthPx = double(*width);
@@ -152,7 +154,8 @@ RunSummary::Picture summaryPictureOf(const CsvTableRead& table, const CsvRow& ro
   picture.uncertaintyPx = numberOf<double>(table, row, "width_uncertainty_px");
   const std::string& source = row.fields[table.column("scale_source")];
   for (const ScaleSource s : {ScaleSource::None, ScaleSource::Option, ScaleSource::Tiff,
-                              ScaleSource::ImageJ, ScaleSource::Ome, ScaleSource::Bmp})
+                              ScaleSource::ImageJ, ScaleSource::Ome, ScaleSource::Bmp,
+                              ScaleSource::Settings})
     if (source == scaleSourceName(s)) picture.scale.source = s;
   if (const std::optional<double> scale = numberOf<double>(table, row, "scale_um_per_px"))
     picture.scale.micrometresPerPixel = double(numberOf<int>(table, row, "bin").value_or(1)) * *scale;

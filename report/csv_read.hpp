@@ -49,8 +49,9 @@ std::string unguardedText(std::string_view field, const CsvStyle& style);
 // The row's status; Error for a word that is none.
 FileStatus statusOfRow(const CsvTableRead& table, const CsvRow& row);
 
-// What the summary takes of a row, its numbers read back to the values they were written from.
-// Error for a field that is not what this program writes there.
+// What the summary takes of a row, its numbers read back to the values they were written from
+// (of a row of --fibres all only that it is one). Error for a field that is not what this
+// program writes there.
 RunSummary::Picture summaryPictureOf(const CsvTableRead& table, const CsvRow& row);
 
 // The picture of a row as the report shows it from the table alone, with `note` before its

@@ -116,6 +116,10 @@ void RunSummary::add(const FileReport& report) {
 void RunSummary::add(const Picture& picture) {
   switch (picture.status) {
     case FileStatus::Measured: {
+      if (picture.fibres) {
+        ++fibrePictures_;
+        break;
+      }
       if (std::find(scales_.begin(), scales_.end(), picture.scale) == scales_.end())
         scales_.push_back(picture.scale);
       widths_.push_back(picture.widthPx);

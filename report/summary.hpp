@@ -54,6 +54,7 @@ class RunSummary {
     bool ok = false;
     std::optional<double> uncertaintyPx{};
     ScaleSeen scale{};
+    bool fibres = false;  // measured with --fibres all, whose segments are not at hand
   };
 
   // Each distinct scale of the measured pictures once, in the order first met.

@@ -278,6 +278,46 @@ TEST(CliSkipDone, KeepsMeasuredAndRefusedRowsAndMeasuresTheRest) {
   EXPECT_EQ(contentOf(table), contentOf(one));
 }
 
+// Tables of every fibre join and resume as the chain's do; what needs each segment is refused,
+// and a row measured the other way is measured again.
+TEST(CliJoin, TablesOfEveryFibreJoinAndResume) {
+  Archive archive;
+  const std::vector<std::string> all = {"--fibres", "all"};
+  const std::string whole = archive.measure(0, 3, "whole.csv", all);
+  const std::string first = archive.measure(0, 1, "first.csv", all);
+  const std::string rest = archive.measure(1, 3, "rest.csv", all);
+  const CliResult joined = runWith({"--join", archive.dir.file("joined.csv"), first, rest});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(contentOf(archive.dir.file("joined.csv")), contentOf(whole));
+  const CliResult summary = runWith({"--join", "-", "--summary", first, rest});
+  EXPECT_EQ(summary.status, 2);
+  EXPECT_EQ(summary.err, "merovac-cli: --join: " + archive.pictures[0] +
+                             ": measured with --fibres all, whose segments --summary, --xlsx and "
+                             "--report need and the tables do not hold\n");
+
+  std::vector<std::string> resume = {"--quiet", "--fibres", "all", "--skip-done", first, "--csv", first};
+  resume.insert(resume.end(), archive.pictures.begin(), archive.pictures.begin() + 3);
+  EXPECT_EQ(runWith(resume).status, 0);
+  EXPECT_EQ(contentOf(first), contentOf(whole));
+  const CliResult centre = runWith({"--skip-done", whole, "--csv", "-", archive.pictures[0]});
+  const std::vector<std::vector<std::string>> centreRows = parseCsv(centre.out);
+  EXPECT_NE(fieldOf(centreRows, 1, "width_px"), "") << centre.out;
+  EXPECT_EQ(fieldOf(centreRows, 1, "fibre_polarity"), "") << centre.out;
+
+  for (const auto& [args, message] :
+       {std::pair{std::vector<std::string>{"--fibres", "all", "--skip-done", whole, "--csv", whole, "--summary"},
+                  "--skip-done with --fibres all: --segments, --summary and --xlsx need the kept "
+                  "pictures' segments, which a table does not hold"},
+        std::pair{std::vector<std::string>{"--join", "-", "--fibres", "all"},
+                  "--join measures nothing: --fibres, --polarity and --segments do not apply"}}) {
+    std::vector<std::string> refusedArgs = args;
+    refusedArgs.push_back(whole);
+    const CliResult refused = runWith(refusedArgs);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), std::string("merovac-cli: ") + message);
+  }
+}
+
 TEST(CliFilesFrom, AnEmptyListGivesTheHeaderAloneAndStatusZero) {
   TempDir dir;
   putFile(dir.file("empty.txt"), "");
