@@ -1,9 +1,11 @@
 #include "cli/cli_run.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -12,11 +14,13 @@
 #include "cli/options.hpp"
 #include "cli/progress_bar.hpp"
 #include "cli/run_plan.hpp"
+#include "cli/table_join.hpp"
 #include "merovac_version.hpp"
 #include "platform/error.hpp"
 #include "platform/replacement_stream.hpp"
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
+#include "report/csv_read.hpp"
 #include "report/csv_table.hpp"
 #include "report/fibre_tables.hpp"
 #include "report/html_report.hpp"
@@ -108,6 +112,110 @@ void openOutputs(const Options& options, OutputFiles& files) {
   }
 }
 
+// The rows of --skip-done's table that the run keeps, one for each picture of the plan
+// (nullptr: measure it): a picture's first row that says measured or refused with this
+// version and this run's parameters. A failed row, or one of other parameters, is measured
+// again. A table that does not exist keeps nothing, so that the first run and a resumed one
+// are the same command.
+std::vector<const CsvRow*> keptRows(const Options& options, const Parameters& parameters,
+                                    const Plan& plan, std::optional<CsvTableRead>& table) {
+  std::vector<const CsvRow*> kept(plan.files.size(), nullptr);
+  if (!options.skipDone) return kept;
+  try {
+    table = readCsvTable(*options.skipDone, true);
+  } catch (const Error& e) {
+    throw UsageError("--skip-done: " + withCause(e));
+  }
+  if (!table) return kept;
+  table->style.rawText = options.csvStyle.rawText;
+  if (table->style.dialect != options.csvStyle.dialect)
+    throw UsageError("--skip-done: " + *options.skipDone + " is written in another --csv-style");
+  FileReport thisRun;
+  thisRun.parameters = parameters;
+  thisRun.bin = options.bin;
+  const std::string provenance = provenanceOf(*table, csvFieldsOf(thisRun, table->style));
+  std::map<std::string, const CsvRow*> done;
+  const std::size_t pathColumn = table->column("path");
+  for (const CsvRow& row : table->rows) {
+    RunSummary::Picture picture;
+    try {
+      picture = summaryPictureOf(*table, row);
+    } catch (const Error& e) {
+      throw UsageError("--skip-done: " + *options.skipDone + ": " + e.what());
+    }
+    // A picture measured the other way (one fibre or every fibre) is measured again.
+    const bool sameWay = picture.status != FileStatus::Measured || picture.fibres == options.allFibres;
+    if (picture.status != FileStatus::Failed && sameWay && provenanceOf(*table, row.fields) == provenance)
+      done.emplace(unguardedText(row.fields[pathColumn], table->style), &row);
+  }
+  for (std::size_t i = 0; i < plan.files.size(); ++i)
+    if (const auto row = done.find(plan.files[i]); row != done.end()) kept[i] = row->second;
+  return kept;
+}
+
+// The plan's pictures that have no kept row, and for each its index in the plan.
+Plan withoutKept(const Plan& plan, const std::vector<const CsvRow*>& kept,
+                 std::vector<std::size_t>& planIndex) {
+  Plan rest;
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    if (kept[i]) continue;
+    planIndex.push_back(i);
+    rest.files.push_back(plan.files[i]);
+    rest.pages.push_back(plan.pages[i]);
+    if (!plan.overlays.empty()) rest.overlays.push_back(plan.overlays[i]);
+    if (!plan.rois.empty()) rest.rois.push_back(plan.rois[i]);
+  }
+  return rest;
+}
+
+// With --skip-done, the table of the rows so far (those kept and those measured, in the plan's
+// order) is put in place of --csv's file every few seconds as well as at the end, so that a run
+// stopped part-way, even by SIGKILL, is resumed by the same command: it loses no row it kept and
+// at most the last seconds of its work.
+class TableCheckpoint {
+ public:
+  TableCheckpoint(std::string path, std::string header, const std::vector<const CsvRow*>& kept)
+      : path_(std::move(path)), header_(std::move(header)), rows_(kept.size()) {
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i]) rows_[i] = kept[i]->bytes;
+  }
+
+  // The row of the plan's picture `index`; writes the table when it is due. A failed write is
+  // told once: the table's writing at the end gives the run's status.
+  void set(std::size_t index, std::string row, std::ostream& err) {
+    rows_[index] = std::move(row);
+    const auto start = std::chrono::steady_clock::now();
+    if (start - last_ < interval_) return;
+    std::string table = header_;
+    for (const std::string& text : rows_) table += text;
+    try {
+      writeFileText(path_, table);
+    } catch (const Error& e) {
+      if (!told_) err << "merovac-cli: --csv: " << escapeControls(withCause(e)) << '\n';
+      told_ = true;
+    }
+    // A large table is written more seldom, so that writing it takes no more than a twentieth
+    // of the run.
+    last_ = std::chrono::steady_clock::now();
+    interval_ = std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(2),
+                                                               20 * (last_ - start));
+  }
+
+ private:
+  std::chrono::steady_clock::duration interval_ = std::chrono::seconds(2);
+  std::string path_;
+  std::string header_;
+  std::vector<std::string> rows_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  bool told_ = false;
+};
+
+// A run given only --files-from lists that name nothing: its table is the header alone.
+bool emptyLists(const Options& options, const Plan& plan) {
+  return plan.files.empty() && options.inputs.empty() && !options.filesFrom.empty() &&
+         plan.listingErrors.empty();
+}
+
 // What a run writes as its files are measured and at its end: the log (or the output given
 // as -) on `out`; the failures, the bar and the summary on `err`; the files of --csv,
 // --report and --xlsx.
@@ -124,7 +232,29 @@ class RunOutput {
     progress_.show(0);
   }
 
-  void add(std::size_t index, Outcome& outcome) {
+  // Puts the table of the rows so far in place of --csv's file now and then (TableCheckpoint).
+  void checkpointEvery(TableCheckpoint& checkpoint) { checkpoint_ = &checkpoint; }
+
+  // A row kept from --skip-done's table, written as it was.
+  void keep(const CsvTableRead& table, const CsvRow& row) {
+    progress_.erase();
+    if (csvToOut_) {
+      const std::string_view lineEnd = csvLineEnd(table.style);
+      toOut([&] {
+        out_ << escapeControls(std::string_view(row.bytes).substr(0, row.bytes.size() - lineEnd.size()))
+             << lineEnd;
+      });
+    } else if (csv_) {
+      *csv_ << row.bytes;
+    }
+    const RunSummary::Picture picture = summaryPictureOf(table, row);
+    allMeasured_ = allMeasured_ && picture.status == FileStatus::Measured;
+    summary_.add(picture);
+    if (options_.xlsx) workbookRows_.push_back({&table, &row});
+  }
+
+  // The outcome of the `index`th picture measured, the plan's picture `planIndex`.
+  void add(std::size_t index, std::size_t planIndex, Outcome& outcome) {
     const FileReport& report = outcome.report;
     // The bar shares the terminal with stdout: nothing may land behind it.
     progress_.erase();
@@ -142,7 +272,12 @@ class RunOutput {
       }
       if (progress_.enabled()) out_.flush();
     });
-    if (csv_ && !csvToOut_) writeCsvRow(*csv_, report, options_.csvStyle);
+    if (csv_ && !csvToOut_) {
+      std::ostringstream row;
+      writeCsvRow(row, report, options_.csvStyle);
+      *csv_ << row.str();
+      if (checkpoint_) checkpoint_->set(planIndex, row.str(), err_);
+    }
     if (files_.segments && report.fibres) writeSegmentsCsvRows(*files_.segments, report.path, *report.fibres);
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
@@ -157,6 +292,7 @@ class RunOutput {
     progress_.show(int(index) + 1);
     allMeasured_ = allMeasured_ && report.status == FileStatus::Measured;
     summary_.add(report);
+    if (options_.xlsx) workbookRows_.push_back({nullptr, nullptr, reportRows_.size()});
     if (options_.report || options_.xlsx) reportRows_.push_back(std::move(outcome.report));
   }
 
@@ -177,7 +313,18 @@ class RunOutput {
     }
     writeWhole("--report", options_.report,
                [&] { return reportHtml({parameters, separator}, reportRows_); });
-    writeWhole("--xlsx", options_.xlsx, [&] { return xlsxTable(reportRows_); });
+    writeWhole("--xlsx", options_.xlsx, [&] {
+      std::vector<const FileReport*> surveyed;
+      for (const FileReport& report : reportRows_) surveyed.push_back(&report);
+      return xlsxTable(
+          workbookRows_.size(),
+          [&](std::size_t row, const TableColumn& column) {
+            const WorkbookRow& source = workbookRows_[row];
+            return source.kept ? cellOfRow(*source.table, *source.kept, column)
+                               : column.cell(reportRows_[source.measured]);
+          },
+          surveyed);
+    });
     if (options_.summary) summary_.write(err_, separator);
     if (!out_) {
       err_ << "merovac-cli: " << (outOption_ ? std::string(outOption_) + " -: " : std::string())
@@ -196,12 +343,21 @@ class RunOutput {
   ProgressBar& progress_;
   const char* outOption_;  // the output on stdout, or nullptr for the log
   bool csvToOut_ = false;
+  TableCheckpoint* checkpoint_ = nullptr;
   std::ostream* csv_ = nullptr;
   int stdoutError_ = 0;  // the cause of the first failed write to stdout, -1 unknown
   bool allMeasured_ = true;
   bool writeFailed_ = false;
   RunSummary summary_;
   std::vector<FileReport> reportRows_;
+  // The workbook's rows in the table's order: a row kept from --skip-done's table, or the
+  // measured picture reportRows_[measured].
+  struct WorkbookRow {
+    const CsvTableRead* table = nullptr;
+    const CsvRow* kept = nullptr;
+    std::size_t measured = 0;
+  };
+  std::vector<WorkbookRow> workbookRows_;
 
   // Runs `write`, which writes to stdout, keeping the cause of its first failure.
   void toOut(const std::function<void()>& write) {
@@ -243,6 +399,8 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   Parameters parameters;
   std::optional<double> settingsScale;
   Plan plan;
+  std::optional<CsvTableRead> doneTable;
+  std::vector<const CsvRow*> kept;
   OutputFiles files;
   try {
     options = parseOptions(args, locale);
@@ -254,10 +412,12 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
       out << "merovac-cli " << versionText() << '\n';
       return 0;
     }
+    if (options.join) return joinTables(options, decimalSeparator(options, locale), out, err);
     if (outIsTerminal && options.xlsx == "-")
       throw UsageError("--xlsx -: a workbook is not written to a terminal; redirect standard output");
     parameters = resolveParameters(options, locale, &settingsScale);
     plan = planFiles(options);
+    kept = keptRows(options, parameters, plan, doneTable);
     if (options.xlsx) {
       try {
         checkXlsxRows(plan.files.size());
@@ -265,8 +425,9 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
         throw UsageError(std::string("--xlsx: ") + e.what());
       }
     }
-    // Without a picture there is nothing to write, and no folder is made.
-    if (!plan.files.empty()) openOutputs(options, files);
+    // Without a picture there is nothing to write, and no folder is made; but a run over lists
+    // alone writes its table's header for an empty list, as a part of an archive may be.
+    if (!plan.files.empty() || emptyLists(options, plan)) openOutputs(options, files);
   } catch (const UsageError& e) {
     err << "merovac-cli: " << escapeControls(e.what()) << '\n' << usageLine << '\n';
     return 2;
@@ -277,20 +438,39 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
 
   for (const std::string& message : plan.listingErrors)
     err << "merovac-cli: " << escapeControls(message) << '\n';
-  if (plan.files.empty()) {
+  if (plan.files.empty() && !emptyLists(options, plan)) {
     err << "merovac-cli: no pictures to measure\n";
     return 1;
   }
 
   const std::string separator = decimalSeparator(options, locale);
-  const int workers = runWorkers(options.jobs, options.bin, plan.files.size());
+  std::vector<std::size_t> planIndex;
+  const Plan toMeasure = withoutKept(plan, kept, planIndex);
+  const int workers = runWorkers(options.jobs, options.bin, toMeasure.files.size());
   const FilterThreadsForRun filterThreads(workers);
-  ProgressBar progress(err, int(plan.files.size()), errIsTerminal && !options.quiet);
+  ProgressBar progress(err, int(toMeasure.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
-  measureInOrder(plan, parameters, separator, options.log, options.report.has_value(),
+  std::optional<TableCheckpoint> checkpoint;
+  if (options.skipDone && files.csv) {
+    std::ostringstream header;
+    writeCsvHeader(header, options.csvStyle);
+    output.checkpointEvery(checkpoint.emplace(*options.csv, header.str(), kept));
+  }
+  // The kept rows take their places between the measured ones, in the plan's order.
+  std::size_t written = 0;
+  const auto keepUpTo = [&](std::size_t end) {
+    for (; written < end; ++written)
+      if (kept[written]) output.keep(*doneTable, *kept[written]);
+  };
+  measureInOrder(toMeasure, parameters, separator, options.log, options.report.has_value(),
                  {options.scale, options.bin, settingsScale, options.scaleY, options.bits},
                  options.allFibres ? std::optional(options.polarity) : std::nullopt, workers,
-                 [&](std::size_t index, Outcome& outcome) { output.add(index, outcome); });
+                 [&](std::size_t index, Outcome& outcome) {
+                   keepUpTo(planIndex[index]);
+                   output.add(index, planIndex[index], outcome);
+                   written = planIndex[index] + 1;
+                 });
+  keepUpTo(plan.files.size());
   const int status = output.finish(parameters, separator);
   return status == 0 && !plan.listingErrors.empty() ? 1 : status;
 }

@@ -15,13 +15,15 @@ namespace merovac::cli {
 
 const char usageLine[] =
     "usage: merovac-cli [--lpf1 C] [--lpf2 C] [--prah N] [--settings FILE] "
-    "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] "
+    "[--decimal-point CHAR] [--log batch|full] [--csv FILE|-] [--no-header] [--skip-done TABLE] "
     "[--files-from FILE|- [--null]] [--scale UM_PER_PX[,UM_Y]] [--bits N] [--bin 2|3|4] [--overlay DIR] "
     "[--roi DIR] [--report FILE|-] [--xlsx FILE|-] [--summary] [--jobs N] [--quiet] "
     "[--fibres centre|all [--polarity auto|dark|bright] [--segments FILE]] FILE|DIR...";
 
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
+    "       merovac-cli --join OUT|- [--files-from LIST] [--summary] [--xlsx FILE|-]\n"
+    "                   [--report FILE|-] PART.csv...\n"
     "Measures the width of the fibre in each picture with the five steps of the program\n"
     "and prints the log of a batch run: per picture its name without the extension, then\n"
     "\"prumer vlakna: \" and the width in pixels, or the reason why it was not measured.\n"
@@ -96,6 +98,18 @@ const char helpText[] =
     "  --no-header            the table without its header line (and its byte-order\n"
     "                         mark), for parts of a run that are joined later\n"
     "                         (docs/cluster.md)\n"
+    "  --skip-done TABLE      keep the rows of TABLE (an earlier run's --csv, which may be\n"
+    "                         this run's own) that say measured or refused, written by\n"
+    "                         this version with these parameters, instead of measuring\n"
+    "                         their pictures again; a failed row's picture is measured\n"
+    "                         again, and a TABLE that does not exist keeps nothing. The\n"
+    "                         kept pictures have no lines in the log. The --csv file is\n"
+    "                         then also put in place every few seconds with the rows so\n"
+    "                         far, so that a run stopped part-way, even killed, is\n"
+    "                         resumed by the same command. --summary and --xlsx hold\n"
+    "                         the kept rows too; not with --report, nor with --fibres all\n"
+    "                         and --segments, --summary or --xlsx. A row measured the\n"
+    "                         other way (--fibres) is measured again\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
     "                         the CSV, the summary and the report; --scale SX,SY gives a\n"
     "                         pixel's width and height apart, for pixels that are not\n"
@@ -168,6 +182,25 @@ const char helpText[] =
     "                         a list that is not valid UTF-8 is refused\n"
     "  --null                 the lists' names end in a NUL byte instead (find -print0)\n"
     "\n"
+    "Joining the tables of an archive measured in parts (docs/cluster.md); nothing is\n"
+    "measured:\n"
+    "  --join OUT             one table OUT (- for stdout) of the tables PART.csv...,\n"
+    "                         which must have one header (each part its own), version\n"
+    "                         and parameters (lpf1, lpf2, prah, bin). A picture in two\n"
+    "                         parts is named and kept once when its rows are equal;\n"
+    "                         with other rows the join is refused. With --files-from\n"
+    "                         LIST the rows follow LIST's pictures (a folder and a\n"
+    "                         multi-page TIFF as in a run), and a listed picture in no\n"
+    "                         part, or a row of a picture not listed, is named and left\n"
+    "                         out; --csv-raw for parts written with it. --summary,\n"
+    "                         --xlsx and --report as for a run, from the joined table;\n"
+    "                         for the report each picture is measured again as its row\n"
+    "                         says, and one that can no longer be read, or gives another\n"
+    "                         row now, is shown from the table with a note and without\n"
+    "                         its thumbnail. Exit status: 0 joined, 1 joined with\n"
+    "                         pictures missing or not listed, 2 parts that disagree or\n"
+    "                         cannot be read (nothing written), 3 OUT, the workbook or\n"
+    "                         the report could not be written\n"
     "Every fibre:\n"
     "  --fibres centre|all    centre (default): the chain's one fibre, across the middle\n"
     "                         column; all: every fibre of each picture instead, without\n"
@@ -207,7 +240,8 @@ const char helpText[] =
     "Errors of one picture (unreadable, not BMP, damaged, arithmetic) go into its block\n"
     "and to stderr; the run goes on.\n"
     "A picture that meets \"Out of memory\" is not measured and the run goes on.\n"
-    "Exit status: 0 when every picture got a width, 1 when some did not, 2 for a usage\n"
+    "Exit status: 0 when every picture got a width (also for an empty --files-from\n"
+    "list, whose table is its header alone), 1 when some did not, 2 for a usage\n"
     "error or an output refused before the run (an input, another output, read-only,\n"
     "another user's link or file in a folder that other users can change, a device\n"
     "name such as NUL), 3 when an output (table, report, workbook, overlay, ROI archive,\n"
@@ -300,8 +334,11 @@ void addInput(std::vector<std::string>& inputs, const std::string& arg) {
 }
 
 // The outputs that "-" can send to standard output.
-std::array<std::pair<const char*, const std::optional<std::string>*>, 3> outputFiles(const Options& options) {
-  return {{{"--csv", &options.csv}, {"--report", &options.report}, {"--xlsx", &options.xlsx}}};
+std::array<std::pair<const char*, const std::optional<std::string>*>, 4> outputFiles(const Options& options) {
+  return {{{"--csv", &options.csv},
+           {"--report", &options.report},
+           {"--xlsx", &options.xlsx},
+           {"--join", &options.join}}};
 }
 
 Polarity parsePolarity(const std::string& text) {
@@ -366,6 +403,12 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       options.csv = withSystemSeparators(value());
     } else if (name == "--no-header") {
       options.noHeader = flag();
+    } else if (name == "--skip-done") {
+      options.skipDone = withSystemSeparators(value());
+      if (options.skipDone->empty()) throw UsageError("--skip-done needs a file");
+    } else if (name == "--join") {
+      options.join = withSystemSeparators(value());
+      if (options.join->empty()) throw UsageError("--join needs a file");
     } else if (name == "--csv-style") {
       options.csvStyle.dialect = parseCsvDialect(value());
     } else if (name == "--csv-raw") {
@@ -436,10 +479,36 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
       throw UsageError("unknown option " + quoted(name));
     }
   }
+  if (options.join) {
+    // A join measures nothing: the options of measuring would be silently ignored.
+    const std::pair<bool, const char*> measuring[] = {
+        {options.lpf1 || options.lpf2 || options.prah || options.settingsFile,
+         "the parameters do not apply (the parts' tables carry their own)"},
+        {options.scale || options.bin != 1, "--scale and --bin do not apply"},
+        {options.csv || options.noHeader || options.csvStyle.dialect != CsvStyle::Dialect::Plain,
+         "--csv, --no-header and --csv-style do not apply (the joined table has the parts' style)"},
+        {options.skipDone.has_value(), "--skip-done does not apply"},
+        {options.allFibres || polarityGiven || options.segments, "--fibres, --polarity and --segments do not apply"},
+        {options.overlayFolder || options.roiFolder, "--overlay and --roi do not apply"},
+        {options.jobs.has_value() || options.log != LogMode::Batch, "--jobs and --log do not apply"}};
+    for (const auto& [given, what] : measuring)
+      if (given) throw UsageError(std::string("--join measures nothing: ") + what);
+    if (options.inputs.empty() && !options.help && !options.version)
+      throw UsageError("--join needs the parts' tables");
+  }
   if (options.inputs.empty() && options.filesFrom.empty() && !options.help && !options.version)
     throw UsageError("no picture files given");
   if (options.nullSeparated && options.filesFrom.empty()) throw UsageError("--null needs --files-from");
   if (options.noHeader && !options.csv) throw UsageError("--no-header needs --csv");
+  if (options.skipDone && !options.csv) throw UsageError("--skip-done needs --csv");
+  if (options.skipDone && options.report)
+    throw UsageError("--skip-done keeps rows of a table, and --report needs each picture's "
+                     "measurement: make the report with --join from the finished table");
+  if (options.skipDone && options.noHeader)
+    throw UsageError("--skip-done keeps a table that has its header: leave out --no-header");
+  if (options.skipDone && options.allFibres && (options.segments || options.summary || options.xlsx))
+    throw UsageError("--skip-done with --fibres all: --segments, --summary and --xlsx need the kept "
+                     "pictures' segments, which a table does not hold");
   if (polarityGiven && !options.allFibres) throw UsageError("--polarity needs --fibres all");
   if (options.segments && !options.allFibres) throw UsageError("--segments needs --fibres all");
   // The report's page shows the chain's widths, which every fibre's run leaves empty.

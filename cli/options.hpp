@@ -35,6 +35,11 @@ struct Options {
   LogMode log = LogMode::Batch;
   std::optional<std::string> csv;  // a file, or "-" for stdout
   bool noHeader = false;           // the table without its header line
+  // A table of an earlier run: its pictures measured or refused are kept, not measured again.
+  std::optional<std::string> skipDone;
+  // The joined table of the tables given as inputs (a file, or "-" for stdout); nothing is
+  // measured.
+  std::optional<std::string> join;
   CsvStyle csvStyle;
   // Lists of further inputs, read in this order, one name a line (NUL-separated with
   // `nullSeparated`); "-" for standard input, at most once.

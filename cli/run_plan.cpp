@@ -22,12 +22,16 @@ std::string outputName(const PagedFile& picture, const std::string& extension) {
   return name + extension;
 }
 
-Plan planFiles(const Options& options) {
-  Plan plan;
-  std::vector<std::string> inputNames = options.inputs;
+std::vector<std::string> listedNames(const Options& options) {
+  std::vector<std::string> names;
   for (const std::string& list : options.filesFrom)
     for (std::string& listed : readFileList(list, options.nullSeparated, std::cin))
-      inputNames.push_back(withSystemSeparators(std::move(listed)));
+      names.push_back(withSystemSeparators(std::move(listed)));
+  return names;
+}
+
+Plan picturesOf(const std::vector<std::string>& names) {
+  Plan plan;
   // Each page of a multi-page file is a picture of its own.
   const auto addPages = [&](const std::string& file) {
     const int pages = picturePages(file);
@@ -36,10 +40,10 @@ Plan planFiles(const Options& options) {
       plan.pages.push_back(pageOf(file, page, pages));
     }
   };
-  for (const std::string& input : inputNames) {
-    if (isFolder(input)) {
+  for (const std::string& name : names) {
+    if (isFolder(name)) {
       try {
-        for (const std::string& file : picturesInFolder(input)) addPages(file);
+        for (const std::string& file : picturesInFolder(name)) addPages(file);
       } catch (const Error& e) {
         plan.listingErrors.push_back(e.what());
       }
@@ -47,22 +51,30 @@ Plan planFiles(const Options& options) {
     }
     PagedFile paged;
     try {
-      paged = pagedFile(input);
+      paged = pagedFile(name);
     } catch (const Error& e) {
       throw UsageError(e.what());
     }
     if (paged.pageText.empty()) {
       addPages(paged.file);
     } else {
-      plan.files.push_back(input);
+      plan.files.push_back(name);
       plan.pages.push_back(std::move(paged));
     }
   }
+  return plan;
+}
+
+Plan planFiles(const Options& options) {
+  std::vector<std::string> inputNames = options.inputs;
+  for (std::string& listed : listedNames(options)) inputNames.push_back(std::move(listed));
+  Plan plan = picturesOf(inputNames);
 
   std::vector<Input> inputs;
   for (std::size_t i = 0; i < plan.files.size(); ++i)
     inputs.push_back({plan.pages[i].file, "the picture " + plan.files[i]});
   if (options.settingsFile) inputs.push_back({*options.settingsFile, "the settings file"});
+  if (options.skipDone) inputs.push_back({*options.skipDone, "the table of --skip-done", "--csv"});
   for (const std::string& list : options.filesFrom) {
     if (list != "-")
       inputs.push_back({list, "the list of --files-from " + list});

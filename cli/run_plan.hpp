@@ -50,6 +50,15 @@ void checkOutputs(const std::vector<Input>& inputs, const std::vector<Output>& o
 // (`name.tif#2` gives `name#2`), then `extension`.
 std::string outputName(const PagedFile& picture, const std::string& extension);
 
+// The names of the --files-from lists, in the lists' order.
+std::vector<std::string> listedNames(const Options& options);
+
+// The pictures that files and folders `names` stand for (a folder its picture files, a
+// multi-page TIFF its pages, `name.tif#2`...) with the file and page each reads, and the
+// messages of folders that could not be listed; no outputs. A name that means both a file
+// and a page of another (pagedFile) is a UsageError.
+Plan picturesOf(const std::vector<std::string>& names);
+
 // The pictures of the inputs and of the --files-from lists, in that order (a folder stands
 // for its picture files, a multi-page TIFF for its pages, `name.tif#2`...), their overlays
 // and ROI archives, with the run's outputs checked by checkOutputs. A name that means both

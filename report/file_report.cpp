@@ -66,6 +66,16 @@ std::optional<double> micrometresAcross(const FileReport& report) {
   return *micrometres / double(report.measurement.width);
 }
 
+bool verdictIsOk(const FileReport& report) {
+  return report.fromTable ? report.fromTable->ok : verdictOf(report.measurement) == Verdict::Ok;
+}
+
+std::optional<double> widthUncertaintyPx(const FileReport& report) {
+  if (report.fromTable) return report.fromTable->uncertaintyPx;
+  const std::optional<WidthUncertainty> u = uncertaintyOf(report.measurement);
+  return u ? std::optional(u->expandedPx) : std::nullopt;
+}
+
 std::string reasonsText(const FileReport& report) {
   std::string text;
   for (const std::string& reason : report.reasons) text += (text.empty() ? "" : "; ") + reason;

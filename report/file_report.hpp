@@ -23,6 +23,15 @@ enum class FileStatus {
 // "measured", "refused" or "failed".
 const char* statusName(FileStatus status);
 
+// What a table says of a measured picture that could not be measured again to the same row
+// (its file gone or changed since): the figures that the summary and the report take from the
+// table in place of those the measurement would give.
+struct TableFigures {
+  bool ok = false;
+  std::optional<double> uncertaintyPx;
+  std::optional<double> edgeWidthPx;
+};
+
 // What a run found for one picture file; the command line's tables and the report are made
 // from these, whichever front end ran the chain.
 struct FileReport {
@@ -42,6 +51,8 @@ struct FileReport {
   std::optional<PixelScale> scale;
   int bin = 1;
   Parameters parameters;  // those its steps ran with
+  // Read back from a table: `measurement` holds only the width and the fit's figures.
+  std::optional<TableFigures> fromTable;
   int exifOrientation = 0;  // the EXIF orientation (1..8) by which a JPEG was turned; 0 without
   // What the user should know of the file though it was measured (a scale it states that
   // was not taken), one line each.
@@ -73,6 +84,10 @@ std::optional<double> widthMicrometres(const FileReport& report);
 // pixels (a chain pixel's size for square pixels), by which lengths across the fibre (the
 // width's uncertainty) are given in micrometres.
 std::optional<double> micrometresAcross(const FileReport& report);
+
+// Whether a measured picture's verdict is ok, and its width's uncertainty (95 %) in pixels.
+bool verdictIsOk(const FileReport& report);
+std::optional<double> widthUncertaintyPx(const FileReport& report);
 
 // The reasons as one line, "; " between them.
 std::string reasonsText(const FileReport& report);

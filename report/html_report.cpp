@@ -285,7 +285,7 @@ class Page {
 
   void row(std::size_t index, const FileReport& r, std::size_t figureCount) {
     const bool measured = r.status == FileStatus::Measured;
-    const bool suspect = measured && verdictOf(r.measurement) != Verdict::Ok;
+    const bool suspect = measured && !verdictIsOk(r);
     out_ += std::string("<tr class=\"") + statusName(r.status) + (suspect ? " suspect" : "") + "\">";
     const std::string thumbnail =
         r.thumbnailPng.empty() ? "" : "<img alt=\"\" src=\"data:image/png;base64," + base64(r.thumbnailPng) + "\">";
@@ -307,14 +307,19 @@ class Page {
       const double micrometres = widthMicrometres(r).value_or(0.0);
       out_ += cell(fixed(micrometres), sortKey(micrometres), true);
     }
-    const std::optional<WidthUncertainty> u = uncertaintyOf(m);
-    out_ += u ? cell(fixed(u->expandedPx), sortKey(u->expandedPx), true) : cell("", "", true);
-    out_ += m.edges.measured ? cell(fixed(m.edges.widthPx), sortKey(m.edges.widthPx), true) : cell("", "", true);
+    const auto figure = [&](std::optional<double> value) {
+      return value ? cell(fixed(*value), sortKey(*value), true) : cell("", "", true);
+    };
+    out_ += figure(widthUncertaintyPx(r));
+    out_ += figure(r.fromTable ? r.fromTable->edgeWidthPx
+                   : m.edges.measured ? std::optional(m.edges.widthPx) : std::nullopt);
     out_ += cell(alongFibrePlot(m.edges));
     for (const QualityFigure& figure : qualityFigures(m.quality))
       out_ += cell(fixed(figure.value), sortKey(figure.value), true);
     out_ += cell(suspect ? "podezřelá" : "ok");
-    out_ += cell(htmlEscaped(withAdvice(qualityExplanation(m, run_.decimalSeparator), r))) + "</tr>\n";
+    const std::string message =
+        r.fromTable ? reasonsText(r) : qualityExplanation(m, run_.decimalSeparator);
+    out_ += cell(htmlEscaped(withAdvice(message, r))) + "</tr>\n";
   }
 
   std::string withAdvice(const std::string& message, const FileReport& r) const {

@@ -13,5 +13,7 @@ namespace merovac {
 // leading apostrophe when the next character is one of = + - @ tab CR '. Numbers are not text
 // cells: a negative slope is written as it is.
 std::string spreadsheetText(std::string_view text);
+// The text back from spreadsheetText's cell.
+std::string textOfSpreadsheetText(std::string_view cell);
 
 }  // namespace merovac

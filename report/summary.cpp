@@ -102,27 +102,41 @@ std::string chainPixelText(ChainPixel pixel, const std::string& decimalSeparator
 }
 
 void RunSummary::add(const FileReport& report) {
-  switch (report.status) {
+  if (report.status == FileStatus::Measured && report.fibres) {
+    ++fibrePictures_;
+    segments_.insert(segments_.end(), report.fibres->segments.begin(), report.fibres->segments.end());
+    return;
+  }
+  Picture picture{.status = report.status};
+  if (report.status == FileStatus::Measured) {
+    picture.widthPx = double(report.measurement.width);
+    picture.ok = verdictIsOk(report);
+    picture.uncertaintyPx = widthUncertaintyPx(report);
+    picture.widthUm = widthMicrometres(report);
+    if (const std::optional<double> across = micrometresAcross(report); across && picture.uncertaintyPx)
+      picture.uncertaintyUm = *picture.uncertaintyPx * *across;
+    picture.scale = {chainPixel(report), report.scale ? report.scale->source : ScaleSource::None};
+  }
+  add(picture);
+}
+
+void RunSummary::add(const Picture& picture) {
+  switch (picture.status) {
     case FileStatus::Measured: {
-      if (report.fibres) {
+      if (picture.fibres) {
         ++fibrePictures_;
-        segments_.insert(segments_.end(), report.fibres->segments.begin(), report.fibres->segments.end());
         break;
       }
-      const ScaleSeen scale{chainPixel(report), report.scale ? report.scale->source : ScaleSource::None};
-      if (std::find(scales_.begin(), scales_.end(), scale) == scales_.end()) scales_.push_back(scale);
-      widths_.push_back(double(report.measurement.width));
-      const bool ok = verdictOf(report.measurement) == Verdict::Ok;
-      if (ok) okWidths_.push_back(widths_.back());
-      if (const std::optional<double> micrometres = widthMicrometres(report)) {
-        micrometreWidths_.push_back(*micrometres);
-        if (ok) okMicrometreWidths_.push_back(*micrometres);
+      if (std::find(scales_.begin(), scales_.end(), picture.scale) == scales_.end())
+        scales_.push_back(picture.scale);
+      widths_.push_back(picture.widthPx);
+      if (picture.ok) okWidths_.push_back(widths_.back());
+      if (picture.widthUm) {
+        micrometreWidths_.push_back(*picture.widthUm);
+        if (picture.ok) okMicrometreWidths_.push_back(*picture.widthUm);
       }
-      if (const std::optional<WidthUncertainty> u = uncertaintyOf(report.measurement)) {
-        uncertainties_.push_back(u->expandedPx);
-        if (const std::optional<double> across = micrometresAcross(report))
-          micrometreUncertainties_.push_back(u->expandedPx * *across);
-      }
+      if (picture.uncertaintyPx) uncertainties_.push_back(*picture.uncertaintyPx);
+      if (picture.uncertaintyUm) micrometreUncertainties_.push_back(*picture.uncertaintyUm);
       break;
     }
     case FileStatus::Refused:

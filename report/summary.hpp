@@ -26,7 +26,12 @@ WidthStatistics statisticsOf(std::vector<double> widths);
 // The counts of a run and its widths, as pictures are added in the run's order.
 class RunSummary {
  public:
+  // What the summary takes of one picture: its status and, when measured, its width in
+  // pixels and in micrometres, whether its verdict is ok, its uncertainty (both ways) and its
+  // scale.
+  struct Picture;
   void add(const FileReport& report);
+  void add(const Picture& picture);
 
   std::size_t pictures() const { return measured() + fibrePictures_ + refused_ + failed_; }
   std::size_t measured() const { return widths_.size(); }
@@ -44,6 +49,17 @@ class RunSummary {
     ScaleSource source = ScaleSource::None;
     bool operator==(const ScaleSeen&) const = default;
   };
+  struct Picture {
+    FileStatus status = FileStatus::Failed;
+    double widthPx = 0.0;
+    bool ok = false;
+    std::optional<double> uncertaintyPx{};
+    std::optional<double> widthUm{};        // widthMicrometres
+    std::optional<double> uncertaintyUm{};  // across the fibre, micrometresAcross
+    ScaleSeen scale{};
+    bool fibres = false;  // measured with --fibres all, whose segments are not at hand
+  };
+
   // Each distinct scale of the measured pictures once, in the order first met.
   const std::vector<ScaleSeen>& scales() const { return scales_; }
   // The chain pixel that every measured picture has; none when some have another or none.

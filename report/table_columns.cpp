@@ -30,6 +30,18 @@ TableCell number(std::optional<double> value) {
   return value ? number(*value) : TableCell{};
 }
 
+// The status and the verdict, marked as a spreadsheet colours them.
+TableCell statusWord(std::string name) {
+  TableCell cell = word(std::move(name));
+  if (cell.text != statusName(FileStatus::Measured)) cell.mark = TableCell::Mark::Bad;
+  return cell;
+}
+TableCell verdictWord(std::string name) {
+  TableCell cell = word(std::move(name));
+  cell.mark = cell.text == verdictName(Verdict::Ok) ? TableCell::Mark::Good : TableCell::Mark::Doubtful;
+  return cell;
+}
+
 // A cell that only a picture the chain measured has (every fibre's figures leave them empty).
 template <typename Cell>
 TableCell ifMeasured(const FileReport& report, Cell cell) {
@@ -86,11 +98,7 @@ const std::array columns{
         [](const FileReport& r) { return text(r.path); }},
     TableColumn{"status", "Stav", "",
                 "measured (změřeno), refused (odmítnuto) nebo failed (chyba).",
-                [](const FileReport& r) {
-                  TableCell cell = word(statusName(r.status));
-                  if (r.status != FileStatus::Measured) cell.mark = TableCell::Mark::Bad;
-                  return cell;
-                }},
+                [](const FileReport& r) { return statusWord(statusName(r.status)); }},
     TableColumn{"message", "Zpráva", "", "Proč obrázek nebyl změřen: hlášení kroků nebo chyba.",
                 [](const FileReport& r) { return text(reasonsText(r)); }},
     TableColumn{"width_px", "Šířka", "px",
@@ -128,13 +136,8 @@ const std::array columns{
     TableColumn{"quality", "Posouzení", "",
                 "ok, nebo suspect pro šířku, které nelze věřit (důvod v suspect_reason).",
                 [](const FileReport& r) {
-                  return ifMeasured(r, [](const Measurement& m) {
-                    const Verdict verdict = verdictOf(m);
-                    TableCell cell = word(verdictName(verdict));
-                    cell.mark =
-                        verdict == Verdict::Ok ? TableCell::Mark::Good : TableCell::Mark::Doubtful;
-                    return cell;
-                  });
+                  return ifMeasured(
+                      r, [](const Measurement& m) { return verdictWord(verdictName(verdictOf(m))); });
                 }},
     TableColumn{"count_ratio", "Poměr počtu bodů", "",
                 "Počet bodů menšího pásu ku počtu bodů většího, 0 až 1.",
@@ -302,6 +305,35 @@ const TableColumn& tableColumn(std::string_view name) {
   for (const TableColumn& column : columns)
     if (column.name == name) return column;
   throw Error("no table column " + std::string(name));
+}
+
+TableCell cellFromText(const TableColumn& column, std::string text) {
+  if (text.empty()) return {};
+  if (column.name == "status") return statusWord(std::move(text));
+  if (column.name == "quality") return verdictWord(std::move(text));
+  // Each column's kind, from a picture that has every figure of the chain and from one that
+  // has every fibre's figures.
+  static const std::array<TableCell::Kind, columns.size()> kinds = [] {
+    FileReport full;
+    full.status = FileStatus::Measured;
+    full.measurement.edges.measured = true;
+    full.measurement.edges.foundGroups = 4;
+    full.measurement.edges.foundShare = 1.0;
+    full.measurement.edges.outerWidthPx = 1.0;
+    full.advice = Advice{};
+    full.scale = PixelScale{1.0, ScaleSource::Option};
+    FileReport fibres = full;
+    fibres.fibres = FibreSurvey{.segments = {FibreSegment{.id = 1, .lengthPx = 1.0}}};
+    std::array<TableCell::Kind, columns.size()> kinds{};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      kinds[i] = columns[i].cell(full).kind;
+      if (kinds[i] == TableCell::Kind::Empty) kinds[i] = columns[i].cell(fibres).kind;
+    }
+    return kinds;
+  }();
+  // A column the full picture leaves empty holds one of the program's words.
+  const TableCell::Kind kind = kinds[std::size_t(&column - columns.data())];
+  return {kind == TableCell::Kind::Empty ? TableCell::Kind::Word : kind, std::move(text), {}};
 }
 
 std::string columnHeading(const TableColumn& column) {

@@ -42,6 +42,10 @@ std::span<const TableColumn> tableColumns();
 // The column of that name; Error when there is none.
 const TableColumn& tableColumn(std::string_view name);
 
+// A cell of `column` read back from a table: `text` as the cell had it (a number with a point),
+// of the kind the column writes and marked as it marks it; empty for an empty text.
+TableCell cellFromText(const TableColumn& column, std::string text);
+
 // "Šířka [px]", or the caption alone for a column without a unit.
 std::string columnHeading(const TableColumn& column);
 

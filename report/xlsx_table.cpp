@@ -323,7 +323,17 @@ void checkXlsxRows(std::size_t pictures) {
 }
 
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
-  checkXlsxRows(reports.size());
+  std::vector<const FileReport*> surveyed;
+  for (const FileReport& report : reports) surveyed.push_back(&report);
+  return xlsxTable(
+      reports.size(), [&](std::size_t row, const TableColumn& column) { return column.cell(reports[row]); },
+      surveyed);
+}
+
+std::vector<std::uint8_t> xlsxTable(
+    std::size_t rows, const std::function<TableCell(std::size_t row, const TableColumn& column)>& cellAt,
+    const std::vector<const FileReport*>& surveyed) {
+  checkXlsxRows(rows);
   Styles styles;
   SharedStrings strings;
   const std::span<const TableColumn> columns = tableColumns();
@@ -331,9 +341,9 @@ std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
   std::vector<std::string> names;
   for (const TableColumn& column : columns) names.emplace_back(column.name);
   Sheet results(styles, strings, names);
-  for (const FileReport& report : reports) {
+  for (std::size_t row = 0; row < rows; ++row) {
     results.beginRow();
-    for (const TableColumn& column : columns) results.put(column.cell(report));
+    for (const TableColumn& column : columns) results.put(cellAt(row, column));
     results.endRow();
   }
 
@@ -347,19 +357,19 @@ std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports) {
 
   // Every fibre's segments, a sheet of their own.
   std::optional<Sheet> segments;
-  if (std::any_of(reports.begin(), reports.end(), [](const FileReport& r) { return r.fibres.has_value(); })) {
-    std::size_t rows = 0;
-    for (const FileReport& report : reports)
-      if (report.fibres) rows += report.fibres->segments.size();
-    if (rows >= xlsxMaxRows)
+  if (std::any_of(surveyed.begin(), surveyed.end(), [](const FileReport* r) { return r->fibres.has_value(); })) {
+    std::size_t segmentRows = 0;
+    for (const FileReport* report : surveyed)
+      if (report->fibres) segmentRows += report->fibres->segments.size();
+    if (segmentRows >= xlsxMaxRows)
       throw Error("A workbook's sheet Segmenty holds at most " + std::to_string(xlsxMaxRows - 1) +
-                  " segments, not " + std::to_string(rows));
+                  " segments, not " + std::to_string(segmentRows));
     segments.emplace(styles, strings, segmentColumnNames());
-    for (const FileReport& report : reports) {
-      if (!report.fibres) continue;
-      for (const FibreSegment& segment : report.fibres->segments) {
+    for (const FileReport* report : surveyed) {
+      if (!report->fibres) continue;
+      for (const FibreSegment& segment : report->fibres->segments) {
         segments->beginRow();
-        for (const TableCell& cell : segmentRow(report.path, segment)) segments->put(cell);
+        for (const TableCell& cell : segmentRow(report->path, segment)) segments->put(cell);
         segments->endRow();
       }
     }

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "report/file_report.hpp"
+#include "report/table_columns.hpp"
 
 namespace merovac {
 
@@ -20,6 +22,11 @@ namespace merovac {
 // (--fibres all) sheet "Segmenty" holds the segments table (fibre_tables.hpp). Error for more
 // pictures, or segments, than a sheet has rows below its header.
 std::vector<std::uint8_t> xlsxTable(const std::vector<FileReport>& reports);
+// The same workbook of `rows` rows whose cells `cellAt` gives (a table read back), its sheet
+// Segmenty holding the segments of `surveyed`, the pictures whose segments are at hand.
+std::vector<std::uint8_t> xlsxTable(
+    std::size_t rows, const std::function<TableCell(std::size_t row, const TableColumn& column)>& cellAt,
+    const std::vector<const FileReport*>& surveyed);
 
 // A sheet's rows, the header's included (a spreadsheet opens no larger one).
 inline constexpr std::size_t xlsxMaxRows = 1048576;

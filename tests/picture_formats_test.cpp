@@ -258,6 +258,31 @@ TEST_F(PictureFormats, EachPageOfATiffIsAPictureNamedWithItsNumber) {
   }
 }
 
+// A page is a picture of its own for --skip-done and --join too, named as the run names it.
+TEST_F(PictureFormats, APagesRowIsKeptAndJoinedUnderItsPagesName) {
+  writeTiff(dir.file("stack.tif"), {fibre(), fibre(200, 150)}, {});
+  const std::string stack = dir.file("stack.tif");
+  const std::string whole = dir.file("whole.csv");
+  ASSERT_EQ(cli::runWith({"--quiet", "--csv", whole, stack}).status, 0);
+  // Resumed from a table of the second page alone: only the first page is measured.
+  const std::string table = dir.file("table.csv");
+  ASSERT_EQ(cli::runWith({"--quiet", "--csv", table, stack + "#2"}).status, 0);
+  const cli::CliResult resumed = cli::runWith({"--skip-done", table, "--csv", table, stack});
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.out.find("stack#1\n"), std::string::npos) << resumed.out;
+  EXPECT_EQ(resumed.out.find("stack#2"), std::string::npos) << resumed.out;
+  EXPECT_EQ(contentOf(table), contentOf(whole));
+  // Parts of one page each, joined in the order of a list that names the file.
+  for (const char* page : {"1", "2"})
+    ASSERT_EQ(cli::runWith({"--quiet", "--csv", dir.file(std::string("p") + page + ".csv"), stack + "#" + page}).status, 0);
+  putFile(dir.file("list.txt"), stack + "\n");
+  const cli::CliResult joined = cli::runWith({"--join", dir.file("joined.csv"), "--files-from", dir.file("list.txt"),
+                                              dir.file("p2.csv"), dir.file("p1.csv")});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(joined.err, "");
+  EXPECT_EQ(contentOf(dir.file("joined.csv")), contentOf(whole));
+}
+
 TEST_F(PictureFormats, EveryFibreOfAPageHasItsSegmentsRoisOnThatPagesSlice) {
   const Bgr small = {80, 60, std::vector<std::uint8_t>(80 * 60 * 3, 128)};
   writeTiff(dir.file("stack.tif"), {small, fibre(400, 170)}, {});

@@ -61,5 +61,38 @@ TEST(TableColumns, HoldTheNamedFiguresUnderTheirNames) {
   EXPECT_EQ(tableColumn("status").cell(report).mark, TableCell::Mark::Bad);
 }
 
+// A table read back gives each column's cells again from their text: the kind, the text and
+// the mark, for a measured, a suspect and a failed picture.
+TEST(TableColumns, GiveTheirCellsBackFromTheirText) {
+  FileReport report;
+  report.status = FileStatus::Measured;
+  report.scale = PixelScale{0.25, ScaleSource::Tiff};
+  report.advice = Advice{4.0, 30, 40.5f};
+  Measurement& m = report.measurement;
+  m.width = 41.5f;
+  m.quality = {0.25, 1.5, 1.75, 0.875, 0.9, 0.8, 0.125, 0.375};
+  m.edges = {.measured = true, .widthPx = 41.25, .widthSdPx = 0.0625, .foundShare = 0.75,
+             .foundGroups = 12, .plateauMin = 0.96875, .edgeRisePx = 3.5};
+  m.edges.outerWidthPx = 42.75;
+  FileReport suspect = report;
+  suspect.measurement.edges.foundShare = 0.125;
+  FileReport failed;
+  failed.reasons = {"=Unable to open file"};
+  FileReport fibres = report;
+  fibres.fibres = FibreSurvey{.polarity = Polarity::Bright,
+                              .segments = {FibreSegment{.id = 1, .lengthPx = 30.5, .widthPx = 12.25},
+                                           FibreSegment{.id = 2, .lengthPx = 20.0, .widthPx = 14.5}}};
+  ASSERT_EQ(verdictOf(suspect.measurement), Verdict::Suspect);
+  for (const FileReport& r : {report, suspect, failed, fibres})
+    for (const TableColumn& column : tableColumns()) {
+      const TableCell cell = column.cell(r);
+      const TableCell back = cellFromText(column, cell.text);
+      // An empty text is an empty cell, in the CSV as in the workbook.
+      EXPECT_EQ(back.kind, cell.text.empty() ? TableCell::Kind::Empty : cell.kind) << column.name;
+      EXPECT_EQ(back.text, cell.text) << column.name;
+      EXPECT_EQ(back.mark, cell.mark) << column.name;
+    }
+}
+
 }  // namespace
 }  // namespace merovac
