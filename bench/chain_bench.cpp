@@ -181,7 +181,7 @@ struct PlainChain {
     state.Data_Marks.zero();
     // The quality's second measurement is the program's own code on both sides.
     if (upperLine && lowerLine)
-      benchmark::DoNotOptimize(measureEdges(green.data(), W, H, *upperLine, *lowerLine));
+      benchmark::DoNotOptimize(measureEdges({green.data(), PlaneSize, W, H}, *upperLine, *lowerLine));
   }
 
   // The plain work must give the chain's own threshold stage, or it measures something else.

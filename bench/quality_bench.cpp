@@ -13,11 +13,11 @@
 #include <string>
 
 #include "chain/headless_front_end.hpp"
-#include "chain/measurement.hpp"
+#include "measurement/measurement.hpp"
 #include "chain/pipeline.hpp"
 #include "formats/bmp_writer.hpp"
 #include "parallel/parallel_ranges.hpp"
-#include "quality/advice.hpp"
+#include "advice/advice.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace merovac {
@@ -71,7 +71,7 @@ struct Rig {
   double figures() {
     const Measurement& m = pipeline.lastMeasurement();
     Measurement again = m;
-    again.edges = measureEdges(green.data(), W, H, {m.upperSlope, m.upperOffset}, {m.lowerSlope, m.lowerOffset});
+    again.edges = measureEdges({green.data(), PlaneSize, W, H}, {m.upperSlope, m.upperOffset}, {m.lowerSlope, m.lowerOffset});
     const auto figures = trustFigures(again);
     return *figures.back().value + double(verdictOf(again) == Verdict::Ok);
   }

@@ -7,7 +7,7 @@
 
 #include "chain/pipeline.hpp"
 #include "cli/options.hpp"
-#include "quality/advice.hpp"
+#include "advice/advice.hpp"
 #include "report/file_report.hpp"
 
 namespace merovac::cli {

@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 
+#include "advice/advice.hpp"
 #include "formats/settings.hpp"
 #include "konv_unit/form_controls.hpp"
 #include "konv_unit/konv_unit.hpp"
@@ -49,7 +50,7 @@
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
 #include "report/html_report.hpp"
-#include "quality/advice.hpp"
+#include "report/quality_text.hpp"
 #include "report/summary.hpp"
 #include "report/xlsx_table.hpp"
 

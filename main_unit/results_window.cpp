@@ -14,10 +14,11 @@
 #include <QTableWidget>
 #include <cmath>
 
-#include "chain/measurement.hpp"
+#include "measurement/measurement.hpp"
 #include "platform/utf8_path.hpp"
 #include "quality/fit_quality.hpp"
 #include "quality/verdict.hpp"
+#include "report/quality_text.hpp"
 #include "report/spreadsheet_cell.hpp"
 #include "report/xlsx_table.hpp"
 

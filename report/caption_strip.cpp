@@ -8,6 +8,8 @@
 
 #include "formats/number_text.hpp"
 #include "kernels/render.hpp"
+#include "quality/fit_quality.hpp"
+#include "quality/verdict.hpp"
 
 namespace merovac {
 namespace {

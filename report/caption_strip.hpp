@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "chain/measurement.hpp"
+#include "measurement/measurement.hpp"
 #include "chain/picture.hpp"
 
 namespace merovac {

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "advice/advice.hpp"
 #include "chain/pipeline.hpp"
 #include "formats/pixel_scale.hpp"
+#include "quality/fit_quality.hpp"
+#include "quality/verdict.hpp"
 
 namespace merovac {
 

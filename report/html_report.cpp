@@ -11,6 +11,7 @@
 #include "platform/safe_write.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
+#include "report/quality_text.hpp"
 #include "report/summary.hpp"
 #include "report/unicode_text.hpp"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "chain/measurement.hpp"
+#include "measurement/measurement.hpp"
 
 namespace merovac {
 

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "chain/measurement.hpp"
+#include "chain/fit_line.hpp"
+#include "quality/fit_quality.hpp"
 
 namespace merovac {
 namespace {

@@ -61,6 +61,7 @@
 #include "platform/error.hpp"
 #include "platform/utf8_path.hpp"
 #include "report/csv_table.hpp"
+#include "report/quality_text.hpp"
 #include "report/xlsx_table.hpp"
 #include "tests/bmp_variants.hpp"
 #include "tests/zip_test_reader.hpp"

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "chain/measurement.hpp"
+#include "advice/advice.hpp"
 #include "formats/bmp_writer.hpp"
-#include "quality/advice.hpp"
+#include "measurement/measurement.hpp"
 #include "quality/fixed_math.hpp"
+#include "quality/verdict.hpp"
+#include "report/quality_text.hpp"
 #include "tests/test_support.hpp"
 #include "tools/fibre_picture.hpp"
 

@@ -21,6 +21,7 @@
 #include "platform/error.hpp"
 #include "platform/temporary_name.hpp"
 #include "platform/utf8_path.hpp"
+#include "quality/verdict.hpp"
 
 namespace merovac::test {
 

@@ -7,8 +7,9 @@
 #include <optional>
 #include <sstream>
 
+#include "advice/advice.hpp"
 #include "platform/safe_write.hpp"
-#include "quality/advice.hpp"
+#include "quality/edge_measurement.hpp"
 #include "tools/accuracy_study.hpp"
 #include "tools/independent_fibre.hpp"
 

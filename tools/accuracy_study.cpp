@@ -11,12 +11,12 @@
 #include <sstream>
 #include <thread>
 
+#include "advice/advice.hpp"
 #include "chain/headless_front_end.hpp"
 #include "chain/pipeline.hpp"
 #include "formats/bmp_writer.hpp"
 #include "kernels/filters.hpp"
 #include "platform/safe_write.hpp"
-#include "quality/advice.hpp"
 
 namespace merovac::study {
 

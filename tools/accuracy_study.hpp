@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chain/measurement.hpp"
+#include "measurement/measurement.hpp"
 #include "report/file_report.hpp"
 #include "tools/fibre_picture.hpp"
 

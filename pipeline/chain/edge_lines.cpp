@@ -16,6 +16,8 @@
 #include "chain/pipeline.hpp"
 #include "kernels/checked_float.hpp"
 #include "kernels/filters.hpp"
+#include "quality/edge_measurement.hpp"
+#include "quality/fit_quality.hpp"
 
 namespace merovac {
 
@@ -158,7 +160,7 @@ void Pipeline::edgeLinesAndWidth() {
                   assessFit(upperPoints_, *upper, lowerPoints_, *lower, W), {}, {g.h, g.yU, g.xI, g.yI}, W};
   if (stageGreenFilling_[StageMNC] == greenFilling_) {
     const TimedPass pass("edge_measurement");
-    measurement_.edges = measureEdges(green_.data(), W, H, *upper, *lower);
+    measurement_.edges = measureEdges({green_.data(), PlaneSize, W, H}, *upper, *lower);
   }
   if (!state_.BatchMode) selectStage(StageMNC);
 }

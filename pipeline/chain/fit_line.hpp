@@ -6,16 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "measurement/measurement.hpp"
+
 namespace merovac {
 
 // A band needs at least this many points for its fit.
 inline constexpr int MinFitPoints = 50;
-
-// The line y = a * x + b.
-struct FittedLine {
-  float a = 0.0f;
-  float b = 0.0f;
-};
 
 // Least squares of y on x through the points (xs[i], ys[i]), bit for bit: the sums Sx, Sy,
 // Sxx, Sxy in double (each product formed as a 64-bit integer), with N the count
@@ -23,13 +19,6 @@ struct FittedLine {
 // Empty when the denominator is zero (every point in one column). xs and ys have the same
 // size, at least 1.
 std::optional<FittedLine> FitLine(std::span<const std::int32_t> xs, std::span<const std::int32_t> ys);
-
-// The points of one edge band. The lists keep their capacity when cleared.
-struct BandPoints {
-  std::vector<std::int32_t> xs;
-  std::vector<std::int32_t> ys;
-  int count() const { return int(xs.size()); }
-};
 
 // The cells of the W x H picture's part of `prah` equal to CodeUpper (into upper) and to
 // CodeLower (into lower), in one pass column by column. With x, y < 1600 and at most

@@ -8,9 +8,9 @@
 
 #include "chain/fit_line.hpp"
 #include "chain/front_end.hpp"
-#include "chain/measurement.hpp"
 #include "chain/picture.hpp"
 #include "chain/stage_state.hpp"
+#include "measurement/measurement.hpp"
 
 namespace merovac {
 

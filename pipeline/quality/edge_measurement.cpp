@@ -5,8 +5,6 @@
 #include <cmath>
 #include <optional>
 
-#include "chain/stage_state.hpp"
-
 namespace merovac {
 namespace {
 
@@ -32,25 +30,50 @@ double median(std::vector<double> values) {
 
 class GreenPicture {
  public:
-  GreenPicture(const std::uint8_t* green, int W, int H) : green_(green), W_(W), H_(H) {}
+  explicit GreenPicture(GreenLevels green) : green_(green) {}
 
   // The bilinear level at (x, y); none outside the pixels' centres.
   std::optional<double> at(double x, double y) const {
-    if (!(x >= 0.0 && x <= double(W_ - 1) && y >= 0.0 && y <= double(H_ - 1))) return std::nullopt;
-    const int x0 = std::min(int(std::floor(x)), W_ - 2);
-    const int y0 = std::min(int(std::floor(y)), H_ - 2);
+    const int W = green_.W, H = green_.H;
+    if (!(x >= 0.0 && x <= double(W - 1) && y >= 0.0 && y <= double(H - 1))) return std::nullopt;
+    const int x0 = std::min(int(std::floor(x)), W - 2);
+    const int y0 = std::min(int(std::floor(y)), H - 2);
     const double fx = x - double(x0);
     const double fy = y - double(y0);
-    const std::uint8_t* column = green_ + TStagePlane::index(x0, y0);
-    const std::uint8_t* next = column + PlaneSize;
+    const std::uint8_t* column = green_.cells + std::size_t(x0) * std::size_t(green_.columnStride) + std::size_t(y0);
+    const std::uint8_t* next = column + green_.columnStride;
     const double left = double(column[0]) + (double(column[1]) - double(column[0])) * fy;
     const double right = double(next[0]) + (double(next[1]) - double(next[0])) * fy;
     return left + (right - left) * fx;
   }
+  int width() const { return green_.W; }
 
  private:
-  const std::uint8_t* green_;
-  int W_, H_;
+  GreenLevels green_;
+};
+
+// The two fitted lines and the normal (nx, ny) of their mean direction, pointing from the upper
+// line down. Every profile runs along that normal from a point on the upper line.
+struct FibreGeometry {
+  double aU = 0.0, bU = 0.0, aL = 0.0, bL = 0.0;
+  double nx = 0.0, ny = 0.0;
+  double towardsLower = 0.0;  // > 0: the lines are within 90 degrees of each other
+
+  FibreGeometry(FittedLine upper, FittedLine lower) : aU(upper.a), bU(upper.b), aL(lower.a), bL(lower.b) {
+    const double cU = std::sqrt(1.0 + aU * aU), cL = std::sqrt(1.0 + aL * aL);
+    const double ux = 1.0 / cU + 1.0 / cL, uy = aU / cU + aL / cL;
+    const double length = std::sqrt(ux * ux + uy * uy);
+    nx = -uy / length;
+    ny = ux / length;
+    towardsLower = ny - aL * nx;
+  }
+  double upperY(double x) const { return aU * x + bU; }
+  // Along the normal from column x's point on the upper line to the lower line.
+  double lowerDistance(double x) const { return (aL * x + bL - upperY(x)) / towardsLower; }
+  // The level t px along the normal from column x's point on the upper line.
+  std::optional<double> levelAt(const GreenPicture& green, double x, double t) const {
+    return green.at(x + t * nx, upperY(x) + t * ny);
+  }
 };
 
 struct Group {
@@ -62,7 +85,55 @@ struct Group {
   Profile upper{};
   Profile lower{};
   int middleColumn() const { return firstColumn + EdgeGroupColumns / 2; }
+  // From the profiles' centres to their middle, no further in.
+  int halfway() const { return int(std::floor((lowerDistance + lowerShift - upperShift) / 2.0)); }
 };
+
+// Sampling: each column's profiles are centred on its point on the upper line and on the point
+// where the normal from there meets the lower line, each moved by the group's shift. False
+// when a profile leaves the picture.
+bool sampleGroup(const GreenPicture& green, const FibreGeometry& geometry, Group& group) {
+  group.upper.fill(0.0);
+  group.lower.fill(0.0);
+  group.lowerDistance = 0.0;
+  for (int x = group.firstColumn; x < group.firstColumn + EdgeGroupColumns; ++x) {
+    const double distance = geometry.lowerDistance(double(x));
+    group.lowerDistance += distance / double(EdgeGroupColumns);
+    for (int i = 0; i < ProfileLength; ++i) {
+      const double t = double(i - EdgeReachPx);
+      const std::optional<double> up = geometry.levelAt(green, double(x), t + group.upperShift);
+      const std::optional<double> low = geometry.levelAt(green, double(x), distance + group.lowerShift + t);
+      if (!up || !low) return false;
+      group.upper[i] += *up / double(EdgeGroupColumns);
+      group.lower[i] += *low / double(EdgeGroupColumns);
+    }
+  }
+  return true;
+}
+
+// The groups of columns whose profiles lie inside the picture.
+std::vector<Group> sampleGroups(const GreenPicture& green, const FibreGeometry& geometry) {
+  std::vector<Group> groups;
+  for (int first = 0; first + EdgeGroupColumns <= green.width(); first += EdgeGroupColumns) {
+    Group group;
+    group.firstColumn = first;
+    // A fibre thinner than the smoothing's reach has no edges to tell apart.
+    if (sampleGroup(green, geometry, group) && group.lowerDistance >= double(2 * Margin)) groups.push_back(group);
+  }
+  return groups;
+}
+
+// The fibre's side against the background's: inside minus outside, the inside taken no further
+// than the middle between the lines; the median over both edges of every group.
+double fibreContrast(const std::vector<Group>& groups) {
+  std::vector<double> steps;
+  for (const Group& g : groups) {
+    const int halfway = g.halfway();
+    steps.push_back(g.upper[std::min(ProfileLength - 1, EdgeReachPx + halfway)] - g.upper[0]);
+    steps.push_back(g.lower[std::max(0, EdgeReachPx - halfway)] - g.lower[ProfileLength - 1]);
+  }
+  return median(steps);
+}
 
 // The smoothed derivative of a profile, times `sign`; 0 outside Margin..ProfileLength-1-Margin.
 Profile signedSlope(const Profile& levels, double sign) {
@@ -115,92 +186,48 @@ double secondStepShare(const Profile& slope, int first, int last, const LocatedE
   return second / edge.slope;
 }
 
-}  // namespace
+// A group's two edges.
+struct Edges {
+  LocatedEdge top, bottom;
+  double topShare = 0.0, bottomShare = 0.0;  // edge_two_step of each
+};
 
-EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, FittedLine upperLine,
-                             FittedLine lowerLine) {
-  EdgeMeasurement result;
-  const GreenPicture green(greenPlane, W, H);
-  const double aU = upperLine.a, bU = upperLine.b, aL = lowerLine.a, bL = lowerLine.b;
-  // The normal (nx, ny) of the lines' mean direction, pointing from the upper line down.
-  const double cU = std::sqrt(1.0 + aU * aU), cL = std::sqrt(1.0 + aL * aL);
-  const double ux = 1.0 / cU + 1.0 / cL, uy = aU / cU + aL / cL;
-  const double length = std::sqrt(ux * ux + uy * uy);
-  const double nx = -uy / length, ny = ux / length;
-  const double towardsLower = ny - aL * nx;  // > 0: the lines are within 90 degrees of each other
-  if (!(towardsLower > 0.0)) return result;
+// Locating: each edge the outermost adequate peak of its profile's signed slope, no further in
+// than the middle between the two profiles' centres; none unless both are at least `minSlope`.
+// `sign` is the fibre's side against the background's.
+std::optional<Edges> locateEdges(const Group& g, double sign, double minSlope) {
+  const int halfway = g.halfway();
+  const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
+  const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
+  const Profile topSlope = signedSlope(g.upper, sign);
+  const Profile bottomSlope = signedSlope(g.lower, -sign);
+  const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
+  const std::optional<LocatedEdge> bottom = outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
+  if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) return std::nullopt;
+  return Edges{*top, *bottom, secondStepShare(topSlope, Margin, upperLast, *top),
+               secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom)};
+}
 
-  // Each column's profiles are centred on its point on the upper line and on the point where
-  // the normal from there meets the lower line, each moved by the group's shift.
-  const auto sample = [&](Group& group) {
-    group.upper.fill(0.0);
-    group.lower.fill(0.0);
-    group.lowerDistance = 0.0;
-    for (int x = group.firstColumn; x < group.firstColumn + EdgeGroupColumns; ++x) {
-      const double sx = double(x), sy = aU * double(x) + bU;
-      const double distance = (aL * sx + bL - sy) / towardsLower;
-      group.lowerDistance += distance / double(EdgeGroupColumns);
-      for (int i = 0; i < ProfileLength; ++i) {
-        const double t = double(i - EdgeReachPx);
-        const double tUp = t + group.upperShift, tLow = distance + group.lowerShift + t;
-        const std::optional<double> up = green.at(sx + tUp * nx, sy + tUp * ny);
-        const std::optional<double> low = green.at(sx + tLow * nx, sy + tLow * ny);
-        if (!up || !low) return false;
-        group.upper[i] += *up / double(EdgeGroupColumns);
-        group.lower[i] += *low / double(EdgeGroupColumns);
-      }
-    }
-    return true;
-  };
-  std::vector<Group> groups;
-  for (int first = 0; first + EdgeGroupColumns <= W; first += EdgeGroupColumns) {
-    Group group;
-    group.firstColumn = first;
-    // A fibre thinner than the smoothing's reach has no edges to tell apart.
-    if (sample(group) && group.lowerDistance >= double(2 * Margin)) groups.push_back(group);
-  }
-  if (groups.empty()) return result;
+// A group's located edges along the normal from the upper line.
+struct Found {
+  double topT = 0.0, bottomT = 0.0;
+  bool found = false;
+};
 
-  // The fibre's side against the background's: inside minus outside, the inside taken no
-  // further than the middle between the lines.
-  const auto halfwayOf = [](const Group& g) {
-    return int(std::floor((g.lowerDistance + g.lowerShift - g.upperShift) / 2.0));
-  };
-  std::vector<double> steps;
-  for (const Group& g : groups) {
-    const int halfway = halfwayOf(g);
-    steps.push_back(g.upper[std::min(ProfileLength - 1, EdgeReachPx + halfway)] - g.upper[0]);
-    steps.push_back(g.lower[std::max(0, EdgeReachPx - halfway)] - g.lower[ProfileLength - 1]);
-  }
-  const double contrast = median(steps);
-  if (contrast == 0.0) return result;
-  const double sign = contrast > 0.0 ? 1.0 : -1.0;
-  const double minSlope = MinEdgeSlopeShare * std::abs(contrast);
+// What following yields: each group's edges, and the slopes and two-step shares of all of them.
+struct Followed {
+  std::vector<Found> found;
+  std::vector<double> slopes, twoSteps;
+};
 
-  // A group's two edges, each the outermost adequate peak of its profile's signed slope, no
-  // further in than the middle between the two profiles' centres.
-  struct Edges {
-    LocatedEdge top, bottom;
-    double topShare = 0.0, bottomShare = 0.0;  // edge_two_step of each
-  };
-  const auto locate = [&](const Group& g) -> std::optional<Edges> {
-    const int halfway = halfwayOf(g);
-    const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
-    const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
-    const Profile topSlope = signedSlope(g.upper, sign);
-    const Profile bottomSlope = signedSlope(g.lower, -sign);
-    const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
-    const std::optional<LocatedEdge> bottom = outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
-    if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) return std::nullopt;
-    return Edges{*top, *bottom, secondStepShare(topSlope, Margin, upperLast, *top),
-                 secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom)};
-  };
-
-  // The edges are followed from the group whose edges are steepest outwards, both ways: a
-  // group's profiles are centred where its neighbour found the edge once that lies more than
-  // TrackSlackPx off its line, so that a bent fibre's edges stay in reach where the straight
-  // lines leave them. Only an edge at least TrackStrengthShare as steep as the first group's
-  // moves the profiles: where the fibre has left the profile, what it finds is noise.
+// Following: the edges are followed from the group whose edges are steepest outwards, both
+// ways: a group's profiles are centred where its neighbour found the edge once that lies more
+// than TrackSlackPx off its line, so that a bent fibre's edges stay in reach where the straight
+// lines leave them. Only an edge at least TrackStrengthShare as steep as the first group's
+// moves the profiles: where the fibre has left the profile, what it finds is noise. None when
+// no group has both edges.
+std::optional<Followed> followEdges(const GreenPicture& green, const FibreGeometry& geometry,
+                                    std::vector<Group>& groups, double sign, double minSlope) {
   constexpr double TrackSlackPx = 3.0;
   constexpr double TrackStrengthShare = 0.5;
   // Each group's edges where the lines put its profiles, kept for the groups whose profiles
@@ -209,20 +236,16 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   std::size_t start = 0;
   double startTop = 0.0, startBottom = 0.0;
   for (std::size_t k = 0; k < groups.size(); ++k) {
-    const std::optional<Edges>& e = alongLines[k] = locate(groups[k]);
+    const std::optional<Edges>& e = alongLines[k] = locateEdges(groups[k], sign, minSlope);
     if (e && std::min(e->top.slope, e->bottom.slope) > std::min(startTop, startBottom)) {
       start = k;
       startTop = e->top.slope;
       startBottom = e->bottom.slope;
     }
   }
-  if (startTop == 0.0) return result;
-  struct Found {
-    double topT = 0.0, bottomT = 0.0;  // along the normal from the upper line
-    bool found = false;
-  };
-  std::vector<Found> found(groups.size());
-  std::vector<double> slopes, twoSteps;
+  if (startTop == 0.0) return std::nullopt;
+  Followed result;
+  result.found.resize(groups.size());
   const auto follow = [&](std::size_t from, std::ptrdiff_t step) {
     double upperShift = 0.0, lowerShift = 0.0;
     for (std::ptrdiff_t k = std::ptrdiff_t(from); k >= 0 && k < std::ptrdiff_t(groups.size()); k += step) {
@@ -231,18 +254,18 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
       if (moved) {
         g.upperShift = upperShift;
         g.lowerShift = lowerShift;
-        if (!sample(g)) continue;
+        if (!sampleGroup(green, geometry, g)) continue;
       }
-      const std::optional<Edges> e = moved ? locate(g) : alongLines[std::size_t(k)];
+      const std::optional<Edges> e = moved ? locateEdges(g, sign, minSlope) : alongLines[std::size_t(k)];
       if (!e) continue;
-      Found& f = found[std::size_t(k)];
+      Found& f = result.found[std::size_t(k)];
       f.found = true;
       f.topT = g.upperShift + e->top.index - double(EdgeReachPx);
       f.bottomT = g.lowerDistance + g.lowerShift + e->bottom.index - double(EdgeReachPx);
-      twoSteps.push_back(e->topShare);
-      twoSteps.push_back(e->bottomShare);
-      slopes.push_back(e->top.slope);
-      slopes.push_back(e->bottom.slope);
+      result.twoSteps.push_back(e->topShare);
+      result.twoSteps.push_back(e->bottomShare);
+      result.slopes.push_back(e->top.slope);
+      result.slopes.push_back(e->bottom.slope);
       if (std::abs(f.topT - upperShift) > TrackSlackPx && e->top.slope >= TrackStrengthShare * startTop)
         upperShift = f.topT;
       if (std::abs(f.bottomT - g.lowerDistance - lowerShift) > TrackSlackPx &&
@@ -252,7 +275,12 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   };
   follow(start, 1);
   if (start > 0) follow(start - 1, -1);
+  return result;
+}
 
+// The widths' figures: their median, spread and drift, the lines' offsets and the groups'
+// widths along the fibre.
+void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>& found, EdgeMeasurement& result) {
   std::vector<double> widths, upperOffsets, lowerOffsets;
   for (std::size_t k = 0; k < groups.size(); ++k) {
     const Found& f = found[k];
@@ -265,7 +293,7 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   }
   result.foundGroups = int(widths.size());
   result.foundShare = double(widths.size()) / double(groups.size());
-  if (widths.empty()) return result;
+  if (widths.empty()) return;
   result.measured = true;
   result.widthPx = median(widths);
   std::vector<double> deviations;
@@ -281,26 +309,28 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   }
   result.upperLineOffsetPx = median(upperOffsets);
   result.lowerLineOffsetPx = median(lowerOffsets);
-  result.edgeRisePx = std::abs(contrast) / median(slopes);
-  result.twoStepShare = median(twoSteps);
+}
 
-  // The plateau: every other found group's middle column sampled between its located edges,
-  // left out within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has
-  // pixels; the median of each step over the groups.
-  const double keepOut = 1.5 * result.edgeRisePx + 2.0;
-  const int bins = int(std::floor(result.widthPx - 2.0 * keepOut));
-  if (bins < 1) return result;
+// The plateau: every other found group's middle column sampled between its located edges, left
+// out within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has pixels; the
+// median of each step over the groups. The lowest step relative to the background's and the
+// fibre's level; none when nothing is left between the edges.
+std::optional<double> plateauMinimum(const GreenPicture& green, const FibreGeometry& geometry,
+                                     const std::vector<Group>& groups, const std::vector<Found>& found,
+                                     const EdgeMeasurement& edges) {
+  const double keepOut = 1.5 * edges.edgeRisePx + 2.0;
+  const int bins = int(std::floor(edges.widthPx - 2.0 * keepOut));
+  if (bins < 1) return std::nullopt;
   std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
   std::vector<double> outside;
   for (std::size_t k = 0; k < groups.size(); k += 2) {
     const Group& g = groups[k];
     if (!found[k].found) continue;
-    const double sx = double(g.middleColumn()), sy = aU * sx + bU;
     const double top = found[k].topT + keepOut;
     const double bottom = found[k].bottomT - keepOut;
     for (int b = 0; b < bins; ++b) {
       const double t = top + (double(b) + 0.5) * (bottom - top) / double(bins);
-      if (const std::optional<double> level = green.at(sx + t * nx, sy + t * ny))
+      if (const std::optional<double> level = geometry.levelAt(green, double(g.middleColumn()), t))
         levels[std::size_t(b)].push_back(*level);
     }
     outside.push_back(g.upper[0]);
@@ -309,13 +339,36 @@ EdgeMeasurement measureEdges(const std::uint8_t* greenPlane, int W, int H, Fitte
   std::vector<double> plateau;
   for (const std::vector<double>& bin : levels)
     if (!bin.empty()) plateau.push_back(median(bin));
-  if (plateau.empty()) return result;
+  if (plateau.empty()) return std::nullopt;
   const double background = median(outside);
   const double fibre = median(plateau);
-  if (fibre == background) return result;
+  if (fibre == background) return std::nullopt;
   double lowest = 1.0;
   for (double level : plateau) lowest = std::min(lowest, (level - background) / (fibre - background));
-  result.plateauMin = lowest;
+  return lowest;
+}
+
+}  // namespace
+
+EdgeMeasurement measureEdges(GreenLevels greenLevels, FittedLine upperLine, FittedLine lowerLine) {
+  EdgeMeasurement result;
+  const GreenPicture green(greenLevels);
+  const FibreGeometry geometry(upperLine, lowerLine);
+  if (!(geometry.towardsLower > 0.0)) return result;
+  std::vector<Group> groups = sampleGroups(green, geometry);
+  if (groups.empty()) return result;
+  const double contrast = fibreContrast(groups);
+  if (contrast == 0.0) return result;
+  const double sign = contrast > 0.0 ? 1.0 : -1.0;
+  const std::optional<Followed> followed =
+      followEdges(green, geometry, groups, sign, MinEdgeSlopeShare * std::abs(contrast));
+  if (!followed) return result;
+  summariseWidths(groups, followed->found, result);
+  if (!result.measured) return result;
+  result.edgeRisePx = std::abs(contrast) / median(followed->slopes);
+  result.twoStepShare = median(followed->twoSteps);
+  if (const std::optional<double> lowest = plateauMinimum(green, geometry, groups, followed->found, result))
+    result.plateauMin = *lowest;
   return result;
 }
 

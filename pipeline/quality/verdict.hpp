@@ -2,12 +2,11 @@
 
 #include <array>
 #include <optional>
-#include <string>
 #include <vector>
 
-namespace merovac {
+#include "measurement/measurement.hpp"
 
-struct Measurement;
+namespace merovac {
 
 // Whether a measured width can be trusted, from the chain's fit and the independent edge
 // measurement; the thresholds come from the accuracy study (docs/accuracy.md).
@@ -74,26 +73,12 @@ std::optional<WidthUncertainty> uncertaintyOf(const Measurement& measurement);
 std::vector<SuspectReason> suspectReasons(const Measurement& measurement);
 Verdict verdictOf(const Measurement& measurement);
 
-// One Czech sentence: the verdict's first reason with the figure behind it and what to do,
-// or, for an ok width, the agreement that makes it ok. Figures with the given separator.
-std::string qualityExplanation(const Measurement& measurement, const std::string& decimalSeparator);
-
-// A setting that measures a suspect or refused picture well (see advice.hpp).
-struct Advice {
-  double lpf1 = 0.0;
-  std::optional<int> prah;  // when the threshold had to change too
-  float widthPx = 0.0f;
+// The figures of the edge measurement, the bands' scatter and the width's uncertainty as
+// named columns, after the fit's (qualityFigures); empty where the edge measurement has none.
+struct TrustFigure {
+  const char* name;
+  std::optional<double> value;
 };
-// "lpf1=4" or "lpf1=4;prah=30".
-std::string adviceText(const Advice& advice);
-
-// "S LPF1 = 4 vychází 40,00 px (ok)." or "S LPF1 = 8 a prahem 30 vychází ...".
-std::string adviceSentence(const Advice& advice, const std::string& decimalSeparator);
-
-// The status line of one measured width: "120,00 ± 0,05 px (ok): <explanation>", for a suspect
-// width "... (podezřelá): <explanation>", then, when there is advice, " S LPF1 = 4 vychází
-// 40,00 px (ok)." The window shows this for the width it measured.
-std::string widthStatusLine(const Measurement& measurement, const std::optional<Advice>& advice,
-                            const std::string& decimalSeparator);
+std::array<TrustFigure, 11> trustFigures(const Measurement& measurement);
 
 }  // namespace merovac

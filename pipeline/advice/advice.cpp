@@ -1,6 +1,8 @@
-#include "quality/advice.hpp"
+#include "advice/advice.hpp"
 
 #include <new>
+
+#include "formats/number_text.hpp"
 
 #include "platform/error.hpp"
 #include "chain/headless_front_end.hpp"
@@ -54,6 +56,12 @@ std::optional<Advice> AdviceFinder::find(const std::string& folder, const std::s
     }
   }
   return std::nullopt;
+}
+
+std::string adviceText(const Advice& advice) {
+  std::string text = "lpf1=" + formatFixed(advice.lpf1, 0, NumberSeparators{".", ""});
+  if (advice.prah) text += ";prah=" + std::to_string(*advice.prah);
+  return text;
 }
 
 }  // namespace merovac

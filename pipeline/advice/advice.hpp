@@ -8,6 +8,15 @@
 
 namespace merovac {
 
+// A setting that measures a suspect or refused picture well.
+struct Advice {
+  double lpf1 = 0.0;
+  std::optional<int> prah;  // when the threshold had to change too
+  float widthPx = 0.0f;
+};
+// "lpf1=4" or "lpf1=4;prah=30", for tables.
+std::string adviceText(const Advice& advice);
+
 class HeadlessFrontEnd;
 class Pipeline;
 class PictureReader;

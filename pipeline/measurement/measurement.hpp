@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace merovac {
+
+// What a measured picture yields: the chain's fitted lines and width, how well the bands fit
+// them, and the width measured again from the picture. Plain figures only, shared by the chain
+// that fills them and the quality rule that judges them.
+
+// The line y = a * x + b.
+struct FittedLine {
+  float a = 0.0f;
+  float b = 0.0f;
+};
+
+// The points of one edge band. The lists keep their capacity when cleared.
+struct BandPoints {
+  std::vector<std::int32_t> xs;
+  std::vector<std::int32_t> ys;
+  int count() const { return int(xs.size()); }
+};
+
+// How well the two edge bands fit their lines, computed in double from the bands' points and
+// the fitted lines (slopes and offsets as the edge-lines step rounded them).
+struct FitQuality {
+  // The angle between the two lines, 0..90 degrees.
+  double angleDeg = 0.0;
+  // Root mean square perpendicular distance of each band's points from its own line.
+  double upperRmsPx = 0.0;
+  double lowerRmsPx = 0.0;
+  // The smaller band's point count over the larger one's, 0..1.
+  double countRatio = 0.0;
+  // The share of the picture's columns each band reaches across, from its first column to its
+  // last, 0..1.
+  double upperSpan = 0.0;
+  double lowerSpan = 0.0;
+  // The root mean square distance of each band's middle in a column (the mean row of its
+  // points there) from its line, across the line: how far the edge wanders, however thick
+  // the band (a blurred edge gives a thick band).
+  double upperScatterPx = 0.0;
+  double lowerScatterPx = 0.0;
+};
+
+// One group's width, at the group's middle column.
+struct ColumnWidth {
+  float x = 0.0f;
+  float widthPx = 0.0f;
+};
+
+// The width measured from the picture's green levels along the fitted lines
+// (quality/edge_measurement.hpp says how).
+struct EdgeMeasurement {
+  // False when no group had both edges inside the picture, or the picture shows no contrast
+  // across the lines; the figures below are then 0.
+  bool measured = false;
+  // The median of the groups' widths (edge_width_px) and their robust spread along the fibre,
+  // 1.4826 times their median absolute deviation (edge_width_sd_px).
+  double widthPx = 0.0;
+  double widthSdPx = 0.0;
+  // The part of edge_width_sd_px that drifts along the fibre rather than scattering from group
+  // to group (a bent fibre, a width that changes): the median cannot average it away.
+  double widthDriftPx = 0.0;
+  // Of the groups whose profiles lie inside the picture, the share where both edges were found.
+  double foundShare = 0.0;
+  int foundGroups = 0;
+  // Where each fitted line sits against its located edge, the groups' median in pixels:
+  // positive when the line lies inside the fibre.
+  double upperLineOffsetPx = 0.0;
+  double lowerLineOffsetPx = 0.0;
+  // The lowest level between the edges (their rise left out), 0 at the background's level and
+  // 1 at the fibre's: well below 1 when the lines enclose something that is not one fibre.
+  double plateauMin = 1.0;
+  // The edges' contrast over their steepest slope, in pixels: how far an edge takes to rise.
+  double edgeRisePx = 0.0;
+  // The strongest further step of either sign within an edge's reach, as a share of the
+  // edge's own step, the median over both edges of every group: a rim or a halo makes an edge
+  // of two steps (near 1), a plain edge leaves only its noise.
+  double twoStepShare = 0.0;
+  // The found groups' widths along the fibre, left to right ({}: an initializer list may
+  // leave it out without a warning).
+  std::vector<ColumnWidth> alongFibre{};
+};
+
+// The width segment: from the upper line in the middle column to the lower line, in the
+// chain's pixel coordinates (x the column, y the row, both counted from 0).
+struct WidthSegment {
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  float x1 = 0.0f;
+  float y1 = 0.0f;
+};
+
+// What the edge-lines step found for the last picture it ran on.
+struct Measurement {
+  int upperCount = 0;
+  int lowerCount = 0;
+  float upperSlope = 0.0f;   // aU
+  float upperOffset = 0.0f;  // bU
+  float lowerSlope = 0.0f;   // aL
+  float lowerOffset = 0.0f;  // bL
+  float width = 0.0f;
+  FitQuality quality;
+  // The width measured again from the picture's green levels along the fitted lines.
+  EdgeMeasurement edges;
+  WidthSegment segment;
+  int pictureWidth = 0;  // W of the picture the lines were fitted in
+};
+
+}  // namespace merovac

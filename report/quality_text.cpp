@@ -1,0 +1,74 @@
+#include "report/quality_text.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "formats/number_text.hpp"
+#include "quality/verdict.hpp"
+
+namespace merovac {
+
+std::string qualityExplanation(const Measurement& m, const std::string& decimalSeparator) {
+  const NumberSeparators separators{decimalSeparator, ""};
+  const auto decimals = [&](double value, int places) { return formatFixed(value, places, separators); };
+  const FitQuality& q = m.quality;
+  const EdgeMeasurement& e = m.edges;
+  const std::optional<WidthUncertainty> u = uncertaintyOf(m);
+  const std::string unreliable = ": šířka je nespolehlivá";
+  const std::vector<SuspectReason> reasons = suspectReasons(m);
+  switch (reasons.empty() ? SuspectReason::None : reasons.front()) {
+    case SuspectReason::EdgesNotFound:
+      return "Okraje vlákna se v zeleném kanálu našly jen v " + decimals(100.0 * e.foundShare, 1) +
+             " % úseků (edge_found_share)" + unreliable +
+             "; snímek je příliš zašuměný nebo přímky neleží na okrajích vlákna, zkuste větší LPF1 "
+             "nebo jiný práh";
+    case SuspectReason::EdgesUncertain:
+      return "Nezávislé měření z okrajů je nejisté (±" + decimals(2.0 * u->edgePx, 2) +
+             " px, rozptyl podél vlákna " + decimals(e.widthSdPx, 2) + " px, edge_width_sd_px)" +
+             unreliable + "; okraje nejsou rovné nebo je snímek zašuměný, změřte ostřejší snímek";
+    case SuspectReason::Disagree:
+      return "Nezávislé měření z okrajů dává " + decimals(e.widthPx, 2) + " px, o " +
+             decimals(std::abs(u->differencePx), 2) + " px jinak než přímky (edge_width_px, povoleno " +
+             decimals(u->marginPx, 2) + " px)" + unreliable +
+             "; okraj má zřejmě dva stupně (lem, halo), zkuste větší LPF1 nebo jiný práh";
+    case SuspectReason::NotOnePlateau:
+      return "Mezi přímkami není jedno vlákno (nejnižší úroveň " + decimals(e.plateauMin, 2) +
+             ", plateau_min)" + unreliable +
+             "; přímky zřejmě zabraly sousední vlákno nebo mezeru, změřte snímek s vláknem samotným";
+    case SuspectReason::NotParallel:
+      return "Přímky nejsou rovnoběžné (" + decimals(q.angleDeg, 1) + "°, angle_deg)" + unreliable +
+             "; zkuste větší LPF1";
+    case SuspectReason::UpperShort:
+      return "Horní okraj sahá jen přes " + decimals(100.0 * q.upperSpan, 1) +
+             " % šířky snímku (upper_span)" + unreliable + "; zkuste větší LPF1 nebo vyšší práh";
+    case SuspectReason::LowerShort:
+      return "Dolní okraj sahá jen přes " + decimals(100.0 * q.lowerSpan, 1) +
+             " % šířky snímku (lower_span)" + unreliable + "; zkuste větší LPF1 nebo vyšší práh";
+    case SuspectReason::None:
+      break;
+  }
+  return "Nezávislé měření z okrajů dává " + decimals(e.widthPx, 2) + " px, o " +
+         decimals(std::abs(u->differencePx), 2) + " px jinak než přímky (edge_width_px): šířka je spolehlivá";
+}
+
+std::string widthStatusLine(const Measurement& m, const std::optional<Advice>& advice,
+                            const std::string& decimalSeparator) {
+  const NumberSeparators separators{decimalSeparator, ""};
+  const auto twoDecimals = [&](double value) { return formatFixed(value, 2, separators); };
+  const std::optional<WidthUncertainty> u = uncertaintyOf(m);
+  std::string line = twoDecimals(m.width);
+  if (u) line += " ± " + twoDecimals(u->expandedPx);
+  line += verdictOf(m) == Verdict::Ok ? " px (ok): " : " px (podezřelá): ";
+  line += qualityExplanation(m, decimalSeparator) + ".";
+  if (advice) line += " " + adviceSentence(*advice, decimalSeparator);
+  return line;
+}
+
+std::string adviceSentence(const Advice& advice, const std::string& decimalSeparator) {
+  const NumberSeparators separators{decimalSeparator, ""};
+  std::string sentence = "S LPF1 = " + formatFixed(advice.lpf1, 0, separators);
+  if (advice.prah) sentence += " a prahem " + std::to_string(*advice.prah);
+  return sentence + " vychází " + formatFixed(advice.widthPx, 2, separators) + " px (ok).";
+}
+
+}  // namespace merovac
