@@ -784,7 +784,7 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
   for (const int t : chosen) md << t << (t == chosen.back() ? "" : ", ");
   md << (chosen == used ? " (the thresholds the advice tries)."
                         : " (the advice tries other thresholds: `AdviceThresholds` in "
-                          "`pipeline/quality/advice.hpp` needs updating).")
+                          "`pipeline/advice/advice.hpp` needs updating).")
      << " What the advice gives, in the order it tries the settings, on every set of pictures:\n\n";
   adviceOutcomeTable(md, sets, tuning, fresh);
   md << "\n"
