@@ -346,7 +346,8 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
   const Measurement none;
   for (const QualityFigure& figure : qualityFigures(none.quality)) csv << ',' << figure.name;
   for (const TrustFigure& figure : trustFigures(none)) csv << ',' << figure.name;
-  csv << ",quality,suspect_reason\n";
+  csv << ",quality,suspect_reason,core_width,sheath_share,medulla_width,medulla_level,charging_level,"
+         "lens_border,motion_px,shot_gain,defocus_px,advice,advice_width_px,advice_error_px\n";
   for (std::size_t i = 0; i < run.fibres.size(); ++i) {
     const FibreLayout& f = run.fibres[i];
     for (std::size_t p = 0; p < sets.size(); ++p) {
@@ -379,6 +380,13 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
       } else {
         csv << ",,";
       }
+      const samples::Trouble& trouble = f.trouble;
+      csv << ',' << trouble.coreWidth << ',' << trouble.sheathShare << ',' << trouble.medullaWidth << ','
+          << trouble.medullaLevel << ',' << trouble.chargingLevel << ',' << trouble.lensBorder << ','
+          << trouble.motionPx + trouble.kernelLinePx << ',' << trouble.shotGain << ','
+          << trouble.defocusPx + trouble.kernelDiscPx << ',';
+      if (t.advice) csv << adviceText(*t.advice) << ',' << t.advice->widthPx << ',' << t.adviceError;
+      else csv << ",,";
       csv << '\n';
     }
   }
