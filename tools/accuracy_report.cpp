@@ -785,7 +785,8 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
   md << (chosen == used ? " (the thresholds the advice tries)."
                         : " (the advice tries other thresholds: `AdviceThresholds` in "
                           "`pipeline/advice/advice.hpp` needs updating).")
-     << " What the advice gives, in the order it tries the settings, on every set of pictures:\n\n";
+     << " What the program's advice (`AdviceFinder`, as the command line and the window ask it) gives "
+        "on every set of pictures:\n\n";
   adviceOutcomeTable(md, sets, tuning, fresh);
   md << "\n"
         "## The same figures on every system\n\n"
