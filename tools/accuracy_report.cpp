@@ -518,13 +518,14 @@ double coverageChance(int covered, int ok) {
   return sum;
 }
 
-// Whether set `set` meets the targets on `run`, overall and in every category, in one sentence.
-std::string targetSentence(const StudyRun& run, std::size_t set) {
+// Where set `set` misses the targets on `run`: overall ("all") or a kind's name, and why.
+struct Miss {
+  std::string where, why;
+};
+std::vector<Miss> targetMisses(const StudyRun& run, std::size_t set) {
   const Tally all = tally(run, set);
-  std::string missed;
-  const auto miss = [&](const std::string& where, const std::string& why) {
-    missed += (missed.empty() ? "" : "; ") + where + ": " + why;
-  };
+  std::vector<Miss> misses;
+  const auto miss = [&](const std::string& where, const std::string& why) { misses.push_back({where, why}); };
   if (all.rightSuspect > MaxRightSuspectShare * all.right)
     miss("all", percent(all.rightSuspect, all.right) + " of right widths suspect");
   if (all.ok > 0 && (all.covered < CoverageRange[0] * all.ok || all.covered > CoverageRange[1] * all.ok))
@@ -549,6 +550,14 @@ std::string targetSentence(const StudyRun& run, std::size_t set) {
     for (const std::string& w : why) text += (text.empty() ? "" : ", ") + w;
     if (!text.empty()) miss(categoryName(category), text);
   }
+  return misses;
+}
+
+// Whether set `set` meets the targets on `run`, overall and in every category, in one sentence.
+std::string targetSentence(const StudyRun& run, std::size_t set) {
+  const Tally all = tally(run, set);
+  std::string missed;
+  for (const Miss& m : targetMisses(run, set)) missed += (missed.empty() ? "" : "; ") + m.where + ": " + m.why;
   std::string text = "Overall " + std::to_string(all.wrongOk) + " of " + std::to_string(all.wrong) +
                      " wrong widths are called ok, " + std::to_string(all.advisedWrong) + " of " +
                      std::to_string(all.advised) + " advised widths are wrong, " +
@@ -559,6 +568,34 @@ std::string targetSentence(const StudyRun& run, std::size_t set) {
                      fixed(all.okErrorP95(), 3) + " px).";
   return text + (missed.empty() ? " The targets are met overall and in every kind."
                                 : " Targets missed in: " + missed + ".");
+}
+
+// One row per run and set: the overall figures and the kinds that miss a target.
+void summaryTable(std::ostringstream& md, const std::vector<Parameters>& sets,
+                  const std::vector<std::pair<std::string, const StudyRun*>>& runs) {
+  md << "| pictures | parameters | wrong and ok | advised and wrong | right and suspect | coverage of ok "
+        "widths | median U95 of ok widths, plain kinds / JPEG / all (px) | targets missed in |\n"
+        "|---|---|---:|---:|---:|---:|---:|---|\n";
+  for (const auto& [what, run] : runs)
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      const Tally all = tally(*run, s);
+      Tally plain;
+      for (const Category c : PlainKinds) {
+        const Tally t = tally(*run, s, nullptr, c);
+        plain.okUncertainties.insert(plain.okUncertainties.end(), t.okUncertainties.begin(), t.okUncertainties.end());
+      }
+      const Tally jpeg = tally(*run, s, nullptr, Category::Jpeg);
+      std::vector<std::string> places;
+      for (const Miss& m : targetMisses(*run, s))
+        if (std::find(places.begin(), places.end(), m.where) == places.end()) places.push_back(m.where);
+      std::string missed;
+      for (const std::string& place : places) missed += (missed.empty() ? "" : ", ") + place;
+      md << "| " << what << " | " << setName(sets[s]) << " | " << bold(all.wrongOk) << " of " << all.wrong << " | "
+         << bold(all.advisedWrong) << " of " << all.advised << " | " << all.rightSuspect << " of " << all.right
+         << " (" << percent(all.rightSuspect, all.right) << ") | " << percent(all.covered, all.ok) << " | "
+         << fixed(plain.medianOkUncertainty(), 3) << " / " << fixed(jpeg.medianOkUncertainty(), 3) << " / "
+         << fixed(all.medianOkUncertainty(), 3) << " | " << (missed.empty() ? "none" : missed) << " |\n";
+    }
 }
 
 }  // namespace
@@ -714,7 +751,9 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
                      : run.drawing == Drawing::Other ? "A fresh seed, another drawing"
                                                      : "A fresh seed, an independent drawing",
                     &run});
-  md << "In the tables below, *coverage* is the share of the ok widths whose error lies within "
+  md << "In short, on every set:\n\n";
+  summaryTable(md, sets, runs);
+  md << "\nIn the tables below, *coverage* is the share of the ok widths whose error lies within "
         "their uncertainty U95 (`width_uncertainty_px`); the median U95 of the ok widths beside "
         "the 95th percentile of their errors, and the ratio of the two, say how sharp the "
         "uncertainty is (a ratio near 1 to 3: as wide as the errors need). *Advised* counts the "
