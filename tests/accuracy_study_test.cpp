@@ -39,6 +39,8 @@ TEST(AccuracyStudy, FibresDependOnTheSeedAloneAndStayInTheirRanges) {
 }
 
 TEST(AccuracyStudy, FieldFibresHoldEveryCategoryAndDependOnTheSeedAlone) {
+  for (int c = 0; c < CategoryCount; ++c)  // the names stand unquoted in the trial table
+    EXPECT_EQ(std::string(categoryName(Category(c))).find(','), std::string::npos) << categoryName(Category(c));
   const FieldFibres field = chooseFieldFibres(5, 3);
   const FieldFibres again = chooseFieldFibres(5, 3);
   ASSERT_EQ(field.fibres.size(), std::size_t(3 * CategoryCount));

@@ -67,7 +67,7 @@ const char* categoryName(Category category) {
       "texture inside", "steep tilt",         "JPEG blocking",        "colour (green weakest)",
       "low contrast",   "very thin",          "very wide",            "off the centre",
       "blurred picture", "sheath and core",   "medulla",              "touching neighbour",
-      "charging bands (SEM)", "round fibre as a lens", "motion blur",  "shot noise, low light",
+      "charging bands (SEM)", "round fibre as a lens", "motion blur",  "shot noise in low light",
       "defocus with ringing"};
   return names[int(category)];
 }

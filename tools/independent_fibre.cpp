@@ -1207,7 +1207,7 @@ std::string independentDrawingDescription() {
          "lens*: the intensity follows the curvature of a glass cylinder's thickness, bright or "
          "dark borders capped 3..20 times the centre's change, with a line of the other sign "
          "just outside each edge. *Motion blur*: a smear of 2..14 px along or across the fibre, "
-         "at even speed or slowing down. *Shot noise, low light*: 20..60 grey levels of contrast "
+         "at even speed or slowing down. *Shot noise in low light*: 20..60 grey levels of contrast "
          "in a dim picture, photons worth 0.3..2.5 grey levels each. *Defocus with ringing*: a "
          "disc of radius 1..6 px with a bright rim and a negative band beyond it.";
 }
