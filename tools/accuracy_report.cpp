@@ -385,25 +385,36 @@ void rulePartTable(std::ostringstream& md, const std::vector<StudyRun>& runs) {
     md << "| " << part.name << " | " << part.wrong << " | " << part.wrongAlone << " | " << part.right << " |\n";
 }
 
-// Every wrong width called ok in `runs`, with its uncertainty, or a sentence saying there is none.
+// The wrong widths called ok in `runs`, per drawing, set and kind: how many, their errors and
+// how many of them their uncertainty covers; or a sentence saying there is none.
 void wrongOkTable(std::ostringstream& md, const std::vector<Parameters>& sets, const std::vector<StudyRun>& runs) {
   std::ostringstream rows;
   for (const StudyRun& run : runs)
-    for (std::size_t i = 0; i < run.fibres.size(); ++i)
-      for (std::size_t s = 0; s < sets.size(); ++s) {
-        const Trial& t = run.trials[i][s];
-        if (!t.measured || t.error <= WrongBeyond || verdictOf(t.measurement) != Verdict::Ok) continue;
-        const double u = uncertaintyOf(t.measurement)->expandedPx;
-        rows << "| " << drawingName(run.drawing) << " | LPF1 " << sets[s].lpf1 << " | "
-             << categoryName(run.categories[i]) << " | " << fixed(run.fibres[i].fibreWidth, 2) << " | "
-             << fixed(t.error, 2) << " | " << fixed(u, 2) << (t.error <= u ? " (covers it)" : "") << " |\n";
+    for (std::size_t s = 0; s < sets.size(); ++s)
+      for (int c = 0; c < CategoryCount; ++c) {
+        int count = 0, covered = 0;
+        double smallest = 0.0, largest = 0.0;
+        for (std::size_t i = 0; i < run.fibres.size(); ++i) {
+          const Trial& t = run.trials[i][s];
+          if (run.categories[i] != Category(c) || !t.measured || t.error <= WrongBeyond ||
+              verdictOf(t.measurement) != Verdict::Ok)
+            continue;
+          smallest = count == 0 ? t.error : std::min(smallest, t.error);
+          largest = std::max(largest, t.error);
+          ++count;
+          covered += t.error <= uncertaintyOf(t.measurement)->expandedPx;
+        }
+        if (count == 0) continue;
+        rows << "| " << drawingName(run.drawing) << " | LPF1 " << sets[s].lpf1 << " | " << categoryName(Category(c))
+             << " | " << count << " | " << fixed(smallest, 2) << (count > 1 ? "–" + fixed(largest, 2) : "") << " | "
+             << covered << " |\n";
       }
   if (rows.str().empty()) {
     md << "None.\n";
     return;
   }
-  md << "| drawing | parameters | pictures | true width (px) | error (px) | uncertainty (px) |\n"
-        "|---|---|---|---:|---:|---:|\n"
+  md << "| drawing | parameters | pictures | wrong widths called ok | their errors (px) | within their "
+        "uncertainty |\n|---|---|---|---:|---:|---:|\n"
      << rows.str();
 }
 
