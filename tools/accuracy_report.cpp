@@ -625,7 +625,16 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "    build/tools/"
      << commandLine.substr(commandLine.find("accuracy-study"))
      << "\n\n"
-        "The pictures are drawn anew from their seeds, so every run gives this page again.\n\n"
+        "The pictures are drawn anew from their seeds, so every run gives this page again. The "
+        "whole study draws and measures "
+     << [&] {
+          std::size_t pictures = 0;
+          for (const StudyRun& run : tuning) pictures += run.fibres.size();
+          for (const StudyRun& run : fresh) pictures += run.fibres.size();
+          return pictures;
+        }()
+     << " pictures, some of them again under the advice's settings: about ten minutes on six "
+        "threads (`--threads`), so the tests measure a few pictures only.\n\n"
         "## The pictures\n\n"
      << tally(study, 0, nullptr, Category::Plain).fibres << " plain fibres from seed " << study.seed
      << " (and as many of each field kind below), drawn by the sample pictures' drawing "
