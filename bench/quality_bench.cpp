@@ -117,7 +117,7 @@ BENCHMARK(BM_ShareOfTheChain)->Unit(benchmark::kMillisecond);
 void BM_AdviceForASuspectPicture(benchmark::State& state) {
   Rig& r = rig();
   AdviceFinder finder;
-  for (auto _ : state) benchmark::DoNotOptimize(finder.find(r.folder.string(), "noisy.bmp", 1.0, 1.0, 42));
+  for (auto _ : state) benchmark::DoNotOptimize(finder.find(r.folder.string(), "noisy.bmp", 1.0, 1.0, 42, std::nullopt));
 }
 BENCHMARK(BM_AdviceForASuspectPicture)->Unit(benchmark::kMillisecond);
 

@@ -91,7 +91,7 @@ FileReport FileMeasurer::measure(const std::string& path) {
   const bool suspect = report.status == FileStatus::Measured && verdictOf(report.measurement) != Verdict::Ok;
   if (suspect || report.status == FileStatus::Refused)
     report.advice = advice_.find(rig_->ui.folder, utf8FromPath(file.filename()), rig_->ui.lpf1,
-                                 rig_->ui.lpf2, rig_->ui.prah);
+                                 rig_->ui.lpf2, rig_->ui.prah, ownOuterWidth(report.measurement));
   return report;
 }
 

@@ -739,7 +739,7 @@ void TMerovac::addResult(merovac::FileReport report) {
     const std::filesystem::path file = merovac::pathFromUtf8(report.path);
     report.advice = adviceFinder_->find(merovac::utf8FromPath(file.parent_path()),
                                         merovac::utf8FromPath(file.filename()), lpf1Value(),
-                                        lpf2Value(), prahValue());
+                                        lpf2Value(), prahValue(), merovac::ownOuterWidth(report.measurement));
   }
   std::vector<std::uint32_t> marks;
   // The file's own scale, from the header its steps read last.

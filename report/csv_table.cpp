@@ -34,10 +34,26 @@ void writeAdvice(std::ostream& out, const FileReport& report) {
     out << ",,";
 }
 
-// The picture's scale, its source and the bin factor, which end the row.
+// The picture's scale, its source and the bin factor.
 void writeScaleColumns(std::ostream& out, const FileReport& report) {
   out << ',' << (report.scale ? roundTripText(report.scale->micrometresPerPixel) : std::string()) << ','
-      << scaleSourceName(report.scale ? report.scale->source : ScaleSource::None) << ',' << report.bin << '\n';
+      << scaleSourceName(report.scale ? report.scale->source : ScaleSource::None) << ',' << report.bin;
+}
+
+void writeFigures(std::ostream& out, const auto& figures) {
+  for (const TrustFigure& figure : figures) out << ',' << (figure.value ? roundTripText(*figure.value) : std::string());
+}
+
+// The whole profile's figures, the advice's verdict and uncertainty and the edges' shape, which
+// end the row; `m` is empty for a picture without a measurement.
+void writeLaterColumns(std::ostream& out, const FileReport& report, const Measurement& m) {
+  writeFigures(out, profileFigures(m));
+  if (report.advice)
+    out << ',' << verdictName(report.advice->verdict) << ',' << roundTripText(report.advice->uncertaintyPx);
+  else
+    out << ",,";
+  writeFigures(out, shapeFigures(m));
+  out << '\n';
 }
 
 }  // namespace
@@ -60,7 +76,11 @@ void writeCsvHeader(std::ostream& out) {
     return std::string(figure ? figure->name : "quality");
   });
   for (const TrustFigure& figure : trustFigures(Measurement{})) out << ',' << figure.name;
-  out << ",width_uncertainty_um,suspect_reason,advice,advice_width_px,scale_um_per_px,scale_source,bin\n";
+  out << ",width_uncertainty_um,suspect_reason,advice,advice_width_px,scale_um_per_px,scale_source,bin";
+  for (const TrustFigure& figure : profileFigures(Measurement{})) out << ',' << figure.name;
+  out << ",advice_quality,advice_uncertainty_px";
+  for (const TrustFigure& figure : shapeFigures(Measurement{})) out << ',' << figure.name;
+  out << '\n';
 }
 
 void writeCsvRow(std::ostream& out, const FileReport& report) {
@@ -72,6 +92,7 @@ void writeCsvRow(std::ostream& out, const FileReport& report) {
     out << std::string(trustFigures(Measurement{}).size() + 2, ',');
     writeAdvice(out, report);
     writeScaleColumns(out, report);
+    writeLaterColumns(out, report, Measurement{});
     return;
   }
   const Measurement& m = report.measurement;
@@ -84,14 +105,14 @@ void writeCsvRow(std::ostream& out, const FileReport& report) {
   writeQualityColumns(out, m.quality, [&](const QualityFigure* figure) {
     return figure ? roundTripText(figure->value) : std::string(verdictName(verdictOf(m)));
   });
-  for (const TrustFigure& figure : trustFigures(m))
-    out << ',' << (figure.value ? roundTripText(*figure.value) : std::string());
+  writeFigures(out, trustFigures(m));
   const std::optional<WidthUncertainty> u = uncertaintyOf(m);
   out << ',' << (u && scale ? roundTripText(u->expandedPx * *scale) : std::string());
   const std::vector<SuspectReason> reasons = suspectReasons(m);
   out << ',' << (reasons.empty() ? "" : reasonName(reasons.front()));
   writeAdvice(out, report);
   writeScaleColumns(out, report);
+  writeLaterColumns(out, report, m);
 }
 
 void writeCsvFile(const std::string& path, const std::vector<FileReport>& reports) {

@@ -21,7 +21,10 @@ std::string csvField(std::string_view text);
 // figure, so that a figure added later moves no column. Then the trust figures, the width's
 // uncertainty in micrometres, the first suspect reason and the advice. Last, for every row: the size of the
 // file's pixel (`scale_um_per_px`, empty without one), where it came from (`scale_source`:
-// option, tiff, imagej, ome, bmp or none) and the bin factor (`bin`).
+// option, tiff, imagej, ome, bmp or none) and the bin factor (`bin`). After them, added later:
+// the whole profile's figures (`outer_width_px`, `layers`), the advice's own verdict and
+// uncertainty (`advice_quality`, `advice_uncertainty_px`) and the edges' shape
+// (`edge_misfit_px`, `plateau_dip`).
 void writeCsvHeader(std::ostream& out);
 void writeCsvRow(std::ostream& out, const FileReport& report);
 

@@ -32,9 +32,14 @@ std::string qualityExplanation(const Measurement& m, const std::string& decimalS
              decimals(u->marginPx, 2) + " px)" + unreliable +
              "; okraj má zřejmě dva stupně (lem, halo), zkuste větší LPF1 nebo jiný práh";
     case SuspectReason::NotOnePlateau:
-      return "Mezi přímkami není jedno vlákno (nejnižší úroveň " + decimals(e.plateauMin, 2) +
-             ", plateau_min)" + unreliable +
+      return "Mezi přímkami není jedno vlákno (nejhlubší pokles " + decimals(e.plateauDip, 2) +
+             ", plateau_dip)" + unreliable +
              "; přímky zřejmě zabraly sousední vlákno nebo mezeru, změřte snímek s vláknem samotným";
+    case SuspectReason::OuterLayer:
+      return (e.outerWidthPx ? "Vně okrajů leží další vrstva vlákna, vnější šířka je " + decimals(*e.outerWidthPx, 2) +
+                                   " px (outer_width_px)"
+                             : std::string("Vně okrajů leží další vrstva vlákna, její okraje jsou mimo dosah (layers)")) +
+             unreliable + "; přímky zřejmě zabraly jen vnitřní vrstvu, zkuste nižší práh";
     case SuspectReason::NotParallel:
       return "Přímky nejsou rovnoběžné (" + decimals(q.angleDeg, 1) + "°, angle_deg)" + unreliable +
              "; zkuste větší LPF1";

@@ -186,7 +186,8 @@ TEST(AccuracyStudy, MeasuresDrawnFibresAndWritesThePage) {
   EXPECT_NE(table.find(",angle_deg,upper_rms_px,lower_rms_px,count_ratio,upper_span,lower_span,"
                        "upper_scatter_px,"),
             std::string::npos);
-  EXPECT_NE(table.find(",quality,suspect_reason,core_width,"), std::string::npos);
+  EXPECT_NE(table.find(",width_uncertainty_px,quality,suspect_reason,outer_width_px,layers,"), std::string::npos);
+  EXPECT_NE(table.find(",core_width,sheath_share,"), std::string::npos);
   EXPECT_NE(table.find(",advice,advice_width_px,advice_error_px\n"), std::string::npos);
 }
 

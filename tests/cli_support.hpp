@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli_run.hpp"
@@ -17,6 +19,15 @@ struct CliResult {
   std::string out;
   std::string err;
 };
+
+// The field of `row` under the header's column `name`, so that a column added later moves no
+// test; empty when there is none.
+inline std::string fieldOf(const std::vector<std::vector<std::string>>& rows, const std::vector<std::string>& row,
+                           std::string_view name) {
+  const auto column = std::find(rows[0].begin(), rows[0].end(), name);
+  const std::size_t index = std::size_t(column - rows[0].begin());
+  return index < row.size() ? row[index] : std::string();
+}
 
 // Reads CSV text by the standard quoting rules: rows of fields.
 inline std::vector<std::vector<std::string>> parseCsv(const std::string& text) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -364,12 +365,27 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_TRUE(readsBack(rows[1][10], m.lowerOffset));
 
   // The quality columns follow the fit's; a further figure comes after the verdict. The
-  // picture's scale and bin come last.
-  const std::vector<std::string> scaleColumns(rows[0].end() - 3, rows[0].end());
+  // picture's scale and bin follow, then the columns added later, found by their names.
+  const auto binColumn = std::find(rows[0].begin(), rows[0].end(), "bin");
+  ASSERT_NE(binColumn, rows[0].end());
+  const std::ptrdiff_t bin = binColumn - rows[0].begin();
+  const std::vector<std::string> scaleColumns(binColumn - 2, binColumn + 1);
   EXPECT_EQ(scaleColumns, (std::vector<std::string>{"scale_um_per_px", "scale_source", "bin"}));
-  EXPECT_EQ(std::vector<std::string>(rows[1].end() - 3, rows[1].end()),
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + bin - 2, rows[1].begin() + bin + 1),
             (std::vector<std::string>{"0.25", "option", "1"}));
-  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, rows[0].end() - 3);
+  const auto column = [&](const std::string& name) {
+    return std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin();
+  };
+  for (const char* later : {"outer_width_px", "layers", "advice_quality", "advice_uncertainty_px"})
+    EXPECT_GT(column(later), bin) << later;
+  EXPECT_LT(column("outer_width_px"), column("layers"));
+  EXPECT_LT(column("layers"), column("advice_quality"));
+  EXPECT_LT(column("advice_quality"), column("advice_uncertainty_px"));
+  ASSERT_TRUE(m.edges.outerWidthPx);
+  EXPECT_EQ(std::strtod(rows[1][std::size_t(column("outer_width_px"))].c_str(), nullptr), *m.edges.outerWidthPx);
+  EXPECT_EQ(rows[1][std::size_t(column("layers"))], "1");
+  EXPECT_EQ(rows[1][std::size_t(column("advice_quality"))], "");
+  const std::vector<std::string> qualityColumns(rows[0].begin() + 11, binColumn - 2);
   EXPECT_EQ(qualityColumns,
             (std::vector<std::string>{
                 "angle_deg", "upper_rms_px", "lower_rms_px", "quality", "count_ratio", "upper_span",
@@ -652,8 +668,8 @@ TEST(CliBin, MeasuresAFrameTooLargeForTheChainAndOtherwiseSaysWhichBinFits) {
     const float width = std::stof(row[3]);
     EXPECT_NEAR(width, 400.0 / k, 1.0) << k;
     EXPECT_EQ(row[4], roundTripText(double(width) * (k * 0.5))) << k;
-    EXPECT_EQ(row.back(), std::to_string(k));
-    EXPECT_EQ(row[row.size() - 3], "0.5");
+    EXPECT_EQ(fieldOf(rows, row, "bin"), std::to_string(k));
+    EXPECT_EQ(fieldOf(rows, row, "scale_um_per_px"), "0.5");
   }
 }
 
@@ -779,12 +795,12 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
             "minimum 99,5000, maximum 562,5000\n"
             "width in pixels, ok only: mean 100,0000, median 100,0000, standard deviation 0,7071, "
             "minimum 99,5000, maximum 100,5000\n"
-            "width uncertainty (95 %) in pixels: median 0,1828, largest 0,1828\n"
+            "width uncertainty (95 %) in pixels: median 0,0378, largest 0,0378\n"
             "width in micrometres: mean 127,0833, median 50,2500, standard deviation 133,5125, "
             "minimum 49,7500, maximum 281,2500\n"
             "width in micrometres, ok only: mean 50,0000, median 50,0000, standard deviation "
             "0,3536, minimum 49,7500, maximum 50,2500\n"
-            "width uncertainty (95 %) in micrometres: median 0,0914, largest 0,0914\n");
+            "width uncertainty (95 %) in micrometres: median 0,0189, largest 0,0189\n");
 
   // Every width suspect: the ok line says there is none.
   RunSummary allSuspect;
@@ -801,7 +817,7 @@ TEST(CliSummary, GivesTheCountsAndTheStatisticsOfTheWidths) {
             "width in pixels: mean 5.0000, median 5.0000, standard deviation n/a, minimum 5.0000, "
             "maximum 5.0000\n"
             "width in pixels, ok only: none\n"
-            "width uncertainty (95 %) in pixels: median 0.1828, largest 0.1828\n");
+            "width uncertainty (95 %) in pixels: median 0.0378, largest 0.0378\n");
 }
 
 TEST(CliProgress, DrawsABarOnATerminalOnlyAndNotWithQuiet) {

@@ -256,8 +256,8 @@ TEST_F(PictureFormats, TheScaleComesFromTheFilesOwnTagsOrTheOption) {
     ASSERT_EQ(rows.size(), 2u) << c.file << result.err;
     const std::vector<std::string>& row = rows[1];
     EXPECT_EQ(row[1], "measured") << c.file;
-    EXPECT_EQ(row[row.size() - 3], c.scale) << c.file;
-    EXPECT_EQ(row[row.size() - 2], c.source) << c.file;
+    EXPECT_EQ(cli::fieldOf(rows, row, "scale_um_per_px"), c.scale) << c.file;
+    EXPECT_EQ(cli::fieldOf(rows, row, "scale_source"), c.source) << c.file;
     const std::string expectedMicrometres =
         *c.scale ? roundTripText(double(std::stof(row[3])) * std::stod(c.scale)) : "";
     EXPECT_EQ(row[4], expectedMicrometres) << c.file;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "advice/advice.hpp"
 #include "formats/bmp_writer.hpp"
@@ -17,13 +19,72 @@
 namespace merovac {
 namespace {
 
+// A drawn picture: W x H, BGR rows top first.
+struct DrawnPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bgr;
+};
+
+DrawnPicture drawn(const samples::FibreLayout& layout) {
+  return {layout.width, layout.height, samples::drawFibre(layout)};
+}
+
+// 0..1 across a band of `width` px centred `centre` px from the axis, its edges blurred by a
+// Gaussian of `blur` px: the edges' 50 % points lie exactly `width` apart.
+double band(double d, double centre, double width, double blur) {
+  const auto cdf = [](double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); };
+  return cdf((d - centre + width / 2.0) / blur) - cdf((d - centre - width / 2.0) / blur);
+}
+
+// A fibre drawn from its level across it: `across(d)` at the signed distance d px from the
+// axis, a line through the centre of a 480 x 360 picture at 4 degrees, sampled at each pixel's
+// centre, with Gaussian noise of `noise` levels, grey.
+DrawnPicture drawnAcross(double (*across)(double), double noise) {
+  DrawnPicture picture{480, 360, {}};
+  std::mt19937 random(11);
+  std::normal_distribution<double> grain(0.0, 1.0);
+  const double angle = 4.0 * std::acos(-1.0) / 180.0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const double d = (double(y) - 180.0) * std::cos(angle) - (double(x) - 240.0) * std::sin(angle);
+      const double level = std::clamp(std::round(across(d) + noise * grain(random)), 0.0, 255.0);
+      for (int c = 0; c < 3; ++c) picture.bgr.push_back(std::uint8_t(level));
+    }
+  }
+  return picture;
+}
+
+// Background 60, the fibre's level 170.
+constexpr double Background = 60.0, Contrast = 110.0;
+
+// A sheath 80 px wide around a core of 40 px, the sheath at 40 % of the contrast.
+double sheathAndCore(double d) {
+  return Background + Contrast * (0.4 * band(d, 0.0, 80.0, 1.2) + 0.6 * band(d, 0.0, 40.0, 1.2));
+}
+// A sheath as faint as the threshold 120 passes over: 25 % of the contrast.
+double faintSheathAndCore(double d) {
+  return Background + Contrast * (0.25 * band(d, 0.0, 80.0, 1.2) + 0.75 * band(d, 0.0, 40.0, 1.2));
+}
+// A fibre 70 px wide with a darker medulla of 21 px along its middle, 20 % of the contrast.
+double withMedulla(double d) { return Background + Contrast * (band(d, 0.0, 70.0, 1.2) - 0.2 * band(d, 0.0, 21.0, 1.2)); }
+// Two fibres, 34 and 28 px, half a pixel apart, blurred together: where they meet the
+// brighter of the two shows.
+double touching(double d) {
+  return Background + Contrast * std::max(band(d, -17.25, 34.0, 1.2), band(d, 14.25, 28.0, 1.2));
+}
+// A fibre 60 px wide with sharp edges, no noise.
+double sharpAndClean(double d) { return Background + Contrast * band(d, 0.0, 60.0, 0.6); }
+
 // Small drawn pictures through the whole chain with LPF1 4: the verdict each must get, and for
 // an ok width an uncertainty that covers the drawn width.
 struct DrawnCase {
   const char* name;
-  samples::FibreLayout layout;
+  DrawnPicture (*draw)();
+  double trueWidth;
   Verdict verdict;
   SuspectReason reason;  // the first, for a suspect width
+  double maxUncertaintyPx = 1e9;
 };
 
 samples::FibreLayout plainFibre() {
@@ -38,17 +99,26 @@ samples::FibreLayout with(samples::Trouble trouble) {
   return layout;
 }
 
+// The chain with LPF1 4 (and threshold `prah`) on a drawn picture.
+struct MeasuredPicture {
+  test::TempDir dir;
+  test::HeadlessRig rig{dir.path().string()};
+  MeasuredPicture(const DrawnPicture& picture, double lpf1 = 4.0, int prah = 42) {
+    writeBmp24File(dir.file("fibre.bmp"), picture.width, picture.height, picture.bgr.data());
+    rig.ui.lpf1 = lpf1;
+    rig.ui.prah = prah;
+    rig.runChain("fibre.bmp");
+  }
+  const Measurement& measurement() const { return rig.pipeline.lastMeasurement(); }
+};
+
 class DrawnPictures : public ::testing::TestWithParam<DrawnCase> {};
 
 TEST_P(DrawnPictures, GetTheirVerdictAndAnUncertaintyThatCoversTheTruth) {
   const DrawnCase& c = GetParam();
-  test::TempDir dir;
-  writeBmp24File(dir.file("fibre.bmp"), c.layout.width, c.layout.height, samples::drawFibre(c.layout).data());
-  test::HeadlessRig rig{dir.path().string()};
-  rig.ui.lpf1 = 4.0;
-  rig.runChain("fibre.bmp");
-  ASSERT_FALSE(rig.pipeline.state().StepFailed);
-  const Measurement& m = rig.pipeline.lastMeasurement();
+  const MeasuredPicture picture(c.draw());
+  ASSERT_FALSE(picture.rig.pipeline.state().StepFailed);
+  const Measurement& m = picture.measurement();
   const std::vector<SuspectReason> reasons = suspectReasons(m);
   EXPECT_EQ(verdictOf(m), c.verdict) << qualityExplanation(m, ".");
   if (c.verdict == Verdict::Suspect) {
@@ -58,32 +128,73 @@ TEST_P(DrawnPictures, GetTheirVerdictAndAnUncertaintyThatCoversTheTruth) {
   }
   const std::optional<WidthUncertainty> u = uncertaintyOf(m);
   ASSERT_TRUE(u);
-  EXPECT_LE(std::abs(double(m.width) - c.layout.fibreWidth), u->expandedPx) << m.width;
-  EXPECT_LE(std::abs(m.edges.widthPx - c.layout.fibreWidth), u->expandedPx) << m.edges.widthPx;
+  EXPECT_LE(std::abs(double(m.width) - c.trueWidth), u->expandedPx) << m.width;
+  EXPECT_LE(std::abs(m.edges.widthPx - c.trueWidth), u->expandedPx) << m.edges.widthPx;
+  EXPECT_LT(u->expandedPx, c.maxUncertaintyPx);
   EXPECT_EQ(m.edges.foundShare, 1.0);
+  ASSERT_TRUE(m.edges.outerWidthPx);
+  EXPECT_LE(std::abs(*m.edges.outerWidthPx - c.trueWidth), u->expandedPx) << *m.edges.outerWidthPx;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DrawnPictures,
     ::testing::Values(
-        DrawnCase{"plain", plainFibre(), Verdict::Ok, SuspectReason::None},
-        DrawnCase{"blurredPlain", with({.pictureBlur = 3.0}), Verdict::Ok, SuspectReason::None},
+        DrawnCase{"plain", [] { return drawn(plainFibre()); }, 70.0, Verdict::Ok, SuspectReason::None},
+        DrawnCase{"blurredPlain", [] { return drawn(with({.pictureBlur = 3.0})); }, 70.0, Verdict::Ok,
+                  SuspectReason::None},
         // Bent by 25 px at the ends: the straight lines leave the edges there, the edge
         // measurement follows them.
-        DrawnCase{"bentFibre", with({.bendPx = 25.0}), Verdict::Ok, SuspectReason::None},
+        DrawnCase{"bentFibre", [] { return drawn(with({.bendPx = 25.0})); }, 70.0, Verdict::Ok, SuspectReason::None},
         // The chain's upper line lands on the neighbour: between the lines lies the gap.
-        DrawnCase{"parallelNeighbour", with({.neighbourWidth = 60.0, .neighbourGap = 12.0, .neighbourSide = -1}),
-                  Verdict::Suspect, SuspectReason::NotOnePlateau},
+        DrawnCase{"parallelNeighbour",
+                  [] { return drawn(with({.neighbourWidth = 60.0, .neighbourGap = 12.0, .neighbourSide = -1})); },
+                  70.0, Verdict::Suspect, SuspectReason::NotOnePlateau},
         // A bright rim 4 px wide inside both edges pulls the chain's lines inwards.
-        DrawnCase{"innerRim", with({.rimWidth = 4.0, .rimLevel = 90.0}), Verdict::Suspect, SuspectReason::Disagree},
+        DrawnCase{"innerRim", [] { return drawn(with({.rimWidth = 4.0, .rimLevel = 90.0})); }, 70.0,
+                  Verdict::Suspect, SuspectReason::Disagree},
         // A dark rim inside, most of the way to the background's level: a thin outer step at
         // the true edge, then the rim, then a strong inner step. The edge measurement sees
         // both steps, and that leaves it too uncertain to confirm the width.
-        DrawnCase{"innerDarkRim", with({.rimWidth = 3.0, .rimLevel = -90.0}), Verdict::Suspect,
-                  SuspectReason::EdgesUncertain},
+        DrawnCase{"innerDarkRim", [] { return drawn(with({.rimWidth = 3.0, .rimLevel = -90.0})); }, 70.0,
+                  Verdict::Suspect, SuspectReason::EdgesUncertain},
         // A dark halo outside moves the chain's lines a little, the signed edges hardly.
-        DrawnCase{"outerHalo", with({.haloWidth = 4.0, .haloLevel = -25.0}), Verdict::Ok, SuspectReason::None}),
+        DrawnCase{"outerHalo", [] { return drawn(with({.haloWidth = 4.0, .haloLevel = -25.0})); }, 70.0,
+                  Verdict::Ok, SuspectReason::None},
+        // One fibre of two layers: its width is the sheath's.
+        DrawnCase{"sheathAndCore", [] { return drawnAcross(sheathAndCore, 4.0); }, 80.0, Verdict::Ok,
+                  SuspectReason::None},
+        DrawnCase{"medulla", [] { return drawnAcross(withMedulla, 4.0); }, 70.0, Verdict::Ok, SuspectReason::None},
+        DrawnCase{"twoTouching", [] { return drawnAcross(touching, 4.0); }, 34.0, Verdict::Suspect,
+                  SuspectReason::NotOnePlateau},
+        DrawnCase{"sharpAndClean", [] { return drawnAcross(sharpAndClean, 0.0); }, 60.0, Verdict::Ok,
+                  SuspectReason::None, 0.1}),
     [](const ::testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });
+
+// The chain at threshold 120 finds only the core of a faint sheath: its width is suspect, and no
+// setting that finds the core again is offered as advice.
+TEST(DrawnPictures, SheathAndCoreGetNoAdviceForTheCore) {
+  const DrawnPicture picture = drawnAcross(faintSheathAndCore, 4.0);
+  const MeasuredPicture atOwnSetting(picture, 1.0, 120);
+  const Measurement& m = atOwnSetting.measurement();
+  EXPECT_NEAR(m.width, 40.0, 1.0);
+  ASSERT_FALSE(suspectReasons(m).empty());
+  EXPECT_EQ(suspectReasons(m).front(), SuspectReason::OuterLayer) << qualityExplanation(m, ".");
+  ASSERT_TRUE(m.edges.outerWidthPx);
+  EXPECT_NEAR(*m.edges.outerWidthPx, 80.0, 1.0);
+  AdviceFinder finder;
+  const std::optional<Advice> advice =
+      finder.find(atOwnSetting.dir.path().string(), "fibre.bmp", 1.0, 1.0, 120, ownOuterWidth(m));
+  EXPECT_FALSE(advice) << advice->widthPx;
+}
+
+// A dark rim inside whose inner step is stronger than its outer one: the edge is the outer
+// step, not the strongest.
+TEST(EdgeMeasurement, TakesTheOutermostAdequateStepNotTheStrongest) {
+  const MeasuredPicture picture(drawn(with({.rimWidth = 3.0, .rimLevel = -55.0})));
+  const Measurement& m = picture.measurement();
+  ASSERT_TRUE(m.edges.measured);
+  EXPECT_NEAR(m.edges.widthPx, 70.0, 0.6);
+}
 
 // The chain lets the last step run on an earlier picture's bands after the first step has read
 // another picture: the edge measurement then has no picture of its own and says so.
@@ -121,7 +232,7 @@ TEST(Verdict, UncertaintyIsFormedFromTheScatterTheBiasesAndTheDisagreement) {
   const std::optional<WidthUncertainty> u = uncertaintyOf(m);
   ASSERT_TRUE(u);
   const double scatter = 1.2533 * 1.0 / 10.0;
-  const double bias = SharedBiasPx + (SharedBiasPerRise + SharedBiasPerTwoStep * 0.1) * 2.0;
+  const double bias = SharedBiasPx + SharedBiasPerTwoStep * 0.1 * 2.0;
   EXPECT_DOUBLE_EQ(u->edgePx, std::sqrt(scatter * scatter + bias * bias));
   EXPECT_DOUBLE_EQ(u->differencePx, 0.5);
   EXPECT_DOUBLE_EQ(u->marginPx, AgreementFloorPx + AgreementPerUncertainty * u->edgePx);
@@ -129,14 +240,15 @@ TEST(Verdict, UncertaintyIsFormedFromTheScatterTheBiasesAndTheDisagreement) {
   EXPECT_DOUBLE_EQ(u->expandedPx, 2.0 * std::sqrt(u->edgePx * u->edgePx + 0.25));
   EXPECT_FALSE(uncertaintyOf(Measurement{}));
 
-  // An edge rising over 5 px may hide a rim: that widens the uncertainty but not the margin
-  // of agreement, which only the edge measurement's own uncertainty sets.
+  // An edge whose shape departs from one blurred step may hide a rim: that widens the
+  // uncertainty but not the margin of agreement, which only the edge measurement's own
+  // uncertainty sets.
   Measurement wide = m;
-  wide.edges.edgeRisePx = HiddenFreeRisePx + 2.0;
+  wide.edges.misfitPx = 0.4;
+  wide.edges.fitOffsetPx = 0.1;
   const std::optional<WidthUncertainty> w = uncertaintyOf(wide);
-  const double wideBias = SharedBiasPx + (SharedBiasPerRise + SharedBiasPerTwoStep * 0.1) * wide.edges.edgeRisePx;
-  EXPECT_DOUBLE_EQ(w->edgePx, std::sqrt(scatter * scatter + wideBias * wideBias));
-  EXPECT_DOUBLE_EQ(w->hiddenPx, 2.0 * HiddenBiasPerRise);
+  EXPECT_DOUBLE_EQ(w->edgePx, u->edgePx);
+  EXPECT_DOUBLE_EQ(w->hiddenPx, std::hypot(0.4 * HiddenPerMisfit, 0.1 * HiddenPerFitOffset));
   EXPECT_DOUBLE_EQ(w->marginPx, AgreementFloorPx + AgreementPerUncertainty * w->edgePx);
   EXPECT_DOUBLE_EQ(w->expandedPx, 2.0 * std::sqrt(w->edgePx * w->edgePx + w->hiddenPx * w->hiddenPx + 0.25));
 
@@ -165,9 +277,20 @@ TEST(Verdict, EachPartOfTheRuleAtItsBoundary) {
       {"found share at the limit", [](Measurement& m, double v) { m.edges.foundShare = v; }, MinEdgeFoundShare, {}},
       {"found share below", [](Measurement& m, double v) { m.edges.foundShare = v; }, below(MinEdgeFoundShare),
        {SuspectReason::EdgesNotFound}},
-      {"plateau at the limit", [](Measurement& m, double v) { m.edges.plateauMin = v; }, MinPlateau, {}},
-      {"plateau below", [](Measurement& m, double v) { m.edges.plateauMin = v; }, below(MinPlateau),
+      {"plateau dip at the limit", [](Measurement& m, double v) { m.edges.plateauDip = v; }, MinPlateau, {}},
+      {"plateau dip below", [](Measurement& m, double v) { m.edges.plateauDip = v; }, below(MinPlateau),
        {SuspectReason::NotOnePlateau}},
+      {"lowest level alone leaves the rule", [](Measurement& m, double v) { m.edges.plateauMin = v; }, 0.2, {}},
+      {"outer width inside the margin", [](Measurement& m, double v) { m.edges.outerWidthPx = 100.0 + v; },
+       margin - 1e-9, {}},
+      {"outer width beyond", [](Measurement& m, double v) { m.edges.outerWidthPx = 100.0 + v; }, margin + 1e-9,
+       {SuspectReason::OuterLayer}},
+      {"a layer outside out of reach", [](Measurement& m, double) { m.edges.layers = 2; }, 0.0,
+       {SuspectReason::OuterLayer}},
+      {"a layer inside the outer edges", [](Measurement& m, double) {
+         m.edges.layers = 2;
+         m.edges.outerWidthPx = 100.0;
+       }, 0.0, {}},
       {"angle at the limit", [](Measurement& m, double v) { m.quality.angleDeg = v; }, MaxParallelAngleDeg, {}},
       {"angle beyond", [](Measurement& m, double v) { m.quality.angleDeg = v; }, beyond(MaxParallelAngleDeg),
        {SuspectReason::NotParallel}},
@@ -201,11 +324,14 @@ TEST(Verdict, ExplanationsNameTheFigureAndTheRemedy) {
        "LPF1 nebo jiný práh"},
       {[](Measurement& m) { m.width = 103.0f; },
        "Nezávislé měření z okrajů dává 100,00 px, o 3,00 px jinak než přímky (edge_width_px, povoleno "
-       "1,12 px): šířka je nespolehlivá; okraj má zřejmě dva stupně (lem, halo), zkuste větší LPF1 nebo "
+       "0,99 px): šířka je nespolehlivá; okraj má zřejmě dva stupně (lem, halo), zkuste větší LPF1 nebo "
        "jiný práh"},
-      {[](Measurement& m) { m.edges.plateauMin = 0.12; },
-       "Mezi přímkami není jedno vlákno (nejnižší úroveň 0,12, plateau_min): šířka je nespolehlivá; "
+      {[](Measurement& m) { m.edges.plateauDip = 0.12; },
+       "Mezi přímkami není jedno vlákno (nejhlubší pokles 0,12, plateau_dip): šířka je nespolehlivá; "
        "přímky zřejmě zabraly sousední vlákno nebo mezeru, změřte snímek s vláknem samotným"},
+      {[](Measurement& m) { m.edges.outerWidthPx = 130.0; },
+       "Vně okrajů leží další vrstva vlákna, vnější šířka je 130,00 px (outer_width_px): šířka je "
+       "nespolehlivá; přímky zřejmě zabraly jen vnitřní vrstvu, zkuste nižší práh"},
       {[](Measurement& m) { m.quality.angleDeg = 24.44; },
        "Přímky nejsou rovnoběžné (24,4°, angle_deg): šířka je nespolehlivá; zkuste větší LPF1"},
       {[](Measurement& m) { m.quality.lowerSpan = 0.06; },
@@ -227,7 +353,7 @@ TEST(Verdict, StatusLineShowsTheWidthItsUncertaintyVerdictAndAdvice) {
   m.edges.widthSdPx = 0.0;
   m.edges.edgeRisePx = 0.0;
   EXPECT_EQ(widthStatusLine(m, std::nullopt, ","),
-            "100,00 ± 0,10 px (ok): Nezávislé měření z okrajů dává 100,00 px, o 0,00 px jinak než přímky "
+            "100,00 ± 0,02 px (ok): Nezávislé měření z okrajů dává 100,00 px, o 0,00 px jinak než přímky "
             "(edge_width_px): šířka je spolehlivá.");
   m.width = 140.0f;
   const std::string line = widthStatusLine(m, Advice{4.0, std::nullopt, 100.02f}, ".");
@@ -242,15 +368,15 @@ TEST(Verdict, StatusLineShowsTheWidthItsUncertaintyVerdictAndAdvice) {
 TEST(Advice, FindsTheFirstSettingThatMeasuresThePictureWell) {
   const std::string samples = MEROVAC_SOURCE_DIR "/samples";
   AdviceFinder finder;
-  const std::optional<Advice> noisy = finder.find(samples, "fibre_noisy_w40.bmp", 1.0, 1.0, 42);
+  const std::optional<Advice> noisy = finder.find(samples, "fibre_noisy_w40.bmp", 1.0, 1.0, 42, std::nullopt);
   ASSERT_TRUE(noisy);
   EXPECT_EQ(noisy->lpf1, 4.0);
   EXPECT_FALSE(noisy->prah);
   EXPECT_NEAR(noisy->widthPx, 40.0, 0.1);
   // Its own setting is not advice: from LPF1 4 the next that works is 8.
-  EXPECT_EQ(finder.find(samples, "fibre_noisy_w40.bmp", 4.0, 1.0, 42)->lpf1, 8.0);
-  EXPECT_FALSE(finder.find(samples, "too_small_80x60.bmp", 1.0, 1.0, 42));
-  EXPECT_FALSE(finder.find(samples, "missing.bmp", 1.0, 1.0, 42));
+  EXPECT_EQ(finder.find(samples, "fibre_noisy_w40.bmp", 4.0, 1.0, 42, std::nullopt)->lpf1, 8.0);
+  EXPECT_FALSE(finder.find(samples, "too_small_80x60.bmp", 1.0, 1.0, 42, std::nullopt));
+  EXPECT_FALSE(finder.find(samples, "missing.bmp", 1.0, 1.0, 42, std::nullopt));
 }
 
 TEST(FixedMath, ArctangentIsWithinTwoUlpOfTheLibrarysEverywhere) {

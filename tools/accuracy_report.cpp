@@ -419,13 +419,17 @@ void wrongOkTable(std::ostringstream& md, const std::vector<Parameters>& sets, c
 }
 
 // The advice's trial for fibre k of run.adviceFibres at threshold `threshold`: the first of
-// AdviceLpf1, skipping `skipLpf1`, that gives an ok width; none when none does.
-const Trial* advisedAt(const StudyRun& run, std::size_t k, int threshold, double skipLpf1, const Parameters& first) {
-  const std::vector<Parameters> grid = adviceGrid(first.lpf2, first.prah);
+// AdviceLpf1, skipping `skipLpf1`, that the advice may offer against the user's own trial
+// under set `set`; none when none does.
+const Trial* advisedAt(const StudyRun& run, std::size_t k, int threshold, double skipLpf1,
+                       const std::vector<Parameters>& sets, std::size_t set) {
+  const std::vector<Parameters> grid = adviceGrid(sets[0].lpf2, sets[0].prah);
+  const Trial& own = run.trials[run.adviceFibres[k]][set];
+  const std::optional<double> outer = own.measured ? ownOuterWidth(own.measurement) : std::nullopt;
   for (std::size_t g = 0; g < grid.size(); ++g) {
     if (grid[g].prah != threshold || grid[g].lpf1 == skipLpf1) continue;
     const Trial& t = run.adviceTrials[k][g];
-    if (t.measured && verdictOf(t.measurement) == Verdict::Ok) return &t;
+    if (t.measured && adviceAcceptable(t.measurement, outer)) return &t;
   }
   return nullptr;
 }
@@ -450,13 +454,14 @@ std::vector<int> adviceThresholdTable(std::ostringstream& md, const std::vector<
   struct Left {
     const StudyRun* run;
     std::size_t k;
+    std::size_t set;
   };
   std::vector<Left> left;
   for (std::size_t s = 0; s < sets.size(); ++s)
     for (const StudyRun& run : runs)
       for (std::size_t k = 0; k < run.adviceFibres.size(); ++k)
-        if (needsAdvice(run, run.adviceFibres[k], s) && !advisedAt(run, k, sets[s].prah, sets[s].lpf1, sets[0]))
-          left.push_back({&run, k});
+        if (needsAdvice(run, run.adviceFibres[k], s) && !advisedAt(run, k, sets[s].prah, sets[s].lpf1, sets, s))
+          left.push_back({&run, k, s});
   std::vector<int> chosen;
   for (int step = 1;; ++step) {
     int best = 0, bestRight = 0;
@@ -464,7 +469,7 @@ std::vector<int> adviceThresholdTable(std::ostringstream& md, const std::vector<
       if (std::find(chosen.begin(), chosen.end(), threshold) != chosen.end()) continue;
       int ok = 0, right = 0, wrong = 0;
       for (const Left& l : left)
-        if (const Trial* t = advisedAt(*l.run, l.k, threshold, 0.0, sets[0])) {
+        if (const Trial* t = advisedAt(*l.run, l.k, threshold, 0.0, sets, l.set)) {
           ++ok;
           right += t->error <= RightWithin;
           wrong += t->error > WrongBeyond;
@@ -478,7 +483,7 @@ std::vector<int> adviceThresholdTable(std::ostringstream& md, const std::vector<
     }
     if (best == 0) break;
     chosen.push_back(best);
-    std::erase_if(left, [&](const Left& l) { return advisedAt(*l.run, l.k, best, 0.0, sets[0]) != nullptr; });
+    std::erase_if(left, [&](const Left& l) { return advisedAt(*l.run, l.k, best, 0.0, sets, l.set) != nullptr; });
   }
   return chosen;
 }
@@ -721,19 +726,33 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "where d is the chain's width minus `edge_width_px` and u_edge² = u_scatter² + u_bias²: "
         "u_scatter = 1.2533 · `edge_width_sd_px` / √(groups found) is the standard error of the "
         "groups' median, u_bias = "
-     << SharedBiasPx << " px + (" << SharedBiasPerRise << " + " << SharedBiasPerTwoStep
-     << " · `edge_two_step`) · `edge_rise_px` the bias every group shares, which their scatter "
-        "cannot show: the first two terms cover the plain pictures, the third the edges of two "
-        "steps that the measurement sees (rims and halos). u_hidden = "
-     << HiddenBiasPerRise << " · max(0, `edge_rise_px` − " << HiddenFreeRisePx
-     << " px) is what an edge rising over several pixels can hide: a rim blurred into its edge, "
-        "or one whose level lies near the background's, moves the chain's line and the located "
-        "edge alike and leaves no second step to see, by up to about its own area over the "
-        "contrast; a sharp edge rises over about 2.5 px here. To it adds, squared, the part of "
+     << SharedBiasPx << " px + " << SharedBiasPerTwoStep
+     << " · `edge_two_step` · `edge_rise_px` the bias every group shares, which their scatter "
+        "cannot show: the constant covers the plain pictures, the second term the edges of two "
+        "steps that the measurement sees (rims and halos); a term growing with the rise alone "
+        "earned no place once the edges' shape is measured. u_hidden = √((" << HiddenPerMisfit
+     << " · `edge_misfit_px`)² + (" << HiddenPerFitOffset
+     << " · `edge_fit_offset_px`)² + drift²) is what the groups' median cannot show. "
+        "`edge_misfit_px` says how far the edges' shape departs from one blurred step: every "
+        "other found group's two edge profiles (the 8 columns' mean, up to the middle between the "
+        "profiles) are fitted by least squares with c0 + c1·Φ((i − μ)/σ), a step blurred by a "
+        "Gaussian (position, blur and the two levels; Φ computed from fixed double operations); "
+        "the picture's own noise in those profiles is estimated from the same windows as half the "
+        "difference of the even columns' mean profile and the odd ones' (the edge cancels, the "
+        "noise stays; its median square over 0.455, the median of a squared standard normal); "
+        "`edge_residual_ratio` is the fits' median residual over that noise (1.3 to 2 on plain "
+        "pictures: the estimate misses what the interpolation averages, and a real blur is no "
+        "exact Gaussian), `edge_misfit_px` = √max(0, median residual variance − ("
+     << ExplainedResidualRatio << " × noise)²) / the fits' median steepest slope, and "
+        "`edge_fit_offset_px` how far the fitted step's centre μ lies from the located edge (the "
+        "median over both edges of the fitted groups, inwards positive, its size). A rim or a halo blurred into its edge moves the chain's "
+        "line and the located edge alike and shows no second step, but it leaves its shape in the "
+        "fit's residual; a plain edge leaves only noise, and its hidden term is near 0. drift is "
+        "the part of "
         "`edge_width_sd_px` that drifts along the fibre (a bent fibre, a width that changes), "
         "√(sd² − s²) with s = 1.4826 × the median difference of neighbouring groups' widths / √2, "
         "which no number of groups averages away. u_hidden widens the uncertainty "
-        "only: the margin of agreement and the check of the edge measurement's own uncertainty "
+"only: the margin of agreement and the check of the edge measurement's own uncertainty "
         "below use u_edge. All terms were set on the tuning seed, the smallest that keep 95 % of "
         "the ok widths of every kind of picture within their uncertainty.\n\n"
         "A width is `suspect` when\n\n"
@@ -742,8 +761,22 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
      << " px (the second measurement cannot confirm anything), or\n"
         "- the two measurements disagree: |d| > "
      << AgreementFloorPx << " px + " << AgreementPerUncertainty << " · u_edge, or\n"
-        "- `plateau_min` < "
-     << MinPlateau << " (the lines enclose something that is not one fibre), or\n"
+        "- `plateau_dip` < "
+     << MinPlateau << " (the lines enclose something that is not one fibre: between the edges "
+        "a level dips below that share of the lower of the highest levels on either side of it, "
+        "measured from the background's; a layer's step towards the middle is no dip), or\n"
+        "- the fibre's outermost steps lie beyond the located edges: `outer_width_px` differs "
+        "from `edge_width_px` by more than the margin above, or a layer lies outside the edges "
+        "and its outer edges are out of reach (`outer_layer`). The whole profile: every other "
+        "found group's middle column is sampled outwards from just inside each located edge as "
+        "far as "
+     << OuterReachShare << " × the width beyond it and smoothed; where the level just outside "
+        "the edge (1.5 rises + 2 px) still stands "
+     << LayerShare << " of the way from the background (the profile's level furthest from the "
+        "fibre's) to the fibre (just inside the edge), a layer lies outside and its edge is where "
+        "the level falls to half of that. `layers` is 2 where a layer lies outside the edges or "
+        "inside them (the levels next to the edges at least that share below the highest), else "
+        "1. A fibre of two layers is one fibre whose width is the outer one, or\n"
         "- `angle_deg` > "
      << MaxParallelAngleDeg << " or `upper_span` or `lower_span` < " << MinBandSpan
      << ".\n\n`upper_rms_px` and `lower_rms_px` left the rule: they grow with the edge's blur. "

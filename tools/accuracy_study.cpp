@@ -288,7 +288,8 @@ Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<P
             trial.error = std::abs(double(trial.measurement.width) - fibre.fibreWidth);
           }
           if (!seekAdvice || (trial.measured && verdictOf(trial.measurement) == Verdict::Ok)) continue;
-          trial.advice = adviceFinder.find(ui.folder, name, sets[p].lpf1, sets[p].lpf2, sets[p].prah);
+          trial.advice = adviceFinder.find(ui.folder, name, sets[p].lpf1, sets[p].lpf2, sets[p].prah,
+                                          ownOuterWidth(trial.measurement));
           if (trial.advice) trial.adviceError = std::abs(double(trial.advice->widthPx) - fibre.fibreWidth);
         }
         fs::remove(file);
@@ -346,8 +347,11 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
   const Measurement none;
   for (const QualityFigure& figure : qualityFigures(none.quality)) csv << ',' << figure.name;
   for (const TrustFigure& figure : trustFigures(none)) csv << ',' << figure.name;
-  csv << ",quality,suspect_reason,core_width,sheath_share,medulla_width,medulla_level,charging_level,"
-         "lens_border,motion_px,shot_gain,defocus_px,advice,advice_width_px,advice_error_px\n";
+  csv << ",quality,suspect_reason";
+  for (const TrustFigure& figure : profileFigures(none)) csv << ',' << figure.name;
+  for (const TrustFigure& figure : shapeFigures(none)) csv << ',' << figure.name;
+  csv << ",core_width,sheath_share,medulla_width,medulla_level,charging_level,lens_border,motion_px,"
+         "shot_gain,defocus_px,advice,advice_width_px,advice_error_px\n";
   for (std::size_t i = 0; i < run.fibres.size(); ++i) {
     const FibreLayout& f = run.fibres[i];
     for (std::size_t p = 0; p < sets.size(); ++p) {
@@ -380,6 +384,14 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
       } else {
         csv << ",,";
       }
+      const auto writeFigures = [&](const auto& figures) {
+        for (const TrustFigure& figure : figures) {
+          csv << ',';
+          if (t.measured && figure.value) csv << *figure.value;
+        }
+      };
+      writeFigures(profileFigures(m));
+      writeFigures(shapeFigures(m));
       const samples::Trouble& trouble = f.trouble;
       csv << ',' << trouble.coreWidth << ',' << trouble.sheathShare << ',' << trouble.medullaWidth << ','
           << trouble.medullaLevel << ',' << trouble.chargingLevel << ',' << trouble.lensBorder << ','

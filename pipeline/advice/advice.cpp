@@ -1,5 +1,6 @@
 #include "advice/advice.hpp"
 
+#include <cmath>
 #include <new>
 
 #include "formats/number_text.hpp"
@@ -13,8 +14,24 @@ namespace merovac {
 AdviceFinder::AdviceFinder() = default;
 AdviceFinder::~AdviceFinder() = default;
 
+std::optional<double> ownOuterWidth(const Measurement& own) {
+  if (!own.edges.measured) return std::nullopt;
+  for (const SuspectReason reason : suspectReasons(own))
+    if (reason == SuspectReason::EdgesNotFound || reason == SuspectReason::EdgesUncertain ||
+        reason == SuspectReason::NotOnePlateau)
+      return std::nullopt;
+  return own.edges.outerWidthPx;
+}
+
+bool adviceAcceptable(const Measurement& advised, std::optional<double> ownOuterWidthPx) {
+  if (verdictOf(advised) != Verdict::Ok) return false;
+  const std::optional<double> outer = ownOuterWidthPx ? ownOuterWidthPx : ownOuterWidth(advised);
+  return !outer || std::abs(double(advised.width) - *outer) <= uncertaintyOf(advised)->expandedPx;
+}
+
 std::optional<Advice> AdviceFinder::find(const std::string& folder, const std::string& fileName,
-                                         double lpf1, double lpf2, int prah) {
+                                         double lpf1, double lpf2, int prah,
+                                         std::optional<double> ownOuterWidthPx) {
   if (!pipeline_) {
     ui_ = std::make_unique<HeadlessFrontEnd>();
     pipeline_ = std::make_unique<Pipeline>(*ui_);
@@ -49,8 +66,8 @@ std::optional<Advice> AdviceFinder::find(const std::string& folder, const std::s
       if (state.StepFailed && state.File_LPF1 != state.CurrentFile) return std::nullopt;
       if (state.StepFailed) continue;
       const Measurement& m = pipeline_->lastMeasurement();
-      if (verdictOf(m) != Verdict::Ok) continue;
-      Advice advice{filter, std::nullopt, m.width};
+      if (!adviceAcceptable(m, ownOuterWidthPx)) continue;
+      Advice advice{filter, std::nullopt, m.width, verdictOf(m), uncertaintyOf(m)->expandedPx};
       if (threshold != prah) advice.prah = threshold;
       return advice;
     }

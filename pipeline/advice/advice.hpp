@@ -13,7 +13,21 @@ struct Advice {
   double lpf1 = 0.0;
   std::optional<int> prah;  // when the threshold had to change too
   float widthPx = 0.0f;
+  // The advised run's own verdict and width_uncertainty_px.
+  Verdict verdict = Verdict::Ok;
+  double uncertaintyPx = 0.0;
 };
+// The fibre's outer width as a run measured it (outer_width_px), for the advice to agree with;
+// none without one, and none where the run's own edge measurement cannot be trusted (its edges
+// not found or uncertain, its lines on more than one fibre).
+std::optional<double> ownOuterWidth(const Measurement& own);
+
+// Whether a run under another setting may be offered as advice: its width ok and within its
+// own uncertainty of the fibre's outer width, as the user's own run measured it
+// (`ownOuterWidthPx`) or, without that, as the advised run did. A width that agrees with the
+// outer one is never swapped for one that does not.
+bool adviceAcceptable(const Measurement& advised, std::optional<double> ownOuterWidthPx);
+
 // "lpf1=4" or "lpf1=4;prah=30", for tables.
 std::string adviceText(const Advice& advice);
 
@@ -37,10 +51,11 @@ class AdviceFinder {
   AdviceFinder& operator=(const AdviceFinder&) = delete;
 
   // The first setting, other than the one given, under which the chain measures the picture
-  // `fileName` of `folder` with an ok width; none when no setting does. An Error of the file
-  // (gone, unreadable) ends the search with none.
+  // `fileName` of `folder` with a width adviceAcceptable against `ownOuterWidthPx` (the
+  // user's own run's ownOuterWidth); none when no setting does. An Error of the file (gone,
+  // unreadable) ends the search with none.
   std::optional<Advice> find(const std::string& folder, const std::string& fileName, double lpf1,
-                             double lpf2, int prah);
+                             double lpf2, int prah, std::optional<double> ownOuterWidthPx);
   // The pictures are read through `reader` (Picture::useReader), BMP only without one.
   void useReader(PictureReader* reader) { reader_ = reader; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace merovac {
@@ -72,12 +73,33 @@ struct EdgeMeasurement {
   // The lowest level between the edges (their rise left out), 0 at the background's level and
   // 1 at the fibre's: well below 1 when the lines enclose something that is not one fibre.
   double plateauMin = 1.0;
+  // The deepest dip between the edges: each level against the lower of the highest levels on
+  // either side of it, both measured from the background's (plateau_dip). A layer's step
+  // towards the middle is no dip; a gap between two fibres is one, down to 0.
+  double plateauDip = 1.0;
+  // The fibre's outermost steps, between background and background across the whole profile
+  // (outer_width_px): the located edges, or where a layer lies outside them, that layer's
+  // edges; none where they lie beyond reach.
+  std::optional<double> outerWidthPx{};
+  // 2 where a layer lies outside the located edges or inside them (a sheath and a core, a
+  // medulla), else 1.
+  int layers = 1;
   // The edges' contrast over their steepest slope, in pixels: how far an edge takes to rise.
   double edgeRisePx = 0.0;
   // The strongest further step of either sign within an edge's reach, as a share of the
   // edge's own step, the median over both edges of every group: a rim or a halo makes an edge
   // of two steps (near 1), a plain edge leaves only its noise.
   double twoStepShare = 0.0;
+  // How far the edges' shape departs from one blurred step, in pixels (edge_misfit_px): what
+  // a fit of a blurred step to each edge leaves beyond what the picture's noise explains, over
+  // the step's steepest slope. A rim or halo blurred into its edge leaves it; a plain edge
+  // leaves near 0.
+  double misfitPx = 0.0;
+  // The fits' residual over the noise (edge_residual_ratio, about 1.3 to 2 for a plain edge),
+  // and how far the fitted step's centre lies from the located edge (edge_fit_offset_px): a
+  // rim or a halo pulls the step's centre off the outermost peak.
+  double residualRatio = 0.0;
+  double fitOffsetPx = 0.0;
   // The found groups' widths along the fibre, left to right ({}: an initializer list may
   // leave it out without a warning).
   std::vector<ColumnWidth> alongFibre{};

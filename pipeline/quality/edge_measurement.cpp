@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <tuple>
+
+#include "quality/fixed_math.hpp"
 
 namespace merovac {
 namespace {
@@ -84,6 +87,10 @@ struct Group {
   double upperShift = 0.0, lowerShift = 0.0;
   Profile upper{};
   Profile lower{};
+  // Half the difference of the even columns' mean profiles and the odd ones': its noise is the
+  // mean profiles' noise, and it holds nothing of the edges.
+  Profile upperSpread{};
+  Profile lowerSpread{};
   int middleColumn() const { return firstColumn + EdgeGroupColumns / 2; }
   // From the profiles' centres to their middle, no further in.
   int halfway() const { return int(std::floor((lowerDistance + lowerShift - upperShift) / 2.0)); }
@@ -95,8 +102,11 @@ struct Group {
 bool sampleGroup(const GreenPicture& green, const FibreGeometry& geometry, Group& group) {
   group.upper.fill(0.0);
   group.lower.fill(0.0);
+  group.upperSpread.fill(0.0);
+  group.lowerSpread.fill(0.0);
   group.lowerDistance = 0.0;
   for (int x = group.firstColumn; x < group.firstColumn + EdgeGroupColumns; ++x) {
+    const double parity = (x - group.firstColumn) % 2 == 0 ? 1.0 : -1.0;
     const double distance = geometry.lowerDistance(double(x));
     group.lowerDistance += distance / double(EdgeGroupColumns);
     for (int i = 0; i < ProfileLength; ++i) {
@@ -106,6 +116,8 @@ bool sampleGroup(const GreenPicture& green, const FibreGeometry& geometry, Group
       if (!up || !low) return false;
       group.upper[i] += *up / double(EdgeGroupColumns);
       group.lower[i] += *low / double(EdgeGroupColumns);
+      group.upperSpread[i] += parity * *up / double(EdgeGroupColumns);
+      group.lowerSpread[i] += parity * *low / double(EdgeGroupColumns);
     }
   }
   return true;
@@ -184,6 +196,96 @@ double secondStepShare(const Profile& slope, int first, int last, const LocatedE
     if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1])) second = std::max(second, size);
   }
   return second / edge.slope;
+}
+
+// The blurred-step model c0 + c1 * Phi((i - mu) / sigma) fitted to a profile's levels by least
+// squares (Levenberg-Marquardt from the located edge): what it leaves, and the model's
+// steepest slope in levels per pixel.
+struct StepFit {
+  double residualVariance = 0.0;  // the residuals' sum of squares over (points - 4)
+  double steepestSlope = 0.0;
+  double blurPx = 0.0;            // sigma
+  double centre = 0.0;            // mu
+};
+
+constexpr int StepFitIterations = 12;
+constexpr double InverseSqrtTwoPi = 0.39894228040143267794;
+
+// None when the window holds too few points or the fit leaves the window.
+std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last, double mu, double sigma) {
+  const int points = last - first + 1;
+  if (points < 8) return std::nullopt;
+  std::array<double, 4> p{levels[first], levels[last] - levels[first], mu, std::max(sigma, 0.3)};
+  // The residuals' sum of squares at q, and with `normal` the normal equations J'J, J'r.
+  const auto evaluate = [&](const std::array<double, 4>& q, std::array<std::array<double, 4>, 4>* normal,
+                            std::array<double, 4>* gradient) {
+    double sum = 0.0;
+    for (int i = first; i <= last; ++i) {
+      const double z = (double(i) - q[2]) / q[3];
+      const double cdf = fixedNormalCdf(z);
+      const double residual = levels[i] - (q[0] + q[1] * cdf);
+      sum += residual * residual;
+      if (!normal) continue;
+      const double density = InverseSqrtTwoPi * fixedExp(-0.5 * z * z);
+      const std::array<double, 4> j{1.0, cdf, -q[1] * density / q[3], -q[1] * density * z / q[3]};
+      for (int r = 0; r < 4; ++r) {
+        (*gradient)[r] += j[r] * residual;
+        for (int c = 0; c < 4; ++c) (*normal)[r][c] += j[r] * j[c];
+      }
+    }
+    return sum;
+  };
+  double damping = 1e-3;
+  std::array<std::array<double, 4>, 4> normal{};
+  std::array<double, 4> gradient{};
+  double rss = evaluate(p, &normal, &gradient);
+  for (int iteration = 0; iteration < StepFitIterations; ++iteration) {
+    // (J'J + damping diag(J'J)) step = J'r by Cholesky; a singular system ends the fit.
+    std::array<std::array<double, 4>, 4> a = normal;
+    for (int r = 0; r < 4; ++r) a[r][r] += damping * normal[r][r];
+    std::array<double, 4> step = gradient;
+    bool solved = true;
+    for (int c = 0; c < 4 && solved; ++c) {
+      for (int k = 0; k < c; ++k) a[c][c] -= a[c][k] * a[c][k];
+      if (!(a[c][c] > 1e-300)) {
+        solved = false;
+        break;
+      }
+      a[c][c] = std::sqrt(a[c][c]);
+      for (int r = c + 1; r < 4; ++r) {
+        for (int k = 0; k < c; ++k) a[r][c] -= a[r][k] * a[c][k];
+        a[r][c] /= a[c][c];
+      }
+    }
+    if (!solved) break;
+    for (int r = 0; r < 4; ++r) {
+      for (int k = 0; k < r; ++k) step[r] -= a[r][k] * step[k];
+      step[r] /= a[r][r];
+    }
+    for (int r = 3; r >= 0; --r) {
+      for (int k = r + 1; k < 4; ++k) step[r] -= a[k][r] * step[k];
+      step[r] /= a[r][r];
+    }
+    std::array<double, 4> trial{p[0] + step[0], p[1] + step[1], p[2] + step[2], p[3] + step[3]};
+    if (!(trial[3] >= 0.1 && trial[2] >= double(first) && trial[2] <= double(last))) {
+      damping *= 10.0;
+      continue;
+    }
+    const double trialRss = evaluate(trial, nullptr, nullptr);
+    if (!(trialRss < rss)) {
+      damping *= 10.0;
+      continue;
+    }
+    const bool settled = rss - trialRss <= 1e-9 * rss;
+    p = trial;
+    rss = trialRss;
+    if (settled) break;
+    damping = std::max(damping / 10.0, 1e-9);
+    normal = {};
+    gradient = {};
+    evaluate(p, &normal, &gradient);
+  }
+  return StepFit{rss / double(points - 4), std::abs(p[1]) * InverseSqrtTwoPi / p[3], p[3], p[2]};
 }
 
 // A group's two edges.
@@ -278,6 +380,54 @@ std::optional<Followed> followEdges(const GreenPicture& green, const FibreGeomet
   return result;
 }
 
+// Fitting: every other found group's two edge profiles fitted with the blurred step, each up
+// to the middle between the profiles' centres. The fits' median residual variance against the
+// profiles' noise, the noise's taken from the even and odd columns' difference in the same
+// windows (its median square over the median of a squared standard normal): the residual beyond
+// ExplainedResidualRatio times the noise, over the fits' median steepest slope, in pixels; and
+// how far the fitted step's centre lies from the located edge, the median over both edges.
+struct ShapeFit {
+  double misfitPx = 0.0;
+  double residualRatio = 0.0;
+  double centreOffsetPx = 0.0;
+};
+
+std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups, const std::vector<Found>& found,
+                                      double risePx) {
+  constexpr double MedianOfSquaredNormal = 0.45493642311957;
+  const double sigma = risePx * InverseSqrtTwoPi;
+  std::vector<double> residuals, slopes, noise, offsets;
+  for (std::size_t k = 0; k < groups.size(); k += 2) {
+    if (!found[k].found) continue;
+    const Group& g = groups[k];
+    const int halfway = g.halfway();
+    const int upperLast = std::min(ProfileLength - 1, EdgeReachPx + halfway);
+    const int lowerFirst = std::max(0, EdgeReachPx - halfway);
+    const double topIndex = found[k].topT - g.upperShift + double(EdgeReachPx);
+    const double bottomIndex = found[k].bottomT - g.lowerDistance - g.lowerShift + double(EdgeReachPx);
+    for (const auto& [levels, spread, first, last, index, inwards] :
+         {std::tuple{&g.upper, &g.upperSpread, 0, upperLast, topIndex, 1.0},
+          std::tuple{&g.lower, &g.lowerSpread, lowerFirst, ProfileLength - 1, bottomIndex, -1.0}}) {
+      const std::optional<StepFit> fit = fitBlurredStep(*levels, first, last, index, sigma);
+      if (!fit || !(fit->steepestSlope > 0.0)) continue;
+      residuals.push_back(fit->residualVariance);
+      slopes.push_back(fit->steepestSlope);
+      offsets.push_back(inwards * (fit->centre - index));
+      for (int i = first; i <= last; ++i) noise.push_back((*spread)[i] * (*spread)[i]);
+    }
+  }
+  if (residuals.empty()) return std::nullopt;
+  const double noiseVariance = median(noise) / MedianOfSquaredNormal;
+  const double residualVariance = median(residuals);
+  ShapeFit shape;
+  shape.misfitPx =
+      std::sqrt(std::max(0.0, residualVariance - ExplainedResidualRatio * ExplainedResidualRatio * noiseVariance)) /
+      median(slopes);
+  shape.residualRatio = noiseVariance > 0.0 ? std::sqrt(residualVariance / noiseVariance) : 0.0;
+  shape.centreOffsetPx = std::abs(median(offsets));
+  return shape;
+}
+
 // The widths' figures: their median, spread and drift, the lines' offsets and the groups'
 // widths along the fibre.
 void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>& found, EdgeMeasurement& result) {
@@ -312,13 +462,24 @@ void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>&
 }
 
 // The plateau: every other found group's middle column sampled between its located edges, left
-// out within 1.5 rises plus 2 px of either edge, in as many steps as the fibre has pixels; the
-// median of each step over the groups. The lowest step relative to the background's and the
-// fibre's level; none when nothing is left between the edges.
-std::optional<double> plateauMinimum(const GreenPicture& green, const FibreGeometry& geometry,
-                                     const std::vector<Group>& groups, const std::vector<Found>& found,
-                                     const EdgeMeasurement& edges) {
-  const double keepOut = 1.5 * edges.edgeRisePx + 2.0;
+// out within PlateauKeepOut of either edge, in as many steps as the fibre has pixels; the median
+// of each step over the groups. The lowest step relative to the background's and the fibre's
+// level (plateau_min); the deepest dip, each step against the lower of the highest steps on
+// either side of it (plateau_dip), and how far the steps next to the edges lie below the
+// highest one, as a share of it: a layer inside the fibre. None when nothing is left between
+// the edges.
+struct Plateau {
+  double lowest = 1.0;
+  double dip = 1.0;
+  double innerStep = 0.0;
+};
+
+double plateauKeepOut(const EdgeMeasurement& edges) { return 1.5 * edges.edgeRisePx + 2.0; }
+
+std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeometry& geometry,
+                                      const std::vector<Group>& groups, const std::vector<Found>& found,
+                                      const EdgeMeasurement& edges) {
+  const double keepOut = plateauKeepOut(edges);
   const int bins = int(std::floor(edges.widthPx - 2.0 * keepOut));
   if (bins < 1) return std::nullopt;
   std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
@@ -343,9 +504,92 @@ std::optional<double> plateauMinimum(const GreenPicture& green, const FibreGeome
   const double background = median(outside);
   const double fibre = median(plateau);
   if (fibre == background) return std::nullopt;
-  double lowest = 1.0;
-  for (double level : plateau) lowest = std::min(lowest, (level - background) / (fibre - background));
-  return lowest;
+  Plateau result;
+  std::vector<double> share;
+  for (double level : plateau) share.push_back((level - background) / (fibre - background));
+  for (double level : share) result.lowest = std::min(result.lowest, level);
+  // Against the lower of the highest steps on either side: a layer's rise towards the middle
+  // is no dip, a gap between two fibres is.
+  std::vector<double> highestAfter(share.size());
+  double highest = share.back();
+  for (std::size_t b = share.size(); b-- > 0;) highestAfter[b] = highest = std::max(highest, share[b]);
+  highest = share.front();
+  for (std::size_t b = 0; b < share.size(); ++b) {
+    highest = std::max(highest, share[b]);
+    const double rim = std::min(highest, highestAfter[b]);
+    result.dip = std::min(result.dip, rim > 0.0 ? share[b] / rim : 0.0);
+  }
+  const double top = *std::max_element(share.begin(), share.end());
+  if (top > 0.0) result.innerStep = std::min(top - share.front(), top - share.back()) / top;
+  return result;
+}
+
+// The whole profile across the fibre: every other found group's middle column sampled outwards
+// from just inside each located edge, as far as OuterReachShare of the width beyond it, and
+// smoothed. The background is the profile's level furthest from the fibre's beyond the edge,
+// the fibre's the level just inside it. Where the level just outside the edge still stands
+// LayerShare of the way from background to fibre, a layer lies outside the edge, and the
+// fibre's outer edge is where the level falls to half of that; otherwise the located edge is
+// the outer one.
+struct OuterEdges {
+  std::optional<double> widthPx;  // the median of the groups' outer widths, when most have one
+  bool layerOutside = false;      // in most groups' profiles
+};
+
+OuterEdges measureOuterEdges(const GreenPicture& green, const FibreGeometry& geometry,
+                             const std::vector<Group>& groups, const std::vector<Found>& found,
+                             const EdgeMeasurement& edges, double sign, double contrast) {
+  const double keep = std::min(plateauKeepOut(edges), edges.widthPx / 2.0);
+  const double reach = std::max(double(EdgeReachPx), OuterReachShare * edges.widthPx);
+  const int insideSamples = int(std::ceil(keep));
+  const int samples = insideSamples + int(std::ceil(reach)) + 2 * SmoothingRadius + 1;
+  // How far outside the located edge the layer lies, none where the profile ends first or
+  // shows no contrast; `shoulders` gets the share at keep outside the edge.
+  std::vector<double> level(static_cast<std::size_t>(samples)), smooth(static_cast<std::size_t>(samples));
+  const auto outwards = [&](double x, double edgeT, double outward, std::vector<double>& shoulders) -> std::optional<double> {
+    int count = 0;
+    for (; count < samples; ++count) {
+      const double t = edgeT + outward * (double(count - SmoothingRadius - insideSamples));
+      const std::optional<double> value = geometry.levelAt(green, x, t);
+      if (!value) break;
+      level[std::size_t(count)] = sign * *value;
+    }
+    const int first = SmoothingRadius, last = count - 1 - SmoothingRadius;
+    const int edgeIndex = first + insideSamples, outsideIndex = edgeIndex + insideSamples;
+    if (last <= outsideIndex) return std::nullopt;
+    for (int i = first; i <= last; ++i) {
+      double sum = 0.0;
+      for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k) sum += Smoothing[k + SmoothingRadius] * level[std::size_t(i + k)];
+      smooth[std::size_t(i)] = sum;
+    }
+    const double fibre = smooth[std::size_t(first)];
+    const double background = *std::min_element(smooth.begin() + outsideIndex, smooth.begin() + last + 1);
+    if (!(fibre - background > 0.25 * std::abs(contrast))) return std::nullopt;
+    const auto share = [&](int i) { return (smooth[std::size_t(i)] - background) / (fibre - background); };
+    const double shoulder = share(outsideIndex);
+    shoulders.push_back(shoulder);
+    if (shoulder < LayerShare) return 0.0;
+    for (int i = outsideIndex + 1; i <= last; ++i) {
+      if (share(i) >= shoulder / 2.0) continue;
+      const double part = (share(i - 1) - shoulder / 2.0) / (share(i - 1) - share(i));
+      return double(i - 1 - edgeIndex) + part;
+    }
+    return std::nullopt;
+  };
+  std::vector<double> widths, shoulders;
+  int examined = 0;
+  for (std::size_t k = 0; k < groups.size(); k += 2) {
+    if (!found[k].found) continue;
+    ++examined;
+    const double x = double(groups[k].middleColumn());
+    const std::optional<double> top = outwards(x, found[k].topT, -1.0, shoulders);
+    const std::optional<double> bottom = outwards(x, found[k].bottomT, 1.0, shoulders);
+    if (top && bottom) widths.push_back(found[k].bottomT - found[k].topT + *top + *bottom);
+  }
+  OuterEdges result;
+  if (!shoulders.empty()) result.layerOutside = median(shoulders) >= LayerShare;
+  if (examined > 0 && 2 * int(widths.size()) > examined) result.widthPx = median(widths);
+  return result;
 }
 
 }  // namespace
@@ -367,8 +611,19 @@ EdgeMeasurement measureEdges(GreenLevels greenLevels, FittedLine upperLine, Fitt
   if (!result.measured) return result;
   result.edgeRisePx = std::abs(contrast) / median(followed->slopes);
   result.twoStepShare = median(followed->twoSteps);
-  if (const std::optional<double> lowest = plateauMinimum(green, geometry, groups, followed->found, result))
-    result.plateauMin = *lowest;
+  if (const std::optional<ShapeFit> shape = fitEdgeShapes(groups, followed->found, result.edgeRisePx)) {
+    result.misfitPx = shape->misfitPx;
+    result.residualRatio = shape->residualRatio;
+    result.fitOffsetPx = shape->centreOffsetPx;
+  }
+  const std::optional<Plateau> plateau = measurePlateau(green, geometry, groups, followed->found, result);
+  if (plateau) {
+    result.plateauMin = plateau->lowest;
+    result.plateauDip = plateau->dip;
+  }
+  const OuterEdges outer = measureOuterEdges(green, geometry, groups, followed->found, result, sign, contrast);
+  result.outerWidthPx = outer.widthPx;
+  result.layers = outer.layerOutside || (plateau && plateau->innerStep >= LayerShare) ? 2 : 1;
   return result;
 }
 

@@ -22,6 +22,18 @@ inline constexpr double EdgeStrengthShare = 0.5;
 // per pixel: weaker ones are noise.
 inline constexpr double MinEdgeSlopeShare = 0.05;
 
+// The whole profile across the fibre reaches this share of the width beyond each located edge,
+// so that a sheath up to three times its core's width shows its outer edges.
+inline constexpr double OuterReachShare = 1.0;
+// A layer is a level standing at least this share of the way from the background to the fibre
+// next to an edge (outside it, or inside against the highest level).
+inline constexpr double LayerShare = 0.2;
+
+// A fit of one blurred step leaves up to this many times the noise on a plain edge (the
+// profiles' noise estimate misses the interpolation's share, and a real blur is no exact
+// Gaussian); only the residual beyond it counts as the edge's shape (the accuracy study).
+inline constexpr double ExplainedResidualRatio = 2.0;
+
 // The picture's green levels: W x H pixels stored column by column, cell (x, y) at
 // x * columnStride + y (the stage planes' layout, with a stride of PlaneSize).
 struct GreenLevels {

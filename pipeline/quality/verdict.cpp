@@ -17,6 +17,7 @@ const char* reasonName(SuspectReason reason) {
     case SuspectReason::EdgesUncertain: return "edges_uncertain";
     case SuspectReason::Disagree: return "disagree";
     case SuspectReason::NotOnePlateau: return "not_one_plateau";
+    case SuspectReason::OuterLayer: return "outer_layer";
     case SuspectReason::NotParallel: return "not_parallel";
     case SuspectReason::UpperShort: return "upper_short";
     case SuspectReason::LowerShort: return "lower_short";
@@ -29,10 +30,11 @@ std::optional<WidthUncertainty> uncertaintyOf(const Measurement& m) {
   if (!e.measured) return std::nullopt;
   WidthUncertainty u;
   const double scatter = 1.2533 * e.widthSdPx / std::sqrt(double(e.foundGroups));
-  const double bias = SharedBiasPx + (SharedBiasPerRise + SharedBiasPerTwoStep * e.twoStepShare) * e.edgeRisePx;
+  const double bias = SharedBiasPx + SharedBiasPerTwoStep * e.twoStepShare * e.edgeRisePx;
   u.edgePx = std::sqrt(scatter * scatter + bias * bias);
-  const double hiddenInEdge = HiddenBiasPerRise * std::max(0.0, e.edgeRisePx - HiddenFreeRisePx);
-  u.hiddenPx = std::sqrt(hiddenInEdge * hiddenInEdge + e.widthDriftPx * e.widthDriftPx);
+  const double misfit = HiddenPerMisfit * e.misfitPx;
+  const double offset = HiddenPerFitOffset * e.fitOffsetPx;
+  u.hiddenPx = std::sqrt(misfit * misfit + offset * offset + e.widthDriftPx * e.widthDriftPx);
   u.differencePx = double(m.width) - e.widthPx;
   u.marginPx = AgreementFloorPx + AgreementPerUncertainty * u.edgePx;
   u.expandedPx = 2.0 * std::sqrt(u.edgePx * u.edgePx + u.hiddenPx * u.hiddenPx + u.differencePx * u.differencePx);
@@ -45,7 +47,10 @@ std::vector<SuspectReason> suspectReasons(const Measurement& m) {
   if (!u || m.edges.foundShare < MinEdgeFoundShare) reasons.push_back(SuspectReason::EdgesNotFound);
   if (u && 2.0 * u->edgePx > MaxEdgeUncertaintyPx) reasons.push_back(SuspectReason::EdgesUncertain);
   if (u && std::abs(u->differencePx) > u->marginPx) reasons.push_back(SuspectReason::Disagree);
-  if (u && m.edges.plateauMin < MinPlateau) reasons.push_back(SuspectReason::NotOnePlateau);
+  if (u && m.edges.plateauDip < MinPlateau) reasons.push_back(SuspectReason::NotOnePlateau);
+  if (u && (m.edges.outerWidthPx ? std::abs(*m.edges.outerWidthPx - m.edges.widthPx) > u->marginPx
+                                 : m.edges.layers > 1))
+    reasons.push_back(SuspectReason::OuterLayer);
   const FitQuality& q = m.quality;
   if (q.angleDeg > MaxParallelAngleDeg) reasons.push_back(SuspectReason::NotParallel);
   if (q.upperSpan < MinBandSpan) reasons.push_back(SuspectReason::UpperShort);
@@ -72,6 +77,21 @@ std::array<TrustFigure, 11> trustFigures(const Measurement& m) {
            {"edge_rise_px", edge(e.edgeRisePx)},
            {"edge_two_step", edge(e.twoStepShare)},
            {"width_uncertainty_px", u ? std::optional(u->expandedPx) : std::nullopt}}};
+}
+
+std::array<TrustFigure, 2> profileFigures(const Measurement& m) {
+  const EdgeMeasurement& e = m.edges;
+  return {{{"outer_width_px", e.measured ? e.outerWidthPx : std::nullopt},
+           {"layers", e.measured ? std::optional(double(e.layers)) : std::nullopt}}};
+}
+
+std::array<TrustFigure, 4> shapeFigures(const Measurement& m) {
+  const EdgeMeasurement& e = m.edges;
+  const auto edge = [&](double value) { return e.measured ? std::optional(value) : std::nullopt; };
+  return {{{"edge_misfit_px", edge(e.misfitPx)},
+           {"edge_residual_ratio", edge(e.residualRatio)},
+           {"edge_fit_offset_px", edge(e.fitOffsetPx)},
+           {"plateau_dip", edge(e.plateauDip)}}};
 }
 
 }  // namespace merovac

@@ -16,19 +16,18 @@ enum class Verdict { Ok, Suspect };
 // chain's width minus the edge measurement's, u_edge the standard uncertainty of the edge
 // measurement, sqrt(u_scatter^2 + u_bias^2), where u_scatter = 1.2533 * edge_width_sd_px /
 // sqrt(groups found) is the standard error of the groups' median and u_bias = SharedBiasPx +
-// (SharedBiasPerRise + SharedBiasPerTwoStep * edge_two_step) * edge_rise_px the bias all groups
-// share, which their scatter cannot show: a blurred edge's and, more, an edge of two steps (a
-// rim, a halo). u_hidden is what the edge measurement's median cannot show:
-// sqrt(u_rise^2 + drift^2), where u_rise = HiddenBiasPerRise * max(0, edge_rise_px -
-// HiddenFreeRisePx) is what an edge that rises over several pixels can hide (a rim blurred into
-// its edge moves both measurements alike and leaves no second step to see, by up to about its
-// own width) and drift the part of edge_width_sd_px that changes slowly along the fibre (a bent
-// fibre), which no number of groups averages away.
-inline constexpr double SharedBiasPx = 0.05;
-inline constexpr double SharedBiasPerRise = 0.02;
+// SharedBiasPerTwoStep * edge_two_step * edge_rise_px the bias all groups share, which their
+// scatter cannot show: an edge of two steps (a rim, a halo) most. u_hidden is what the edge
+// measurement's median cannot show: sqrt((HiddenPerMisfit * edge_misfit_px)^2 +
+// (HiddenPerFitOffset * edge_fit_offset_px)^2 + drift^2), where the first two say how far the
+// edges' shape departs from one blurred step beyond what the picture's noise explains (a rim
+// blurred into its edge moves both measurements alike, but not its shape), and drift is the
+// part of edge_width_sd_px that changes slowly along the fibre (a bent fibre), which no number
+// of groups averages away. A plain edge leaves u_hidden near 0.
+inline constexpr double SharedBiasPx = 0.01;
 inline constexpr double SharedBiasPerTwoStep = 0.15;
-inline constexpr double HiddenBiasPerRise = 0.5;
-inline constexpr double HiddenFreeRisePx = 3.0;
+inline constexpr double HiddenPerMisfit = 4.0;
+inline constexpr double HiddenPerFitOffset = 5.0;
 // The two measurements disagree when |d| > AgreementFloorPx + AgreementPerUncertainty * u_edge.
 inline constexpr double AgreementFloorPx = 0.6;
 inline constexpr double AgreementPerUncertainty = 3.0;
@@ -36,7 +35,8 @@ inline constexpr double AgreementPerUncertainty = 3.0;
 // it found both edges in fewer than MinEdgeFoundShare of the groups.
 inline constexpr double MaxEdgeUncertaintyPx = 0.8;
 inline constexpr double MinEdgeFoundShare = 0.5;
-// Between the edges the level stays above MinPlateau (0 background, 1 fibre).
+// Between the edges no level dips below MinPlateau of the levels on either side of it
+// (plateau_dip; 0 background).
 inline constexpr double MinPlateau = 0.7;
 // The geometric checks of the fit.
 inline constexpr double MaxParallelAngleDeg = 0.5;
@@ -48,7 +48,8 @@ enum class SuspectReason {
   EdgesNotFound,     // edge_found_share below MinEdgeFoundShare, or no edge measurement
   EdgesUncertain,    // the edge measurement's own uncertainty too large
   Disagree,          // |width_px - edge_width_px| beyond the margin
-  NotOnePlateau,     // plateau_min below MinPlateau
+  NotOnePlateau,     // plateau_dip below MinPlateau
+  OuterLayer,        // the fibre's outer edges (outer_width_px) lie beyond the located ones
   NotParallel,       // angle_deg
   UpperShort,        // upper_span
   LowerShort,        // lower_span
@@ -80,5 +81,10 @@ struct TrustFigure {
   std::optional<double> value;
 };
 std::array<TrustFigure, 11> trustFigures(const Measurement& measurement);
+// The whole profile's figures, after every earlier column: outer_width_px and layers.
+std::array<TrustFigure, 2> profileFigures(const Measurement& measurement);
+// The edges' shape, after the advice's figures: edge_misfit_px, edge_residual_ratio,
+// edge_fit_offset_px and plateau_dip.
+std::array<TrustFigure, 4> shapeFigures(const Measurement& measurement);
 
 }  // namespace merovac
