@@ -73,6 +73,9 @@ double withMedulla(double d) { return Background + Contrast * (band(d, 0.0, 70.0
 double touching(double d) {
   return Background + Contrast * std::max(band(d, -17.25, 34.0, 1.2), band(d, 14.25, 28.0, 1.2));
 }
+// A fibre 70 px wide whose edges step up twice: to a dark rim 5 px wide at the true edge, then
+// more steeply to the fibre's level.
+double rimOfTwoSteps(double d) { return Background + 50.0 * band(d, 0.0, 70.0, 0.8) + 60.0 * band(d, 0.0, 60.0, 0.8); }
 // A fibre 60 px wide with sharp edges, no noise.
 double sharpAndClean(double d) { return Background + Contrast * band(d, 0.0, 60.0, 0.6); }
 
@@ -190,10 +193,10 @@ TEST(DrawnPictures, SheathAndCoreGetNoAdviceForTheCore) {
 // A dark rim inside whose inner step is stronger than its outer one: the edge is the outer
 // step, not the strongest.
 TEST(EdgeMeasurement, TakesTheOutermostAdequateStepNotTheStrongest) {
-  const MeasuredPicture picture(drawn(with({.rimWidth = 3.0, .rimLevel = -55.0})));
+  const MeasuredPicture picture(drawnAcross(rimOfTwoSteps, 2.0));
   const Measurement& m = picture.measurement();
   ASSERT_TRUE(m.edges.measured);
-  EXPECT_NEAR(m.edges.widthPx, 70.0, 0.6);
+  EXPECT_NEAR(m.edges.widthPx, 70.0, 0.2);
 }
 
 // The chain lets the last step run on an earlier picture's bands after the first step has read
@@ -377,6 +380,25 @@ TEST(Advice, FindsTheFirstSettingThatMeasuresThePictureWell) {
   EXPECT_EQ(finder.find(samples, "fibre_noisy_w40.bmp", 4.0, 1.0, 42, std::nullopt)->lpf1, 8.0);
   EXPECT_FALSE(finder.find(samples, "too_small_80x60.bmp", 1.0, 1.0, 42, std::nullopt));
   EXPECT_FALSE(finder.find(samples, "missing.bmp", 1.0, 1.0, 42, std::nullopt));
+}
+
+// A dark halo outside: at the user's threshold every smoothing still measures the halo's edge,
+// a suspect width, the first of them (LPF1 2) even measured; the threshold 120 leaves the halo
+// out.
+TEST(Advice, PassesOverASettingWhoseWidthIsSuspect) {
+  const DrawnPicture picture = drawn(with({.haloWidth = 6.0, .haloLevel = -40.0}));
+  const MeasuredPicture own(picture, 1.0, 42);
+  ASSERT_EQ(verdictOf(own.measurement()), Verdict::Suspect);
+  const MeasuredPicture firstTried(picture, 2.0, 42);
+  ASSERT_FALSE(firstTried.rig.pipeline.state().StepFailed);
+  ASSERT_EQ(verdictOf(firstTried.measurement()), Verdict::Suspect);
+  AdviceFinder finder;
+  const std::optional<Advice> advice =
+      finder.find(own.dir.path().string(), "fibre.bmp", 1.0, 1.0, 42, ownOuterWidth(own.measurement()));
+  ASSERT_TRUE(advice);
+  EXPECT_EQ(adviceText(*advice), "lpf1=2;prah=120");
+  EXPECT_EQ(advice->verdict, Verdict::Ok);
+  EXPECT_LE(std::abs(advice->widthPx - 70.0), advice->uncertaintyPx) << advice->widthPx;
 }
 
 TEST(FixedMath, ArctangentIsWithinTwoUlpOfTheLibrarysEverywhere) {

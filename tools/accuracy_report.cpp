@@ -763,7 +763,7 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
      << AgreementFloorPx << " px + " << AgreementPerUncertainty << " · u_edge, or\n"
         "- `plateau_dip` < "
      << MinPlateau << " (the lines enclose something that is not one fibre: between the edges "
-        "a level dips below that share of the lower of the highest levels on either side of it, "
+        "a level dips below that share of the lower of the median levels on either side of it, "
         "measured from the background's; a layer's step towards the middle is no dip), or\n"
         "- the fibre's outermost steps lie beyond the located edges: `outer_width_px` differs "
         "from `edge_width_px` by more than the margin above, or a layer lies outside the edges "

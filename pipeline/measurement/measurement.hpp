@@ -73,7 +73,7 @@ struct EdgeMeasurement {
   // The lowest level between the edges (their rise left out), 0 at the background's level and
   // 1 at the fibre's: well below 1 when the lines enclose something that is not one fibre.
   double plateauMin = 1.0;
-  // The deepest dip between the edges: each level against the lower of the highest levels on
+  // The deepest dip between the edges: each level against the lower of the median levels on
   // either side of it, both measured from the background's (plateau_dip). A layer's step
   // towards the middle is no dip; a gap between two fibres is one, down to 0.
   double plateauDip = 1.0;

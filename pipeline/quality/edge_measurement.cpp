@@ -464,7 +464,7 @@ void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>&
 // The plateau: every other found group's middle column sampled between its located edges, left
 // out within PlateauKeepOut of either edge, in as many steps as the fibre has pixels; the median
 // of each step over the groups. The lowest step relative to the background's and the fibre's
-// level (plateau_min); the deepest dip, each step against the lower of the highest steps on
+// level (plateau_min); the deepest dip, each step against the lower of the median steps on
 // either side of it (plateau_dip), and how far the steps next to the edges lie below the
 // highest one, as a share of it: a layer inside the fibre. None when nothing is left between
 // the edges.
@@ -508,16 +508,13 @@ std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeom
   std::vector<double> share;
   for (double level : plateau) share.push_back((level - background) / (fibre - background));
   for (double level : share) result.lowest = std::min(result.lowest, level);
-  // Against the lower of the highest steps on either side: a layer's rise towards the middle
-  // is no dip, a gap between two fibres is.
-  std::vector<double> highestAfter(share.size());
-  double highest = share.back();
-  for (std::size_t b = share.size(); b-- > 0;) highestAfter[b] = highest = std::max(highest, share[b]);
-  highest = share.front();
+  // Against the lower of the median levels on either side: a layer's rise towards the middle
+  // is no dip, nor is texture, a gap between two fibres is.
   for (std::size_t b = 0; b < share.size(); ++b) {
-    highest = std::max(highest, share[b]);
-    const double rim = std::min(highest, highestAfter[b]);
-    result.dip = std::min(result.dip, rim > 0.0 ? share[b] / rim : 0.0);
+    const double before = median(std::vector<double>(share.begin(), share.begin() + std::ptrdiff_t(b) + 1));
+    const double after = median(std::vector<double>(share.begin() + std::ptrdiff_t(b), share.end()));
+    const double sides = std::min(before, after);
+    result.dip = std::min(result.dip, sides > 0.0 ? share[b] / sides : 0.0);
   }
   const double top = *std::max_element(share.begin(), share.end());
   if (top > 0.0) result.innerStep = std::min(top - share.front(), top - share.back()) / top;
@@ -526,8 +523,8 @@ std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeom
 
 // The whole profile across the fibre: every other found group's middle column sampled outwards
 // from just inside each located edge, as far as OuterReachShare of the width beyond it, and
-// smoothed. The background is the profile's level furthest from the fibre's beyond the edge,
-// the fibre's the level just inside it. Where the level just outside the edge still stands
+// smoothed. The background is the profile's median level beyond OuterBackgroundShare of the
+// width, the fibre's the level just inside the edge. Where the level just outside the edge still stands
 // LayerShare of the way from background to fibre, a layer lies outside the edge, and the
 // fibre's outer edge is where the level falls to half of that; otherwise the located edge is
 // the outer one.
@@ -541,6 +538,7 @@ OuterEdges measureOuterEdges(const GreenPicture& green, const FibreGeometry& geo
                              const EdgeMeasurement& edges, double sign, double contrast) {
   const double keep = std::min(plateauKeepOut(edges), edges.widthPx / 2.0);
   const double reach = std::max(double(EdgeReachPx), OuterReachShare * edges.widthPx);
+  const double backgroundFrom = std::max(double(EdgeReachPx) / 2.0, OuterBackgroundShare * edges.widthPx);
   const int insideSamples = int(std::ceil(keep));
   const int samples = insideSamples + int(std::ceil(reach)) + 2 * SmoothingRadius + 1;
   // How far outside the located edge the layer lies, none where the profile ends first or
@@ -562,8 +560,10 @@ OuterEdges measureOuterEdges(const GreenPicture& green, const FibreGeometry& geo
       for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k) sum += Smoothing[k + SmoothingRadius] * level[std::size_t(i + k)];
       smooth[std::size_t(i)] = sum;
     }
+    const int backgroundFirst = std::max(outsideIndex + 1, edgeIndex + int(std::ceil(backgroundFrom)));
+    if (last - backgroundFirst < 2) return std::nullopt;
     const double fibre = smooth[std::size_t(first)];
-    const double background = *std::min_element(smooth.begin() + outsideIndex, smooth.begin() + last + 1);
+    const double background = median(std::vector<double>(smooth.begin() + backgroundFirst, smooth.begin() + last + 1));
     if (!(fibre - background > 0.25 * std::abs(contrast))) return std::nullopt;
     const auto share = [&](int i) { return (smooth[std::size_t(i)] - background) / (fibre - background); };
     const double shoulder = share(outsideIndex);
