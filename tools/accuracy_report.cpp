@@ -820,7 +820,7 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
      << " ok widths not below 95 % by more than chance allows (one-sided binomial at 5 %: at "
         "least 91 of 100); the median U95 at most "
      << PlainMedianU95 << " px on the plain kinds (plain, uneven light, steep tilt, colour, very "
-        "thin, very wide), "
+        "thin, very wide; the study writes every picture as a BMP file, so it has no TIFF kind), "
      << JpegMedianU95 << " px on JPEG, and in every kind at most " << U95PerErrorP95
      << " × the 95th percentile of its errors + " << U95OverErrorP95 << " px.\n\n";
   for (const auto& [what, run] : runs) {
