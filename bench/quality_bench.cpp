@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <string>
 
+#include "advice/advice.hpp"
 #include "chain/headless_front_end.hpp"
-#include "measurement/measurement.hpp"
 #include "chain/pipeline.hpp"
 #include "formats/bmp_writer.hpp"
+#include "measurement/measurement.hpp"
 #include "parallel/parallel_ranges.hpp"
-#include "advice/advice.hpp"
+#include "quality/edge_measurement.hpp"
+#include "quality/verdict.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace merovac {

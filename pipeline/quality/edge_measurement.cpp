@@ -31,6 +31,19 @@ double median(std::vector<double> values) {
   return (lowerMiddle + upperMiddle) / 2.0;
 }
 
+// The median of each prefix first..first+i of the values, in one pass: each value inserted in
+// order into a sorted list.
+template <typename Iterator>
+std::vector<double> runningMedians(Iterator first, Iterator last) {
+  std::vector<double> sorted, medians;
+  for (; first != last; ++first) {
+    sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), *first), *first);
+    const std::size_t middle = sorted.size() / 2;
+    medians.push_back(sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0);
+  }
+  return medians;
+}
+
 class GreenPicture {
  public:
   explicit GreenPicture(GreenLevels green) : green_(green) {}
@@ -208,7 +221,7 @@ struct StepFit {
   double centre = 0.0;            // mu
 };
 
-constexpr int StepFitIterations = 12;
+constexpr int StepFitIterations = 8;
 constexpr double InverseSqrtTwoPi = 0.39894228040143267794;
 
 // None when the window holds too few points or the fit leaves the window.
@@ -216,21 +229,21 @@ std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last
   const int points = last - first + 1;
   if (points < 8) return std::nullopt;
   std::array<double, 4> p{levels[first], levels[last] - levels[first], mu, std::max(sigma, 0.3)};
-  // The residuals' sum of squares at q, and with `normal` the normal equations J'J, J'r.
-  const auto evaluate = [&](const std::array<double, 4>& q, std::array<std::array<double, 4>, 4>* normal,
-                            std::array<double, 4>* gradient) {
+  // The residuals' sum of squares at q, and into `normal` and `gradient` the normal equations
+  // J'J and J'r there.
+  const auto evaluate = [&](const std::array<double, 4>& q, std::array<std::array<double, 4>, 4>& normal,
+                            std::array<double, 4>& gradient) {
     double sum = 0.0;
     for (int i = first; i <= last; ++i) {
       const double z = (double(i) - q[2]) / q[3];
-      const double cdf = fixedNormalCdf(z);
+      const double density = fixedNormalDensity(z);
+      const double cdf = fixedNormalCdf(z, density);
       const double residual = levels[i] - (q[0] + q[1] * cdf);
       sum += residual * residual;
-      if (!normal) continue;
-      const double density = InverseSqrtTwoPi * fixedExp(-0.5 * z * z);
       const std::array<double, 4> j{1.0, cdf, -q[1] * density / q[3], -q[1] * density * z / q[3]};
       for (int r = 0; r < 4; ++r) {
-        (*gradient)[r] += j[r] * residual;
-        for (int c = 0; c < 4; ++c) (*normal)[r][c] += j[r] * j[c];
+        gradient[r] += j[r] * residual;
+        for (int c = 0; c < 4; ++c) normal[r][c] += j[r] * j[c];
       }
     }
     return sum;
@@ -238,7 +251,7 @@ std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last
   double damping = 1e-3;
   std::array<std::array<double, 4>, 4> normal{};
   std::array<double, 4> gradient{};
-  double rss = evaluate(p, &normal, &gradient);
+  double rss = evaluate(p, normal, gradient);
   for (int iteration = 0; iteration < StepFitIterations; ++iteration) {
     // (J'J + damping diag(J'J)) step = J'r by Cholesky; a singular system ends the fit.
     std::array<std::array<double, 4>, 4> a = normal;
@@ -271,7 +284,9 @@ std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last
       damping *= 10.0;
       continue;
     }
-    const double trialRss = evaluate(trial, nullptr, nullptr);
+    std::array<std::array<double, 4>, 4> trialNormal{};
+    std::array<double, 4> trialGradient{};
+    const double trialRss = evaluate(trial, trialNormal, trialGradient);
     if (!(trialRss < rss)) {
       damping *= 10.0;
       continue;
@@ -281,9 +296,8 @@ std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last
     rss = trialRss;
     if (settled) break;
     damping = std::max(damping / 10.0, 1e-9);
-    normal = {};
-    gradient = {};
-    evaluate(p, &normal, &gradient);
+    normal = trialNormal;
+    gradient = trialGradient;
   }
   return StepFit{rss / double(points - 4), std::abs(p[1]) * InverseSqrtTwoPi / p[3], p[3], p[2]};
 }
@@ -380,7 +394,13 @@ std::optional<Followed> followEdges(const GreenPicture& green, const FibreGeomet
   return result;
 }
 
-// Fitting: every other found group's two edge profiles fitted with the blurred step, each up
+// The edges' fits and the whole profile take about ShapeGroups groups spread evenly along the
+// fibre (all of them on a narrow picture), where their edges were found: enough for their
+// medians, at a cost that does not grow with the picture.
+constexpr std::size_t ShapeGroups = 32;
+std::size_t shapeGroupStep(const std::vector<Group>& groups) { return std::max<std::size_t>(1, groups.size() / ShapeGroups); }
+
+// Fitting: those groups' two edge profiles fitted with the blurred step, each up
 // to the middle between the profiles' centres. The fits' median residual variance against the
 // profiles' noise, the noise's taken from the even and odd columns' difference in the same
 // windows (its median square over the median of a squared standard normal): the residual beyond
@@ -397,7 +417,7 @@ std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups, const st
   constexpr double MedianOfSquaredNormal = 0.45493642311957;
   const double sigma = risePx * InverseSqrtTwoPi;
   std::vector<double> residuals, slopes, noise, offsets;
-  for (std::size_t k = 0; k < groups.size(); k += 2) {
+  for (std::size_t k = 0; k < groups.size(); k += shapeGroupStep(groups)) {
     if (!found[k].found) continue;
     const Group& g = groups[k];
     const int halfway = g.halfway();
@@ -510,10 +530,10 @@ std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeom
   for (double level : share) result.lowest = std::min(result.lowest, level);
   // Against the lower of the median levels on either side: a layer's rise towards the middle
   // is no dip, nor is texture, a gap between two fibres is.
+  const std::vector<double> before = runningMedians(share.begin(), share.end());
+  const std::vector<double> after = runningMedians(share.rbegin(), share.rend());
   for (std::size_t b = 0; b < share.size(); ++b) {
-    const double before = median(std::vector<double>(share.begin(), share.begin() + std::ptrdiff_t(b) + 1));
-    const double after = median(std::vector<double>(share.begin() + std::ptrdiff_t(b), share.end()));
-    const double sides = std::min(before, after);
+    const double sides = std::min(before[b], after[share.size() - 1 - b]);
     result.dip = std::min(result.dip, sides > 0.0 ? share[b] / sides : 0.0);
   }
   const double top = *std::max_element(share.begin(), share.end());
@@ -521,7 +541,7 @@ std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeom
   return result;
 }
 
-// The whole profile across the fibre: every other found group's middle column sampled outwards
+// The whole profile across the fibre: those groups' middle columns sampled outwards
 // from just inside each located edge, as far as OuterReachShare of the width beyond it, and
 // smoothed. The background is the profile's median level beyond OuterBackgroundShare of the
 // width, the fibre's the level just inside the edge. Where the level just outside the edge still stands
@@ -578,7 +598,7 @@ OuterEdges measureOuterEdges(const GreenPicture& green, const FibreGeometry& geo
   };
   std::vector<double> widths, shoulders;
   int examined = 0;
-  for (std::size_t k = 0; k < groups.size(); k += 2) {
+  for (std::size_t k = 0; k < groups.size(); k += shapeGroupStep(groups)) {
     if (!found[k].found) continue;
     ++examined;
     const double x = double(groups[k].middleColumn());

@@ -25,7 +25,7 @@ inline constexpr double MinEdgeSlopeShare = 0.05;
 // The whole profile across the fibre reaches this share of the width beyond each located edge,
 // and its background lies beyond OuterBackgroundShare of it, so that a sheath up to three times
 // its core's width shows its outer edges and the background beyond them.
-inline constexpr double OuterReachShare = 1.5;
+inline constexpr double OuterReachShare = 1.25;
 inline constexpr double OuterBackgroundShare = 1.0;
 // A layer is a level standing at least this share of the way from the background to the fibre
 // next to an edge (outside it, or inside against the highest level).

@@ -1,6 +1,9 @@
 #include "quality/fixed_math.hpp"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace merovac {
 
@@ -27,29 +30,36 @@ double fixedAtan(double x) {
 double fixedExp(double x) {
   if (x < -700.0) return 0.0;
   // x = k ln 2 + r with |r| <= ln 2 / 2, ln 2 split so that k * Ln2High is exact; fourteen
-  // terms of the series of e^r are exact to double precision there; 2^k scales exactly.
+  // terms of the series of e^r are exact to double precision there; 2^k is made exactly from
+  // its exponent bits.
   constexpr double Ln2High = 6.93147180369123816490e-01;
   constexpr double Ln2Low = 1.90821492927058770002e-10;
+  constexpr std::array<double, 15> InverseFactorials = [] {
+    std::array<double, 15> terms{};
+    double term = 1.0;
+    for (int n = 0; n < 15; ++n) {
+      terms[std::size_t(n)] = term;
+      term /= double(n + 1);
+    }
+    return terms;
+  }();
   const double k = std::floor(x / (Ln2High + Ln2Low) + 0.5);
   const double r = (x - k * Ln2High) - k * Ln2Low;
-  double sum = 1.0;
-  for (int n = 14; n >= 1; --n) sum = 1.0 + sum * r / double(n);
-  return std::ldexp(sum, int(k));
+  double sum = InverseFactorials[14];
+  for (int n = 13; n >= 0; --n) sum = InverseFactorials[std::size_t(n)] + sum * r;
+  const std::int64_t exponent = std::int64_t(k) + 1023;
+  if (exponent <= 0) return std::ldexp(sum, int(k));  // below the normal range
+  return sum * std::bit_cast<double>(std::uint64_t(exponent) << 52);
 }
 
-double fixedNormalCdf(double z) {
-  // erfc(x) = t exp(-x^2 + P(t)), t = 1 / (1 + x / 2), a Chebyshev fit with fractional error
-  // below 1.2e-7 for x >= 0; Phi(z) = erfc(-z / sqrt 2) / 2.
-  const double x = std::abs(z) / 1.41421356237309504880;
-  const double t = 1.0 / (1.0 + 0.5 * x);
-  const double poly =
-      -1.26551223 +
-      t * (1.00002368 +
-           t * (0.37409196 +
-                t * (0.09678418 +
-                     t * (-0.18628806 +
-                          t * (0.27886807 + t * (-1.13520398 + t * (1.48851587 + t * (-0.82215223 + t * 0.17087277))))))));
-  const double tail = 0.5 * t * fixedExp(-x * x + poly);
+double fixedNormalDensity(double z) { return 0.39894228040143267794 * fixedExp(-0.5 * z * z); }
+
+double fixedNormalCdf(double z, double density) {
+  // 1 - Phi(|z|) = density * t (b1 + t (b2 + ... + t b5)), t = 1 / (1 + p |z|): a fit with an
+  // absolute error below 7.5e-8.
+  const double t = 1.0 / (1.0 + 0.2316419 * std::abs(z));
+  const double tail =
+      density * t * (0.319381530 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
   return z >= 0.0 ? 1.0 - tail : tail;
 }
 

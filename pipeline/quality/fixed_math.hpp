@@ -12,8 +12,10 @@ double fixedAtan(double x);
 // e^x for x <= 1 (0 below -700), within a few units in the last place.
 double fixedExp(double x);
 
-// The standard normal distribution's cumulative probability at z, to about 1e-7 absolute.
-double fixedNormalCdf(double z);
+// The standard normal distribution's density at z, and its cumulative probability at z to
+// 7.5e-8 absolute, given that density.
+double fixedNormalDensity(double z);
+double fixedNormalCdf(double z, double density);
 
 inline constexpr double FixedPi = 3.141592653589793238462643383279502884;
 
