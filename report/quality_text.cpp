@@ -10,7 +10,9 @@ namespace merovac {
 
 std::string qualityExplanation(const Measurement& m, const std::string& decimalSeparator) {
   const NumberSeparators separators{decimalSeparator, ""};
-  const auto decimals = [&](double value, int places) { return formatFixed(value, places, separators); };
+  const auto decimals = [&](double value, int places) {
+    return formatFixed(value, places, separators);
+  };
   const FitQuality& q = m.quality;
   const EdgeMeasurement& e = m.edges;
   const std::optional<WidthUncertainty> u = uncertaintyOf(m);
@@ -28,17 +30,20 @@ std::string qualityExplanation(const Measurement& m, const std::string& decimalS
              unreliable + "; okraje nejsou rovné nebo je snímek zašuměný, změřte ostřejší snímek";
     case SuspectReason::Disagree:
       return "Nezávislé měření z okrajů dává " + decimals(e.widthPx, 2) + " px, o " +
-             decimals(std::abs(u->differencePx), 2) + " px jinak než přímky (edge_width_px, povoleno " +
-             decimals(u->marginPx, 2) + " px)" + unreliable +
+             decimals(std::abs(u->differencePx), 2) +
+             " px jinak než přímky (edge_width_px, povoleno " + decimals(u->marginPx, 2) + " px)" +
+             unreliable +
              "; okraj má zřejmě dva stupně (lem, halo), zkuste větší LPF1 nebo jiný práh";
     case SuspectReason::NotOnePlateau:
       return "Mezi přímkami není jedno vlákno (nejhlubší pokles " + decimals(e.plateauDip, 2) +
              ", plateau_dip)" + unreliable +
-             "; přímky zřejmě zabraly sousední vlákno nebo mezeru, změřte snímek s vláknem samotným";
+             "; přímky zřejmě zabraly sousední vlákno nebo mezeru, změřte snímek s vláknem "
+             "samotným";
     case SuspectReason::OuterLayer:
-      return (e.outerWidthPx ? "Vně okrajů leží další vrstva vlákna, vnější šířka je " + decimals(*e.outerWidthPx, 2) +
-                                   " px (outer_width_px)"
-                             : std::string("Vně okrajů leží další vrstva vlákna, její okraje jsou mimo dosah (layers)")) +
+      return (e.outerWidthPx ? "Vně okrajů leží další vrstva vlákna, vnější šířka je " +
+                                   decimals(*e.outerWidthPx, 2) + " px (outer_width_px)"
+                             : std::string("Vně okrajů leží další vrstva vlákna, její okraje jsou "
+                                           "mimo dosah (layers)")) +
              unreliable + "; přímky zřejmě zabraly jen vnitřní vrstvu, zkuste nižší práh";
     case SuspectReason::NotParallel:
       return "Přímky nejsou rovnoběžné (" + decimals(q.angleDeg, 1) + "°, angle_deg)" + unreliable +
@@ -53,7 +58,8 @@ std::string qualityExplanation(const Measurement& m, const std::string& decimalS
       break;
   }
   return "Nezávislé měření z okrajů dává " + decimals(e.widthPx, 2) + " px, o " +
-         decimals(std::abs(u->differencePx), 2) + " px jinak než přímky (edge_width_px): šířka je spolehlivá";
+         decimals(std::abs(u->differencePx), 2) +
+         " px jinak než přímky (edge_width_px): šířka je spolehlivá";
 }
 
 std::string widthStatusLine(const Measurement& m, const std::optional<Advice>& advice,

@@ -733,8 +733,8 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "earned no place once the edges' shape is measured. u_hidden = √((" << HiddenPerMisfit
      << " · `edge_misfit_px`)² + (" << HiddenPerFitOffset
      << " · `edge_fit_offset_px`)² + drift²) is what the groups' median cannot show. "
-        "`edge_misfit_px` says how far the edges' shape departs from one blurred step: every "
-        "fourth group's two edge profiles, where found (the 8 columns' mean, up to the middle between the "
+        "`edge_misfit_px` says how far the edges' shape departs from one blurred step: the two "
+        "edge profiles of about 16 groups spread along the fibre, where found (the 8 columns' mean, up to the middle between the "
         "profiles) are fitted by least squares with c0 + c1·Φ((i − μ)/σ), a step blurred by a "
         "Gaussian (position, blur and the two levels; Φ computed from fixed double operations, to 7.5e-8); "
         "the picture's own noise in those profiles is estimated from the same windows as half the "
@@ -768,7 +768,7 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "- the fibre's outermost steps lie beyond the located edges: `outer_width_px` differs "
         "from `edge_width_px` by more than the margin above, or a layer lies outside the edges "
         "and its outer edges are out of reach (`outer_layer`). The whole profile: the middle "
-        "columns of about 32 groups spread along the fibre, where their edges were found, are sampled outwards from just inside each located edge as "
+        "columns of about 16 groups spread along the fibre, where their edges were found, are sampled outwards from just inside each located edge as "
         "far as "
      << OuterReachShare << " × the width beyond it and smoothed; where the level just outside "
         "the edge (1.5 rises + 2 px) still stands "

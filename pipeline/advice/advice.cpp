@@ -3,11 +3,10 @@
 #include <cmath>
 #include <new>
 
-#include "formats/number_text.hpp"
-
-#include "platform/error.hpp"
 #include "chain/headless_front_end.hpp"
 #include "chain/pipeline.hpp"
+#include "formats/number_text.hpp"
+#include "platform/error.hpp"
 
 namespace merovac {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "quality/fixed_math.hpp"
 
@@ -27,7 +28,8 @@ double median(std::vector<double> values) {
   std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
   const double upperMiddle = values[middle];
   if (values.size() % 2 == 1) return upperMiddle;
-  const double lowerMiddle = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
+  const double lowerMiddle =
+      *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
   return (lowerMiddle + upperMiddle) / 2.0;
 }
 
@@ -39,7 +41,8 @@ std::vector<double> runningMedians(Iterator first, Iterator last) {
   for (; first != last; ++first) {
     sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), *first), *first);
     const std::size_t middle = sorted.size() / 2;
-    medians.push_back(sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0);
+    medians.push_back(sorted.size() % 2 == 1 ? sorted[middle]
+                                             : (sorted[middle - 1] + sorted[middle]) / 2.0);
   }
   return medians;
 }
@@ -56,7 +59,8 @@ class GreenPicture {
     const int y0 = std::min(int(std::floor(y)), H - 2);
     const double fx = x - double(x0);
     const double fy = y - double(y0);
-    const std::uint8_t* column = green_.cells + std::size_t(x0) * std::size_t(green_.columnStride) + std::size_t(y0);
+    const std::uint8_t* column =
+        green_.cells + std::size_t(x0) * std::size_t(green_.columnStride) + std::size_t(y0);
     const std::uint8_t* next = column + green_.columnStride;
     const double left = double(column[0]) + (double(column[1]) - double(column[0])) * fy;
     const double right = double(next[0]) + (double(next[1]) - double(next[0])) * fy;
@@ -75,7 +79,8 @@ struct FibreGeometry {
   double nx = 0.0, ny = 0.0;
   double towardsLower = 0.0;  // > 0: the lines are within 90 degrees of each other
 
-  FibreGeometry(FittedLine upper, FittedLine lower) : aU(upper.a), bU(upper.b), aL(lower.a), bL(lower.b) {
+  FibreGeometry(FittedLine upper, FittedLine lower)
+      : aU(upper.a), bU(upper.b), aL(lower.a), bL(lower.b) {
     const double cU = std::sqrt(1.0 + aU * aU), cL = std::sqrt(1.0 + aL * aL);
     const double ux = 1.0 / cU + 1.0 / cL, uy = aU / cU + aL / cL;
     const double length = std::sqrt(ux * ux + uy * uy);
@@ -125,7 +130,8 @@ bool sampleGroup(const GreenPicture& green, const FibreGeometry& geometry, Group
     for (int i = 0; i < ProfileLength; ++i) {
       const double t = double(i - EdgeReachPx);
       const std::optional<double> up = geometry.levelAt(green, double(x), t + group.upperShift);
-      const std::optional<double> low = geometry.levelAt(green, double(x), distance + group.lowerShift + t);
+      const std::optional<double> low =
+          geometry.levelAt(green, double(x), distance + group.lowerShift + t);
       if (!up || !low) return false;
       group.upper[i] += *up / double(EdgeGroupColumns);
       group.lower[i] += *low / double(EdgeGroupColumns);
@@ -143,7 +149,8 @@ std::vector<Group> sampleGroups(const GreenPicture& green, const FibreGeometry& 
     Group group;
     group.firstColumn = first;
     // A fibre thinner than the smoothing's reach has no edges to tell apart.
-    if (sampleGroup(green, geometry, group) && group.lowerDistance >= double(2 * Margin)) groups.push_back(group);
+    if (sampleGroup(green, geometry, group) && group.lowerDistance >= double(2 * Margin))
+      groups.push_back(group);
   }
   return groups;
 }
@@ -165,11 +172,13 @@ Profile signedSlope(const Profile& levels, double sign) {
   Profile smooth{};
   for (int i = SmoothingRadius; i < ProfileLength - SmoothingRadius; ++i) {
     double sum = 0.0;
-    for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k) sum += Smoothing[k + SmoothingRadius] * levels[i + k];
+    for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k)
+      sum += Smoothing[k + SmoothingRadius] * levels[i + k];
     smooth[i] = sum;
   }
   Profile slope{};
-  for (int i = Margin; i < ProfileLength - Margin; ++i) slope[i] = sign * (smooth[i + 1] - smooth[i - 1]) * 0.5;
+  for (int i = Margin; i < ProfileLength - Margin; ++i)
+    slope[i] = sign * (smooth[i + 1] - smooth[i - 1]) * 0.5;
   return slope;
 }
 
@@ -188,7 +197,8 @@ std::optional<LocatedEdge> outermostPeak(const Profile& slope, int first, int la
   if (strongest <= 0.0) return std::nullopt;
   for (int i = first; i != last + step; i += step) {
     const double here = slope[i];
-    if (here < EdgeStrengthShare * strongest || here < slope[i - 1] || here < slope[i + 1]) continue;
+    if (here < EdgeStrengthShare * strongest || here < slope[i - 1] || here < slope[i + 1])
+      continue;
     const double curvature = slope[i - 1] - 2.0 * here + slope[i + 1];
     const double shift = curvature < 0.0 ? 0.5 * (slope[i - 1] - slope[i + 1]) / curvature : 0.0;
     return LocatedEdge{double(i) + std::clamp(shift, -0.5, 0.5), here};
@@ -206,7 +216,8 @@ double secondStepShare(const Profile& slope, int first, int last, const LocatedE
   for (int i = low; i <= high; ++i) {
     if (std::abs(double(i) - edge.index) <= double(SmoothingRadius)) continue;
     const double size = std::abs(slope[i]);
-    if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1])) second = std::max(second, size);
+    if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1]))
+      second = std::max(second, size);
   }
   return second / edge.slope;
 }
@@ -217,21 +228,22 @@ double secondStepShare(const Profile& slope, int first, int last, const LocatedE
 struct StepFit {
   double residualVariance = 0.0;  // the residuals' sum of squares over (points - 4)
   double steepestSlope = 0.0;
-  double blurPx = 0.0;            // sigma
-  double centre = 0.0;            // mu
+  double centre = 0.0;  // mu
 };
 
-constexpr int StepFitIterations = 8;
+constexpr int StepFitIterations = 6;
 constexpr double InverseSqrtTwoPi = 0.39894228040143267794;
 
 // None when the window holds too few points or the fit leaves the window.
-std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last, double mu, double sigma) {
+std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last, double mu,
+                                      double sigma) {
   const int points = last - first + 1;
   if (points < 8) return std::nullopt;
   std::array<double, 4> p{levels[first], levels[last] - levels[first], mu, std::max(sigma, 0.3)};
   // The residuals' sum of squares at q, and into `normal` and `gradient` the normal equations
   // J'J and J'r there.
-  const auto evaluate = [&](const std::array<double, 4>& q, std::array<std::array<double, 4>, 4>& normal,
+  const auto evaluate = [&](const std::array<double, 4>& q,
+                            std::array<std::array<double, 4>, 4>& normal,
                             std::array<double, 4>& gradient) {
     double sum = 0.0;
     for (int i = first; i <= last; ++i) {
@@ -299,7 +311,7 @@ std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last
     normal = trialNormal;
     gradient = trialGradient;
   }
-  return StepFit{rss / double(points - 4), std::abs(p[1]) * InverseSqrtTwoPi / p[3], p[3], p[2]};
+  return StepFit{rss / double(points - 4), std::abs(p[1]) * InverseSqrtTwoPi / p[3], p[2]};
 }
 
 // A group's two edges.
@@ -318,7 +330,8 @@ std::optional<Edges> locateEdges(const Group& g, double sign, double minSlope) {
   const Profile topSlope = signedSlope(g.upper, sign);
   const Profile bottomSlope = signedSlope(g.lower, -sign);
   const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
-  const std::optional<LocatedEdge> bottom = outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
+  const std::optional<LocatedEdge> bottom =
+      outermostPeak(bottomSlope, ProfileLength - 1 - Margin, lowerFirst);
   if (!top || !bottom || top->slope < minSlope || bottom->slope < minSlope) return std::nullopt;
   return Edges{*top, *bottom, secondStepShare(topSlope, Margin, upperLast, *top),
                secondStepShare(bottomSlope, ProfileLength - 1 - Margin, lowerFirst, *bottom)};
@@ -364,7 +377,8 @@ std::optional<Followed> followEdges(const GreenPicture& green, const FibreGeomet
   result.found.resize(groups.size());
   const auto follow = [&](std::size_t from, std::ptrdiff_t step) {
     double upperShift = 0.0, lowerShift = 0.0;
-    for (std::ptrdiff_t k = std::ptrdiff_t(from); k >= 0 && k < std::ptrdiff_t(groups.size()); k += step) {
+    for (std::ptrdiff_t k = std::ptrdiff_t(from); k >= 0 && k < std::ptrdiff_t(groups.size());
+         k += step) {
       Group& g = groups[std::size_t(k)];
       const bool moved = upperShift != g.upperShift || lowerShift != g.lowerShift;
       if (moved) {
@@ -372,7 +386,8 @@ std::optional<Followed> followEdges(const GreenPicture& green, const FibreGeomet
         g.lowerShift = lowerShift;
         if (!sampleGroup(green, geometry, g)) continue;
       }
-      const std::optional<Edges> e = moved ? locateEdges(g, sign, minSlope) : alongLines[std::size_t(k)];
+      const std::optional<Edges> e =
+          moved ? locateEdges(g, sign, minSlope) : alongLines[std::size_t(k)];
       if (!e) continue;
       Found& f = result.found[std::size_t(k)];
       f.found = true;
@@ -382,7 +397,8 @@ std::optional<Followed> followEdges(const GreenPicture& green, const FibreGeomet
       result.twoSteps.push_back(e->bottomShare);
       result.slopes.push_back(e->top.slope);
       result.slopes.push_back(e->bottom.slope);
-      if (std::abs(f.topT - upperShift) > TrackSlackPx && e->top.slope >= TrackStrengthShare * startTop)
+      if (std::abs(f.topT - upperShift) > TrackSlackPx &&
+          e->top.slope >= TrackStrengthShare * startTop)
         upperShift = f.topT;
       if (std::abs(f.bottomT - g.lowerDistance - lowerShift) > TrackSlackPx &&
           e->bottom.slope >= TrackStrengthShare * startBottom)
@@ -397,8 +413,10 @@ std::optional<Followed> followEdges(const GreenPicture& green, const FibreGeomet
 // The edges' fits and the whole profile take about ShapeGroups groups spread evenly along the
 // fibre (all of them on a narrow picture), where their edges were found: enough for their
 // medians, at a cost that does not grow with the picture.
-constexpr std::size_t ShapeGroups = 32;
-std::size_t shapeGroupStep(const std::vector<Group>& groups) { return std::max<std::size_t>(1, groups.size() / ShapeGroups); }
+constexpr std::size_t ShapeGroups = 16;
+std::size_t shapeGroupStep(const std::vector<Group>& groups) {
+  return std::max<std::size_t>(1, groups.size() / ShapeGroups);
+}
 
 // Fitting: those groups' two edge profiles fitted with the blurred step, each up
 // to the middle between the profiles' centres. The fits' median residual variance against the
@@ -412,8 +430,8 @@ struct ShapeFit {
   double centreOffsetPx = 0.0;
 };
 
-std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups, const std::vector<Found>& found,
-                                      double risePx) {
+std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups,
+                                      const std::vector<Found>& found, double risePx) {
   constexpr double MedianOfSquaredNormal = 0.45493642311957;
   const double sigma = risePx * InverseSqrtTwoPi;
   std::vector<double> residuals, slopes, noise, offsets;
@@ -424,7 +442,8 @@ std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups, const st
     const int upperLast = std::min(ProfileLength - 1, EdgeReachPx + halfway);
     const int lowerFirst = std::max(0, EdgeReachPx - halfway);
     const double topIndex = found[k].topT - g.upperShift + double(EdgeReachPx);
-    const double bottomIndex = found[k].bottomT - g.lowerDistance - g.lowerShift + double(EdgeReachPx);
+    const double bottomIndex =
+        found[k].bottomT - g.lowerDistance - g.lowerShift + double(EdgeReachPx);
     for (const auto& [levels, spread, first, last, index, inwards] :
          {std::tuple{&g.upper, &g.upperSpread, 0, upperLast, topIndex, 1.0},
           std::tuple{&g.lower, &g.lowerSpread, lowerFirst, ProfileLength - 1, bottomIndex, -1.0}}) {
@@ -441,7 +460,8 @@ std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups, const st
   const double residualVariance = median(residuals);
   ShapeFit shape;
   shape.misfitPx =
-      std::sqrt(std::max(0.0, residualVariance - ExplainedResidualRatio * ExplainedResidualRatio * noiseVariance)) /
+      std::sqrt(std::max(0.0, residualVariance - ExplainedResidualRatio * ExplainedResidualRatio *
+                                                     noiseVariance)) /
       median(slopes);
   shape.residualRatio = noiseVariance > 0.0 ? std::sqrt(residualVariance / noiseVariance) : 0.0;
   shape.centreOffsetPx = std::abs(median(offsets));
@@ -450,7 +470,8 @@ std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups, const st
 
 // The widths' figures: their median, spread and drift, the lines' offsets and the groups'
 // widths along the fibre.
-void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>& found, EdgeMeasurement& result) {
+void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>& found,
+                     EdgeMeasurement& result) {
   std::vector<double> widths, upperOffsets, lowerOffsets;
   for (std::size_t k = 0; k < groups.size(); ++k) {
     const Found& f = found[k];
@@ -473,9 +494,11 @@ void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>&
   // neighbouring groups differ as much as any two.
   if (widths.size() >= 3) {
     std::vector<double> steps;
-    for (std::size_t k = 1; k < widths.size(); ++k) steps.push_back(std::abs(widths[k] - widths[k - 1]));
+    for (std::size_t k = 1; k < widths.size(); ++k)
+      steps.push_back(std::abs(widths[k] - widths[k - 1]));
     const double noise = 1.4826 * median(steps) / std::sqrt(2.0);
-    result.widthDriftPx = std::sqrt(std::max(0.0, result.widthSdPx * result.widthSdPx - noise * noise));
+    result.widthDriftPx =
+        std::sqrt(std::max(0.0, result.widthSdPx * result.widthSdPx - noise * noise));
   }
   result.upperLineOffsetPx = median(upperOffsets);
   result.lowerLineOffsetPx = median(lowerOffsets);
@@ -494,10 +517,13 @@ struct Plateau {
   double innerStep = 0.0;
 };
 
-double plateauKeepOut(const EdgeMeasurement& edges) { return 1.5 * edges.edgeRisePx + 2.0; }
+double plateauKeepOut(const EdgeMeasurement& edges) {
+  return 1.5 * edges.edgeRisePx + 2.0;
+}
 
 std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeometry& geometry,
-                                      const std::vector<Group>& groups, const std::vector<Found>& found,
+                                      const std::vector<Group>& groups,
+                                      const std::vector<Found>& found,
                                       const EdgeMeasurement& edges) {
   const double keepOut = plateauKeepOut(edges);
   const int bins = int(std::floor(edges.widthPx - 2.0 * keepOut));
@@ -518,8 +544,8 @@ std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeom
     outside.push_back(g.lower[ProfileLength - 1]);
   }
   std::vector<double> plateau;
-  for (const std::vector<double>& bin : levels)
-    if (!bin.empty()) plateau.push_back(median(bin));
+  for (std::vector<double>& bin : levels)
+    if (!bin.empty()) plateau.push_back(median(std::move(bin)));
   if (plateau.empty()) return std::nullopt;
   const double background = median(outside);
   const double fibre = median(plateau);
@@ -544,8 +570,8 @@ std::optional<Plateau> measurePlateau(const GreenPicture& green, const FibreGeom
 // The whole profile across the fibre: those groups' middle columns sampled outwards
 // from just inside each located edge, as far as OuterReachShare of the width beyond it, and
 // smoothed. The background is the profile's median level beyond OuterBackgroundShare of the
-// width, the fibre's the level just inside the edge. Where the level just outside the edge still stands
-// LayerShare of the way from background to fibre, a layer lies outside the edge, and the
+// width, the fibre's the level just inside the edge. Where the level just outside the edge still
+// stands LayerShare of the way from background to fibre, a layer lies outside the edge, and the
 // fibre's outer edge is where the level falls to half of that; otherwise the located edge is
 // the outer one.
 struct OuterEdges {
@@ -558,13 +584,16 @@ OuterEdges measureOuterEdges(const GreenPicture& green, const FibreGeometry& geo
                              const EdgeMeasurement& edges, double sign, double contrast) {
   const double keep = std::min(plateauKeepOut(edges), edges.widthPx / 2.0);
   const double reach = std::max(double(EdgeReachPx), OuterReachShare * edges.widthPx);
-  const double backgroundFrom = std::max(double(EdgeReachPx) / 2.0, OuterBackgroundShare * edges.widthPx);
+  const double backgroundFrom =
+      std::max(double(EdgeReachPx) / 2.0, OuterBackgroundShare * edges.widthPx);
   const int insideSamples = int(std::ceil(keep));
   const int samples = insideSamples + int(std::ceil(reach)) + 2 * SmoothingRadius + 1;
   // How far outside the located edge the layer lies, none where the profile ends first or
   // shows no contrast; `shoulders` gets the share at keep outside the edge.
-  std::vector<double> level(static_cast<std::size_t>(samples)), smooth(static_cast<std::size_t>(samples));
-  const auto outwards = [&](double x, double edgeT, double outward, std::vector<double>& shoulders) -> std::optional<double> {
+  std::vector<double> level(static_cast<std::size_t>(samples)),
+      smooth(static_cast<std::size_t>(samples));
+  const auto outwards = [&](double x, double edgeT, double outward,
+                            std::vector<double>& shoulders) -> std::optional<double> {
     int count = 0;
     for (; count < samples; ++count) {
       const double t = edgeT + outward * (double(count - SmoothingRadius - insideSamples));
@@ -577,15 +606,20 @@ OuterEdges measureOuterEdges(const GreenPicture& green, const FibreGeometry& geo
     if (last <= outsideIndex) return std::nullopt;
     for (int i = first; i <= last; ++i) {
       double sum = 0.0;
-      for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k) sum += Smoothing[k + SmoothingRadius] * level[std::size_t(i + k)];
+      for (int k = -SmoothingRadius; k <= SmoothingRadius; ++k)
+        sum += Smoothing[k + SmoothingRadius] * level[std::size_t(i + k)];
       smooth[std::size_t(i)] = sum;
     }
-    const int backgroundFirst = std::max(outsideIndex + 1, edgeIndex + int(std::ceil(backgroundFrom)));
+    const int backgroundFirst =
+        std::max(outsideIndex + 1, edgeIndex + int(std::ceil(backgroundFrom)));
     if (last - backgroundFirst < 2) return std::nullopt;
     const double fibre = smooth[std::size_t(first)];
-    const double background = median(std::vector<double>(smooth.begin() + backgroundFirst, smooth.begin() + last + 1));
+    const double background =
+        median(std::vector<double>(smooth.begin() + backgroundFirst, smooth.begin() + last + 1));
     if (!(fibre - background > 0.25 * std::abs(contrast))) return std::nullopt;
-    const auto share = [&](int i) { return (smooth[std::size_t(i)] - background) / (fibre - background); };
+    const auto share = [&](int i) {
+      return (smooth[std::size_t(i)] - background) / (fibre - background);
+    };
     const double shoulder = share(outsideIndex);
     shoulders.push_back(shoulder);
     if (shoulder < LayerShare) return 0.0;
@@ -631,17 +665,20 @@ EdgeMeasurement measureEdges(GreenLevels greenLevels, FittedLine upperLine, Fitt
   if (!result.measured) return result;
   result.edgeRisePx = std::abs(contrast) / median(followed->slopes);
   result.twoStepShare = median(followed->twoSteps);
-  if (const std::optional<ShapeFit> shape = fitEdgeShapes(groups, followed->found, result.edgeRisePx)) {
+  if (const std::optional<ShapeFit> shape =
+          fitEdgeShapes(groups, followed->found, result.edgeRisePx)) {
     result.misfitPx = shape->misfitPx;
     result.residualRatio = shape->residualRatio;
     result.fitOffsetPx = shape->centreOffsetPx;
   }
-  const std::optional<Plateau> plateau = measurePlateau(green, geometry, groups, followed->found, result);
+  const std::optional<Plateau> plateau =
+      measurePlateau(green, geometry, groups, followed->found, result);
   if (plateau) {
     result.plateauMin = plateau->lowest;
     result.plateauDip = plateau->dip;
   }
-  const OuterEdges outer = measureOuterEdges(green, geometry, groups, followed->found, result, sign, contrast);
+  const OuterEdges outer =
+      measureOuterEdges(green, geometry, groups, followed->found, result, sign, contrast);
   result.outerWidthPx = outer.widthPx;
   result.layers = outer.layerOutside || (plateau && plateau->innerStep >= LayerShare) ? 2 : 1;
   return result;

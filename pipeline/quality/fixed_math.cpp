@@ -52,14 +52,17 @@ double fixedExp(double x) {
   return sum * std::bit_cast<double>(std::uint64_t(exponent) << 52);
 }
 
-double fixedNormalDensity(double z) { return 0.39894228040143267794 * fixedExp(-0.5 * z * z); }
+double fixedNormalDensity(double z) {
+  return 0.39894228040143267794 * fixedExp(-0.5 * z * z);
+}
 
 double fixedNormalCdf(double z, double density) {
   // 1 - Phi(|z|) = density * t (b1 + t (b2 + ... + t b5)), t = 1 / (1 + p |z|): a fit with an
   // absolute error below 7.5e-8.
   const double t = 1.0 / (1.0 + 0.2316419 * std::abs(z));
   const double tail =
-      density * t * (0.319381530 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
+      density * t *
+      (0.319381530 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
   return z >= 0.0 ? 1.0 - tail : tail;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace merovac {
 
 const char* verdictName(Verdict verdict) {
@@ -12,15 +11,24 @@ const char* verdictName(Verdict verdict) {
 
 const char* reasonName(SuspectReason reason) {
   switch (reason) {
-    case SuspectReason::None: return "";
-    case SuspectReason::EdgesNotFound: return "edges_not_found";
-    case SuspectReason::EdgesUncertain: return "edges_uncertain";
-    case SuspectReason::Disagree: return "disagree";
-    case SuspectReason::NotOnePlateau: return "not_one_plateau";
-    case SuspectReason::OuterLayer: return "outer_layer";
-    case SuspectReason::NotParallel: return "not_parallel";
-    case SuspectReason::UpperShort: return "upper_short";
-    case SuspectReason::LowerShort: return "lower_short";
+    case SuspectReason::None:
+      return "";
+    case SuspectReason::EdgesNotFound:
+      return "edges_not_found";
+    case SuspectReason::EdgesUncertain:
+      return "edges_uncertain";
+    case SuspectReason::Disagree:
+      return "disagree";
+    case SuspectReason::NotOnePlateau:
+      return "not_one_plateau";
+    case SuspectReason::OuterLayer:
+      return "outer_layer";
+    case SuspectReason::NotParallel:
+      return "not_parallel";
+    case SuspectReason::UpperShort:
+      return "upper_short";
+    case SuspectReason::LowerShort:
+      return "lower_short";
   }
   return "";
 }
@@ -37,7 +45,8 @@ std::optional<WidthUncertainty> uncertaintyOf(const Measurement& m) {
   u.hiddenPx = std::sqrt(misfit * misfit + offset * offset + e.widthDriftPx * e.widthDriftPx);
   u.differencePx = double(m.width) - e.widthPx;
   u.marginPx = AgreementFloorPx + AgreementPerUncertainty * u.edgePx;
-  u.expandedPx = 2.0 * std::sqrt(u.edgePx * u.edgePx + u.hiddenPx * u.hiddenPx + u.differencePx * u.differencePx);
+  u.expandedPx = 2.0 * std::sqrt(u.edgePx * u.edgePx + u.hiddenPx * u.hiddenPx +
+                                 u.differencePx * u.differencePx);
   return u;
 }
 

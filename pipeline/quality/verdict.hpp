@@ -45,14 +45,14 @@ inline constexpr double MinBandSpan = 0.45;
 // Which part of the rule made a width suspect, in the order they are tested.
 enum class SuspectReason {
   None,
-  EdgesNotFound,     // edge_found_share below MinEdgeFoundShare, or no edge measurement
-  EdgesUncertain,    // the edge measurement's own uncertainty too large
-  Disagree,          // |width_px - edge_width_px| beyond the margin
-  NotOnePlateau,     // plateau_dip below MinPlateau
-  OuterLayer,        // the fibre's outer edges (outer_width_px) lie beyond the located ones
-  NotParallel,       // angle_deg
-  UpperShort,        // upper_span
-  LowerShort,        // lower_span
+  EdgesNotFound,   // edge_found_share below MinEdgeFoundShare, or no edge measurement
+  EdgesUncertain,  // the edge measurement's own uncertainty too large
+  Disagree,        // |width_px - edge_width_px| beyond the margin
+  NotOnePlateau,   // plateau_dip below MinPlateau
+  OuterLayer,      // the fibre's outer edges (outer_width_px) lie beyond the located ones
+  NotParallel,     // angle_deg
+  UpperShort,      // upper_span
+  LowerShort,      // lower_span
 };
 
 // "ok" or "suspect".
@@ -61,11 +61,11 @@ const char* verdictName(Verdict verdict);
 const char* reasonName(SuspectReason reason);
 
 struct WidthUncertainty {
-  double edgePx = 0.0;       // u_edge, standard
-  double hiddenPx = 0.0;     // u_hidden, standard
-  double differencePx = 0.0; // d
-  double marginPx = 0.0;     // the largest |d| still agreeing
-  double expandedPx = 0.0;   // width_uncertainty_px
+  double edgePx = 0.0;        // u_edge, standard
+  double hiddenPx = 0.0;      // u_hidden, standard
+  double differencePx = 0.0;  // d
+  double marginPx = 0.0;      // the largest |d| still agreeing
+  double expandedPx = 0.0;    // width_uncertainty_px
 };
 // None without an edge measurement.
 std::optional<WidthUncertainty> uncertaintyOf(const Measurement& measurement);
