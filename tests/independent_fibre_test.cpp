@@ -5,31 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tests/edge_area.hpp"
+
 namespace merovac::study {
 namespace {
 
 constexpr double degree = 3.14159265358979323846 / 180.0;
-
-int greenAt(const std::vector<std::uint8_t>& bytes, int width, int x, int y) {
-  return bytes[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3 + 1];
-}
-
-// Where an edge of the fibre lies on column x, from the area its rise encloses: the
-// level, as a share of the way from background to fibre, summed from the axis at row `axis`
-// outward (toward `side`, -1 up, +1 down) into the background. The band is symmetric about
-// its axis and blur keeps areas, so for edges symmetric about their halfway points that sum
-// is the distance from the axis to the halfway point, however sharp or blurred the edge.
-double edgeFromArea(const std::vector<std::uint8_t>& bytes, int width, int x, double axis, int side,
-                    int reach, double background, double fibre) {
-  const auto share = [&](int y) {
-    return (greenAt(bytes, width, x, y) - background) / (fibre - background);
-  };
-  const int centre = int(std::lround(axis));
-  double area =
-      share(centre) * (0.5 + side * (centre - axis));  // the part of the axis' row beyond it
-  for (int k = 1; k <= reach; ++k) area += share(centre + side * k);
-  return axis + side * area;
-}
 
 TEST(IndependentFibre, EdgesAreWhereTheTrueWidthPutsThem) {
   // The kinds that leave the body alone, drawn without noise and at the widest contrast (so
@@ -37,11 +18,13 @@ TEST(IndependentFibre, EdgesAreWhereTheTrueWidthPutsThem) {
   // axis and the true width put it.
   const std::vector<Category> kinds = {
       Category::Plain, Category::SteepTilt, Category::LowContrast, Category::Thin,
-      Category::Wide,  Category::OffCentre, Category::PictureBlur};
+      Category::Wide,  Category::OffCentre, Category::PictureBlur, Category::ShotNoise,
+      Category::Defocus};
   for (IndependentPicture picture : chooseIndependentPictures(7, 4)) {
     if (std::find(kinds.begin(), kinds.end(), picture.category) == kinds.end()) continue;
     picture.scene.sensor.readNoise = 0.0;
     picture.scene.sensor.shotGain = 0.0;
+    picture.scene.sensor.photonGain = 0.0;
     samples::FibreLayout& s = picture.summary;
     const bool darkFibre = s.fibreGreen < s.backgroundGreen;
     s.backgroundGreen = darkFibre ? 235 : 20;
@@ -53,7 +36,7 @@ TEST(IndependentFibre, EdgesAreWhereTheTrueWidthPutsThem) {
       SCOPED_TRACE(std::string(categoryName(picture.category)) + ", width " +
                    std::to_string(s.fibreWidth) + ", blur " + std::to_string(s.edgeBlur) +
                    ", side " + std::to_string(side));
-      EXPECT_NEAR(edgeFromArea(bytes, s.width, int(s.axisX), s.axisY, side, reach,
+      EXPECT_NEAR(test::edgeFromArea(bytes, s.width, int(s.axisX), s.axisY, side, reach,
                                s.backgroundGreen, s.fibreGreen),
                   s.axisY + side * halfOnColumn, 0.05);
     }
@@ -116,7 +99,7 @@ TEST(IndependentFibre, EachTroubleShowsInGreen) {
     const Category c = picture.category;
     if (c == Category::Plain || c == Category::SteepTilt || c == Category::LowContrast ||
         c == Category::Thin || c == Category::Wide || c == Category::OffCentre ||
-        c == Category::PictureBlur)
+        c == Category::PictureBlur || c == Category::Defocus)
       continue;
     SCOPED_TRACE(categoryName(c));
     IndependentPicture plain = picture;

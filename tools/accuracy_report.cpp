@@ -39,6 +39,14 @@ std::string setName(const Parameters& set) {
   return name.str();
 }
 
+// The q-quantile of `values` (nearest rank); 0 without any.
+double quantileOf(std::vector<double> values, double q) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t rank = std::size_t(std::ceil(q * double(values.size())));
+  return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
 // The outcomes of one parameter set over some of the fibres.
 struct Tally {
   int fibres = 0;
@@ -49,9 +57,18 @@ struct Tally {
   int right = 0, rightSuspect = 0;
   int between = 0, betweenSuspect = 0;
   int within2 = 0, wrongOk = 0, covered = 0;
+  // The ok widths' uncertainties and errors: how sharp the uncertainty is.
+  std::vector<double> okUncertainties, okErrors;
+  // The program's advice for the suspect or refused pictures.
+  int advised = 0, advisedRight = 0, advisedWrong = 0;
 
   void add(const Trial& t) {
     ++fibres;
+    if (t.advice) {
+      ++advised;
+      advisedRight += t.adviceError <= RightWithin;
+      advisedWrong += t.adviceError > WrongBeyond;
+    }
     if (!t.measured) return;
     ++measured;
     errors.push_back(t.error);
@@ -62,6 +79,8 @@ struct Tally {
     if (!suspect) {
       const std::optional<WidthUncertainty> u = uncertaintyOf(t.measurement);
       covered += u && t.error <= u->expandedPx;
+      if (u) okUncertainties.push_back(u->expandedPx);
+      okErrors.push_back(t.error);
     }
     if (t.error > WrongBeyond) {
       ++wrong;
@@ -74,14 +93,9 @@ struct Tally {
       betweenSuspect += suspect;
     }
   }
-  // The q-quantile of the errors (nearest rank); 0 without any.
-  double quantile(double q) const {
-    if (errors.empty()) return 0.0;
-    std::vector<double> sorted = errors;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t rank = std::size_t(std::ceil(q * double(sorted.size())));
-    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-  }
+  double quantile(double q) const { return quantileOf(errors, q); }
+  double medianOkUncertainty() const { return quantileOf(okUncertainties, 0.5); }
+  double okErrorP95() const { return quantileOf(okErrors, 0.95); }
 };
 
 using FibreFilter = std::function<bool(const FibreLayout&)>;
@@ -301,15 +315,26 @@ void bandTable(std::ostringstream& md, const std::vector<Parameters>& sets, cons
   }
 }
 
+std::string bold(int count) {
+  return count > 0 ? "**" + std::to_string(count) + "**" : std::to_string(count);
+}
+
 // One row per category and one for all: the outcome of set `set` on `run`.
 void categoryTable(std::ostringstream& md, const StudyRun& run, std::size_t set) {
   md << "| pictures | measured | within 0.5 px | within 2 px | wrong (> 2 px) | wrong and ok | "
-        "right and suspect | coverage of ok widths |\n|---|---:|---:|---:|---:|---:|---:|---:|\n";
+        "right and suspect | coverage of ok widths | median U95 of ok widths (px) | 95th "
+        "percentile of their errors (px) | ratio | advised | advised and wrong |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   const auto row = [&](const std::string& name, const Tally& t) {
+    const bool sharpness = !t.okUncertainties.empty();
+    const double p95 = t.okErrorP95();
     md << "| " << name << " | " << t.measured << " of " << t.fibres << " | " << t.right << " | "
-       << t.within2 << " | " << t.wrong << " | " << (t.wrongOk > 0 ? "**" : "") << t.wrongOk
-       << (t.wrongOk > 0 ? "**" : "") << " | " << t.rightSuspect << " ("
-       << percent(t.rightSuspect, t.right) << ") | " << percent(t.covered, t.ok) << " |\n";
+       << t.within2 << " | " << t.wrong << " | " << bold(t.wrongOk) << " | " << t.rightSuspect << " ("
+       << percent(t.rightSuspect, t.right) << ") | " << percent(t.covered, t.ok) << " | "
+       << (sharpness ? fixed(t.medianOkUncertainty(), 3) : "–") << " | "
+       << (sharpness ? fixed(p95, 3) : "–") << " | "
+       << (sharpness && p95 > 0.0 ? fixed(t.medianOkUncertainty() / p95, 1) : "–") << " | "
+       << t.advised << " | " << bold(t.advisedWrong) << " |\n";
   };
   for (int c = 0; c < CategoryCount; ++c) {
     const Tally t = tally(run, set, nullptr, Category(c));
@@ -360,25 +385,36 @@ void rulePartTable(std::ostringstream& md, const std::vector<StudyRun>& runs) {
     md << "| " << part.name << " | " << part.wrong << " | " << part.wrongAlone << " | " << part.right << " |\n";
 }
 
-// Every wrong width called ok in `runs`, with its uncertainty, or a sentence saying there is none.
+// The wrong widths called ok in `runs`, per drawing, set and kind: how many, their errors and
+// how many of them their uncertainty covers; or a sentence saying there is none.
 void wrongOkTable(std::ostringstream& md, const std::vector<Parameters>& sets, const std::vector<StudyRun>& runs) {
   std::ostringstream rows;
   for (const StudyRun& run : runs)
-    for (std::size_t i = 0; i < run.fibres.size(); ++i)
-      for (std::size_t s = 0; s < sets.size(); ++s) {
-        const Trial& t = run.trials[i][s];
-        if (!t.measured || t.error <= WrongBeyond || verdictOf(t.measurement) != Verdict::Ok) continue;
-        const double u = uncertaintyOf(t.measurement)->expandedPx;
-        rows << "| " << drawingName(run.drawing) << " | LPF1 " << sets[s].lpf1 << " | "
-             << categoryName(run.categories[i]) << " | " << fixed(run.fibres[i].fibreWidth, 2) << " | "
-             << fixed(t.error, 2) << " | " << fixed(u, 2) << (t.error <= u ? " (covers it)" : "") << " |\n";
+    for (std::size_t s = 0; s < sets.size(); ++s)
+      for (int c = 0; c < CategoryCount; ++c) {
+        int count = 0, covered = 0;
+        double smallest = 0.0, largest = 0.0;
+        for (std::size_t i = 0; i < run.fibres.size(); ++i) {
+          const Trial& t = run.trials[i][s];
+          if (run.categories[i] != Category(c) || !t.measured || t.error <= WrongBeyond ||
+              verdictOf(t.measurement) != Verdict::Ok)
+            continue;
+          smallest = count == 0 ? t.error : std::min(smallest, t.error);
+          largest = std::max(largest, t.error);
+          ++count;
+          covered += t.error <= uncertaintyOf(t.measurement)->expandedPx;
+        }
+        if (count == 0) continue;
+        rows << "| " << drawingName(run.drawing) << " | LPF1 " << sets[s].lpf1 << " | " << categoryName(Category(c))
+             << " | " << count << " | " << fixed(smallest, 2) << (count > 1 ? "–" + fixed(largest, 2) : "") << " | "
+             << covered << " |\n";
       }
   if (rows.str().empty()) {
     md << "None.\n";
     return;
   }
-  md << "| drawing | parameters | pictures | true width (px) | error (px) | uncertainty (px) |\n"
-        "|---|---|---|---:|---:|---:|\n"
+  md << "| drawing | parameters | pictures | wrong widths called ok | their errors (px) | within their "
+        "uncertainty |\n|---|---|---|---:|---:|---:|\n"
      << rows.str();
 }
 
@@ -401,18 +437,6 @@ const Trial* advisedAt(const StudyRun& run, std::size_t k, int threshold, double
 bool needsAdvice(const StudyRun& run, std::size_t fibre, std::size_t set) {
   const Trial& t = run.trials[fibre][set];
   return !t.measured || verdictOf(t.measurement) != Verdict::Ok;
-}
-
-// The advice the program gives for fibre k of run.adviceFibres under set `set`: the user's
-// threshold first, then AdviceThresholds.
-const Trial* advised(const StudyRun& run, std::size_t k, const std::vector<Parameters>& sets, std::size_t set) {
-  std::vector<int> thresholds{sets[set].prah};
-  for (const int t : AdviceThresholds)
-    if (t != sets[set].prah) thresholds.push_back(t);
-  for (const int threshold : thresholds)
-    if (const Trial* t = advisedAt(run, k, threshold, threshold == sets[set].prah ? sets[set].lpf1 : 0.0, sets, set))
-      return t;
-  return nullptr;
 }
 
 // The thresholds the advice should try after the user's, chosen on `runs` step by step: of
@@ -470,44 +494,124 @@ void adviceOutcomeTable(std::ostringstream& md, const std::vector<Parameters>& s
         "within 2 px | wrong (> 2 px) |\n|---|---|---:|---:|---:|---:|---:|\n";
   const auto rows = [&](const StudyRun& run, const std::string& what) {
     for (std::size_t s = 0; s < sets.size(); ++s) {
-      int needing = 0, given = 0, right = 0, within2 = 0, wrong = 0;
-      for (std::size_t k = 0; k < run.adviceFibres.size(); ++k) {
-        if (!needsAdvice(run, run.adviceFibres[k], s)) continue;
+      int needing = 0, within2 = 0;
+      for (std::size_t i = 0; i < run.fibres.size(); ++i) {
+        if (!needsAdvice(run, i, s)) continue;
         ++needing;
-        const Trial* t = advised(run, k, sets, s);
-        if (!t) continue;
-        ++given;
-        right += t->error <= RightWithin;
-        within2 += t->error <= WrongBeyond;
-        wrong += t->error > WrongBeyond;
+        const Trial& t = run.trials[i][s];
+        within2 += t.advice && t.adviceError <= WrongBeyond;
       }
-      md << "| " << what << " | " << setName(sets[s]) << " | " << needing << " | " << given << " | " << right
-         << " | " << within2 << " | " << (wrong > 0 ? "**" : "") << wrong << (wrong > 0 ? "**" : "") << " |\n";
+      const Tally t = tally(run, s);
+      md << "| " << what << " | " << setName(sets[s]) << " | " << needing << " | " << t.advised << " | "
+         << t.advisedRight << " | " << within2 << " | " << bold(t.advisedWrong) << " |\n";
     }
   };
   for (const StudyRun& run : tuning) rows(run, std::string("tuning seed, ") + drawingName(run.drawing) + " drawing");
   for (const StudyRun& run : fresh) rows(run, std::string("fresh seed, ") + drawingName(run.drawing) + " drawing");
 }
 
+// The targets: no wrong width called ok or advised; at most MaxRightSuspectShare of the right
+// widths suspect; the ok widths' coverage within CoverageRange overall and, in every kind with
+// at least MinOkForCoverage ok widths, not below 95 % by more than chance allows (one-sided, at
+// 5 %); the median U95 of the ok widths at most PlainMedianU95 on the plain kinds (JPEG
+// JpegMedianU95), and in every kind at most U95PerErrorP95 times the 95th percentile of their
+// errors plus U95OverErrorP95.
+constexpr double MaxRightSuspectShare = 0.02;
+constexpr double CoverageRange[] = {0.95, 0.995};
+constexpr int MinOkForCoverage = 30;
+constexpr double PlainMedianU95 = 0.15, JpegMedianU95 = 0.2;
+constexpr double U95PerErrorP95 = 3.0, U95OverErrorP95 = 0.1;
+constexpr Category PlainKinds[] = {Category::Plain,        Category::Thin,  Category::Wide, Category::SteepTilt,
+                                   Category::Illumination, Category::Colour};
+
+// P(X <= covered) for X binomial over `ok` trials at 95 %.
+double coverageChance(int covered, int ok) {
+  double pmf = std::pow(0.95, ok), sum = 0.0;  // P(X = ok), then down by one at a time
+  for (int k = ok; k >= 0; --k) {
+    if (k <= covered) sum += pmf;
+    pmf *= double(k) / double(ok - k + 1) * (0.05 / 0.95);
+  }
+  return sum;
+}
+
+// Where set `set` misses the targets on `run`: overall ("all") or a kind's name, and why.
+struct Miss {
+  std::string where, why;
+};
+std::vector<Miss> targetMisses(const StudyRun& run, std::size_t set) {
+  const Tally all = tally(run, set);
+  std::vector<Miss> misses;
+  const auto miss = [&](const std::string& where, const std::string& why) { misses.push_back({where, why}); };
+  if (all.rightSuspect > MaxRightSuspectShare * all.right)
+    miss("all", percent(all.rightSuspect, all.right) + " of right widths suspect");
+  if (all.ok > 0 && (all.covered < CoverageRange[0] * all.ok || all.covered > CoverageRange[1] * all.ok))
+    miss("all", "coverage " + percent(all.covered, all.ok));
+  for (int c = 0; c < CategoryCount; ++c) {
+    const Category category = Category(c);
+    const Tally t = tally(run, set, nullptr, category);
+    std::vector<std::string> why;
+    if (t.wrongOk > 0) why.push_back(std::to_string(t.wrongOk) + " wrong width(s) ok");
+    if (t.advisedWrong > 0) why.push_back(std::to_string(t.advisedWrong) + " wrong width(s) advised");
+    if (t.ok >= MinOkForCoverage && coverageChance(t.covered, t.ok) < 0.05)
+      why.push_back("coverage " + percent(t.covered, t.ok));
+    if (!t.okUncertainties.empty()) {
+      const double median = t.medianOkUncertainty();
+      const bool plain = std::find(std::begin(PlainKinds), std::end(PlainKinds), category) != std::end(PlainKinds);
+      const double limit = plain ? PlainMedianU95 : category == Category::Jpeg ? JpegMedianU95 : 0.0;
+      if (limit > 0.0 && median > limit) why.push_back("median U95 " + fixed(median, 3) + " px");
+      if (median > U95PerErrorP95 * t.okErrorP95() + U95OverErrorP95)
+        why.push_back("median U95 " + fixed(median, 2) + " px over 3 x " + fixed(t.okErrorP95(), 3) + " + 0.1 px");
+    }
+    std::string text;
+    for (const std::string& w : why) text += (text.empty() ? "" : ", ") + w;
+    if (!text.empty()) miss(categoryName(category), text);
+  }
+  return misses;
+}
+
 // Whether set `set` meets the targets on `run`, overall and in every category, in one sentence.
 std::string targetSentence(const StudyRun& run, std::size_t set) {
   const Tally all = tally(run, set);
   std::string missed;
-  for (int c = 0; c < CategoryCount; ++c) {
-    const Tally t = tally(run, set, nullptr, Category(c));
-    std::string why;
-    if (t.wrongOk > 0) why += std::to_string(t.wrongOk) + " wrong width(s) ok";
-    if (t.rightSuspect * 50 > t.right) why += std::string(why.empty() ? "" : ", ") + percent(t.rightSuspect, t.right) + " of right widths suspect";
-    if (t.ok > 0 && t.covered * 20 < t.ok * 19) why += std::string(why.empty() ? "" : ", ") + "coverage " + percent(t.covered, t.ok);
-    if (!why.empty()) missed += std::string(missed.empty() ? "" : "; ") + categoryName(Category(c)) + ": " + why;
-  }
+  for (const Miss& m : targetMisses(run, set)) missed += (missed.empty() ? "" : "; ") + m.where + ": " + m.why;
   std::string text = "Overall " + std::to_string(all.wrongOk) + " of " + std::to_string(all.wrong) +
-                     " wrong widths are called ok, " + std::to_string(all.rightSuspect) + " of " +
-                     std::to_string(all.right) + " right widths (" + percent(all.rightSuspect, all.right) +
-                     ") suspect, and " + percent(all.covered, all.ok) +
-                     " of the ok widths lie within their uncertainty.";
-  return text + (missed.empty() ? " The targets are met in every category."
+                     " wrong widths are called ok, " + std::to_string(all.advisedWrong) + " of " +
+                     std::to_string(all.advised) + " advised widths are wrong, " +
+                     std::to_string(all.rightSuspect) + " of " + std::to_string(all.right) +
+                     " right widths (" + percent(all.rightSuspect, all.right) + ") suspect, and " +
+                     percent(all.covered, all.ok) + " of the ok widths lie within their uncertainty (median U95 " +
+                     fixed(all.medianOkUncertainty(), 3) + " px, 95th percentile of their errors " +
+                     fixed(all.okErrorP95(), 3) + " px).";
+  return text + (missed.empty() ? " The targets are met overall and in every kind."
                                 : " Targets missed in: " + missed + ".");
+}
+
+// One row per run and set: the overall figures and the kinds that miss a target.
+void summaryTable(std::ostringstream& md, const std::vector<Parameters>& sets,
+                  const std::vector<std::pair<std::string, const StudyRun*>>& runs) {
+  md << "| pictures | parameters | wrong and ok | advised and wrong | right and suspect | coverage of ok "
+        "widths | median U95 of ok widths, plain kinds / JPEG / all (px) | targets missed in |\n"
+        "|---|---|---:|---:|---:|---:|---:|---|\n";
+  for (const auto& [what, run] : runs)
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      const Tally all = tally(*run, s);
+      Tally plain;
+      for (const Category c : PlainKinds) {
+        const Tally t = tally(*run, s, nullptr, c);
+        plain.okUncertainties.insert(plain.okUncertainties.end(), t.okUncertainties.begin(), t.okUncertainties.end());
+      }
+      const Tally jpeg = tally(*run, s, nullptr, Category::Jpeg);
+      std::vector<std::string> places;
+      for (const Miss& m : targetMisses(*run, s))
+        if (std::find(places.begin(), places.end(), m.where) == places.end()) places.push_back(m.where);
+      std::string missed;
+      for (const std::string& place : places) missed += (missed.empty() ? "" : ", ") + place;
+      md << "| " << what << " | " << setName(sets[s]) << " | " << bold(all.wrongOk) << " of " << all.wrong << " | "
+         << bold(all.advisedWrong) << " of " << all.advised << " | " << all.rightSuspect << " of " << all.right
+         << " (" << percent(all.rightSuspect, all.right) << ") | " << percent(all.covered, all.ok) << " | "
+         << fixed(plain.medianOkUncertainty(), 3) << " / " << fixed(jpeg.medianOkUncertainty(), 3) << " / "
+         << fixed(all.medianOkUncertainty(), 3) << " | " << (missed.empty() ? "none" : missed) << " |\n";
+    }
 }
 
 }  // namespace
@@ -526,7 +630,16 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "    build/tools/"
      << commandLine.substr(commandLine.find("accuracy-study"))
      << "\n\n"
-        "The pictures are drawn anew from their seeds, so every run gives this page again.\n\n"
+        "The pictures are drawn anew from their seeds, so every run gives this page again. The "
+        "whole study draws and measures "
+     << [&] {
+          std::size_t pictures = 0;
+          for (const StudyRun& run : tuning) pictures += run.fibres.size();
+          for (const StudyRun& run : fresh) pictures += run.fibres.size();
+          return pictures;
+        }()
+     << " pictures, some of them again under the advice's settings: about ten minutes on six "
+        "threads (`--threads`), so the tests measure a few pictures only.\n\n"
         "## The pictures\n\n"
      << tally(study, 0, nullptr, Category::Plain).fibres << " plain fibres from seed " << study.seed
      << " (and as many of each field kind below), drawn by the sample pictures' drawing "
@@ -572,9 +685,20 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "fibre; a tilt of 25–35°; JPEG's block quantisation at quality 60–90; red and blue above "
         "green with 40–80 levels of contrast in green; 20–40 levels of contrast; fibres 8–14 and "
         "250–400 px wide; a fibre 0.8–3 half widths off the middle row; a Gaussian blur of the "
-        "whole picture of σ 0.4–4. The others are drawn from widths 20–200 px, angles ±20°, edge "
-        "blur 0–3 px, noise σ 0–10 and 50–180 levels of contrast. The true width is geometric: the "
-        "distance between the edges' 50 % points before rims, halos and texture are added.\n\n"
+        "whole picture of σ 0.4–4; a fibre of two layers, a core 1/3–1/1.2 of the width inside "
+        "a sheath at 20–80 % of the contrast (the fibre's width is the sheath's); a medulla "
+        "20–60 % of the width, 20–60 % of the contrast darker or lighter, continuous or broken; "
+        "a touching neighbour 0–1 px away, 0.5–1.5 times as wide, both blurred together (edge "
+        "blur 1–3 px); an electron microscope's charging, a bright band inside each edge "
+        "30–100 % of the contrast fading inward over 1.5–5 px, with scan lines (row offsets of "
+        "σ 1–6); a round glass fibre acting as a lens, its borders darker by 20–60 % of the "
+        "contrast within 1.5–5 px of the edges and a bright line along its axis; motion blur of "
+        "2–12 px along or across the fibre; shot noise in a dim picture (3–15 grey levels of "
+        "background, 20–60 of contrast, the noise's variance growing by 0.5–3 times the level); "
+        "defocus through a disc of radius 1–6 px with ringing of 5–25 % of the contrast. The "
+        "others are drawn from widths 20–200 px, angles ±20°, edge blur 0–3 px, noise σ 0–10 and "
+        "50–180 levels of contrast. The true width is geometric: the distance between the edges' "
+        "50 % points before rims, halos, charging, lens borders and texture are added.\n\n"
         "## The quality verdict\n\n"
         "Beside the chain, every measured width is measured a second time from the picture's "
         "green channel (`pipeline/quality/edge_measurement.cpp`): in groups of "
@@ -662,7 +786,12 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "Gaussian; sharp edges blurred by an optical Gaussian of σ 0.6–2 px over the whole "
         "picture, rims and halos included; rims 1.5–6 px of 20–100 % of the contrast, halos "
         "2–10 px of 10–60 %, neighbours 0.4–2 times as wide and 2–40 px away, texture 1.3 times "
-        "as strong). The fresh sets, from a seed never looked at while choosing, were drawn and "
+        "as strong; touching neighbours 0.3–2 times as wide; medullas of 10–80 % of the "
+        "contrast; charging as a bump 2–8 px wide of 20–120 % of the contrast with scan lines of "
+        "σ 1–8; lens borders of 10–80 % rising as 1 / the distance from the edge; motion blur "
+        "and defocus as point spreads over the whole picture, a line of 2–14 px within 10° of "
+        "along or across the fibre, and a disc of radius 1–6 px with a bright rim and a negative "
+        "band beyond it). The fresh sets, from a seed never looked at while choosing, were drawn and "
         "measured only to be reported: with both drawings, and with a third, independent one "
         "that another person wrote from their own idea of the trouble without seeing the rule "
         "or these tables (`tools/independent_fibre.cpp`):\n\n"
@@ -675,6 +804,25 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
                      : run.drawing == Drawing::Other ? "A fresh seed, another drawing"
                                                      : "A fresh seed, an independent drawing",
                     &run});
+  md << "In short, on every set:\n\n";
+  summaryTable(md, sets, runs);
+  md << "\nIn the tables below, *coverage* is the share of the ok widths whose error lies within "
+        "their uncertainty U95 (`width_uncertainty_px`); the median U95 of the ok widths beside "
+        "the 95th percentile of their errors, and the ratio of the two, say how sharp the "
+        "uncertainty is (a ratio near 1 to 3: as wide as the errors need). *Advised* counts the "
+        "suspect or refused pictures for which the program (`AdviceFinder`) offers another "
+        "setting, *advised and wrong* those whose advised width is more than "
+     << fixed(WrongBeyond, 0)
+     << " px off. The targets: no wrong width called ok and none advised; at most "
+     << MaxRightSuspectShare * 100 << " % of the right widths suspect; the coverage between "
+     << CoverageRange[0] * 100 << " % and " << CoverageRange[1] * 100
+     << " % overall, and in every kind with at least " << MinOkForCoverage
+     << " ok widths not below 95 % by more than chance allows (one-sided binomial at 5 %: at "
+        "least 91 of 100); the median U95 at most "
+     << PlainMedianU95 << " px on the plain kinds (plain, uneven light, steep tilt, colour, very "
+        "thin, very wide; the study writes every picture as a BMP file, so it has no TIFF kind), "
+     << JpegMedianU95 << " px on JPEG, and in every kind at most " << U95PerErrorP95
+     << " × the 95th percentile of its errors + " << U95OverErrorP95 << " px.\n\n";
   for (const auto& [what, run] : runs) {
     md << "### " << what << " (" << run->seed << ", " << run->fibres.size() << " pictures)\n\n";
     for (std::size_t s = 0; s < sets.size(); ++s) {
@@ -737,8 +885,9 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
   for (const int t : chosen) md << t << (t == chosen.back() ? "" : ", ");
   md << (chosen == used ? " (the thresholds the advice tries)."
                         : " (the advice tries other thresholds: `AdviceThresholds` in "
-                          "`pipeline/quality/advice.hpp` needs updating).")
-     << " What the advice gives, in the order it tries the settings, on every set of pictures:\n\n";
+                          "`pipeline/advice/advice.hpp` needs updating).")
+     << " What the program's advice (`AdviceFinder`, as the command line and the window ask it) gives "
+        "on every set of pictures:\n\n";
   adviceOutcomeTable(md, sets, tuning, fresh);
   md << "\n"
         "## The same figures on every system\n\n"

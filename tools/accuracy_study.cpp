@@ -66,7 +66,9 @@ const char* categoryName(Category category) {
       "uneven light",   "dust and scratches", "crossing fibre",       "slight bend",
       "texture inside", "steep tilt",         "JPEG blocking",        "colour (green weakest)",
       "low contrast",   "very thin",          "very wide",            "off the centre",
-      "blurred picture"};
+      "blurred picture", "sheath and core",   "medulla",              "touching neighbour",
+      "charging bands (SEM)", "round fibre as a lens", "motion blur",  "shot noise in low light",
+      "defocus with ringing"};
   return names[int(category)];
 }
 
@@ -111,8 +113,10 @@ FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory, Drawing drawi
       f.axisY = f.height / 2 + offset * f.fibreWidth / 2 / std::cos(f.angleDegrees * std::numbers::pi / 180);
       const int contrast = category == Category::LowContrast ? int(uniform(20, 40))
                            : category == Category::Colour    ? int(uniform(40, 80))
+                           : category == Category::ShotNoise ? int(uniform(20, 60))
                                                              : int(uniform(50, 180));
-      const int dark = int(uniform(30, 225 - contrast));
+      // Low light: the whole picture dim.
+      const int dark = category == Category::ShotNoise ? int(uniform(3, 15)) : int(uniform(30, 225 - contrast));
       const bool brightFibre = i % 2 == 0;
       f.backgroundGreen = brightFibre ? dark : dark + contrast;
       f.fibreGreen = brightFibre ? dark + contrast : dark;
@@ -171,17 +175,71 @@ FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory, Drawing drawi
         case Category::PictureBlur:
           t.pictureBlur = uniform(0.4, 4.0);
           break;
+        case Category::TwoLayers:
+          t.coreWidth = f.fibreWidth / uniform(1.2, 3.0);
+          t.sheathShare = uniform(0.2, 0.8);
+          break;
+        case Category::Medulla:
+          t.medullaWidth = uniform(0.2, 0.6) * f.fibreWidth;
+          t.medullaLevel = eitherSign() * (other ? uniform(0.1, 0.8) : uniform(0.2, 0.6)) * contrast;
+          t.medullaBreakPx = random.next() < 0.5 ? 0.0 : uniform(20, 80);
+          break;
+        case Category::Touching:
+          t.neighbourWidth = f.fibreWidth * (other ? uniform(0.3, 2.0) : uniform(0.5, 1.5));
+          t.neighbourGap = uniform(0, 1);
+          t.neighbourSide = int(eitherSign());
+          f.edgeBlur = uniform(1.0, 3.0);  // blurred together
+          break;
+        case Category::Charging:
+          // Bright whichever the fibre's level.
+          t.chargingLevel = (other ? uniform(0.2, 1.2) : uniform(0.3, 1.0)) * contrast;
+          t.chargingDepth = other ? uniform(2, 8) : uniform(1.5, 5);
+          t.chargingBump = other;
+          t.scanLineNoise = other ? uniform(1, 8) : uniform(1, 6);
+          break;
+        case Category::Lens:
+          t.lensBorder = (other ? uniform(0.1, 0.8) : uniform(0.2, 0.6)) * contrast;
+          t.lensBorderPx = uniform(1.5, 5);
+          t.lensPower = other ? 1.0 : 1.5;
+          t.lensLine = (other ? uniform(0.1, 1.0) : uniform(0.2, 0.8)) * contrast;
+          t.lensLineWidth = uniform(0.05, 0.2) * f.fibreWidth + 2;
+          break;
+        case Category::Motion: {
+          const double across = i % 4 < 2 ? 0.0 : 90.0;  // along and across in turn
+          if (other) {
+            t.kernelLinePx = uniform(2, 14);
+            t.kernelLineAngleDegrees = across + uniform(-10, 10);
+          } else {
+            t.motionPx = uniform(2, 12);
+            t.motionAngleDegrees = across;
+          }
+          break;
+        }
+        case Category::ShotNoise:
+          f.noise = uniform(0.5, 3.0);
+          t.shotGain = uniform(0.5, 3.0);
+          break;
+        case Category::Defocus:
+          if (other) {
+            t.kernelDiscPx = uniform(1, 6);
+            t.kernelRim = uniform(0.5, 2.0);
+            t.kernelDip = uniform(0.1, 0.3);
+          } else {
+            t.defocusPx = uniform(1, 6);
+            t.defocusRinging = uniform(0.05, 0.25);
+          }
+          break;
         default:
           break;
       }
       if (other) {
         // Triangular noise of the same sigma (its peak is sqrt(6) sigma); sharp edges that the
-        // optics blur.
+        // optics blur, unless a point spread of its own does.
         f.noiseShape = samples::NoiseShape::Triangular;
         f.noise *= std::sqrt(6.0);
         if (t.pictureBlur == 0.0) {
           f.edgeBlur = 0.0;
-          t.pictureBlur = uniform(0.6, 2.0);
+          if (t.kernelDiscPx == 0.0) t.pictureBlur = uniform(0.6, 2.0);
         }
         t.streakLevel *= 1.3;
         t.scaleLevel *= 1.3;
@@ -196,7 +254,7 @@ FieldFibres chooseFieldFibres(std::uint64_t seed, int perCategory, Drawing drawi
 }
 
 Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<Parameters>& sets,
-                     int threads, const fs::path& workFolder, const Drawer& draw) {
+                     int threads, const fs::path& workFolder, const Drawer& draw, bool seekAdvice) {
   Trials trials(fibres.size(), std::vector<Trial>(sets.size()));
   std::atomic<std::size_t> next{0};
   std::mutex failureMutex;
@@ -210,6 +268,7 @@ Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<P
     Pipeline pipeline(ui);
     ui.attach(pipeline);
     ui.folder = workFolder.string();
+    AdviceFinder adviceFinder;
     try {
       for (std::size_t i; (i = next++) < fibres.size();) {
         const FibreLayout& fibre = fibres[i];
@@ -224,9 +283,14 @@ Trials measureFibres(const std::vector<FibreLayout>& fibres, const std::vector<P
           pipeline.batch();
           Trial& trial = trials[i][p];
           trial.measured = !pipeline.state().StepFailed;
-          if (!trial.measured) continue;
-          trial.measurement = pipeline.lastMeasurement();
-          trial.error = std::abs(double(trial.measurement.width) - fibre.fibreWidth);
+          if (trial.measured) {
+            trial.measurement = pipeline.lastMeasurement();
+            trial.error = std::abs(double(trial.measurement.width) - fibre.fibreWidth);
+          }
+          if (!seekAdvice || (trial.measured && verdictOf(trial.measurement) == Verdict::Ok)) continue;
+          trial.advice = adviceFinder.find(ui.folder, name, sets[p].lpf1, sets[p].lpf2, sets[p].prah,
+                                          ownOuterWidth(trial.measurement));
+          if (trial.advice) trial.adviceError = std::abs(double(trial.advice->widthPx) - fibre.fibreWidth);
         }
         fs::remove(file);
       }
@@ -286,7 +350,8 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
   csv << ",quality,suspect_reason";
   for (const TrustFigure& figure : profileFigures(none)) csv << ',' << figure.name;
   for (const TrustFigure& figure : shapeFigures(none)) csv << ',' << figure.name;
-  csv << '\n';
+  csv << ",core_width,sheath_share,medulla_width,medulla_level,charging_level,lens_border,motion_px,"
+         "shot_gain,defocus_px,advice,advice_width_px,advice_error_px\n";
   for (std::size_t i = 0; i < run.fibres.size(); ++i) {
     const FibreLayout& f = run.fibres[i];
     for (std::size_t p = 0; p < sets.size(); ++p) {
@@ -327,6 +392,13 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
       };
       writeFigures(profileFigures(m));
       writeFigures(shapeFigures(m));
+      const samples::Trouble& trouble = f.trouble;
+      csv << ',' << trouble.coreWidth << ',' << trouble.sheathShare << ',' << trouble.medullaWidth << ','
+          << trouble.medullaLevel << ',' << trouble.chargingLevel << ',' << trouble.lensBorder << ','
+          << trouble.motionPx + trouble.kernelLinePx << ',' << trouble.shotGain << ','
+          << trouble.defocusPx + trouble.kernelDiscPx << ',';
+      if (t.advice) csv << adviceText(*t.advice) << ',' << t.advice->widthPx << ',' << t.adviceError;
+      else csv << ",,";
       csv << '\n';
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,16 @@ enum class Category {
   Wide,
   OffCentre,
   PictureBlur,
+  TwoLayers,
+  Medulla,
+  Touching,
+  Charging,
+  Lens,
+  Motion,
+  ShotNoise,
+  Defocus,
 };
-inline constexpr int CategoryCount = 17;
+inline constexpr int CategoryCount = 25;
 // Its name for the tables: "plain", "parallel neighbour", ...
 const char* categoryName(Category category);
 
@@ -77,16 +86,22 @@ struct Trial {
   bool measured = false;  // the chain wrote a width
   Measurement measurement;
   double error = 0.0;  // |measured width - true width|, when measured
+  // What the program advises for a suspect or refused picture (AdviceFinder), when asked to,
+  // and how far the advised width lies from the true width.
+  std::optional<Advice> advice;
+  double adviceError = 0.0;
 };
 
 // trials[fibre][set]: every fibre drawn once, written as a BMP file into `workFolder`
 // (removed again) and measured by the whole chain with each parameter set, on `threads`
-// threads. `draw` gives fibre i's picture; without it, drawFibre draws the layout.
+// threads; with `seekAdvice`, the program's advice for each set that leaves the picture
+// suspect or refused. `draw` gives fibre i's picture; without it, drawFibre draws the layout.
 using Trials = std::vector<std::vector<Trial>>;
 using Drawer = std::function<std::vector<std::uint8_t>(std::size_t fibre)>;
 Trials measureFibres(const std::vector<samples::FibreLayout>& fibres,
                      const std::vector<Parameters>& sets, int threads,
-                     const std::filesystem::path& workFolder, const Drawer& draw = {});
+                     const std::filesystem::path& workFolder, const Drawer& draw = {},
+                     bool seekAdvice = false);
 
 // The thresholds the study tries for the advice, besides the user's, each with every LPF1 the
 // advice tries.

@@ -116,7 +116,9 @@ std::string commandLine(int argc, char** argv) {
   return line;
 }
 
-StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& workFolder, Drawing drawing) {
+// `tuning`: also measured on the advice's grid, to choose its thresholds.
+StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& workFolder, Drawing drawing,
+             bool tuning) {
   StudyRun study;
   study.seed = seed;
   study.drawing = drawing;
@@ -134,8 +136,8 @@ StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& wo
     study.fibres = std::move(field.fibres);
     study.categories = std::move(field.categories);
   }
-  study.trials = measureFibres(study.fibres, o.sets, o.threads, workFolder, draw);
-  measureAdvice(study, o.sets, o.threads, workFolder, draw);
+  study.trials = measureFibres(study.fibres, o.sets, o.threads, workFolder, draw, true);
+  if (tuning) measureAdvice(study, o.sets, o.threads, workFolder, draw);
   if (!o.trials.empty())
     writeTrialTable(o.trials + "-" + std::to_string(seed) + "-" + drawingName(drawing) + ".csv", o.sets, study);
   return study;
@@ -167,10 +169,10 @@ int main(int argc, char** argv) {
     fs::create_directories(options.folder);
     std::vector<StudyRun> tuning, fresh;
     for (const Drawing drawing : {Drawing::Tuned, Drawing::Other})
-      tuning.push_back(run(options.seed, options.count, options, workFolder, drawing));
+      tuning.push_back(run(options.seed, options.count, options, workFolder, drawing, true));
     if (!options.tuningOnly) {
       for (const Drawing drawing : {Drawing::Tuned, Drawing::Other, Drawing::Independent})
-        fresh.push_back(run(options.freshSeed, options.freshCount, options, workFolder, drawing));
+        fresh.push_back(run(options.freshSeed, options.freshCount, options, workFolder, drawing, false));
       writeReport(options.folder, options.sets, tuning, fresh, commandLine(argc, argv));
     }
   } catch (const std::exception& e) {

@@ -18,12 +18,12 @@ double insideShare(double across, double halfWidth, double edgeBlur) {
   return smoothstep((halfWidth - across) / edgeBlur + 0.5);
 }
 
-double noiseSample(NoiseSource& random, const FibreLayout& layout) {
-  if (layout.noiseShape == NoiseShape::Triangular)
-    return (random.next() + random.next() - 1.0) * layout.noise;
+// Noise of the given shape and size (a triangle's peak, a Gaussian's sigma).
+double noiseSample(NoiseSource& random, NoiseShape shape, double size) {
+  if (shape == NoiseShape::Triangular) return (random.next() + random.next() - 1.0) * size;
   // Box-Muller; 1 - next() lies in (0, 1], so the logarithm is finite.
   const double radius = std::sqrt(-2.0 * std::log(1.0 - random.next()));
-  return radius * std::cos(2.0 * std::numbers::pi * random.next()) * layout.noise;
+  return radius * std::cos(2.0 * std::numbers::pi * random.next()) * size;
 }
 
 std::uint8_t toByte(double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
@@ -139,6 +139,82 @@ void jpegBlocks(std::vector<std::uint8_t>& bgr, int W, int H, int channel, int q
     }
 }
 
+namespace {
+
+// A point spread as integer taps (dx, dy, weight), its weights summing to 1: the shape is
+// sampled on a 4 x 4 grid in each pixel it may reach.
+struct Tap {
+  int dx, dy;
+  double weight;
+};
+
+std::vector<Tap> kernelTaps(const Trouble& t, double angle) {
+  std::vector<Tap> taps;
+  double total = 0.0;
+  const auto add = [&](int dx, int dy, double weight) {
+    if (weight == 0.0) return;
+    taps.push_back({dx, dy, weight});
+    total += weight;
+  };
+  if (t.kernelDiscPx > 0.0) {
+    const double r = t.kernelDiscPx, reach = 1.25 * r + 1.0;
+    for (int dy = -int(reach); dy <= int(reach); ++dy)
+      for (int dx = -int(reach); dx <= int(reach); ++dx) {
+        double weight = 0.0;
+        for (int sy = 0; sy < 4; ++sy)
+          for (int sx = 0; sx < 4; ++sx) {
+            const double d = std::hypot(dx + (sx - 1.5) / 4, dy + (sy - 1.5) / 4);
+            if (d < r) weight += 1.0 + (d > 0.85 * r ? t.kernelRim : 0.0);
+            else if (d < 1.25 * r) weight -= t.kernelDip;
+          }
+        add(dx, dy, weight);
+      }
+  } else {
+    // The line's points 1/8 px apart, each shared among its four nearest pixels.
+    const double direction = angle + t.kernelLineAngleDegrees * std::numbers::pi / 180.0;
+    const int steps = int(std::ceil(8 * t.kernelLinePx));
+    const int reach = int(t.kernelLinePx / 2) + 2, side = 2 * reach + 1;
+    std::vector<double> grid(std::size_t(side * side));
+    for (int i = 0; i <= steps; ++i) {
+      const double along = t.kernelLinePx * (double(i) / steps - 0.5);
+      const double x = along * std::cos(direction) + reach, y = along * std::sin(direction) + reach;
+      const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+      const double fx = x - x0, fy = y - y0;
+      grid[std::size_t(y0 * side + x0)] += (1 - fx) * (1 - fy);
+      grid[std::size_t(y0 * side + x0 + 1)] += fx * (1 - fy);
+      grid[std::size_t((y0 + 1) * side + x0)] += (1 - fx) * fy;
+      grid[std::size_t((y0 + 1) * side + x0 + 1)] += fx * fy;
+    }
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) add(x - reach, y - reach, grid[std::size_t(y * side + x)]);
+  }
+  for (Tap& tap : taps) tap.weight /= total;
+  return taps;
+}
+
+// The picture seen through the taps, its edge pixels repeated beyond it.
+void convolve(std::vector<double>& levels, int W, int H, const std::vector<Tap>& taps) {
+  std::vector<double> out(levels.size());
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      double v = 0;
+      for (const Tap& tap : taps)
+        v += tap.weight * levels[std::size_t(std::clamp(y + tap.dy, 0, H - 1)) * W + std::clamp(x + tap.dx, 0, W - 1)];
+      out[std::size_t(y) * W + x] = v;
+    }
+  levels.swap(out);
+}
+
+// A defocused edge: the share of a disc of radius r beyond distance d from its centre (the
+// integral of its half-ellipse line spread), with ringing that keeps the halfway point.
+double defocusShare(double d, double r, double ringing) {
+  const double u = std::clamp(d / r, -1.0, 1.0);
+  const double share = 0.5 + (u * std::sqrt(1.0 - u * u) + std::asin(u)) / std::numbers::pi;
+  return share + ringing * std::sin(std::numbers::pi * d / r) * std::exp(-std::abs(d) / r);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> drawFibre(const FibreLayout& layout) {
   const Trouble& t = layout.trouble;
   const int W = layout.width, H = layout.height;
@@ -154,65 +230,125 @@ std::vector<std::uint8_t> drawFibre(const FibreLayout& layout) {
   const double crossX = layout.axisX + t.crossingAlong * dirX, crossY = layout.axisY + t.crossingAlong * dirY;
   const double diagonal = std::hypot(W, H);
 
-  // The level without noise, row by row.
+  // The share of a band `halfWidth` wide at distance `across` from its axis that its edges
+  // let through: 0.5 on an edge.
+  const auto band = [&](double across, double halfBand) {
+    return t.defocusPx > 0.0 ? defocusShare(halfBand - across, t.defocusPx, t.defocusRinging)
+                             : insideShare(across, halfBand, layout.edgeBlur);
+  };
+  // The level without noise at a point of the picture.
+  const auto sceneAt = [&](double x, double y) {
+    const double along = (x - layout.axisX) * dirX + (y - layout.axisY) * dirY;
+    double signedAcross = (x - layout.axisX) * normalX + (y - layout.axisY) * normalY;
+    if (t.bendPx != 0.0) {
+      const double offset = t.bendPx * (along / halfLength) * (along / halfLength);
+      const double slope = 2.0 * t.bendPx * along / (halfLength * halfLength);
+      signedAcross = (signedAcross - offset) / std::sqrt(1.0 + slope * slope);
+    }
+    const double across = std::abs(signedAcross);
+    const double inside = band(across, halfWidth);
+    double share = inside;
+    if (t.coreWidth > 0.0) share = t.sheathShare * inside + (1.0 - t.sheathShare) * band(across, t.coreWidth / 2);
+    if (t.neighbourWidth > 0.0) {
+      const double centre = t.neighbourSide * (halfWidth + t.neighbourGap + t.neighbourWidth / 2);
+      share = std::max(share, band(std::abs(signedAcross - centre), t.neighbourWidth / 2));
+    }
+    if (t.crossingWidth > 0.0) {
+      const double crossAcross = std::abs(-(x - crossX) * std::sin(crossAngle) + (y - crossY) * std::cos(crossAngle));
+      share = std::max(share, band(crossAcross, t.crossingWidth / 2));
+    }
+    double level = layout.backgroundGreen + contrast * share;
+    if (t.rimWidth > 0.0 && across < halfWidth + t.rimWidth) level += t.rimLevel * bump(halfWidth - across, t.rimWidth);
+    if (t.haloWidth > 0.0 && across > halfWidth - t.haloWidth) level += t.haloLevel * bump(across - halfWidth, t.haloWidth);
+    if (t.medullaWidth > 0.0) {
+      // Pieces and gaps with soft ends, 1/8 of a piece long.
+      const double on = t.medullaBreakPx > 0.0
+                            ? smoothstep(std::cos(std::numbers::pi * along / t.medullaBreakPx) * 4.0 + 0.5)
+                            : 1.0;
+      level += t.medullaLevel * on * band(across, t.medullaWidth / 2);
+    }
+    if (t.chargingLevel != 0.0) {
+      const double depth = halfWidth - across;
+      level += t.chargingLevel * inside *
+               (t.chargingBump ? bump(depth, t.chargingDepth) : std::exp(-std::max(depth, 0.0) / t.chargingDepth));
+    }
+    if (t.lensBorder != 0.0 && across < halfWidth) {
+      // Near the edge (1 - (across / half)^2) * half / 2 is the distance from it.
+      const double fromEdge = (1.0 - (across / halfWidth) * (across / halfWidth)) * halfWidth / 2;
+      level -= t.lensBorder * inside * std::min(1.0, std::pow(t.lensBorderPx / fromEdge, t.lensPower));
+    }
+    if (t.lensLine != 0.0) {
+      const double u = across / (t.lensLineWidth / 2);
+      level += t.lensLine * std::exp(-u * u);
+    }
+    if (t.streakLevel != 0.0) level += t.streakLevel * std::sin(2 * std::numbers::pi * signedAcross / t.streakPeriod) * inside;
+    if (t.scaleLevel != 0.0) {
+      const double phase = along / t.scalePeriod - std::floor(along / t.scalePeriod);
+      level += t.scaleLevel * (phase - 0.5) * inside;
+    }
+    for (const Spot& b : placed.blotches) {
+      const double r2 = ((x - b.x) * (x - b.x) + (y - b.y) * (y - b.y)) / (b.radius * b.radius);
+      if (r2 < 9) level += b.sign * t.blotchLevel * std::exp(-r2) * inside;
+    }
+    for (const Spot& s : placed.specks)
+      if (std::hypot(x - s.x, y - s.y) < s.radius) level *= 0.3;
+    for (const auto& [a, b] : placed.scratches)
+      if (segmentDistance(x, y, a, b) < a.radius) level *= 0.5;
+    if (t.rampShare != 0.0) {
+      const double ramp = ((x - W / 2.0) * std::cos(t.rampAngleDegrees * std::numbers::pi / 180) +
+                           (y - H / 2.0) * std::sin(t.rampAngleDegrees * std::numbers::pi / 180)) / diagonal;
+      level *= 1.0 + t.rampShare * ramp;
+    }
+    if (t.vignetteShare != 0.0) {
+      const double r = std::hypot(x - W / 2.0, y - H / 2.0) / (diagonal / 2);
+      level *= 1.0 - t.vignetteShare * r * r;
+    }
+    return level;
+  };
+  // Motion: the mean of evenly spaced points along the path, one per pixel of it and its ends.
+  const int motionPoints = t.motionPx > 0.0 ? int(std::ceil(t.motionPx)) + 1 : 1;
+  const double motionAngle = angle + t.motionAngleDegrees * std::numbers::pi / 180.0;
+  const double motionStepX = motionPoints > 1 ? t.motionPx * std::cos(motionAngle) / (motionPoints - 1) : 0.0;
+  const double motionStepY = motionPoints > 1 ? t.motionPx * std::sin(motionAngle) / (motionPoints - 1) : 0.0;
   std::vector<double> scene(std::size_t(W) * std::size_t(H));
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
-      const double along = (x - layout.axisX) * dirX + (y - layout.axisY) * dirY;
-      double signedAcross = (x - layout.axisX) * normalX + (y - layout.axisY) * normalY;
-      if (t.bendPx != 0.0) {
-        const double offset = t.bendPx * (along / halfLength) * (along / halfLength);
-        const double slope = 2.0 * t.bendPx * along / (halfLength * halfLength);
-        signedAcross = (signedAcross - offset) / std::sqrt(1.0 + slope * slope);
-      }
-      const double across = std::abs(signedAcross);
-      const double inside = insideShare(across, halfWidth, layout.edgeBlur);
-      double share = inside;
-      if (t.neighbourWidth > 0.0) {
-        const double centre = t.neighbourSide * (halfWidth + t.neighbourGap + t.neighbourWidth / 2);
-        share = std::max(share, insideShare(std::abs(signedAcross - centre), t.neighbourWidth / 2, layout.edgeBlur));
-      }
-      if (t.crossingWidth > 0.0) {
-        const double crossAcross = std::abs(-(x - crossX) * std::sin(crossAngle) + (y - crossY) * std::cos(crossAngle));
-        share = std::max(share, insideShare(crossAcross, t.crossingWidth / 2, layout.edgeBlur));
-      }
-      double level = layout.backgroundGreen + contrast * share;
-      if (t.rimWidth > 0.0 && across < halfWidth + t.rimWidth) level += t.rimLevel * bump(halfWidth - across, t.rimWidth);
-      if (t.haloWidth > 0.0 && across > halfWidth - t.haloWidth) level += t.haloLevel * bump(across - halfWidth, t.haloWidth);
-      if (t.streakLevel != 0.0) level += t.streakLevel * std::sin(2 * std::numbers::pi * signedAcross / t.streakPeriod) * inside;
-      if (t.scaleLevel != 0.0) {
-        const double phase = along / t.scalePeriod - std::floor(along / t.scalePeriod);
-        level += t.scaleLevel * (phase - 0.5) * inside;
-      }
-      for (const Spot& b : placed.blotches) {
-        const double r2 = ((x - b.x) * (x - b.x) + (y - b.y) * (y - b.y)) / (b.radius * b.radius);
-        if (r2 < 9) level += b.sign * t.blotchLevel * std::exp(-r2) * inside;
-      }
-      for (const Spot& s : placed.specks)
-        if (std::hypot(x - s.x, y - s.y) < s.radius) level *= 0.3;
-      for (const auto& [a, b] : placed.scratches)
-        if (segmentDistance(x, y, a, b) < a.radius) level *= 0.5;
-      if (t.rampShare != 0.0) {
-        const double ramp = ((x - W / 2.0) * std::cos(t.rampAngleDegrees * std::numbers::pi / 180) +
-                             (y - H / 2.0) * std::sin(t.rampAngleDegrees * std::numbers::pi / 180)) / diagonal;
-        level *= 1.0 + t.rampShare * ramp;
-      }
-      if (t.vignetteShare != 0.0) {
-        const double r = std::hypot(x - W / 2.0, y - H / 2.0) / (diagonal / 2);
-        level *= 1.0 - t.vignetteShare * r * r;
+      double level;
+      if (motionPoints == 1) {
+        level = sceneAt(x, y);
+      } else {
+        level = 0.0;
+        for (int k = 0; k < motionPoints; ++k) {
+          const double step = k - (motionPoints - 1) / 2.0;
+          level += sceneAt(x + step * motionStepX, y + step * motionStepY);
+        }
+        level /= motionPoints;
       }
       scene[std::size_t(y) * W + x] = level;
     }
   }
   if (t.pictureBlur > 0.0) blur(scene, W, H, t.pictureBlur);
+  if (t.kernelDiscPx > 0.0 || t.kernelLinePx > 0.0) convolve(scene, W, H, kernelTaps(t, angle));
+  NoiseSource scanLines(layout.seed ^ 0x2545F4914F6CDD1Dull);
+  if (t.scanLineNoise > 0.0)
+    for (int y = 0; y < H; ++y) {
+      const double offset = noiseSample(scanLines, NoiseShape::Gaussian, t.scanLineNoise);
+      for (int x = 0; x < W; ++x) scene[std::size_t(y) * W + x] += offset;
+    }
 
   NoiseSource random(layout.seed);
   std::vector<std::uint8_t> bgr(std::size_t(W) * std::size_t(H) * 3);
   std::uint8_t* pixel = bgr.data();
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x, pixel += 3) {
-      const double noise = noiseSample(random, layout);
-      const double green = scene[std::size_t(y) * W + x] + noise;
+      const double level = scene[std::size_t(y) * W + x];
+      // Shot noise: the variance grows with the level (a triangle's peak is sqrt(6) sigma).
+      const double size =
+          t.shotGain == 0.0 ? layout.noise
+                            : std::sqrt(layout.noise * layout.noise +
+                                        (layout.noiseShape == NoiseShape::Triangular ? 6.0 : 1.0) *
+                                            t.shotGain * std::max(level, 0.0));
+      const double green = level + noiseSample(random, layout.noiseShape, size);
       pixel[1] = toByte(green);
       if (t.colourLift != 0) {
         pixel[0] = toByte(green + t.colourLift / 2.0);

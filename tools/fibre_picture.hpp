@@ -60,6 +60,38 @@ struct Trouble {
   // Red and blue at these levels above green's (the fibre's pattern in them too): a colour
   // picture whose green is not the strongest channel.
   int colourLift = 0;
+  // A fibre of two layers: a core `coreWidth` px wide at the fibre's level inside a sheath at
+  // `sheathShare` of the contrast; the fibre's width is the sheath's.
+  double coreWidth = 0.0, sheathShare = 1.0;
+  // A medulla along the axis, `medullaWidth` px wide, `medullaLevel` (signed) off the fibre's
+  // level; broken into pieces `medullaBreakPx` long with gaps as long (0: continuous).
+  double medullaWidth = 0.0, medullaLevel = 0.0, medullaBreakPx = 0.0;
+  // An electron microscope's charging: a bright band inside each edge, `chargingLevel` above the
+  // level there and fading inward over `chargingDepth` px (exponentially, or as a bump of that
+  // width with `chargingBump`), and each scanned row offset by noise of `scanLineNoise` sigma.
+  double chargingLevel = 0.0, chargingDepth = 3.0;
+  bool chargingBump = false;
+  double scanLineNoise = 0.0;
+  // A round glass fibre acting as a lens: its borders darker by `lensBorder` within about
+  // `lensBorderPx` of the edges, rising as (1 - (across / half)^2)^-lensPower, and a bright line
+  // along its axis `lensLine` above the level, `lensLineWidth` px wide.
+  double lensBorder = 0.0, lensBorderPx = 3.0, lensPower = 1.5, lensLine = 0.0, lensLineWidth = 4.0;
+  // Motion during the exposure: each pixel the mean of the scene along `motionPx` px at
+  // `motionAngleDegrees` to the fibre (0 along, 90 across).
+  double motionPx = 0.0, motionAngleDegrees = 0.0;
+  // Shot noise: the noise's variance grows by `shotGain` times the level.
+  double shotGain = 0.0;
+  // Defocus: the fibre's edges seen through a disc of radius `defocusPx` (its line spread a
+  // half ellipse), with ringing of `defocusRinging` of the contrast that overshoots inside and
+  // outside each edge and dies away over the disc's radius.
+  double defocusPx = 0.0, defocusRinging = 0.0;
+  // A whole-picture point spread instead of pictureBlur's Gaussian: a disc of radius
+  // `kernelDiscPx` whose outer 15 % of the radius weighs `kernelRim` more per area (a bright
+  // rim) and a band out to 1.25 radii that weighs `kernelDip` less than nothing (ringing), or a
+  // line `kernelLinePx` long at `kernelLineAngleDegrees` to the fibre; sampled on a 4 x 4 grid
+  // per pixel and normalised.
+  double kernelDiscPx = 0.0, kernelRim = 0.0, kernelDip = 0.0;
+  double kernelLinePx = 0.0, kernelLineAngleDegrees = 0.0;
 };
 
 // A synthetic picture of a fibre: a straight band in the green channel over a plain

@@ -363,7 +363,9 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
                                               ? stretches(rng, alongCount, rim.coverage)
                                               : std::vector<double>{};
   const std::vector<double> medulla =
-      texture.medullaLevel != 0.0 ? stretches(rng, alongCount, 0.7) : std::vector<double>{};
+      texture.medullaLevel == 0.0 ? std::vector<double>{}
+      : texture.medullaBroken     ? stretches(rng, alongCount, 0.7)
+                                  : std::vector<double>(std::size_t(alongCount), 1.0);
   const double fibrilPeriod = std::max(20.0, 2.0 * half);
   const std::vector<double> fibrils =
       texture.fibrilLevel != 0.0 ? fibrilProfile(rng, fibrilPeriod) : std::vector<double>{};
@@ -386,6 +388,10 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
   const double crossingY = summary.axisY + crossing.along * std::sin(angle);
   const FieldScene::Halo& halo = scene.halo;
   const double fringeNumber = 2.0 * pi / halo.period;
+  const FieldScene::Layers& layers = scene.layers;
+  const double coreHalf = layers.coreShare * half;
+  const FieldScene::Lens& lens = scene.lens;
+  const FieldScene::Charging& charging = scene.charging;
 
   Plane green(w, h, 0.0f);
   for (int y = 0; y < h; ++y)
@@ -400,7 +406,14 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
         body = std::max(body, rise(inside + texture.scaleToothPx * (1.0 - scaleShare)));
       }
       double sum = absorbing ? 1.0 : 0.0;
-      absorb(sum, body);
+      if (layers.coreShare > 0.0) {  // stacked absorbers or scatterers
+        const double sheath =
+            layers.sheathLevel * (1.0 + layers.sheathRipple * std::sin(2.0 * pi * along / layers.ripplePx));
+        absorb(sum, sheath * body);
+        absorb(sum, (1.0 - sheath) * rise(coreHalf - std::abs(across - layers.coreOffsetPx)));
+      } else {
+        absorb(sum, body);
+      }
       if (neighbour.width > 0.0)
         absorb(sum, neighbour.level * rise(neighbourHalf - std::abs(across - neighbourAxis -
                                                                     along * neighbourSkew)));
@@ -449,7 +462,20 @@ Plane drawScene(const IndependentPicture& picture, NoiseSource& rng) {
         }
         share += grain * body;
       }
+      if (lens.level != 0.0) {
+        if (inside > 0.0) {
+          const double u = distance / half;
+          share += lens.level * std::min(lens.cap, std::pow(1.0 - u * u, -1.5)) / lens.cap;
+        } else if (inside > -1.5) {
+          share -= lens.level * (1.0 + inside / 1.5);
+        }
+      }
       level += contrast * share;
+      if (charging.level != 0.0 && inside > 0.0) {
+        const double u = distance / half;
+        const double escape = std::min(charging.cap, 1.0 / std::sqrt(1.0 - u * u) - 1.0);
+        level += std::abs(contrast) * charging.level * body * escape / charging.cap;
+      }
       green.at(x, y) = float(uneven ? level * light.at(x, y) : level);
     }
   return green;
@@ -539,13 +565,66 @@ void addDiscChords(std::vector<Chord>& chords, double radius, double weight) {
 
 constexpr double ringInner = 0.6;
 
+constexpr double ringingRim = 0.8, ringingReach = 1.35;
+
 Plane throughOptics(const Plane& scene, const FieldScene::Optics& optics) {
   if (optics.size <= 0.0) return scene;
   if (optics.psf == FieldScene::Psf::Gaussian) return gaussianBlur(scene, optics.size);
   std::vector<Chord> chords;
   addDiscChords(chords, optics.size, 1.0);
   if (optics.psf == FieldScene::Psf::Ring) addDiscChords(chords, ringInner * optics.size, -1.0);
-  return chordBlur(scene, chords, optics.size);
+  if (optics.psf != FieldScene::Psf::RingingDisc) return chordBlur(scene, chords, optics.size);
+  addDiscChords(chords, optics.size, 3.0 * optics.ringing + optics.ringing);
+  addDiscChords(chords, ringingRim * optics.size, -3.0 * optics.ringing);
+  addDiscChords(chords, ringingReach * optics.size, -optics.ringing);
+  return chordBlur(scene, chords, ringingReach * optics.size);
+}
+
+// A level between pixels, by bilinear interpolation; the border repeated beyond the picture.
+double sampleAt(const Plane& plane, double x, double y) {
+  x = std::clamp(x, 0.0, plane.width - 1.0);
+  y = std::clamp(y, 0.0, plane.height - 1.0);
+  const int x0 = std::min(int(x), plane.width - 2), y0 = std::min(int(y), plane.height - 2);
+  const double fx = x - x0, fy = y - y0;
+  return (1.0 - fy) * ((1.0 - fx) * plane.at(x0, y0) + fx * plane.at(x0 + 1, y0)) +
+         fy * ((1.0 - fx) * plane.at(x0, y0 + 1) + fx * plane.at(x0 + 1, y0 + 1));
+}
+
+// The stage's motion: each pixel the weighted mean of points 1/2 px apart along its path.
+Plane throughMotion(const Plane& in, const FieldScene::Motion& motion, double fibreAngleDegrees) {
+  if (motion.lengthPx <= 0.0 || in.width < 2 || in.height < 2) return in;
+  const double direction = (fibreAngleDegrees + motion.angleDegrees) * pi / 180.0;
+  const int points = int(std::ceil(2.0 * motion.lengthPx)) + 1;
+  std::vector<double> offsetX, offsetY, weight;
+  double total = 0.0;
+  for (int k = 0; k < points; ++k) {
+    const double t = double(k) / (points - 1);
+    offsetX.push_back((t - 0.5) * motion.lengthPx * std::cos(direction));
+    offsetY.push_back((t - 0.5) * motion.lengthPx * std::sin(direction));
+    weight.push_back(1.0 - motion.slowing * t);
+    total += weight.back();
+  }
+  Plane out(in.width, in.height, 0.0f);
+  for (int y = 0; y < in.height; ++y)
+    for (int x = 0; x < in.width; ++x) {
+      double sum = 0.0;
+      for (std::size_t k = 0; k < weight.size(); ++k)
+        sum += weight[k] * sampleAt(in, x + offsetX[k], y + offsetY[k]);
+      out.at(x, y) = float(sum / total);
+    }
+  return out;
+}
+
+// A scanning microscope's rows, each shifted sideways by its own amount.
+void jitterLines(Plane& plane, double sigma, std::uint64_t seed) {
+  if (sigma <= 0.0 || plane.width < 2) return;
+  NoiseSource rng(seed ^ 0x9FB21C651E98DF25ull);
+  std::vector<float> row(static_cast<std::size_t>(plane.width));
+  for (int y = 0; y < plane.height; ++y) {
+    const double shift = sigma * bell(rng);
+    for (int x = 0; x < plane.width; ++x) row[std::size_t(x)] = float(sampleAt(plane, x + shift, y));
+    std::copy(row.begin(), row.end(), &plane.values[std::size_t(y) * std::size_t(plane.width)]);
+  }
 }
 
 double opticsSigma(const FieldScene::Optics& optics) {
@@ -554,6 +633,7 @@ double opticsSigma(const FieldScene::Optics& optics) {
     case FieldScene::Psf::Gaussian:
       return r;
     case FieldScene::Psf::Disc:
+    case FieldScene::Psf::RingingDisc:
       return 0.5 * r;
     case FieldScene::Psf::Ring:
       return 0.5 * std::sqrt(r * r * (1.0 + ringInner * ringInner));
@@ -587,7 +667,14 @@ void expose(const IndependentPicture& picture, const Plane& green, Take&& take) 
       const double sigma = std::sqrt(read2 + sensor.shotGain * std::max(g, 0.0));
       double redUnit, blueUnit;
       bellPair(rng, redUnit, blueUnit);
-      const double noisyGreen = g + fixed + sigma * bell(rng);
+      double noisyGreen;
+      if (sensor.photonGain > 0.0) {
+        const double photons = std::max(g, 0.0) / sensor.photonGain;
+        const double counted = std::max(0.0, std::floor(photons + std::sqrt(photons) * bell(rng) + 0.5));
+        noisyGreen = counted * sensor.photonGain + fixed + sensor.readNoise * bell(rng);
+      } else {
+        noisyGreen = g + fixed + sigma * bell(rng);
+      }
       take(std::size_t(y) * std::size_t(w) + std::size_t(x), noisyGreen,
            channels.redBackground + (g - background) * redScale + fixed + sigma * redUnit,
            channels.blueBackground + (g - background) * blueScale + fixed + sigma * blueUnit);
@@ -800,6 +887,11 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
   if (category == Category::LowContrast) contrast = uniformInt(rng, 20, 40);
   if (category == Category::Colour) contrast = uniformInt(rng, 40, 80);
   chooseLevels(rng, contrast, darkFibre, summary.backgroundGreen, summary.fibreGreen);
+  if (category == Category::ShotNoise) {  // low light: few photons everywhere
+    contrast = uniformInt(rng, 20, 60);
+    summary.backgroundGreen = darkFibre ? contrast + uniformInt(rng, 5, 40) : uniformInt(rng, 2, 10);
+    summary.fibreGreen = summary.backgroundGreen + (darkFibre ? -contrast : contrast);
+  }
 
   // A camera close to grey: red and blue near green's levels.
   FieldScene::Channels& channels = scene.channels;
@@ -826,13 +918,18 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
     case Category::Thin:
     case Category::Wide:
       break;
-    case Category::Neighbour: {
+    case Category::Neighbour:
+    case Category::Touching: {
+      const bool touching = category == Category::Touching;
       FieldScene::Neighbour& n = scene.neighbour;
       n.width = std::clamp(width * uniform(rng, 0.4, 1.5), 6.0, 300.0);
-      n.gap = logUniform(rng, 2.0, 40.0);
+      n.gap = touching ? uniform(rng, 0.0, 1.0) : logUniform(rng, 2.0, 40.0);
       n.level = uniform(rng, 0.8, 1.15);
       n.side = chance(rng, 0.5) ? 1 : -1;
-      n.skewDegrees = chance(rng, 0.5) ? 0.0 : uniform(rng, -0.25, 0.25);
+      if (touching)
+        scene.optics.size = uniform(rng, 0.8, 2.5);  // blurred together
+      else
+        n.skewDegrees = chance(rng, 0.5) ? 0.0 : uniform(rng, -0.25, 0.25);
       break;
     }
     case Category::Rim: {
@@ -970,6 +1067,47 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
           0.5 * summary.height + anySign(rng) * uniform(rng, 0.8, reach) * 0.5 * width / cosine;
       break;
     }
+    case Category::TwoLayers: {
+      FieldScene::Layers& layers = scene.layers;
+      layers.coreShare = 1.0 / uniform(rng, 1.2, 3.0);
+      layers.sheathLevel = uniform(rng, 0.2, 0.8);
+      layers.coreOffsetPx = uniform(rng, -0.15, 0.15) * (1.0 - layers.coreShare) * half;
+      if (chance(rng, 0.5)) {
+        layers.sheathRipple = uniform(rng, 0.02, 0.1);
+        layers.ripplePx = uniform(rng, 100.0, 600.0);
+      }
+      break;
+    }
+    case Category::Medulla:
+      scene.texture.medullaShare = uniform(rng, 0.2, 0.6);
+      scene.texture.medullaLevel = anySign(rng) * uniform(rng, 0.2, 0.6);
+      scene.texture.medullaBroken = chance(rng, 0.5);
+      break;
+    case Category::Charging:
+      scene.charging.level = uniform(rng, 0.2, 0.8);
+      scene.charging.cap = uniform(rng, 2.0, 6.0);
+      scene.sensor.rowPattern = uniform(rng, 1.0, 5.0);
+      scene.sensor.lineJitter = uniform(rng, 0.1, 0.6);
+      break;
+    case Category::Lens:
+      scene.lens.level = anySign(rng) * uniform(rng, 0.15, 0.6);
+      scene.lens.cap = uniform(rng, 3.0, 20.0);
+      break;
+    case Category::Motion: {
+      FieldScene::Motion& motion = scene.motion;
+      motion.lengthPx = uniform(rng, 2.0, 14.0);
+      motion.angleDegrees = (chance(rng, 0.5) ? 0.0 : 90.0) + uniform(rng, -5.0, 5.0);
+      motion.slowing = chance(rng, 0.5) ? 0.0 : uniform(rng, 0.3, 1.0);
+      break;
+    }
+    case Category::ShotNoise:
+      scene.sensor.readNoise = uniform(rng, 0.5, 2.0);
+      scene.sensor.shotGain = 0.0;
+      scene.sensor.photonGain = uniform(rng, 0.3, 2.5);
+      break;
+    case Category::Defocus:
+      scene.optics = {FieldScene::Psf::RingingDisc, uniform(rng, 1.0, 6.0), uniform(rng, 0.1, 0.35)};
+      break;
     case Category::PictureBlur: {
       const double mode = rng.next();
       if (mode < 0.5)
@@ -982,8 +1120,8 @@ IndependentPicture choosePicture(Category category, int index, std::uint64_t see
   }
   summary.edgeBlur = opticsSigma(scene.optics);
   const double middle = 0.5 * (summary.backgroundGreen + summary.fibreGreen);
-  summary.noise =
-      std::sqrt(scene.sensor.readNoise * scene.sensor.readNoise + scene.sensor.shotGain * middle);
+  summary.noise = std::sqrt(scene.sensor.readNoise * scene.sensor.readNoise +
+                            (scene.sensor.shotGain + scene.sensor.photonGain) * middle);
   return picture;
 }
 
@@ -999,7 +1137,9 @@ std::vector<IndependentPicture> chooseIndependentPictures(std::uint64_t seed, in
 std::vector<std::uint8_t> drawIndependentPicture(const IndependentPicture& picture) {
   const int w = picture.summary.width, h = picture.summary.height;
   NoiseSource rng(picture.summary.seed);
-  const Plane green = throughOptics(drawScene(picture, rng), picture.scene.optics);
+  Plane green = throughMotion(throughOptics(drawScene(picture, rng), picture.scene.optics),
+                              picture.scene.motion, picture.summary.angleDegrees);
+  jitterLines(green, picture.scene.sensor.lineJitter, picture.summary.seed);
   std::vector<std::uint8_t> bytes(std::size_t(w) * std::size_t(h) * 3);
   const auto store = [&](std::size_t i, double g, double r, double b) {
     bytes[3 * i + 0] = toByte(b);
@@ -1056,7 +1196,20 @@ std::string independentDrawingDescription() {
          "bilinear demosaicing. *Low contrast*: 20..40 grey levels. *Very thin*: 8..14 px; *very "
          "wide*: 250..400 px. *Off the centre*: the axis 0.8..3 half widths off the middle row. "
          "*Picture blur*: a Gaussian of sigma 0.4..4 px, a defocus disc or a ring of radius "
-         "1..6 px.";
+         "1..6 px. *Sheath and core*: stacked absorbers or scatterers, a core 1/3..1/1.2 of the "
+         "width, up to 15 % of the sheath's thickness off the axis, in a sheath of 20..80 % of the "
+         "contrast that may ripple by up to 10 % along the fibre. *Medulla*: 20..60 % of the width, "
+         "darker or lighter by 20..60 % of the contrast, continuous or broken. *Touching "
+         "neighbour*: a second fibre 0..1 px away, both blurred together by an optical sigma of "
+         "0.8..2.5 px. *Charging bands (SEM)*: the edge effect of a round fibre (1 / cos of the "
+         "surface's slope, capped) brightening its borders by 20..80 % of the contrast, with row "
+         "offsets of 1..5 grey levels and rows shifted sideways by 0.1..0.6 px. *Round fibre as a "
+         "lens*: the intensity follows the curvature of a glass cylinder's thickness, bright or "
+         "dark borders capped 3..20 times the centre's change, with a line of the other sign "
+         "just outside each edge. *Motion blur*: a smear of 2..14 px along or across the fibre, "
+         "at even speed or slowing down. *Shot noise in low light*: 20..60 grey levels of contrast "
+         "in a dim picture, photons worth 0.3..2.5 grey levels each. *Defocus with ringing*: a "
+         "disc of radius 1..6 px with a bright rim and a negative band beyond it.";
 }
 
 }  // namespace merovac::study

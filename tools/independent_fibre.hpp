@@ -25,10 +25,20 @@ struct FieldScene {
     Gaussian,  // `size` is the sigma
     Disc,      // defocus: a uniform disc of radius `size`
     Ring,      // defocus with aberration: the annulus between 0.6 * `size` and `size`
+    // defocus with ringing: a disc of radius `size` whose outer fifth weighs 1 + 3 * `ringing`
+    // per area and, beyond it out to 1.35 * `size`, a band of weight -`ringing`
+    RingingDisc,
   };
   struct Optics {
     Psf psf = Psf::Gaussian;
     double size = 0.8;
+    double ringing = 0.0;
+  };
+  // Motion of the stage during the exposure: the picture smeared over `lengthPx` at
+  // `angleDegrees` to the fibre, the stage slowing down from its start by `slowing` (0: even
+  // speed; 1: the end weighs nothing).
+  struct Motion {
+    double lengthPx = 0.0, angleDegrees = 0.0, slowing = 0.0;
   };
   // Noise of standard deviation sqrt(readNoise^2 + shotGain * level) in every channel, and
   // fixed offsets per row and per column (standard deviations in grey levels).
@@ -37,6 +47,11 @@ struct FieldScene {
     double shotGain = 0.0;
     double rowPattern = 0.0, columnPattern = 0.0;
     bool bayer = false;  // an RGGB mosaic, bilinearly demosaiced
+    // Low light: green counts photons, each worth `photonGain` grey levels (0: a continuous
+    // level), their count Poisson-like around the level's mean.
+    double photonGain = 0.0;
+    // A scanning microscope's rows each shifted sideways by noise of this sigma (px).
+    double lineJitter = 0.0;
   };
   // Red and blue follow green's picture at their own levels.
   struct Channels {
@@ -49,6 +64,25 @@ struct FieldScene {
   struct Rim {
     double level = 0.0, depth = 2.0, lowerShare = 1.0, coverage = 1.0;
     double lensLevel = 0.0, lensWidth = 0.0;
+  };
+  // A fibre of two layers: a core `coreShare` of the width, `coreOffsetPx` off the axis, inside
+  // a sheath absorbing or scattering `sheathLevel` of the fibre's contrast, which varies along
+  // the fibre by +-`sheathRipple` of itself over `ripplePx`.
+  struct Layers {
+    double coreShare = 0.0, coreOffsetPx = 0.0, sheathLevel = 1.0, sheathRipple = 0.0,
+           ripplePx = 300.0;
+  };
+  // A glass cylinder seen slightly out of focus: the intensity follows the curvature of its
+  // thickness, (1 - (r / half)^2)^-1.5 inside (capped at `cap`, scaled so the cap is `level`),
+  // and a line of the opposite sign 1.5 px wide just outside each edge.
+  struct Lens {
+    double level = 0.0, cap = 10.0;
+  };
+  // An electron microscope's edge effect: more secondary electrons escape where the surface
+  // slopes, 1 / cos of its slope - 1 on a round fibre, capped at `cap` and scaled so the cap
+  // is `level` of the contrast, always brighter.
+  struct Charging {
+    double level = 0.0, cap = 4.0;
   };
   // Outside each edge: ringing fringes (a sine of `period` px damped over `decay` px) or,
   // with `glow`, a long scattered-light tail of scale `decay`.
@@ -96,6 +130,7 @@ struct FieldScene {
     double scaleLevel = 0.0, scaleSpacing = 12.0, scaleToothPx = 0.0;
     double granuleDensity = 0.0, granuleLevel = 0.0;
     double medullaShare = 0.0, medullaLevel = 0.0;
+    bool medullaBroken = true;
   };
   // The camera: unsharp masking, then 8 x 8 block cosine coding (YCbCr, chroma halved each
   // way) at `jpegQuality` 1..100 (0: none).
@@ -105,7 +140,11 @@ struct FieldScene {
   };
 
   Optics optics;
+  Motion motion;
   Sensor sensor;
+  Layers layers;
+  Lens lens;
+  Charging charging;
   Channels channels;
   Rim rim;
   Halo halo;
