@@ -76,9 +76,11 @@ TMerovac::TMerovac(ErrorReport errorReport)
   SavePictureDialog1 = [this] { return chooseSaveName(); };
   SaveResultsDialog = [this](const std::string& caption, const std::string& filter, const std::string& name) {
     const std::string suggested = merovac::utf8FromPath(merovac::pathFromUtf8(resultsSaveFolder()) / merovac::pathFromUtf8(name));
-    return programPath(QFileDialog::getSaveFileName(this, QString::fromStdString(caption),
-                                                    QString::fromStdString(suggested),
-                                                    QString::fromStdString(filter)));
+    QString chosenFilter;
+    const QString path = QFileDialog::getSaveFileName(this, QString::fromStdString(caption),
+                                                      QString::fromStdString(suggested),
+                                                      QString::fromStdString(filter), &chosenFilter);
+    return ResultsFileChoice{programPath(path), chosenFilter.toStdString()};
   };
   OpenInBrowser = [](const std::string& path) {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))

@@ -88,10 +88,18 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // cancelled. Tests put their own in place.
   std::function<std::string()> SelectDirectoryDialog1;
   std::function<std::string()> SavePictureDialog1;
-  // The save dialog of the results: its caption, file filter and suggested name, opening in
-  // resultsSaveFolder(); the confirmed full path or "" when cancelled.
-  std::function<std::string(const std::string& caption, const std::string& filter,
-                            const std::string& name)>
+  // What the results' save dialog gives: the confirmed full path ("" when cancelled) and the
+  // file type chosen among its filters (one of them, or "" for the first).
+  struct ResultsFileChoice {
+    ResultsFileChoice(std::string chosenPath = {}, std::string chosenFilter = {})
+        : path(std::move(chosenPath)), filter(std::move(chosenFilter)) {}
+    std::string path;
+    std::string filter;
+  };
+  // The save dialog of the results: its caption, file filters (";;" between them) and
+  // suggested name, opening in resultsSaveFolder(). Tests put their own in place.
+  std::function<ResultsFileChoice(const std::string& caption, const std::string& filter,
+                                  const std::string& name)>
       SaveResultsDialog;
   // Shows a saved report in the user's default browser.
   std::function<void(const std::string& path)> OpenInBrowser;
@@ -219,7 +227,7 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void updateResultActions();
   void showAbout();
   // The save dialog's name for the results, "" when cancelled or there are none.
-  std::string chooseResultsFile(const char* caption, const char* filter, const char* name);
+  ResultsFileChoice chooseResultsFile(const char* caption, const std::string& filter, const char* name);
   void showStatus(const std::string& text);
 
   const ErrorReport errorReport_;

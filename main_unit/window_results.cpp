@@ -142,28 +142,38 @@ std::string TMerovac::resultsSaveFolder() const {
   return documentsFolder();
 }
 
-std::string TMerovac::chooseResultsFile(const char* caption, const char* filter, const char* name) {
+TMerovac::ResultsFileChoice TMerovac::chooseResultsFile(const char* caption, const std::string& filter,
+                                                        const char* name) {
   if (results_.empty()) return {};
-  const std::string path = SaveResultsDialog(caption, filter, name);
-  if (path.empty()) return {};
+  const ResultsFileChoice chosen = SaveResultsDialog(caption, filter, name);
+  if (chosen.path.empty()) return {};
   // Saving the results never replaces one of their pictures.
-  merovac::refuseAPictureAsOutput(path, results_.reports());
-  lastSaveFolder_ = folderOf(path);
-  return path;
+  merovac::refuseAPictureAsOutput(chosen.path, results_.reports());
+  lastSaveFolder_ = folderOf(chosen.path);
+  return chosen;
 }
 
+// The CSV as the command line writes it, or for a spreadsheet in a Czech locale (";", decimal
+// comma, CR LF, a byte-order mark: --csv-style excel-cs), as the chosen file type says.
+const char* const PlainCsvFilter = "CSV (*.csv)";
+const char* const CzechCsvFilter = "CSV pro tabulkový procesor v češtině (*.csv)";
+
 void TMerovac::saveBatchCsv() {
-  const std::string path = chooseResultsFile("Uložit výsledky (CSV)", "CSV (*.csv)", "vysledky.csv");
-  if (!path.empty()) merovac::writeCsvFile(path, withScale(results_.reports(), resultsWindow->scale()));
+  const ResultsFileChoice chosen = chooseResultsFile(
+      "Uložit výsledky (CSV)", std::string(PlainCsvFilter) + ";;" + CzechCsvFilter, "vysledky.csv");
+  if (chosen.path.empty()) return;
+  merovac::CsvStyle style;
+  if (chosen.filter == CzechCsvFilter) style.dialect = merovac::CsvStyle::Dialect::ExcelCs;
+  merovac::writeCsvFile(chosen.path, withScale(results_.reports(), resultsWindow->scale()), style);
 }
 
 void TMerovac::saveBatchXlsx() {
-  const std::string path = chooseResultsFile("Uložit výsledky (Excel)", "Excel (*.xlsx)", "vysledky.xlsx");
+  const std::string path = chooseResultsFile("Uložit výsledky (Excel)", "Excel (*.xlsx)", "vysledky.xlsx").path;
   if (!path.empty()) merovac::writeXlsxFile(path, withScale(results_.reports(), resultsWindow->scale()));
 }
 
 void TMerovac::saveBatchReport() {
-  const std::string path = chooseResultsFile("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html");
+  const std::string path = chooseResultsFile("Uložit zprávu (HTML)", "HTML (*.html *.htm)", "zprava.html").path;
   if (path.empty()) return;
   // The page states the setting of the first row, as a run states its own.
   merovac::writeReportFile(path, {results_.rows().front().parameters, separators_.decimal},

@@ -1076,6 +1076,18 @@ class GuiTest : public QObject {
     QCOMPARE(content(path(saved, "vysledky.csv")), content(path(saved, "cli.csv")));
     QCOMPARE(content(path(saved, "zprava.html")), content(path(saved, "cli.html")));
 
+    // The CSV's second file type is the one for a spreadsheet in a Czech locale.
+    w.SaveResultsDialog = [&](const std::string&, const std::string& filters, const std::string&) {
+      return TMerovac::ResultsFileChoice{path(saved, "cesky.csv"), filters.substr(filters.find(";;") + 2)};
+    };
+    trigger(csvItem);
+    std::ostringstream czechOut, czechErr;
+    QCOMPARE(merovac::cli::runCli({"--csv", path(saved, "cli_cs.csv"), "--csv-style", "excel-cs", "--quiet", pictures},
+                                  merovac::detectNumberSeparators(), czechOut, czechErr),
+             1);
+    QVERIFY(content(path(saved, "cesky.csv")).starts_with("\xEF\xBB\xBFpath;status;"));
+    QCOMPARE(content(path(saved, "cesky.csv")), content(path(saved, "cli_cs.csv")));
+
     QVERIFY(menuItems()[browserItem]);
     std::string opened;
     w.OpenInBrowser = [&opened](const std::string& file) { opened = file; };
