@@ -46,20 +46,29 @@ cp "$samples/fibre_png.png" archive/.hidden.png
 echo "not a picture" > archive/notes.txt
 
 # The program as the nodes have it. The first run of part 007 is on a node of one processor that
-# is lost once the part's table holds rows: stopped as soon as its table is being written, left
-# so for longer than the 2 seconds after which the table is put in place, let go on until it is,
-# and killed.
+# is lost once the part's table holds rows: run by bits until its table is being written, then
+# stopped for longer than the 2 seconds after which the table is put in place and let go on for a
+# row or two, until it is, and killed.
 cat > bin/merovac-cli <<EOF
 #!/usr/bin/env bash
 if [[ " \$* " == *" parts/list.007.txt "* ]] && mkdir "$work/killed" 2>/dev/null; then
   taskset -c 0 "$cli" "\$@" & pid=\$!
+  kill -STOP \$pid
   shopt -s nullglob
-  until writing=(parts/.list.007.csv~*); [ \${#writing[@]} -gt 0 ] || [ -e parts/list.007.csv ]; do :; done
-  # Stopped twice: the table's 2 seconds may start only just after its writing began.
-  kill -STOP \$pid; sleep 2.2; kill -CONT \$pid
-  for (( i = 0; i < 200; ++i )); do [ -e parts/list.007.csv ] && break; done
-  kill -STOP \$pid; sleep 2.2; kill -CONT \$pid
-  until [ -e parts/list.007.csv ]; do :; done
+  # Let go on a few milliseconds at a time until the condition holds, stopped in between: on a
+  # busy machine too, it cannot measure the rest of its part meanwhile.
+  step_until() { until "\$@"; do kill -CONT \$pid; sleep 0.005; kill -STOP \$pid; done; }
+  writing() { local files=(parts/.list.007.csv~*); [ \${#files[@]} -gt 0 ]; }
+  step_until writing
+  # Stopped for longer than the table's 2 seconds, then a row or two measured, until a row puts
+  # the table in place (the 2 seconds may start only with the first row).
+  until [ -e parts/list.007.csv ]; do
+    sleep 2.2
+    for (( step = 0; step < 3; ++step )); do
+      kill -CONT \$pid; sleep 0.005; kill -STOP \$pid
+      [ -e parts/list.007.csv ] && break
+    done
+  done
   kill -KILL \$pid
   wait \$pid
   exit
