@@ -20,19 +20,6 @@ double median(std::vector<double> values) {
   return (lowerMiddle + upperMiddle) / 2.0;
 }
 
-std::optional<double> GreenLevels::at(double x, double y) const {
-  if (!(x >= 0.0 && x <= double(W - 1) && y >= 0.0 && y <= double(H - 1))) return std::nullopt;
-  const int x0 = std::min(int(std::floor(x)), W - 2);
-  const int y0 = std::min(int(std::floor(y)), H - 2);
-  const double fx = x - double(x0);
-  const double fy = y - double(y0);
-  const std::uint8_t* column = cells + std::size_t(x0) * std::size_t(columnStride) + std::size_t(y0);
-  const std::uint8_t* next = column + columnStride;
-  const double left = double(column[0]) + (double(column[1]) - double(column[0])) * fy;
-  const double right = double(next[0]) + (double(next[1]) - double(next[0])) * fy;
-  return left + (right - left) * fx;
-}
-
 double smoothedLevel(std::span<const double> levels, int i) {
   double sum = 0.0;
   for (int k = -EdgeSmoothingRadius; k <= EdgeSmoothingRadius; ++k)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,8 +33,20 @@ struct GreenLevels {
   int W = 0;
   int H = 0;
 
-  // The bilinear level at (x, y); none outside the pixels' centres.
-  std::optional<double> at(double x, double y) const;
+  // The bilinear level at (x, y); none outside the pixels' centres. Inline: the edge
+  // measurements take it for every sample of every profile.
+  std::optional<double> at(double x, double y) const {
+    if (!(x >= 0.0 && x <= double(W - 1) && y >= 0.0 && y <= double(H - 1))) return std::nullopt;
+    const int x0 = std::min(int(std::floor(x)), W - 2);
+    const int y0 = std::min(int(std::floor(y)), H - 2);
+    const double fx = x - double(x0);
+    const double fy = y - double(y0);
+    const std::uint8_t* column = cells + std::size_t(x0) * std::size_t(columnStride) + std::size_t(y0);
+    const std::uint8_t* next = column + columnStride;
+    const double left = double(column[0]) + (double(column[1]) - double(column[0])) * fy;
+    const double right = double(next[0]) + (double(next[1]) - double(next[0])) * fy;
+    return left + (right - left) * fx;
+  }
 };
 
 // The binomial smoothing of `levels` at index i, which lies EdgeSmoothingRadius or more inside.
