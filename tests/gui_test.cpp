@@ -1123,6 +1123,14 @@ class GuiTest : public QObject {
         if (table->item(row, 1)->text() == file)
           QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(row, 1)).center());
     };
+    // snimek_06 measured, then snimek_03, and snimek_06's row chosen.
+    const auto measureTwoAndChooseTheFirst = [&](TMerovac& w) {
+      clickEntry(w, 2);
+      measure(w);
+      clickEntry(w, 1);
+      measure(w);
+      chooseRow(w, "snimek_06.bmp");
+    };
     const struct {
       const char* name;
       // Acts on the window over the folder, gives the status line expected.
@@ -1131,11 +1139,7 @@ class GuiTest : public QObject {
     } cases[] = {
         {"another picture's row chosen, then the result stage",
          [&](TMerovac& w, const std::string&) {
-           clickEntry(w, 2);
-           measure(w);
-           clickEntry(w, 1);
-           measure(w);
-           chooseRow(w, "snimek_06.bmp");
+           measureTwoAndChooseTheFirst(w);
            if (w.verdictText().toStdString() != "Výsledek patří k obrázku snimek_06.bmp – " + status(w, "snimek_06.bmp"))
              return std::string("not the chosen row's status: ") + w.verdictText().toStdString();
            clickStage(w, 4);
@@ -1144,11 +1148,7 @@ class GuiTest : public QObject {
          "snimek_03.bmp"},
         {"another picture's row chosen, then the threshold stage",
          [&](TMerovac& w, const std::string&) {
-           clickEntry(w, 2);
-           measure(w);
-           clickEntry(w, 1);
-           measure(w);
-           chooseRow(w, "snimek_06.bmp");
+           measureTwoAndChooseTheFirst(w);
            clickStage(w, 3);
            return std::string();
          },

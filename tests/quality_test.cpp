@@ -219,19 +219,8 @@ TEST(EdgeMeasurement, IsTheSameOnEveryNumberOfThreads) {
   ASSERT_TRUE(one.measured);
   for (const int threads : {2, 3, 4}) {
     setFilterThreads(threads);
-    const EdgeMeasurement e = measureEdgesOf(picture);
-    EXPECT_EQ(e.widthPx, one.widthPx) << threads;
-    EXPECT_EQ(e.widthSdPx, one.widthSdPx) << threads;
-    EXPECT_EQ(e.foundShare, one.foundShare) << threads;
-    EXPECT_EQ(e.plateauMin, one.plateauMin) << threads;
-    EXPECT_EQ(e.plateauDip, one.plateauDip) << threads;
-    EXPECT_EQ(e.edgeRisePx, one.edgeRisePx) << threads;
-    EXPECT_EQ(e.twoStepShare, one.twoStepShare) << threads;
-    EXPECT_EQ(e.misfitPx, one.misfitPx) << threads;
-    EXPECT_EQ(e.residualRatio, one.residualRatio) << threads;
-    EXPECT_EQ(e.fitOffsetPx, one.fitOffsetPx) << threads;
-    EXPECT_EQ(e.outerWidthPx, one.outerWidthPx) << threads;
-    EXPECT_EQ(e.layers, one.layers) << threads;
+    // Every figure, the groups' widths along the fibre included.
+    EXPECT_TRUE(measureEdgesOf(picture) == one) << threads;
   }
   setFilterThreads(0);
 }

@@ -48,6 +48,7 @@ struct FitQuality {
 struct ColumnWidth {
   float x = 0.0f;
   float widthPx = 0.0f;
+  bool operator==(const ColumnWidth&) const = default;
 };
 
 // The width measured from the picture's green levels along the fitted lines
@@ -103,6 +104,7 @@ struct EdgeMeasurement {
   // The found groups' widths along the fibre, left to right ({}: an initializer list may
   // leave it out without a warning).
   std::vector<ColumnWidth> alongFibre{};
+  bool operator==(const EdgeMeasurement&) const = default;
 };
 
 // The width segment: from the upper line in the middle column to the lower line, in the
