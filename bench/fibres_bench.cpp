@@ -14,7 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "chain/picture.hpp"
 #include "cli/file_measurer.hpp"
+#include "fibres/all_fibres.hpp"
+#include "fibres/components.hpp"
+#include "fibres/distance_map.hpp"
+#include "fibres/skeleton.hpp"
 #include "picture_files/bmp_writer.hpp"
 #include "interleaved.hpp"
 #include "parallel/parallel_ranges.hpp"
@@ -78,6 +83,56 @@ void BM_BatchChainOnOneFibre(benchmark::State& state) {
   for (auto _ : state) rig().chain();
 }
 BENCHMARK(BM_BatchChainOnOneFibre)->Unit(benchmark::kMillisecond);
+
+// Where `--fibres all` spends its time on the mat, step by step, each on the previous step's
+// result.
+struct Steps {
+  GreyPlane green;
+  FibreMask mask;
+  ColumnPlane<std::int32_t> distance;
+  GreyPlane skeleton;
+  std::vector<SkeletonPath> paths;
+  Steps() {
+    Picture picture;
+    picture.loadFromFile(rig().mat);
+    green = greenOfPicture(picture.width(), picture.height(), picture.buffer());
+    mask = findFibreMask(green, Polarity::Auto);
+    distance = squaredDistanceMap(mask.mask);
+    skeleton = thinToSkeleton(mask.mask);
+    paths = skeletonPaths(skeleton, distance);
+  }
+};
+
+Steps& steps() {
+  static Steps made;
+  return made;
+}
+
+void BM_Step(benchmark::State& state, int step) {
+  Steps& s = steps();
+  for (auto _ : state) switch (step) {
+      case 0: benchmark::DoNotOptimize(smoothBinomial(s.green)); break;
+      case 1: benchmark::DoNotOptimize(findFibreMask(s.green, Polarity::Auto)); break;
+      case 2: benchmark::DoNotOptimize(labelComponents(s.mask.mask, 1, true)); break;
+      case 3: benchmark::DoNotOptimize(squaredDistanceMap(s.mask.mask)); break;
+      case 4: benchmark::DoNotOptimize(thinToSkeleton(s.mask.mask)); break;
+      case 5: benchmark::DoNotOptimize(skeletonPaths(s.skeleton, s.distance)); break;
+      case 6:
+        for (const SkeletonPath& path : s.paths)
+          if (path.pixels.size() >= 3)
+            benchmark::DoNotOptimize(measureSegment(s.green, s.distance, path, s.mask.polarity));
+        break;
+      default: benchmark::DoNotOptimize(measureAllFibres(s.green, Polarity::Auto)); break;
+    }
+}
+BENCHMARK_CAPTURE(BM_Step, smoothing, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, mask (with the polarity), 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, components, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, distance map, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, thinning, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, paths, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, segments, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, all steps, 7)->Unit(benchmark::kMillisecond);
 
 // The two and the control in the same rounds.
 void BM_AllFibresAgainstTheChain(benchmark::State& state) {
