@@ -193,20 +193,55 @@ GreyPlane plainThinning(GreyPlane s) {
   return s;
 }
 
+// Then every staircase corner, one at a time column by column: a cell of two or more
+// neighbours whose removal leaves one 8-connected piece around it (Yokoi's number 1).
+GreyPlane withoutCorners(GreyPlane s) {
+  const auto at = [&](int x, int y) { return s.inside(x, y) ? int(s(x, y)) : 0; };
+  for (int x = 0; x < s.width; ++x)
+    for (int y = 0; y < s.height; ++y) {
+      if (!s(x, y)) continue;
+      // E, NE, N, NW, W, SW, S, SE
+      const int r[8] = {at(x + 1, y), at(x + 1, y - 1), at(x, y - 1), at(x - 1, y - 1),
+                        at(x - 1, y), at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1)};
+      int neighbours = 0, pieces = 0;
+      for (int k = 0; k < 8; ++k) neighbours += r[k];
+      for (int k = 0; k < 8; k += 2) {
+        const int a = 1 - r[k], b = 1 - r[(k + 1) % 8], c = 1 - r[(k + 2) % 8];
+        pieces += a - a * b * c;
+      }
+      if (neighbours >= 2 && pieces == 1) s(x, y) = 0;
+    }
+  return s;
+}
+
 TEST(Skeleton, ThinningEqualsThePlainPassesAndLeavesLinesOnePixelWide) {
-  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-    const GreyPlane mask = blobMask(64, 48, seed);
+  // Blobs, bands as wide as the mat's fibres, and a field filling the whole plane, thinned in
+  // more sub-passes than the thinning counts without setting its counts back.
+  std::vector<GreyPlane> masks;
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) masks.push_back(blobMask(64, 48, seed));
+  for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+    MatLook look{.width = 160, .height = 120};
+    NoiseSource random(seed);
+    std::vector<MatFibre> fibres;
+    for (int k = 0; k < 6; ++k)
+      fibres.push_back(samples::straightFibre(160 * random.next(), 120 * random.next(), 180 * random.next(),
+                                              6 + 24 * random.next(), 300, 10 * random.next()));
+    const std::vector<std::uint8_t> bgr = samples::drawMat(fibres, look);
+    masks.push_back(findFibreMask(greenOfPicture(look.width, look.height, bgr.data()), Polarity::Dark).mask);
+  }
+  masks.push_back(GreyPlane(150, 140, 1));  // some 140 sub-passes
+  for (std::size_t m = 0; m < masks.size(); ++m) {
+    const GreyPlane& mask = masks[m];
     const GreyPlane plain = plainThinning(mask);
     const GreyPlane skeleton = thinToSkeleton(mask);
+    ASSERT_EQ(skeleton.cells, withoutCorners(plain).cells) << "mask " << m;
     const Components before = labelComponents(plain, 1, true);
     const Components after = labelComponents(skeleton, 1, true);
-    EXPECT_EQ(before.areas.size(), after.areas.size()) << "the corners' removal broke a line, seed " << seed;
-    for (std::size_t i = 0; i < mask.cells.size(); ++i)
-      ASSERT_TRUE(!skeleton.cells[i] || plain.cells[i]) << "the skeleton holds a cell the passes removed";
+    EXPECT_EQ(before.areas.size(), after.areas.size()) << "the corners' removal broke a line, mask " << m;
     for (int x = 0; x + 1 < mask.width; ++x)
       for (int y = 0; y + 1 < mask.height; ++y)
         ASSERT_FALSE(skeleton(x, y) && skeleton(x + 1, y) && skeleton(x, y + 1) && skeleton(x + 1, y + 1))
-            << "a 2 x 2 block at " << x << ", " << y;
+            << "a 2 x 2 block at " << x << ", " << y << ", mask " << m;
   }
 }
 

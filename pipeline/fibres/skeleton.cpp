@@ -84,59 +84,94 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
   // The mask with a border of background cells around it, so that no ring leaves it.
   const int W = mask.width, H = mask.height;
   const std::ptrdiff_t stride = H + 2;
-  std::vector<std::uint8_t> cells(std::size_t(W + 2) * std::size_t(stride), 0);
   const auto at = [stride](int x, int y) { return std::ptrdiff_t(x + 1) * stride + (y + 1); };
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y) cells[std::size_t(at(x, y))] = mask(x, y);
+  const std::size_t size = std::size_t(W + 2) * std::size_t(stride);
+  const std::ptrdiff_t firstCell = at(0, 0), lastCell = at(W - 1, H - 1);
+  // Per cell in 16 bits: its ring (bit k for ring cell k), whether it is set, and the sub-pass
+  // that last changed its ring; kept up to date as cells go, so that a cell's test and its
+  // neighbours' reads are one load each.
+  constexpr std::uint16_t SetBit = 1 << 8;
+  constexpr int StampShift = 9;
+  std::vector<std::uint16_t> cells(size, 0);
+  {
+    std::vector<std::uint8_t> set(size, 0);
+    for (int x = 0; x < W; ++x) std::copy_n(mask.cells.data() + mask.index(x, 0), H, set.begin() + at(x, 0));
+    const std::uint8_t* c = set.data();
+    std::uint16_t* out = cells.data();
+    for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i) {
+      const std::uint8_t ring = std::uint8_t(c[i + stride] | c[i + stride - 1] << 1 | c[i - 1] << 2 |
+                                             c[i - stride - 1] << 3 | c[i - stride] << 4 | c[i - stride + 1] << 5 |
+                                             c[i + 1] << 6 | c[i + stride + 1] << 7);
+      out[i] = std::uint16_t(ring | c[i] << 8);
+    }
+  }
   const std::array<std::ptrdiff_t, 8> offsets{stride, stride - 1, -1, -stride - 1, -stride, -stride + 1, 1, stride + 1};
-  const auto codeAt = [&](std::ptrdiff_t i) {
-    int code = 0;
-    for (std::size_t k = 0; k < 8; ++k) code |= cells[std::size_t(i + offsets[k])] << k;
-    return code;
-  };
+  // Ring cell k of cell i is i + offsets[k], in whose ring i is cell k + 4.
+  const auto ringBit = [](std::size_t k) { return std::uint16_t(1u << ((k + 4) % 8)); };
 
   // Only a cell with a background neighbour can go, and its ring changes only when a neighbour
   // goes: each sub-pass looks at the cells whose ring changed in the two sub-passes before
-  // (once with either test), which gives what looking at every cell gives.
+  // (once with either test), which gives what looking at every cell gives. The sub-passes are
+  // counted in 7 bits, up to StampLimit: then the latest becomes 1 and the others 0, which
+  // no later sub-pass takes for its own or the one before.
+  constexpr int StampLimit = 120;
   std::vector<std::ptrdiff_t> candidates, removed, next;
-  // The sub-pass after which a cell's ring last changed (0: at the start).
-  std::vector<int> touched(cells.size(), -1);
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y)
-      if (cells[std::size_t(at(x, y))] && codeAt(at(x, y)) != 255) {
-        candidates.push_back(at(x, y));
-        touched[std::size_t(at(x, y))] = 0;
-      }
+  for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i)
+    if ((cells[std::size_t(i)] & SetBit) && std::uint8_t(cells[std::size_t(i)]) != 255) candidates.push_back(i);
   int subPass = 0;
   for (bool changed = true; changed;) {
     changed = false;
     for (const std::array<std::uint8_t, 256>* removes : {&tables.first, &tables.second}) {
+      if (subPass == StampLimit) {
+        for (std::uint16_t& cell : cells)
+          cell = std::uint16_t((cell & (SetBit | 0xFF)) | ((cell >> StampShift) == subPass ? 1 << StampShift : 0));
+        subPass = 1;
+      }
       ++subPass;
-      removed.clear();
-      for (std::ptrdiff_t i : candidates)
-        if ((*removes)[std::size_t(codeAt(i))]) removed.push_back(i);
-      for (std::ptrdiff_t i : removed) cells[std::size_t(i)] = 0;
+      const std::uint16_t stamp = std::uint16_t(subPass << StampShift);
+      // Lists grown without a branch per cell: each cell written, then counted or not.
+      removed.resize(candidates.size());
+      std::size_t removedCount = 0;
+      for (std::ptrdiff_t i : candidates) {
+        removed[removedCount] = i;
+        removedCount += (*removes)[std::uint8_t(cells[std::size_t(i)])];
+      }
+      removed.resize(removedCount);
+      for (std::ptrdiff_t i : removed) cells[std::size_t(i)] &= std::uint16_t(~SetBit);
       changed = changed || !removed.empty();
-      next.clear();
-      // The removed cells' neighbours, once each, then the cells looked at once since their
-      // ring changed.
+      // The removed cells' neighbours, their rings changed, once each; then the cells looked at
+      // once since their ring changed.
+      next.resize(8 * removed.size() + candidates.size());
+      std::size_t nextCount = 0;
       for (std::ptrdiff_t i : removed)
-        for (std::ptrdiff_t o : offsets) {
-          const std::size_t n = std::size_t(i + o);
-          if (cells[n] && touched[n] != subPass) next.push_back(i + o);
-          touched[n] = subPass;
+        for (std::size_t k = 0; k < 8; ++k) {
+          std::uint16_t& n = cells[std::size_t(i + offsets[k])];
+          next[nextCount] = i + offsets[k];
+          nextCount += std::size_t((n & SetBit) != 0) & std::size_t((n & ~0x1FF) != stamp);
+          n = std::uint16_t((n & ~ringBit(k) & 0x1FF) | stamp);
         }
-      for (std::ptrdiff_t i : candidates)
-        if (cells[std::size_t(i)] && touched[std::size_t(i)] == subPass - 1) next.push_back(i);
+      const std::uint16_t previous = std::uint16_t((subPass - 1) << StampShift);
+      for (std::ptrdiff_t i : candidates) {
+        const std::uint16_t c = cells[std::size_t(i)];
+        next[nextCount] = i;
+        nextCount += std::size_t((c & SetBit) != 0) & std::size_t((c & ~0x1FF) == previous);
+      }
+      next.resize(nextCount);
       candidates.swap(next);
     }
   }
   // Staircase corners, one at a time column by column so that a line never breaks.
-  for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(cells.size()); ++i)
-    if (cells[std::size_t(i)] && tables.corner[std::size_t(codeAt(i))]) cells[std::size_t(i)] = 0;
+  for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i)
+    if ((cells[std::size_t(i)] & SetBit) && tables.corner[std::uint8_t(cells[std::size_t(i)])]) {
+      cells[std::size_t(i)] &= std::uint16_t(~SetBit);
+      for (std::size_t k = 0; k < 8; ++k) cells[std::size_t(i + offsets[k])] &= std::uint16_t(~ringBit(k));
+    }
   GreyPlane skeleton(W, H);
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y) skeleton(x, y) = cells[std::size_t(at(x, y))];
+  for (int x = 0; x < W; ++x) {
+    const std::uint16_t* in = cells.data() + at(x, 0);
+    std::uint8_t* out = skeleton.cells.data() + skeleton.index(x, 0);
+    for (int y = 0; y < H; ++y) out[y] = std::uint8_t(in[y] >> 8 & 1);
+  }
   return skeleton;
 }
 
