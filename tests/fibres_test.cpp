@@ -101,39 +101,48 @@ TEST(FibreMask, DistanceMapEqualsTheNearestBackgroundCellFoundByHand) {
 
 TEST(FibreMask, ComponentsAreThoseOfRepeatedNeighbourSpreading) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-    const GreyPlane mask = randomMask(31, 19, seed, 0.45);
-    for (bool eight : {true, false}) {
-      const Components c = labelComponents(mask, 1, eight);
-      // The peer: every set cell starts with its own number and takes its neighbours' smallest
-      // until nothing changes.
-      ColumnPlane<int> peer(mask.width, mask.height, 0);
-      for (std::size_t i = 0; i < mask.cells.size(); ++i) peer.cells[i] = mask.cells[i] ? int(i) + 1 : 0;
-      for (bool changed = true; changed;) {
-        changed = false;
-        for (int x = 0; x < mask.width; ++x)
-          for (int y = 0; y < mask.height; ++y) {
-            if (!peer(x, y)) continue;
-            for (int dx = -1; dx <= 1; ++dx)
-              for (int dy = -1; dy <= 1; ++dy) {
-                if (!eight && dx != 0 && dy != 0) continue;
-                if (!mask.inside(x + dx, y + dy) || !peer(x + dx, y + dy) || peer(x + dx, y + dy) >= peer(x, y)) continue;
-                peer(x, y) = peer(x + dx, y + dy);
-                changed = true;
-              }
+    const GreyPlane mask = randomMask(31, 37, seed, seed <= 2 ? 0.45 : 0.85);
+    for (const std::uint8_t value : {1, 0})
+      for (bool eight : {true, false}) {
+        const Components c = labelComponents(mask, value, eight);
+        // Its runs cover the cells of the value once each.
+        ColumnPlane<int> labels(mask.width, mask.height, 0);
+        for (const ComponentRun& run : c.runs)
+          for (int y = run.first; y <= run.last; ++y) {
+            ASSERT_EQ(labels(run.x, y), 0) << "two runs hold " << run.x << ", " << y;
+            labels(run.x, y) = run.label;
           }
-      }
-      // The same partition: two cells share a label exactly when they share the peer's.
-      for (std::size_t i = 0; i < mask.cells.size(); ++i)
-        for (std::size_t j = i + 1; j < mask.cells.size(); ++j) {
-          if (!mask.cells[i] || !mask.cells[j]) continue;
-          ASSERT_EQ(c.labels.cells[i] == c.labels.cells[j], peer.cells[i] == peer.cells[j]) << seed << ' ' << eight;
+        for (std::size_t i = 0; i < mask.cells.size(); ++i)
+          ASSERT_EQ(labels.cells[i] != 0, mask.cells[i] == value) << seed << ' ' << int(value) << ' ' << eight;
+        // The peer: every cell of the value starts with its own number and takes its
+        // neighbours' smallest until nothing changes.
+        ColumnPlane<int> peer(mask.width, mask.height, 0);
+        for (std::size_t i = 0; i < mask.cells.size(); ++i) peer.cells[i] = mask.cells[i] == value ? int(i) + 1 : 0;
+        for (bool changed = true; changed;) {
+          changed = false;
+          for (int x = 0; x < mask.width; ++x)
+            for (int y = 0; y < mask.height; ++y) {
+              if (!peer(x, y)) continue;
+              for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) {
+                  if (!eight && dx != 0 && dy != 0) continue;
+                  if (!mask.inside(x + dx, y + dy) || !peer(x + dx, y + dy) || peer(x + dx, y + dy) >= peer(x, y))
+                    continue;
+                  peer(x, y) = peer(x + dx, y + dy);
+                  changed = true;
+                }
+            }
         }
-      int area = 0;
-      for (int a : c.areas) area += a;
-      int set = 0;
-      for (std::uint8_t cell : mask.cells) set += cell;
-      EXPECT_EQ(area, set);
-    }
+        // The same partition: two cells share a label exactly when they share the peer's.
+        for (std::size_t i = 0; i < mask.cells.size(); ++i)
+          for (std::size_t j = i + 1; j < mask.cells.size(); ++j) {
+            if (!labels.cells[i] || !labels.cells[j]) continue;
+            ASSERT_EQ(labels.cells[i] == labels.cells[j], peer.cells[i] == peer.cells[j]) << seed << ' ' << eight;
+          }
+        int area = 0;
+        for (int a : c.areas) area += a;
+        EXPECT_EQ(area, int(std::count(mask.cells.begin(), mask.cells.end(), value)));
+      }
   }
 }
 

@@ -122,16 +122,17 @@ FibreMask findFibreMask(const GreyPlane& green, Polarity polarity) {
   }
   result.mask = result.polarity == Polarity::Dark ? std::move(dark) : std::move(bright);
 
+  const auto fillRun = [&](const ComponentRun& run, std::uint8_t level) {
+    std::fill_n(result.mask.cells.begin() + std::ptrdiff_t(result.mask.index(run.x, run.first)), run.last - run.first + 1,
+                level);
+  };
   const Components fibres = labelComponents(result.mask, 1, true);
-  for (std::size_t i = 0; i < result.mask.cells.size(); ++i) {
-    const int label = fibres.labels.cells[i];
-    if (label > 0 && fibres.areas[std::size_t(label - 1)] < MinFibreArea) result.mask.cells[i] = 0;
-  }
+  for (const ComponentRun& run : fibres.runs)
+    if (fibres.areas[std::size_t(run.label - 1)] < MinFibreArea) fillRun(run, 0);
   const Components holes = labelComponents(result.mask, 0, false);
-  for (std::size_t i = 0; i < result.mask.cells.size(); ++i) {
-    const int label = holes.labels.cells[i];
-    if (label > 0 && !holes.touchesBorder[std::size_t(label - 1)] && holes.areas[std::size_t(label - 1)] < MinHoleArea)
-      result.mask.cells[i] = 1;
+  for (const ComponentRun& run : holes.runs) {
+    const std::size_t hole = std::size_t(run.label - 1);
+    if (!holes.touchesBorder[hole] && holes.areas[hole] < MinHoleArea) fillRun(run, 1);
   }
   return result;
 }
