@@ -1,7 +1,6 @@
 #include "fibres/components.hpp"
 
-#include <bit>
-#include <cstring>
+#include <algorithm>
 
 namespace merovac {
 namespace {
@@ -12,24 +11,6 @@ int rootOf(std::vector<int>& parent, int i) {
     i = parent[std::size_t(i)];
   }
   return i;
-}
-
-// The first row from y on whose cell is `value` (wanted true) or is not (false); H if none.
-// Eight cells at a time: their bytes xor'ed with the value are 0 where the cell is the value.
-int nextRow(const std::uint8_t* column, int y, int H, std::uint8_t value, bool wanted) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    for (; y + 8 <= H; y += 8) {
-      std::uint64_t differ;
-      std::memcpy(&differ, column + y, 8);
-      differ ^= ones * value;
-      // The lowest byte flagged by the zero-byte test is a zero byte (those above it may not be).
-      const std::uint64_t found = wanted ? (differ - ones) & ~differ & highs : differ;
-      if (found) return y + std::countr_zero(found) / 8;
-    }
-  }
-  while (y < H && (column[y] == value) != wanted) ++y;
-  return y;
 }
 
 }  // namespace
@@ -46,9 +27,9 @@ Components labelComponents(const GreyPlane& mask, std::uint8_t value, bool eight
   for (int x = 0; x < W; ++x) {
     const std::size_t begin = runs.size();
     const std::uint8_t* column = mask.cells.data() + mask.index(x, 0);
-    for (int y = nextRow(column, 0, H, value, true); y < H; y = nextRow(column, y, H, value, true)) {
+    for (int y = nextCell(column, 0, H, value, true); y < H; y = nextCell(column, y, H, value, true)) {
       const int first = y;
-      y = nextRow(column, y, H, value, false);
+      y = nextCell(column, y, H, value, false);
       runs.push_back({x, first, y - 1, 0});
       parent.push_back(int(runs.size()) - 1);
     }

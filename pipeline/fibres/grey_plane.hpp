@@ -24,6 +24,10 @@ struct ColumnPlane {
 
 using GreyPlane = ColumnPlane<std::uint8_t>;
 
+// The first of cells[from], cells[from + 1], ... before cells[end] that is `value` (wanted
+// true) or is not (false); `end` if none. Eight cells at a time.
+int nextCell(const std::uint8_t* cells, int from, int end, std::uint8_t value, bool wanted);
+
 // The green bytes of a picture buffer (blue, green, red; rows of 3 * width bytes, top first).
 GreyPlane greenOfPicture(int width, int height, const std::uint8_t* bgr);
 

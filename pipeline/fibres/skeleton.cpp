@@ -206,16 +206,16 @@ SkeletonPath trace(const GreyPlane& skeleton, const GreyPlane& node, GreyPlane& 
 }
 
 // The nodes: ends (one neighbour) and junctions (three or more); a closed loop gets one.
-GreyPlane nodesOf(const GreyPlane& skeleton) {
+GreyPlane nodesOf(const GreyPlane& skeleton, const std::vector<Pixel>& cells) {
   GreyPlane node(skeleton.width, skeleton.height, 0);
-  for (int x = 0; x < skeleton.width; ++x)
-    for (int y = 0; y < skeleton.height; ++y)
-      if (skeleton(x, y) && skeletonNeighbours(skeleton, x, y) != 2) node(x, y) = 1;
+  for (const Pixel& p : cells)
+    if (skeletonNeighbours(skeleton, p.x, p.y) != 2) node(p.x, p.y) = 1;
   return node;
 }
 
-std::vector<SkeletonPath> allPaths(const GreyPlane& skeleton) {
-  GreyPlane node = nodesOf(skeleton);
+// `cells`: the skeleton's cells, column by column.
+std::vector<SkeletonPath> allPaths(const GreyPlane& skeleton, const std::vector<Pixel>& cells) {
+  GreyPlane node = nodesOf(skeleton, cells);
   GreyPlane visited(skeleton.width, skeleton.height, 0);
   std::vector<SkeletonPath> paths;
   const auto walkFrom = [&](int x, int y) {
@@ -231,24 +231,30 @@ std::vector<SkeletonPath> allPaths(const GreyPlane& skeleton) {
       paths.push_back(std::move(path));
     }
   };
-  for (int x = 0; x < skeleton.width; ++x)
-    for (int y = 0; y < skeleton.height; ++y)
-      if (node(x, y)) walkFrom(x, y);
+  for (const Pixel& p : cells)
+    if (node(p.x, p.y)) walkFrom(p.x, p.y);
   // Closed loops: their first cell becomes their node.
-  for (int x = 0; x < skeleton.width; ++x)
-    for (int y = 0; y < skeleton.height; ++y)
-      if (skeleton(x, y) && !node(x, y) && !visited(x, y)) {
-        node(x, y) = 1;
-        walkFrom(x, y);
-      }
+  for (const Pixel& p : cells)
+    if (!node(p.x, p.y) && !visited(p.x, p.y)) {
+      node(p.x, p.y) = 1;
+      walkFrom(p.x, p.y);
+    }
   return paths;
 }
 
 }  // namespace
 
 std::vector<SkeletonPath> skeletonPaths(GreyPlane skeleton, const ColumnPlane<std::int32_t>& squaredDistance) {
+  // The skeleton's cells, found once: its few cells are all that the rounds look at.
+  std::vector<Pixel> cells;
+  for (int x = 0; x < skeleton.width; ++x) {
+    const std::uint8_t* column = skeleton.cells.data() + skeleton.index(x, 0);
+    for (int y = nextCell(column, 0, skeleton.height, 0, false); y < skeleton.height;
+         y = nextCell(column, y + 1, skeleton.height, 0, false))
+      cells.push_back({x, y});
+  }
   for (int round = 0; round < 4; ++round) {
-    std::vector<SkeletonPath> paths = allPaths(skeleton);
+    std::vector<SkeletonPath> paths = allPaths(skeleton, cells);
     bool pruned = false;
     for (const SkeletonPath& path : paths) {
       if (path.startsAtJunction == path.endsAtJunction) continue;
@@ -261,8 +267,9 @@ std::vector<SkeletonPath> skeletonPaths(GreyPlane skeleton, const ColumnPlane<st
       pruned = true;
     }
     if (!pruned) return paths;
+    std::erase_if(cells, [&](const Pixel& p) { return !skeleton(p.x, p.y); });
   }
-  return allPaths(skeleton);
+  return allPaths(skeleton, cells);
 }
 
 }  // namespace merovac
