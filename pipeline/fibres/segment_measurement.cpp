@@ -1,8 +1,10 @@
 #include "fibres/segment_measurement.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "quality/edge_location.hpp"
 #include "quality/edge_measurement.hpp"
@@ -44,19 +46,21 @@ std::pair<double, double> principalAxis(double sxx, double syy, double sxy, doub
   return {ux, uy};
 }
 
-// The centroid of `points` and their principal axis, pointing along `towards`.
-Station axisOf(const std::vector<EdgePoint>& points, double towardsX, double towardsY) {
+// The centroid of `points` (edge points or skeleton pixels) and their principal axis, pointing
+// along `towards`.
+template <typename Points>
+Station axisOf(const Points& points, double towardsX, double towardsY) {
   const double count = double(points.size());
   double mx = 0.0, my = 0.0;
-  for (const EdgePoint& p : points) {
-    mx += p.x;
-    my += p.y;
+  for (const auto& p : points) {
+    mx += double(p.x);
+    my += double(p.y);
   }
   mx /= count;
   my /= count;
   double sxx = 0.0, syy = 0.0, sxy = 0.0;
-  for (const EdgePoint& p : points) {
-    const double ex = p.x - mx, ey = p.y - my;
+  for (const auto& p : points) {
+    const double ex = double(p.x) - mx, ey = double(p.y) - my;
     sxx += ex * ex;
     syy += ey * ey;
     sxy += ex * ey;
@@ -67,11 +71,10 @@ Station axisOf(const std::vector<EdgePoint>& points, double towardsX, double tow
 
 Station stationAt(const std::vector<Pixel>& pixels, int index, int halfWindow) {
   const int first = std::max(0, index - halfWindow), last = std::min(int(pixels.size()) - 1, index + halfWindow);
-  std::vector<EdgePoint> window;
-  for (int i = first; i <= last; ++i) window.push_back({double(pixels[std::size_t(i)].x), double(pixels[std::size_t(i)].y)});
   const Pixel& a = pixels[std::size_t(first)];
   const Pixel& b = pixels[std::size_t(last)];
-  return axisOf(window, double(b.x - a.x), double(b.y - a.y));
+  return axisOf(std::span(pixels).subspan(std::size_t(first), std::size_t(last - first + 1)), double(b.x - a.x),
+                double(b.y - a.y));
 }
 
 // What one group's mean profile shows.
@@ -180,11 +183,12 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
   std::vector<double> widths, rises, plateaus, bends;
   int neighbours = 0;
   std::vector<double> profile(static_cast<std::size_t>(profileSize));
+  std::array<Station, SegmentGroupPositions> stations;
   for (int start = first; start + SegmentGroupPositions - 1 <= last; start += SegmentGroupPositions) {
     std::fill(profile.begin(), profile.end(), 0.0);
     bool inside = true;
     for (int i = start; i < start + SegmentGroupPositions && inside; ++i) {
-      const Station s = stationAt(pixels, i, halfWindow);
+      const Station& s = stations[std::size_t(i - start)] = stationAt(pixels, i, halfWindow);
       const double nx = -s.dy, ny = s.dx;
       for (int j = 0; j < profileSize && inside; ++j) {
         const double t = double(j - reach);
@@ -202,7 +206,7 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
       ++neighbours;
       continue;
     }
-    const Station middle = stationAt(pixels, start + SegmentGroupPositions / 2, halfWindow);
+    const Station& middle = stations[SegmentGroupPositions / 2];
 
     // The turn of the direction over a width either side of the group's middle (over less, a
     // wide fibre's skeleton wiggles more than it bends), from stations whose windows stay off
