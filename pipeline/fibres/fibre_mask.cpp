@@ -77,20 +77,26 @@ int otsuThreshold(const GreyPlane& levels) {
 double ridgeSpread(const GreyPlane& full) {
   // Every second cell each way: the ridge's evenness shows as well, in a quarter of the time.
   GreyPlane mask((full.width + 1) / 2, (full.height + 1) / 2);
-  for (int x = 0; x < mask.width; ++x)
-    for (int y = 0; y < mask.height; ++y) mask(x, y) = full(2 * x, 2 * y);
+  for (int x = 0; x < mask.width; ++x) {
+    const std::uint8_t* in = full.cells.data() + full.index(2 * x, 0);
+    std::uint8_t* out = mask.cells.data() + mask.index(x, 0);
+    for (int y = 0; y < mask.height; ++y) out[y] = in[2 * y];
+  }
   const ColumnPlane<std::int32_t> distance = squaredDistanceMap(mask);
   double sum = 0.0, squares = 0.0, count = 0.0;
-  for (int x = 1; x + 1 < mask.width; ++x)
+  for (int x = 1; x + 1 < mask.width; ++x) {
+    const std::int32_t* column = distance.cells.data() + distance.index(x, 0);
+    const std::int32_t* left = column - mask.height;
+    const std::int32_t* right = column + mask.height;
     for (int y = 1; y + 1 < mask.height; ++y) {
-      const std::int32_t d = distance(x, y);
-      if (d == 0 || d < distance(x - 1, y) || d < distance(x + 1, y) || d < distance(x, y - 1) || d < distance(x, y + 1))
-        continue;
+      const std::int32_t d = column[y];
+      if (d == 0 || d < left[y] || d < right[y] || d < column[y - 1] || d < column[y + 1]) continue;
       const double r = std::sqrt(double(d));
       sum += r;
       squares += r * r;
       count += 1.0;
     }
+  }
   if (count < 2.0) return 0.0;
   const double mean = sum / count;
   return std::sqrt(std::max(0.0, squares / count - mean * mean)) / mean;
@@ -106,9 +112,14 @@ FibreMask findFibreMask(const GreyPlane& green, Polarity polarity) {
     return result;
   }
   GreyPlane dark(green.width, green.height), bright(green.width, green.height);
-  for (std::size_t i = 0; i < smooth.cells.size(); ++i) {
-    dark.cells[i] = smooth.cells[i] <= result.threshold ? 1 : 0;
-    bright.cells[i] = 1 - dark.cells[i];
+  {
+    const std::uint8_t* levels = smooth.cells.data();
+    std::uint8_t *darkCells = dark.cells.data(), *brightCells = bright.cells.data();
+    const std::uint8_t threshold = std::uint8_t(result.threshold);
+    for (std::size_t i = 0; i < smooth.cells.size(); ++i) {
+      darkCells[i] = levels[i] <= threshold ? 1 : 0;
+      brightCells[i] = std::uint8_t(1 - darkCells[i]);
+    }
   }
   result.polarity = polarity;
   if (polarity == Polarity::Auto) {

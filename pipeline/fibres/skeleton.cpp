@@ -115,9 +115,15 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
   // counted in 7 bits, up to StampLimit: then the latest becomes 1 and the others 0, which
   // no later sub-pass takes for its own or the one before.
   constexpr int StampLimit = 120;
+  // The lists only grow, and hold what their counts say: nothing written twice.
   std::vector<std::ptrdiff_t> candidates, removed, next;
+  std::size_t candidateCount = 0;
+  const auto reserve = [](std::vector<std::ptrdiff_t>& list, std::size_t count) {
+    if (list.size() < count) list.resize(std::max(count, 2 * list.size()));
+  };
   for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i)
     if ((cells[std::size_t(i)] & SetBit) && std::uint8_t(cells[std::size_t(i)]) != 255) candidates.push_back(i);
+  candidateCount = candidates.size();
   int subPass = 0;
   for (bool changed = true; changed;) {
     changed = false;
@@ -130,34 +136,37 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
       ++subPass;
       const std::uint16_t stamp = std::uint16_t(subPass << StampShift);
       // Lists grown without a branch per cell: each cell written, then counted or not.
-      removed.resize(candidates.size());
+      reserve(removed, candidateCount);
       std::size_t removedCount = 0;
-      for (std::ptrdiff_t i : candidates) {
+      for (std::size_t c = 0; c < candidateCount; ++c) {
+        const std::ptrdiff_t i = candidates[c];
         removed[removedCount] = i;
         removedCount += (*removes)[std::uint8_t(cells[std::size_t(i)])];
       }
-      removed.resize(removedCount);
-      for (std::ptrdiff_t i : removed) cells[std::size_t(i)] &= std::uint16_t(~SetBit);
-      changed = changed || !removed.empty();
+      for (std::size_t r = 0; r < removedCount; ++r) cells[std::size_t(removed[r])] &= std::uint16_t(~SetBit);
+      changed = changed || removedCount > 0;
       // The removed cells' neighbours, their rings changed, once each; then the cells looked at
       // once since their ring changed.
-      next.resize(8 * removed.size() + candidates.size());
+      reserve(next, 8 * removedCount + candidateCount);
       std::size_t nextCount = 0;
-      for (std::ptrdiff_t i : removed)
+      for (std::size_t r = 0; r < removedCount; ++r) {
+        const std::ptrdiff_t i = removed[r];
         for (std::size_t k = 0; k < 8; ++k) {
           std::uint16_t& n = cells[std::size_t(i + offsets[k])];
           next[nextCount] = i + offsets[k];
           nextCount += std::size_t((n & SetBit) != 0) & std::size_t((n & ~0x1FF) != stamp);
           n = std::uint16_t((n & ~ringBit(k) & 0x1FF) | stamp);
         }
-      const std::uint16_t previous = std::uint16_t((subPass - 1) << StampShift);
-      for (std::ptrdiff_t i : candidates) {
-        const std::uint16_t c = cells[std::size_t(i)];
-        next[nextCount] = i;
-        nextCount += std::size_t((c & SetBit) != 0) & std::size_t((c & ~0x1FF) == previous);
       }
-      next.resize(nextCount);
+      const std::uint16_t previous = std::uint16_t((subPass - 1) << StampShift);
+      for (std::size_t c = 0; c < candidateCount; ++c) {
+        const std::ptrdiff_t i = candidates[c];
+        const std::uint16_t cell = cells[std::size_t(i)];
+        next[nextCount] = i;
+        nextCount += std::size_t((cell & SetBit) != 0) & std::size_t((cell & ~0x1FF) == previous);
+      }
       candidates.swap(next);
+      candidateCount = nextCount;
     }
   }
   // Staircase corners, one at a time column by column so that a line never breaks.
