@@ -97,8 +97,8 @@ struct Steps {
     picture.loadFromFile(rig().mat);
     green = greenOfPicture(picture.width(), picture.height(), picture.buffer());
     mask = findFibreMask(green, Polarity::Auto);
-    distance = squaredDistanceMap(mask.mask);
     skeleton = thinToSkeleton(mask.mask);
+    distance = squaredDistanceMapAt(mask.mask, skeleton);
     paths = skeletonPaths(skeleton, distance);
   }
 };
@@ -114,7 +114,7 @@ void BM_Step(benchmark::State& state, int step) {
       case 0: benchmark::DoNotOptimize(smoothBinomial(s.green)); break;
       case 1: benchmark::DoNotOptimize(findFibreMask(s.green, Polarity::Auto)); break;
       case 2: benchmark::DoNotOptimize(labelComponents(s.mask.mask, 1, true)); break;
-      case 3: benchmark::DoNotOptimize(squaredDistanceMap(s.mask.mask)); break;
+      case 3: benchmark::DoNotOptimize(squaredDistanceMapAt(s.mask.mask, s.skeleton)); break;
       case 4: benchmark::DoNotOptimize(thinToSkeleton(s.mask.mask)); break;
       case 5: benchmark::DoNotOptimize(skeletonPaths(s.skeleton, s.distance)); break;
       case 6:
@@ -128,7 +128,7 @@ void BM_Step(benchmark::State& state, int step) {
 BENCHMARK_CAPTURE(BM_Step, smoothing, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Step, mask (with the polarity), 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Step, components, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Step, distance map, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, distance map on the skeleton, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Step, thinning, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Step, paths, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Step, segments, 6)->Unit(benchmark::kMillisecond);

@@ -84,6 +84,11 @@ TEST(FibreMask, DistanceMapEqualsTheNearestBackgroundCellFoundByHand) {
                            : seed % 2  ? randomMask(37, 23, seed, 0.8)
                                        : blobMask(41, 29, seed);
     const ColumnPlane<std::int32_t> fast = squaredDistanceMap(mask);
+    // At some cells only, fibre and background: the same distances there, 0 elsewhere.
+    const GreyPlane where = randomMask(mask.width, mask.height, seed + 100, 0.3);
+    const ColumnPlane<std::int32_t> some = squaredDistanceMapAt(mask, where);
+    for (std::size_t i = 0; i < mask.cells.size(); ++i)
+      ASSERT_EQ(some.cells[i], where.cells[i] ? fast.cells[i] : 0) << "seed " << seed << " cell " << i;
     for (int x = 0; x < mask.width; ++x)
       for (int y = 0; y < mask.height; ++y) {
         // The cells beyond the border are background.

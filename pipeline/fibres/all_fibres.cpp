@@ -76,8 +76,10 @@ FibreSurvey measureAllFibres(const GreyPlane& green, Polarity polarity) {
   const FibreMask mask = findFibreMask(green, polarity);
   survey.polarity = mask.polarity;
   survey.threshold = mask.threshold;
-  const ColumnPlane<std::int32_t> distance = squaredDistanceMap(mask.mask);
-  for (const SkeletonPath& path : skeletonPaths(thinToSkeleton(mask.mask), distance)) {
+  GreyPlane skeleton = thinToSkeleton(mask.mask);
+  // The distances are read on the skeleton only.
+  const ColumnPlane<std::int32_t> distance = squaredDistanceMapAt(mask.mask, skeleton);
+  for (const SkeletonPath& path : skeletonPaths(std::move(skeleton), distance)) {
     if (path.pixels.size() < 3) continue;
     FibreSegment segment = measureSegment(green, distance, path, survey.polarity);
     // Nothing of it lies outside the junctions and the border: no fibre to speak of.

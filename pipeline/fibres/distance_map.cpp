@@ -4,19 +4,20 @@
 #include <vector>
 
 namespace merovac {
+namespace {
 
-ColumnPlane<std::int32_t> squaredDistanceMap(const GreyPlane& mask) {
+// Along each row the squared distance to the nearest background cell, the cells beyond either
+// end counting as background: a scan rightwards and one leftwards, each over whole columns at
+// a time (contiguous, so that the loops run over many rows at once).
+ColumnPlane<std::int32_t> squaredRowDistances(const GreyPlane& mask) {
   const int W = mask.width, H = mask.height;
-  // Along each row the distance to the nearest background cell, the cells beyond either end
-  // counting as background: a scan rightwards and one leftwards, each over whole columns at a
-  // time (contiguous, so that the loops run over many rows at once), then squared.
   ColumnPlane<std::int32_t> result(W, H, 0);
   for (int x = 0; x < W; ++x) {
     const std::uint8_t* in = mask.cells.data() + mask.index(x, 0);
     const std::int32_t* left = x > 0 ? result.cells.data() + result.index(x - 1, 0) : nullptr;
     std::int32_t* out = result.cells.data() + result.index(x, 0);
     if (left)
-      for (int y = 0; y < H; ++y) out[y] = in[y] ? left[y] + 1 : 0;
+      for (int y = 0; y < H; ++y) out[y] = std::int32_t(in[y] != 0) * (left[y] + 1);  // no branch: vectorised
     else
       for (int y = 0; y < H; ++y) out[y] = in[y] ? 1 : 0;
   }
@@ -30,6 +31,14 @@ ColumnPlane<std::int32_t> squaredDistanceMap(const GreyPlane& mask) {
       out[y] = d * d;
     }
   }
+  return result;
+}
+
+}  // namespace
+
+ColumnPlane<std::int32_t> squaredDistanceMap(const GreyPlane& mask) {
+  const int W = mask.width, H = mask.height;
+  ColumnPlane<std::int32_t> result = squaredRowDistances(mask);
   // Along each column the lower envelope of the rows' parabolas (y - q)^2 + f[q] (Felzenszwalb
   // and Huttenlocher). A background cell (f 0) is nearer to every cell beyond it than any cell
   // behind it, so each run of fibre cells between two background cells (or the border, beyond
@@ -77,6 +86,42 @@ ColumnPlane<std::int32_t> squaredDistanceMap(const GreyPlane& mask) {
         column[first + i - 1] = std::int32_t(d * d + f[std::size_t(vertex[std::size_t(j)])]);
       }
     }
+  }
+  return result;
+}
+
+ColumnPlane<std::int32_t> squaredDistanceMapAt(const GreyPlane& mask, const GreyPlane& where) {
+  const int W = mask.width, H = mask.height;
+  // Column by column, the wanted cells' distances found from the column's row distances, then
+  // written over them.
+  ColumnPlane<std::int32_t> result = squaredRowDistances(mask);
+  std::vector<std::pair<int, std::int32_t>> found;
+  for (int x = 0; x < W; ++x) {
+    const std::uint8_t* wanted = where.cells.data() + where.index(x, 0);
+    std::int32_t* column = result.cells.data() + result.index(x, 0);
+    found.clear();
+    for (int y = nextCell(wanted, 0, H, 0, false); y < H; y = nextCell(wanted, y + 1, H, 0, false)) {
+      // Outwards along the column from the cell: a row d away adds d^2 to its own distance, and
+      // none at d or beyond can beat a distance of at most d^2; a background cell (or the
+      // border, beyond which is background) ends that way.
+      std::int64_t best = column[y];
+      bool up = true, down = true;
+      for (int d = 1; (up || down) && std::int64_t(d) * d < best; ++d) {
+        if (up) {
+          const std::int64_t row = y - d < 0 ? 0 : column[y - d];
+          best = std::min(best, std::int64_t(d) * d + row);
+          up = row != 0;
+        }
+        if (down) {
+          const std::int64_t row = y + d >= H ? 0 : column[y + d];
+          best = std::min(best, std::int64_t(d) * d + row);
+          down = row != 0;
+        }
+      }
+      found.push_back({y, std::int32_t(best)});
+    }
+    std::fill_n(column, H, 0);
+    for (const auto& [y, distance] : found) column[y] = distance;
   }
   return result;
 }

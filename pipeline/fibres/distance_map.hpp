@@ -11,4 +11,8 @@ namespace merovac {
 // separable lower envelope of parabolas, row scans then a column pass).
 ColumnPlane<std::int32_t> squaredDistanceMap(const GreyPlane& mask);
 
+// The same distances at the cells set in `where` only (0 at the others): for a few cells, such
+// as a skeleton's, at a fraction of the cost.
+ColumnPlane<std::int32_t> squaredDistanceMapAt(const GreyPlane& mask, const GreyPlane& where);
+
 }  // namespace merovac

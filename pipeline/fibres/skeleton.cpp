@@ -151,6 +151,7 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
       std::size_t nextCount = 0;
       for (std::size_t r = 0; r < removedCount; ++r) {
         const std::ptrdiff_t i = removed[r];
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < 8; ++k) {
           std::uint16_t& n = cells[std::size_t(i + offsets[k])];
           next[nextCount] = i + offsets[k];
