@@ -34,6 +34,29 @@ ColumnPlane<std::int32_t> squaredRowDistances(const GreyPlane& mask) {
   return result;
 }
 
+// The squared distance of the cell at row y of a column whose rows' squared row distances
+// rowAt(q) gives (0 for background, and beyond the column's ends): outwards from the cell, a
+// row d away adds d^2 to its own distance, none at d or beyond can beat a distance of at most
+// d^2, and a background cell ends that way. As many steps as the distance is long.
+template <typename RowAt>
+std::int32_t outwardsAlongColumn(int y, RowAt rowAt) {
+  std::int64_t best = rowAt(y);
+  bool up = true, down = true;
+  for (int d = 1; (up || down) && std::int64_t(d) * d < best; ++d) {
+    if (up) {
+      const std::int64_t row = rowAt(y - d);
+      best = std::min(best, std::int64_t(d) * d + row);
+      up = row != 0;
+    }
+    if (down) {
+      const std::int64_t row = rowAt(y + d);
+      best = std::min(best, std::int64_t(d) * d + row);
+      down = row != 0;
+    }
+  }
+  return std::int32_t(best);
+}
+
 }  // namespace
 
 ColumnPlane<std::int32_t> squaredDistanceMap(const GreyPlane& mask) {
@@ -42,7 +65,9 @@ ColumnPlane<std::int32_t> squaredDistanceMap(const GreyPlane& mask) {
   // Along each column the lower envelope of the rows' parabolas (y - q)^2 + f[q] (Felzenszwalb
   // and Huttenlocher). A background cell (f 0) is nearer to every cell beyond it than any cell
   // behind it, so each run of fibre cells between two background cells (or the border, beyond
-  // which is background) is an envelope of its own.
+  // which is background) is an envelope of its own; in a run of at most ShortRun cells, whose
+  // distances are at most half as long, each cell's is found outwards from it in fewer steps.
+  constexpr int ShortRun = 32;
   std::vector<std::int64_t> f(std::size_t(H) + 2);
   std::vector<int> vertex(std::size_t(H) + 2);
   // Where each vertex's parabola starts to lie lowest: numerator over denominator (> 0),
@@ -62,6 +87,10 @@ ColumnPlane<std::int32_t> squaredDistanceMap(const GreyPlane& mask) {
       const int n = y - first;
       f[0] = f[std::size_t(n) + 1] = 0;
       for (int i = 1; i <= n; ++i) f[std::size_t(i)] = column[first + i - 1];
+      if (n <= ShortRun) {
+        for (int i = 1; i <= n; ++i) column[first + i - 1] = outwardsAlongColumn(i, [&](int q) { return f[std::size_t(q)]; });
+        continue;
+      }
       int k = 0;
       vertex[0] = 0;
       for (int q = 1; q <= n + 1; ++q) {
@@ -100,26 +129,8 @@ ColumnPlane<std::int32_t> squaredDistanceMapAt(const GreyPlane& mask, const Grey
     const std::uint8_t* wanted = where.cells.data() + where.index(x, 0);
     std::int32_t* column = result.cells.data() + result.index(x, 0);
     found.clear();
-    for (int y = nextCell(wanted, 0, H, 0, false); y < H; y = nextCell(wanted, y + 1, H, 0, false)) {
-      // Outwards along the column from the cell: a row d away adds d^2 to its own distance, and
-      // none at d or beyond can beat a distance of at most d^2; a background cell (or the
-      // border, beyond which is background) ends that way.
-      std::int64_t best = column[y];
-      bool up = true, down = true;
-      for (int d = 1; (up || down) && std::int64_t(d) * d < best; ++d) {
-        if (up) {
-          const std::int64_t row = y - d < 0 ? 0 : column[y - d];
-          best = std::min(best, std::int64_t(d) * d + row);
-          up = row != 0;
-        }
-        if (down) {
-          const std::int64_t row = y + d >= H ? 0 : column[y + d];
-          best = std::min(best, std::int64_t(d) * d + row);
-          down = row != 0;
-        }
-      }
-      found.push_back({y, std::int32_t(best)});
-    }
+    for (int y = nextCell(wanted, 0, H, 0, false); y < H; y = nextCell(wanted, y + 1, H, 0, false))
+      found.push_back({y, outwardsAlongColumn(y, [&](int q) { return q < 0 || q >= H ? 0 : column[q]; })});
     std::fill_n(column, H, 0);
     for (const auto& [y, distance] : found) column[y] = distance;
   }
