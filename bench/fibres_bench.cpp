@@ -22,6 +22,7 @@
 #include "fibres/skeleton.hpp"
 #include "picture_files/bmp_writer.hpp"
 #include "interleaved.hpp"
+#include "scaling_controls.hpp"
 #include "parallel/parallel_ranges.hpp"
 #include "tools/fibre_mat.hpp"
 
@@ -133,6 +134,36 @@ BENCHMARK_CAPTURE(BM_Step, thinning, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Step, paths, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Step, segments, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Step, all steps, 7)->Unit(benchmark::kMillisecond);
+
+// The segments are measured on the filters' threads: every fibre of the mat (without reading
+// the file) on 1 and on 4 threads, beside the integer and streaming loops on as many, in the
+// same rounds. Only the segments' share gains; the steps before them are serial.
+void BM_AllFibresOnThreads(benchmark::State& state) {
+  Steps& s = steps();
+  constexpr int Threads = 4;
+  for (auto _ : state) {
+    bench::Interleaved rounds;
+    const int one = rounds.add("every fibre, 1 thread", [&] {
+      setFilterThreads(1);
+      benchmark::DoNotOptimize(measureAllFibres(s.green, Polarity::Auto));
+    });
+    const int many = rounds.add("every fibre, 4 threads", [&] {
+      setFilterThreads(Threads);
+      benchmark::DoNotOptimize(measureAllFibres(s.green, Polarity::Auto));
+    });
+    const bench::ScalingControl control = bench::ScalingControl::add(rounds, Threads, 1, bench::onFilterThreads);
+    rounds.run(9);
+    setFilterThreads(1);
+    const bench::Spread speedUp = rounds.ratio(one, many);
+    const bench::Spread integer = control.integerSpeedUp(rounds);
+    state.counters["speed-up"] = speedUp.median;
+    std::printf("\n  every fibre %.1f ms on 1 thread, %.1f ms on %d: speed-up %.2fx (%.2f-%.2f); in the same rounds"
+                " the integer loop %.2fx (%.2f-%.2f)\n",
+                1e3 * rounds.seconds(one).median, 1e3 * rounds.seconds(many).median, Threads, speedUp.median,
+                speedUp.low, speedUp.high, integer.median, integer.low, integer.high);
+  }
+}
+BENCHMARK(BM_AllFibresOnThreads)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The two and the control in the same rounds.
 void BM_AllFibresAgainstTheChain(benchmark::State& state) {

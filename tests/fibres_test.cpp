@@ -13,6 +13,7 @@
 #include "fibres/distance_map.hpp"
 #include "fibres/fibre_mask.hpp"
 #include "fibres/skeleton.hpp"
+#include "parallel/parallel_ranges.hpp"
 
 namespace merovac {
 namespace {
@@ -368,6 +369,40 @@ TEST(AllFibres, DrawnPicturesGiveTheirSegments) {
     EXPECT_GE(int(measured.size()), c.fibresMeasured >= 0 ? c.fibresMeasured : int(c.fibres.size())) << c.name;
     if (!c.reason.empty()) {
       EXPECT_TRUE(reasons.count(c.reason)) << c.name;
+    }
+  }
+}
+
+TEST(AllFibres, SegmentsAreTheSameOnOneAndOnSeveralThreads) {
+  const Case mat = drawnCases().back();
+  const GreyPlane green = greenOf(samples::drawMat(mat.fibres, mat.look), mat.look);
+  const int previous = filterThreads();
+  setFilterThreads(1);
+  const FibreSurvey one = measureAllFibres(green, Polarity::Auto);
+  std::vector<FibreSurvey> several;
+  for (int threads : {2, 3, 7}) {  // as many parts as the mat is worth: up to 3
+    setFilterThreads(threads);
+    several.push_back(measureAllFibres(green, Polarity::Auto));
+  }
+  setFilterThreads(previous);
+  ASSERT_GT(one.segments.size(), 10u);
+  const auto points = [](const std::vector<EdgePoint>& edge) {
+    std::vector<std::pair<double, double>> xy;
+    for (const EdgePoint& p : edge) xy.push_back({p.x, p.y});
+    return xy;
+  };
+  for (const FibreSurvey& other : several) {
+    ASSERT_EQ(other.segments.size(), one.segments.size());
+    for (std::size_t k = 0; k < one.segments.size(); ++k) {
+      const FibreSegment &a = one.segments[k], &b = other.segments[k];
+      EXPECT_EQ(a.id, b.id);
+      EXPECT_EQ(a.reason, b.reason) << a.id;
+      for (const auto field : {&FibreSegment::lengthPx, &FibreSegment::centreX, &FibreSegment::centreY,
+                               &FibreSegment::orientationDeg, &FibreSegment::widthPx, &FibreSegment::widthSdPx,
+                               &FibreSegment::uncertaintyPx, &FibreSegment::edgeRisePx, &FibreSegment::plateauMin})
+        EXPECT_EQ(a.*field, b.*field) << a.id;
+      EXPECT_EQ(points(a.firstEdge), points(b.firstEdge)) << a.id;
+      EXPECT_EQ(points(a.secondEdge), points(b.secondEdge)) << a.id;
     }
   }
 }
