@@ -89,7 +89,11 @@ TMerovac::TMerovac(ErrorReport errorReport)
   handle([this] { FormCreate(); });
 }
 
-TMerovac::~TMerovac() { handle([this] { FormDestroy(); }); }
+TMerovac::~TMerovac() {
+  // Its outcome, posted to the window, is dropped with it.
+  if (fibreWorker_.joinable()) fibreWorker_.join();
+  handle([this] { FormDestroy(); });
+}
 
 void TMerovac::handle(const std::function<void()>& handler, Cursor cursor) {
   std::optional<std::string> failure;
@@ -116,7 +120,8 @@ void TMerovac::reportError(const std::string& message) {
 }
 
 void TMerovac::showPicture() {
-  const merovac::Picture& picture = pipeline_.picture();
+  const std::optional<merovac::Picture> overlaid = fibresOverView();
+  const merovac::Picture& picture = overlaid ? *overlaid : pipeline_.picture();
   QImage image;
   // Wraps the buffer without copying; the view takes one copy.
   if (!picture.empty())
