@@ -511,8 +511,6 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
                      "pictures' segments, which a table does not hold");
   if (polarityGiven && !options.allFibres) throw UsageError("--polarity needs --fibres all");
   if (options.segments && !options.allFibres) throw UsageError("--segments needs --fibres all");
-  // The report's page shows the chain's widths, which every fibre's run leaves empty.
-  if (options.report && options.allFibres) throw UsageError("--report does not take --fibres all yet");
   std::vector<std::string> onStandardOutput;
   for (const auto& [option, file] : outputFiles(options))
     if (file && *file == "-") onStandardOutput.push_back(option);
