@@ -506,9 +506,9 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
                      "measurement: make the report with --join from the finished table");
   if (options.skipDone && options.noHeader)
     throw UsageError("--skip-done keeps a table that has its header: leave out --no-header");
-  if (options.skipDone && options.allFibres && (options.segments || options.summary || options.xlsx))
-    throw UsageError("--skip-done with --fibres all: --segments, --summary and --xlsx need the kept "
-                     "pictures' segments, which a table does not hold");
+  if (options.skipDone && options.allFibres && !options.segments && (options.summary || options.xlsx))
+    throw UsageError("--skip-done with --fibres all: --summary and --xlsx need the kept pictures' segments, "
+                     "which are read back from the --segments table of the run resumed: give --segments");
   if (polarityGiven && !options.allFibres) throw UsageError("--polarity needs --fibres all");
   if (options.segments && !options.allFibres) throw UsageError("--segments needs --fibres all");
   std::vector<std::string> onStandardOutput;

@@ -80,7 +80,7 @@ TEST(CliFibres, MeasuresEveryFibreIntoThePicturesRowTheSegmentsTableAndTheLog) {
   EXPECT_EQ(segmentRows.front(),
             (std::vector<std::string>{"path", "segment", "length_px", "centre_x_px", "centre_y_px", "orientation_deg",
                                       "width_px", "width_sd_px", "width_uncertainty_px", "quality", "reason", "groups",
-                                      "measured_groups"}));
+                                      "measured_groups", "direction_x", "direction_y"}));
   ASSERT_EQ(segmentRows.size(), 5u);
   for (std::size_t row = 1; row < segmentRows.size(); ++row) {
     EXPECT_EQ(cell(segmentRows, row, "path"), picture);
@@ -93,6 +93,11 @@ TEST(CliFibres, MeasuresEveryFibreIntoThePicturesRowTheSegmentsTableAndTheLog) {
     EXPECT_NEAR(width, wide ? 24.0 : 16.0, 0.2) << row;
     EXPECT_NEAR(angle, wide ? 80.0 : 10.0, 1.0) << row;
     EXPECT_GT(std::stod(cell(segmentRows, row, "width_uncertainty_px")), 0.0);
+    // The direction's unit vector (y upward as seen) lies along the orientation.
+    const double dx = std::stod(cell(segmentRows, row, "direction_x")), dy = std::stod(cell(segmentRows, row, "direction_y"));
+    const double radians = angle * 3.14159265358979 / 180.0;
+    EXPECT_NEAR(std::hypot(dx, dy), 1.0, 1e-12);
+    EXPECT_NEAR(dx * std::sin(radians) - dy * std::cos(radians), 0.0, 1e-9) << row;
   }
   // The order parameter from the segments' own lengths and orientations.
   double c = 0.0, s = 0.0, total = 0.0;

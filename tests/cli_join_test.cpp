@@ -278,8 +278,8 @@ TEST(CliSkipDone, KeepsMeasuredAndRefusedRowsAndMeasuresTheRest) {
   EXPECT_EQ(contentOf(table), contentOf(one));
 }
 
-// Tables of every fibre join and resume as the chain's do; what needs each segment is refused,
-// and a row measured the other way is measured again.
+// Tables of every fibre join and resume as the chain's do; what needs each segment is refused
+// without the segments table, and a row measured the other way is measured again.
 TEST(CliJoin, TablesOfEveryFibreJoinAndResume) {
   Archive archive;
   const std::vector<std::string> all = {"--fibres", "all"};
@@ -306,8 +306,8 @@ TEST(CliJoin, TablesOfEveryFibreJoinAndResume) {
 
   for (const auto& [args, message] :
        {std::pair{std::vector<std::string>{"--fibres", "all", "--skip-done", whole, "--csv", whole, "--summary"},
-                  "--skip-done with --fibres all: --segments, --summary and --xlsx need the kept "
-                  "pictures' segments, which a table does not hold"},
+                  "--skip-done with --fibres all: --summary and --xlsx need the kept pictures' segments, which are "
+                  "read back from the --segments table of the run resumed: give --segments"},
         std::pair{std::vector<std::string>{"--join", "-", "--fibres", "all"},
                   "--join measures nothing: --fibres, --polarity and --segments do not apply"}}) {
     std::vector<std::string> refusedArgs = args;
@@ -316,6 +316,58 @@ TEST(CliJoin, TablesOfEveryFibreJoinAndResume) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), std::string("merovac-cli: ") + message);
   }
+}
+
+// A resumed run of every fibre keeps the kept pictures' segments from the segments table it
+// wrote before: its segments table, summary and workbook are those of one run over the whole
+// list. A kept picture whose segments are not all in that table is measured again.
+TEST(CliSkipDone, EveryFibreKeepsTheSegmentsOfTheKeptPictures) {
+  Archive archive;
+  const std::string whole = archive.dir.file("whole.csv"), wholeSegments = archive.dir.file("whole_s.csv");
+  const CliResult one = runWith({"--quiet", "--fibres", "all", "--csv", whole, "--segments", wholeSegments, "--xlsx",
+                                 archive.dir.file("whole.xlsx"), "--summary", "--files-from", archive.list});
+  ASSERT_EQ(one.status, 1) << one.err;
+  const std::string table = archive.dir.file("t.csv"), segments = archive.dir.file("t_s.csv");
+  const std::vector<std::string> resume = {"--quiet", "--fibres", "all", "--skip-done", table, "--csv", table,
+                                           "--segments", segments};
+  std::vector<std::string> part = resume;
+  part.insert(part.end(), {archive.pictures[1], archive.pictures[2]});
+  ASSERT_EQ(runWith(part).status, 0);
+
+  std::vector<std::string> rest = resume;
+  rest.insert(rest.end(), {"--xlsx", archive.dir.file("t.xlsx"), "--summary", "--files-from", archive.list});
+  const CliResult resumed = runWith(rest);
+  EXPECT_EQ(resumed.status, 1) << resumed.err;
+  EXPECT_EQ(contentOf(table), contentOf(whole));
+  EXPECT_EQ(contentOf(segments), contentOf(wholeSegments));
+  EXPECT_EQ(contentOf(archive.dir.file("t.xlsx")), contentOf(archive.dir.file("whole.xlsx")));
+  EXPECT_EQ(resumed.err, one.err);
+  EXPECT_NE(resumed.err.find("fibre segments: "), std::string::npos) << resumed.err;
+
+  // Stopped after the pictures' table was put in place but before the segments table: the
+  // picture whose segments are missing is measured again, the others kept.
+  const std::string fibre2 = archive.pictures[1];
+  std::istringstream lines(contentOf(segments));
+  std::string kept, line;
+  while (std::getline(lines, line))
+    if (line.find(fibre2) == std::string::npos) kept += line + "\n";
+  putFile(segments, kept);
+  std::vector<std::string> again = resume;
+  again.insert(again.end(), {"--files-from", archive.list});
+  const CliResult remeasured = runWith(again);
+  EXPECT_EQ(remeasured.status, 1) << remeasured.err;
+  EXPECT_EQ(contentOf(segments), contentOf(wholeSegments));
+  EXPECT_EQ(contentOf(table), contentOf(whole));
+  const CliResult logged = runWith({"--fibres", "all", "--skip-done", table, "--csv", table, "--segments", segments,
+                                    archive.pictures[0], archive.pictures[1]});
+  EXPECT_EQ(logged.out, "") << "both kept: nothing measured";
+
+  putFile(segments, "path,segment\n");
+  const CliResult foreign = runWith(again);
+  EXPECT_EQ(foreign.status, 2);
+  EXPECT_EQ(foreign.err.substr(0, foreign.err.find('\n')),
+            "merovac-cli: --skip-done: " + segments +
+                ": the first line is not the header of merovac-cli's segments table (one of another version)");
 }
 
 TEST(CliFilesFrom, AnEmptyListGivesTheHeaderAloneAndStatusZero) {
