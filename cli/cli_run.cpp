@@ -139,28 +139,22 @@ std::vector<std::optional<KeptFibres>> keptSegments(const Options& options, cons
   }
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (!kept[i] || statusOfRow(*table, *kept[i]) != FileStatus::Measured) continue;
-    const std::vector<std::string>& fields = kept[i]->fields;
     FileReport report;
-    report.path = unguardedText(fields[table->column("path")], table->style);
+    report.path = unguardedText(kept[i]->fields[table->column("path")], table->style);
     report.status = FileStatus::Measured;
-    FibreSurvey& survey = report.fibres.emplace();
-    survey.polarity = polarityNamed(fields[table->column("fibre_polarity")]).value_or(Polarity::Dark);
     const std::vector<const CsvRow*>& rows = byPath[report.path];
-    std::string bytes;
     try {
-      for (const CsvRow* row : rows) {
-        survey.segments.push_back(segmentOfRow(*segments, *row));
-        bytes += row->bytes;
-      }
+      if (segments) report.fibres = surveyOfRows(*table, *kept[i], *segments, rows);
     } catch (const Error& e) {
       throw UsageError("--skip-done: " + *options.segments + ": " + report.path + ": " + e.what());
     }
-    bool whole = std::to_string(rows.size()) == fields[table->column("fibre_segments")];
-    for (std::size_t k = 0; whole && k < survey.segments.size(); ++k) whole = survey.segments[k].id == int(k) + 1;
-    if (whole)
-      fibres[i] = KeptFibres{std::move(report), std::move(bytes)};
-    else
+    if (!report.fibres) {
       kept[i] = nullptr;
+      continue;
+    }
+    std::string bytes;
+    for (const CsvRow* row : rows) bytes += row->bytes;
+    fibres[i] = KeptFibres{std::move(report), std::move(bytes)};
   }
   return fibres;
 }

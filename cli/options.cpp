@@ -23,7 +23,7 @@ const char usageLine[] =
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
     "       merovac-cli --join OUT|- [--files-from LIST] [--summary] [--xlsx FILE|-]\n"
-    "                   [--report FILE|-] PART.csv...\n"
+    "                   [--report FILE|-] [--segments FILE] PART.csv...\n"
     "Measures the width of the fibre in each picture with the five steps of the program\n"
     "and prints the log of a batch run: per picture its name without the extension, then\n"
     "\"prumer vlakna: \" and the width in pixels, or the reason why it was not measured.\n"
@@ -200,12 +200,14 @@ const char helpText[] =
     "                         for the report each picture is measured again as its row\n"
     "                         says, and one that can no longer be read, or gives another\n"
     "                         row now, is shown from the table with a note and without\n"
-    "                         its thumbnail. Tables of --fibres all join, but not with\n"
-    "                         --summary, --xlsx or --report: a table holds no segments.\n"
-    "                         Exit status: 0 joined, 1 joined with\n"
-    "                         pictures missing or not listed, 2 parts that disagree or\n"
-    "                         cannot be read (nothing written), 3 OUT, the workbook or\n"
-    "                         the report could not be written\n"
+    "                         its thumbnail. Tables of --fibres all join; for --summary,\n"
+    "                         --xlsx and --segments FILE (the joined segments table) the\n"
+    "                         parts' --segments tables go among the PARTs too (told by\n"
+    "                         their header); not with --report. Exit status: 0 joined,\n"
+    "                         1 joined with pictures missing or not listed, 2 parts that\n"
+    "                         disagree or cannot be read (nothing written), 3 OUT, the\n"
+    "                         workbook, the segments table or the report could not be\n"
+    "                         written\n"
     "Every fibre:\n"
     "  --fibres centre|all    centre (default): the chain's one fibre, across the middle\n"
     "                         column; all: every fibre of each picture instead, without\n"
@@ -498,7 +500,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
         {options.csv || options.noHeader || options.csvStyle.dialect != CsvStyle::Dialect::Plain,
          "--csv, --no-header and --csv-style do not apply (the joined table has the parts' style)"},
         {options.skipDone.has_value(), "--skip-done does not apply"},
-        {options.allFibres || polarityGiven || options.segments, "--fibres, --polarity and --segments do not apply"},
+        {options.allFibres || polarityGiven, "--fibres and --polarity do not apply"},
         {options.overlayFolder || options.roiFolder, "--overlay and --roi do not apply"},
         {options.jobs.has_value() || options.log != LogMode::Batch, "--jobs and --log do not apply"}};
     for (const auto& [given, what] : measuring)
@@ -520,7 +522,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
     throw UsageError("--skip-done with --fibres all: --summary and --xlsx need the kept pictures' segments, "
                      "which are read back from the --segments table of the run resumed: give --segments");
   if (polarityGiven && !options.allFibres) throw UsageError("--polarity needs --fibres all");
-  if (options.segments && !options.allFibres) throw UsageError("--segments needs --fibres all");
+  if (options.segments && !options.allFibres && !options.join) throw UsageError("--segments needs --fibres all");
   std::vector<std::string> onStandardOutput;
   for (const auto& [option, file] : outputFiles(options))
     if (file && *file == "-") onStandardOutput.push_back(option);

@@ -157,6 +157,12 @@ std::optional<CsvTableRead> readSegmentsTable(const std::string& path) {
   return parseSegmentsTable(textOf(*bytes), path);
 }
 
+CsvTableRead readEitherTable(const std::string& path, bool& segments) {
+  const std::vector<std::uint8_t> bytes = *fileBytes(path, false);
+  segments = textOf(bytes).starts_with(segmentsCsvHeader());
+  return segments ? parseSegmentsTable(textOf(bytes), path) : parseCsvTable(textOf(bytes), path);
+}
+
 FibreSegment segmentOfRow(const CsvTableRead& table, const CsvRow& row) {
   FibreSegment s;
   const auto required = [&](std::string_view column) {
@@ -290,6 +296,18 @@ std::string provenanceOf(const CsvTableRead& table, const std::vector<std::strin
     text += std::string(column) + " " + fields[table.column(column)];
   }
   return text;
+}
+
+std::optional<FibreSurvey> surveyOfRows(const CsvTableRead& pictures, const CsvRow& row,
+                                        const CsvTableRead& segments, const std::vector<const CsvRow*>& segmentRows) {
+  if (std::to_string(segmentRows.size()) != row.fields[pictures.column("fibre_segments")]) return std::nullopt;
+  FibreSurvey survey;
+  survey.polarity = polarityNamed(row.fields[pictures.column("fibre_polarity")]).value_or(Polarity::Dark);
+  for (const CsvRow* segment : segmentRows) {
+    survey.segments.push_back(segmentOfRow(segments, *segment));
+    if (survey.segments.back().id != int(survey.segments.size())) return std::nullopt;
+  }
+  return survey;
 }
 
 }  // namespace merovac

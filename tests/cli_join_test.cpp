@@ -282,18 +282,43 @@ TEST(CliSkipDone, KeepsMeasuredAndRefusedRowsAndMeasuresTheRest) {
 // without the segments table, and a row measured the other way is measured again.
 TEST(CliJoin, TablesOfEveryFibreJoinAndResume) {
   Archive archive;
-  const std::vector<std::string> all = {"--fibres", "all"};
-  const std::string whole = archive.measure(0, 3, "whole.csv", all);
-  const std::string first = archive.measure(0, 1, "first.csv", all);
-  const std::string rest = archive.measure(1, 3, "rest.csv", all);
+  const auto all = [&](const char* segments) {
+    return std::vector<std::string>{"--fibres", "all", "--segments", archive.dir.file(segments)};
+  };
+  const std::string whole = archive.dir.file("whole.csv");
+  std::vector<std::string> wholeRun = all("whole_s.csv");
+  wholeRun.insert(wholeRun.end(), {"--quiet", "--csv", whole, "--xlsx", archive.dir.file("whole.xlsx"), "--summary"});
+  wholeRun.insert(wholeRun.end(), archive.pictures.begin(), archive.pictures.begin() + 3);
+  const CliResult wholeSummary = runWith(wholeRun);
+  ASSERT_EQ(wholeSummary.status, 0) << wholeSummary.err;
+  const std::string first = archive.measure(0, 1, "first.csv", all("first_s.csv"));
+  const std::string rest = archive.measure(1, 3, "rest.csv", all("rest_s.csv"));
   const CliResult joined = runWith({"--join", archive.dir.file("joined.csv"), first, rest});
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(contentOf(archive.dir.file("joined.csv")), contentOf(whole));
-  const CliResult summary = runWith({"--join", "-", "--summary", first, rest});
+  // With the parts' segments tables among the parts (in any order): the segments table, the
+  // workbook and the summary of one run.
+  const CliResult withSegments =
+      runWith({"--join", archive.dir.file("joined2.csv"), "--segments", archive.dir.file("joined_s.csv"), "--xlsx",
+               archive.dir.file("joined.xlsx"), "--summary", archive.dir.file("rest_s.csv"), first, rest,
+               archive.dir.file("first_s.csv")});
+  EXPECT_EQ(withSegments.status, 0) << withSegments.err;
+  EXPECT_EQ(contentOf(archive.dir.file("joined2.csv")), contentOf(whole));
+  EXPECT_EQ(contentOf(archive.dir.file("joined_s.csv")), contentOf(archive.dir.file("whole_s.csv")));
+  EXPECT_EQ(contentOf(archive.dir.file("joined.xlsx")), contentOf(archive.dir.file("whole.xlsx")));
+  EXPECT_EQ(withSegments.err, wholeSummary.err);
+  EXPECT_NE(withSegments.err.find("fibre segments: "), std::string::npos) << withSegments.err;
+  const CliResult summary = runWith({"--join", "-", "--summary", first, rest, archive.dir.file("first_s.csv")});
   EXPECT_EQ(summary.status, 2);
-  EXPECT_EQ(summary.err, "merovac-cli: --join: " + archive.pictures[0] +
-                             ": measured with --fibres all, whose segments --summary, --xlsx and "
-                             "--report need and the tables do not hold\n");
+  EXPECT_EQ(summary.err, "merovac-cli: --join: " + archive.pictures[1] +
+                             ": measured with --fibres all, and no segments table among the parts holds its "
+                             "segments whole, which --summary, --xlsx and --segments need: give the parts' "
+                             "--segments tables too\n");
+  const CliResult report = runWith({"--join", "-", "--report", archive.dir.file("r.html"), first});
+  EXPECT_EQ(report.status, 2);
+  EXPECT_EQ(report.err, "merovac-cli: --join: " + archive.pictures[0] +
+                            ": measured with --fibres all, which --report does not measure again: make the "
+                            "report with a run of --fibres all over the pictures\n");
 
   std::vector<std::string> resume = {"--quiet", "--fibres", "all", "--skip-done", first, "--csv", first};
   resume.insert(resume.end(), archive.pictures.begin(), archive.pictures.begin() + 3);
@@ -309,7 +334,7 @@ TEST(CliJoin, TablesOfEveryFibreJoinAndResume) {
                   "--skip-done with --fibres all: --summary and --xlsx need the kept pictures' segments, which are "
                   "read back from the --segments table of the run resumed: give --segments"},
         std::pair{std::vector<std::string>{"--join", "-", "--fibres", "all"},
-                  "--join measures nothing: --fibres, --polarity and --segments do not apply"}}) {
+                  "--join measures nothing: --fibres and --polarity do not apply"}}) {
     std::vector<std::string> refusedArgs = args;
     refusedArgs.push_back(whole);
     const CliResult refused = runWith(refusedArgs);
