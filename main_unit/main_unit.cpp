@@ -244,7 +244,9 @@ void TMerovac::Btn_ViewKonvClick() {
 void TMerovac::Button1Click() {
   const std::string path = SavePictureDialog1();
   if (path.empty()) return;
-  savePicture(pipeline_.picture(), path);
+  // The picture as the view shows it: with every fibre's segments while they are drawn over it.
+  const std::optional<merovac::Picture> overlaid = fibresOverView();
+  savePicture(overlaid ? *overlaid : pipeline_.picture(), path);
 }
 
 // The threshold is read when the threshold step runs; its change does nothing.

@@ -2161,6 +2161,11 @@ class GuiTest : public QObject {
     QVERIFY(countColour(around, qRgb(255, 0, 255)) > 20);
     QCOMPARE(snapshotOf(w), before);
     saveArtefact(w, "all_fibres");
+    // "Uložit obrázek…" saves the picture as the view shows it, segments and all.
+    const std::string saved = path(pictures, "view.png");
+    w.SavePictureDialog1 = [saved] { return saved; };
+    QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
+    QCOMPARE(fileImage(saved), highlighted);
 
     // The chain's next display is the chain's own again.
     clickStage(w, merovac::StagePrah);
