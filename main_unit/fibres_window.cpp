@@ -37,6 +37,11 @@ FibresWindow::FibresWindow(QWidget* parent, std::string decimalSeparator)
   caption->setObjectName("fibresCaption");
   caption->setWordWrap(true);
   layout->addWidget(caption);
+  note = new QLabel(content);
+  note->setObjectName("fibresNote");
+  note->setWordWrap(true);
+  note->hide();
+  layout->addWidget(note);
   table = new QTableWidget(0, ColumnCount, content);
   table->setObjectName("fibresTable");
   table->setHorizontalHeaderLabels({"Úsek", "Délka (px)", "Střed x (px)", "Střed y (px)", "Orientace (°)",
@@ -63,6 +68,11 @@ QString FibresWindow::number(double value) const {
 }
 
 void FibresWindow::setCaption(const QString& text) { caption->setText(text); }
+
+void FibresWindow::setNote(const QString& text) {
+  note->setText(text);
+  note->setVisible(!text.isEmpty());
+}
 
 void FibresWindow::showSurvey(const std::string& path, const merovac::FibreSurvey& survey) {
   const QSignalBlocker quiet(table);
@@ -99,6 +109,7 @@ void FibresWindow::showSurvey(const std::string& path, const merovac::FibreSurve
   }
   table->setSortingEnabled(true);
   table->resizeColumnsToContents();
+  setNote({});
 
   const merovac::FibreWidthStatistics plain = merovac::fibreWidthStatistics(survey.segments, false);
   const merovac::NumberSeparators separators{decimal_.toStdString(), ""};

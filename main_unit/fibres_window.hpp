@@ -23,12 +23,15 @@ class FibresWindow : public QDockWidget {
   void showSurvey(const std::string& path, const merovac::FibreSurvey& survey);
   // The line above the table: what was measured, or that the measurement runs.
   void setCaption(const QString& text);
+  // A line below it, for why a chosen segment is not drawn; none when empty.
+  void setNote(const QString& text);
   // The id of the segment in the selected row, if any.
   std::optional<int> chosenSegment() const;
   // Selects the row of segment `id`, as a click on it does.
   void chooseSegment(int id);
 
   QLabel* caption;
+  QLabel* note;
   QTableWidget* table;
 
  signals:

@@ -3,7 +3,6 @@
 
 #include <QLabel>
 #include <QScrollArea>
-#include <QStatusBar>
 #include <exception>
 #include <utility>
 
@@ -78,10 +77,11 @@ void TMerovac::showSegment(int id) {
   const merovac::Picture& picture = pipeline_.picture();
   // The same file shown again, through its stages or a result row: the segments come back over it.
   if (picture.loadedPath() != fibreView_->path || picture.empty()) {
-    statusBar()->showMessage("Úseky patří k souboru " + QString::fromStdString(fibreView_->path) +
-                             ", který není zobrazen.");
+    fibresWindow->setNote("Úseky se nevykreslí: jejich snímek " + QString::fromStdString(fibreView_->path) +
+                          " není zobrazen.");
     return;
   }
+  fibresWindow->setNote({});
   fibreView_->change = picture.changes();
   fibreView_->highlighted = id;  // the view shows it once the handler ends
   for (const merovac::FibreSegment& s : fibreView_->survey.segments)

@@ -2172,6 +2172,19 @@ class GuiTest : public QObject {
     QCOMPARE(countColour(shown(w), qRgb(255, 0, 255)), 0);
     clickStage(w, merovac::StageMNC);
     QCOMPARE(shown(w), chainView);
+    // Choosing a row brings them back over the picture of theirs, and only over it.
+    table->selectRow(1);
+    QVERIFY(countColour(shown(w), qRgb(255, 0, 255)) > 50);
+    QVERIFY(w.fibresWindow->note->isHidden());
+    writeFibre(path(pictures, "other.bmp"));
+    w.rereadFolder();
+    QCOMPARE(w.fileText(1), std::string("other.bmp"));
+    clickEntry(w, 1);
+    const QImage other = shown(w);
+    table->selectRow(2);
+    QCOMPARE(shown(w), other);
+    QVERIFY(!w.fibresWindow->note->isHidden());
+    QVERIFY(w.fibresWindow->note->text().contains(QString::fromStdString(picture)));
   }
 
   // Without a picture shown, and for a file gone since it was shown, the action says why in
