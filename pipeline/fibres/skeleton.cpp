@@ -93,10 +93,12 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
   constexpr std::uint16_t SetBit = 1 << 8;
   constexpr int StampShift = 9;
   std::vector<std::uint16_t> cells(size, 0);
+  // A byte per cell: first the mask, then the cells to look at (flags in loops GCC vectorises,
+  // then listed eight at a time).
+  std::vector<std::uint8_t> flags(size, 0);
+  for (int x = 0; x < W; ++x) std::copy_n(mask.cells.data() + mask.index(x, 0), H, flags.begin() + at(x, 0));
   {
-    std::vector<std::uint8_t> set(size, 0);
-    for (int x = 0; x < W; ++x) std::copy_n(mask.cells.data() + mask.index(x, 0), H, set.begin() + at(x, 0));
-    const std::uint8_t* c = set.data();
+    const std::uint8_t* c = flags.data();
     std::uint16_t* out = cells.data();
     for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i) {
       const std::uint8_t ring = std::uint8_t(c[i + stride] | c[i + stride - 1] << 1 | c[i - 1] << 2 |
@@ -105,6 +107,9 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
       out[i] = std::uint16_t(ring | c[i] << 8);
     }
   }
+  const auto listFlagged = [&](std::vector<std::ptrdiff_t>& list) {
+    forEachSetCell(flags.data(), int(firstCell), int(lastCell) + 1, [&](int i) { list.push_back(i); });
+  };
   const std::array<std::ptrdiff_t, 8> offsets{stride, stride - 1, -1, -stride - 1, -stride, -stride + 1, 1, stride + 1};
   // Ring cell k of cell i is i + offsets[k], in whose ring i is cell k + 4.
   const auto ringBit = [](std::size_t k) { return std::uint16_t(1u << ((k + 4) % 8)); };
@@ -121,8 +126,11 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
   const auto reserve = [](std::vector<std::ptrdiff_t>& list, std::size_t count) {
     if (list.size() < count) list.resize(std::max(count, 2 * list.size()));
   };
-  for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i)
-    if ((cells[std::size_t(i)] & SetBit) && std::uint8_t(cells[std::size_t(i)]) != 255) candidates.push_back(i);
+  for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i) {
+    const std::uint16_t cell = cells[std::size_t(i)];
+    flags[std::size_t(i)] = std::uint8_t((cell & SetBit) != 0 && std::uint8_t(cell) != 255);
+  }
+  listFlagged(candidates);
   candidateCount = candidates.size();
   int subPass = 0;
   for (bool changed = true; changed;) {
@@ -171,8 +179,11 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
     }
   }
   // Staircase corners, one at a time column by column so that a line never breaks.
-  for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i)
-    if ((cells[std::size_t(i)] & SetBit) && tables.corner[std::uint8_t(cells[std::size_t(i)])]) {
+  for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i) flags[std::size_t(i)] = std::uint8_t(cells[std::size_t(i)] >> 8 & 1);
+  std::vector<std::ptrdiff_t> remaining;
+  listFlagged(remaining);
+  for (const std::ptrdiff_t i : remaining)
+    if (tables.corner[std::uint8_t(cells[std::size_t(i)])]) {
       cells[std::size_t(i)] &= std::uint16_t(~SetBit);
       for (std::size_t k = 0; k < 8; ++k) cells[std::size_t(i + offsets[k])] &= std::uint16_t(~ringBit(k));
     }
