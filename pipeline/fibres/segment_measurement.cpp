@@ -190,11 +190,13 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     for (int i = start; i < start + SegmentGroupPositions && inside; ++i) {
       const Station& s = stations[std::size_t(i - start)] = stationAt(pixels, i, halfWindow);
       const double nx = -s.dy, ny = s.dx;
+      // The samples' coordinates run monotonically along the profile (each a rounded product
+      // and sum): all lie inside when its two ends do.
+      const double firstT = double(-reach), lastT = double(profileSize - 1 - reach);
+      inside = levels.at(s.x + firstT * nx, s.y + firstT * ny) && levels.at(s.x + lastT * nx, s.y + lastT * ny);
       for (int j = 0; j < profileSize && inside; ++j) {
         const double t = double(j - reach);
-        const std::optional<double> level = levels.at(s.x + t * nx, s.y + t * ny);
-        if (!level) inside = false;
-        else profile[std::size_t(j)] += *level / double(SegmentGroupPositions);
+        profile[std::size_t(j)] += levels.levelInside(s.x + t * nx, s.y + t * ny) / double(SegmentGroupPositions);
       }
     }
     if (!inside) continue;
