@@ -49,8 +49,22 @@ GreyPlane smoothBinomial(const GreyPlane& levels) {
 }
 
 int otsuThreshold(const GreyPlane& levels) {
+  // Four histograms, cell by cell in turn, added: a run of equal levels does not wait on one
+  // counter.
+  std::array<std::array<std::int64_t, 256>, 4> counts{};
+  const std::uint8_t* cell = levels.cells.data();
+  const std::size_t cells = levels.cells.size();
+  std::size_t i = 0;
+  for (; i + 4 <= cells; i += 4) {
+    ++counts[0][cell[i]];
+    ++counts[1][cell[i + 1]];
+    ++counts[2][cell[i + 2]];
+    ++counts[3][cell[i + 3]];
+  }
+  for (; i < cells; ++i) ++counts[0][cell[i]];
   std::array<std::int64_t, 256> histogram{};
-  for (std::uint8_t level : levels.cells) ++histogram[level];
+  for (std::size_t level = 0; level < 256; ++level)
+    histogram[level] = counts[0][level] + counts[1][level] + counts[2][level] + counts[3][level];
   const std::int64_t total = std::int64_t(levels.cells.size());
   std::int64_t totalSum = 0;
   for (int level = 0; level < 256; ++level) totalSum += histogram[std::size_t(level)] * level;

@@ -226,18 +226,13 @@ SkeletonPath trace(const GreyPlane& skeleton, const GreyPlane& node, GreyPlane& 
   return path;
 }
 
-// The nodes: ends (one neighbour) and junctions (three or more); a closed loop gets one.
-GreyPlane nodesOf(const GreyPlane& skeleton, const std::vector<Pixel>& cells) {
-  GreyPlane node(skeleton.width, skeleton.height, 0);
+// `cells`: the skeleton's cells, column by column. `node` and `visited`: planes of the
+// skeleton's size that are 0, and are left so.
+std::vector<SkeletonPath> allPaths(const GreyPlane& skeleton, const std::vector<Pixel>& cells, GreyPlane& node,
+                                   GreyPlane& visited) {
+  // The nodes: ends (one neighbour) and junctions (three or more); a closed loop gets one.
   for (const Pixel& p : cells)
     if (skeletonNeighbours(skeleton, p.x, p.y) != 2) node(p.x, p.y) = 1;
-  return node;
-}
-
-// `cells`: the skeleton's cells, column by column.
-std::vector<SkeletonPath> allPaths(const GreyPlane& skeleton, const std::vector<Pixel>& cells) {
-  GreyPlane node = nodesOf(skeleton, cells);
-  GreyPlane visited(skeleton.width, skeleton.height, 0);
   std::vector<SkeletonPath> paths;
   const auto walkFrom = [&](int x, int y) {
     for (std::size_t k = 0; k < 8; ++k) {
@@ -260,6 +255,7 @@ std::vector<SkeletonPath> allPaths(const GreyPlane& skeleton, const std::vector<
       node(p.x, p.y) = 1;
       walkFrom(p.x, p.y);
     }
+  for (const Pixel& p : cells) node(p.x, p.y) = visited(p.x, p.y) = 0;
   return paths;
 }
 
@@ -274,8 +270,9 @@ std::vector<SkeletonPath> skeletonPaths(GreyPlane skeleton, const ColumnPlane<st
          y = nextCell(column, y + 1, skeleton.height, 0, false))
       cells.push_back({x, y});
   }
+  GreyPlane node(skeleton.width, skeleton.height, 0), visited(skeleton.width, skeleton.height, 0);
   for (int round = 0; round < 4; ++round) {
-    std::vector<SkeletonPath> paths = allPaths(skeleton, cells);
+    std::vector<SkeletonPath> paths = allPaths(skeleton, cells, node, visited);
     bool pruned = false;
     for (const SkeletonPath& path : paths) {
       if (path.startsAtJunction == path.endsAtJunction) continue;
@@ -290,7 +287,7 @@ std::vector<SkeletonPath> skeletonPaths(GreyPlane skeleton, const ColumnPlane<st
     if (!pruned) return paths;
     std::erase_if(cells, [&](const Pixel& p) { return !skeleton(p.x, p.y); });
   }
-  return allPaths(skeleton, cells);
+  return allPaths(skeleton, cells, node, visited);
 }
 
 }  // namespace merovac
