@@ -100,8 +100,9 @@ GroupEdges locateGroup(const std::vector<double>& levels, int centre, double sig
   const auto level = [&](int i) { return sign * levels[std::size_t(i)]; };
   const auto medianOf = [&](int from, int to) {
     std::vector<double> values;
+    values.reserve(std::size_t(std::max(0, std::min(size - 1, to) - std::max(0, from) + 1)));
     for (int i = std::max(0, from); i <= std::min(size - 1, to); ++i) values.push_back(level(i));
-    return values.empty() ? std::optional<double>() : std::optional<double>(median(values));
+    return values.empty() ? std::optional<double>() : std::optional<double>(median(std::move(values)));
   };
   const int firstOutside = int(std::floor(first->index)) - 3;
   const int secondOutside = int(std::ceil(second->index)) + 3;
@@ -158,8 +159,9 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
   const int n = int(pixels.size());
   const auto radiusAt = [&](const Pixel& p) { return std::sqrt(double(squaredDistance(p.x, p.y))); };
   std::vector<double> radii;
+  radii.reserve(pixels.size());
   for (const Pixel& p : pixels) radii.push_back(radiusAt(p));
-  const double radius = median(radii);
+  const double radius = median(std::move(radii));
   // Arc length along the skeleton at each pixel.
   std::vector<double> along(std::size_t(n), 0.0);
   for (int i = 1; i < n; ++i) {
@@ -257,9 +259,9 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     segment.widthPx = median(widths);
     std::vector<double> deviations;
     for (double w : widths) deviations.push_back(std::abs(w - segment.widthPx));
-    segment.widthSdPx = 1.4826 * median(deviations);
-    segment.edgeRisePx = median(rises);
-    segment.plateauMin = median(plateaus);
+    segment.widthSdPx = 1.4826 * median(std::move(deviations));
+    segment.edgeRisePx = median(std::move(rises));
+    segment.plateauMin = median(std::move(plateaus));
     // The median's standard error, the bias all groups share, and the part of the spread that
     // drifts along the segment.
     const double scatter = 1.2533 * segment.widthSdPx / std::sqrt(double(widths.size()));
@@ -268,7 +270,7 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     if (widths.size() >= 3) {
       std::vector<double> steps;
       for (std::size_t k = 1; k < widths.size(); ++k) steps.push_back(std::abs(widths[k] - widths[k - 1]));
-      const double noise = 1.4826 * median(steps) / std::sqrt(2.0);
+      const double noise = 1.4826 * median(std::move(steps)) / std::sqrt(2.0);
       drift = std::sqrt(std::max(0.0, segment.widthSdPx * segment.widthSdPx - noise * noise));
     }
     segment.uncertaintyPx = 2.0 * std::sqrt(scatter * scatter + bias * bias + drift * drift);
