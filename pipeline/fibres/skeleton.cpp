@@ -47,6 +47,13 @@ int connectivity8(const std::array<int, 8>& r) {
 }  // namespace
 
 int skeletonNeighbours(const GreyPlane& skeleton, int x, int y) {
+  // Inside the border the ring's cells are read straight from the three columns.
+  if (x > 0 && y > 0 && x + 1 < skeleton.width && y + 1 < skeleton.height) {
+    const std::uint8_t* c = skeleton.cells.data() + skeleton.index(x, y);
+    const std::ptrdiff_t h = skeleton.height;
+    return int(c[-h - 1] != 0) + int(c[-h] != 0) + int(c[-h + 1] != 0) + int(c[-1] != 0) + int(c[1] != 0) +
+           int(c[h - 1] != 0) + int(c[h] != 0) + int(c[h + 1] != 0);
+  }
   const std::array<int, 8> r = ring(skeleton, x, y);
   int count = 0;
   for (int v : r) count += v;
