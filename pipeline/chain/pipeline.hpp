@@ -98,9 +98,10 @@ class Pipeline {
   // capacity between runs and grow only with a larger band.
   BandPoints upperPoints_;
   BandPoints lowerPoints_;
-  // The rows of each column where the threshold step's fills of its plane put the codes, for
-  // the bands' pass; they describe Data_Prah while its anywhereWrites() is codedRowsWrites_.
-  RowSpans codedRows_;
+  // The rows of each column where the threshold step's fills of its plane put each band's
+  // code, for the bands' pass; they describe Data_Prah while its anywhereWrites() is
+  // codedRowsWrites_.
+  BandRows codedRows_;
   std::optional<std::uint64_t> codedRowsWrites_;
   TStageSize codedRowsSize_;
   // The cells the last result marked in Data_Marks, the only ones that are not 0 while its
