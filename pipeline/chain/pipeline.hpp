@@ -71,7 +71,8 @@ class Pipeline {
  private:
   // The chaining rule: false (after logging it) when stage - 1 has no result; otherwise
   // takes over its path and size, sizes the picture and zeroes `plane` but for the window
-  // x in 4..W-margin, y in 4..H-margin, which the step then writes in full.
+  // x in 4..W-margin, y in 4..H-margin, which the step then writes in full (with a margin
+  // above 5, the cells up to W-5 and H-5 as well).
   bool takeOverPredecessor(int stage, TStagePlane* plane, int margin = 5);
   // Selects a stage so that it is rendered even when already selected; `drawn` when the step
   // has drawn it into the picture already, in the pass that wrote its plane.
