@@ -41,7 +41,9 @@ void collectRows(const float* column, int x, int y, int end, BandPoints* upper,
                  BandPoints* lower) {
   const auto collect = [&](int end) {
     for (; y < end; ++y) {
-      BandPoints* band = column[y] == CodeUpper ? upper : column[y] == CodeLower ? lower : nullptr;
+      BandPoints* band = column[y] == CodeUpper   ? upper
+                         : column[y] == CodeLower ? lower
+                                                  : nullptr;
       if (band == nullptr) continue;
       band->xs.push_back(x);
       band->ys.push_back(y);

@@ -41,7 +41,8 @@ class Plane {
     if (box_.empty())
       box_ = {x, x + 1, y, y + 1};
     else
-      box_ = {std::min(box_.x0, x), std::max(box_.x1, x + 1), std::min(box_.y0, y), std::max(box_.y1, y + 1)};
+      box_ = {std::min(box_.x0, x), std::max(box_.x1, x + 1), std::min(box_.y0, y),
+              std::max(box_.y1, y + 1)};
     return cells_[index(x, y)];
   }
   Cell operator()(int x, int y) const { return cells_[index(x, y)]; }
@@ -79,7 +80,8 @@ class Plane {
     const Box& b = box_;
     zeroColumns(b.x0, std::min(b.x1, xFirst), b.y0, b.y1);
     zeroColumns(std::max(b.x0, xFirst), std::min(b.x1, xLast + 1), b.y0, std::min(b.y1, yFirst));
-    zeroColumns(std::max(b.x0, xFirst), std::min(b.x1, xLast + 1), std::max(b.y0, yLast + 1), b.y1);
+    zeroColumns(std::max(b.x0, xFirst), std::min(b.x1, xLast + 1), std::max(b.y0, yLast + 1),
+                b.y1);
     zeroColumns(std::max(b.x0, xLast + 1), b.x1, b.y0, b.y1);
     const Box inPicture = picture(W, H);
     box_ = {xFirst, std::min(xLast + 1 + beyond, inPicture.x1), yFirst,
@@ -98,14 +100,17 @@ class Plane {
     int x0, x1, y0, y1;
     bool empty() const { return x0 >= x1 || y0 >= y1; }
   };
-  static Box picture(int W, int H) { return {0, std::clamp(W, 0, PlaneSize), 0, std::clamp(H, 0, PlaneSize)}; }
+  static Box picture(int W, int H) {
+    return {0, std::clamp(W, 0, PlaneSize), 0, std::clamp(H, 0, PlaneSize)};
+  }
 
   // Rows yBegin..yEnd-1 of columns xBegin..xEnd-1.
   void zeroColumns(int xBegin, int xEnd, int yBegin, int yEnd) {
     if (yBegin >= yEnd) return;
     if (yBegin == 0 && yEnd == PlaneSize) {
       // Whole columns are adjacent.
-      if (xBegin < xEnd) std::fill(cells_.get() + index(xBegin, 0), cells_.get() + index(xEnd, 0), Cell{});
+      if (xBegin < xEnd)
+        std::fill(cells_.get() + index(xBegin, 0), cells_.get() + index(xEnd, 0), Cell{});
       return;
     }
     for (int x = xBegin; x < xEnd; ++x) zeroRun(cells_.get() + index(x, yBegin), std::size_t(yEnd - yBegin));

@@ -151,8 +151,9 @@ int thresholdCellsAvx2(const float* from, int begin, int end, float c, float* to
 int skipUncodedCellsAvx2(const float* column, int begin, int end) {
   const auto codedLanes = [column](int y) {
     const __m256 cells = _mm256_loadu_ps(column + y);
-    return _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(cells, _mm256_set1_ps(CodeUpper), _CMP_EQ_OQ),
-                                           _mm256_cmp_ps(cells, _mm256_set1_ps(CodeLower), _CMP_EQ_OQ)));
+    const __m256 upper = _mm256_cmp_ps(cells, _mm256_set1_ps(CodeUpper), _CMP_EQ_OQ);
+    const __m256 lower = _mm256_cmp_ps(cells, _mm256_set1_ps(CodeLower), _CMP_EQ_OQ);
+    return _mm256_movemask_ps(_mm256_or_ps(upper, lower));
   };
   // Eight cells at a time, then the four of them that hold the first code.
   int y = begin;
