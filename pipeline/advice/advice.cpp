@@ -17,7 +17,7 @@ std::optional<double> ownOuterWidth(const Measurement& own) {
   if (!own.edges.measured) return std::nullopt;
   for (const SuspectReason reason : suspectReasons(own))
     if (reason == SuspectReason::EdgesNotFound || reason == SuspectReason::EdgesUncertain ||
-        reason == SuspectReason::NotOnePlateau)
+        reason == SuspectReason::NotOnePlateau || reason == SuspectReason::NeighbourTouching)
       return std::nullopt;
   return own.edges.outerWidthPx;
 }
