@@ -508,7 +508,8 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
   const double keepOut = plateauKeepOut(edges);
   // No plateau longer than the picture's diagonal lies inside it: lines far apart leave none.
   const double span = edges.widthPx - 2.0 * keepOut;
-  if (!(span >= 1.0 / PlateauStepsPerPx && span <= std::hypot(double(green.W), double(green.H))))
+  if (!(span >= 1.0 / PlateauStepsPerPx &&
+        span * span <= double(green.W) * double(green.W) + double(green.H) * double(green.H)))
     return std::nullopt;
   const int bins = int(std::floor(PlateauStepsPerPx * span));
   std::vector<std::size_t> sampled;
