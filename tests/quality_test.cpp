@@ -364,6 +364,37 @@ TEST(Verdict, EachPartOfTheRuleAtItsBoundary) {
   }
 }
 
+// An advised width is offered only when it is ok, its uncertainty below the limit and the outer
+// width within it; the user's own outer width counts even where the user's edges were too
+// uncertain to confirm the user's width, but not where its lines lie on more than one fibre.
+TEST(Advice, AcceptsOnlyAnOkWidthThatAgreesWithTheOuterWidthWithinASmallUncertainty) {
+  const Measurement advised = measurementOf(100.0f);
+  const double u = uncertaintyOf(advised)->expandedPx;
+  EXPECT_TRUE(adviceAcceptable(advised, 100.0 + 0.99 * u));
+  EXPECT_FALSE(adviceAcceptable(advised, 100.0 + 1.01 * u));
+  EXPECT_TRUE(adviceAcceptable(advised, std::nullopt));
+  Measurement unsure = advised;
+  unsure.edges.misfitPx = MaxAdviceUncertaintyPx / (2.0 * HiddenPerMisfit);
+  ASSERT_GE(uncertaintyOf(unsure)->expandedPx, MaxAdviceUncertaintyPx);
+  ASSERT_EQ(verdictOf(unsure), Verdict::Ok);
+  EXPECT_FALSE(adviceAcceptable(unsure, 100.0));
+  Measurement suspect = advised;
+  suspect.quality.angleDeg = 2.0;
+  EXPECT_FALSE(adviceAcceptable(suspect, 100.0));
+
+  Measurement own = measurementOf(100.0f);
+  own.edges.outerWidthPx = 130.0;
+  own.edges.widthSdPx = 30.0;  // edges_uncertain
+  ASSERT_EQ(suspectReasons(own).front(), SuspectReason::EdgesUncertain);
+  EXPECT_EQ(ownOuterWidth(own), 130.0);
+  own.edges.foundShare = 0.2;  // edges_not_found
+  EXPECT_EQ(ownOuterWidth(own), std::nullopt);
+  Measurement touching = measurementOf(100.0f);
+  touching.edges.outerWidthPx = 100.0;
+  touching.edges.plateauNotch = 0.5;
+  EXPECT_EQ(ownOuterWidth(touching), std::nullopt);
+}
+
 // Every reason's sentence names its figure and what to do; an ok one says it is reliable.
 TEST(Verdict, ExplanationsNameTheFigureAndTheRemedy) {
   const struct {
@@ -438,7 +469,7 @@ TEST(Advice, FindsTheFirstSettingThatMeasuresThePictureWell) {
 // a suspect width, the first of them (LPF1 2) even measured; the threshold 120 leaves the halo
 // out.
 TEST(Advice, PassesOverASettingWhoseWidthIsSuspect) {
-  const DrawnPicture picture = drawn(with({.haloWidth = 6.0, .haloLevel = -40.0}));
+  const DrawnPicture picture = drawn(with({.haloWidth = 8.0, .haloLevel = -30.0}));
   const MeasuredPicture own(picture, 1.0, 42);
   ASSERT_EQ(verdictOf(own.measurement()), Verdict::Suspect);
   const MeasuredPicture firstTried(picture, 2.0, 42);
