@@ -355,7 +355,8 @@ void rulePartTable(std::ostringstream& md, const std::vector<StudyRun>& runs) {
       {"edges not found or too uncertain (`edge_found_share`, u_edge)",
        {SuspectReason::EdgesNotFound, SuspectReason::EdgesUncertain}},
       {"the measurements disagree (`edge_width_px`)", {SuspectReason::Disagree}},
-      {"not one plateau (`plateau_min`)", {SuspectReason::NotOnePlateau}},
+      {"not one plateau (`plateau_dip`)", {SuspectReason::NotOnePlateau}},
+      {"a touching neighbour (`plateau_notch`)", {SuspectReason::NeighbourTouching}},
       {"lines not parallel (`angle_deg`)", {SuspectReason::NotParallel}},
       {"a band too short (`upper_span`, `lower_span`)", {SuspectReason::UpperShort, SuspectReason::LowerShort}}};
   for (const StudyRun& run : runs)
@@ -764,7 +765,20 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "- `plateau_dip` < "
      << MinPlateau << " (the lines enclose something that is not one fibre: between the edges "
         "a level dips below that share of the lower of the median levels on either side of it, "
-        "measured from the background's; a layer's step towards the middle is no dip), or\n"
+        "measured from the background's; a layer's step towards the middle is no dip) and "
+        "the dip is narrow (`plateau_notch` < "
+     << NarrowNotch << ") or deep (`plateau_dip` < " << GapPlateau
+     << "): a broad dip that stays above that is a lens's or a medulla's band, a layer of one "
+        "fibre. The plateau is sampled in steps of half a pixel; `plateau_notch` is its deepest "
+        "narrow notch, each step against the highest steps within an edge's rise + 1 px on either "
+        "side, the lower of the two, and `second_notch` the deepest one further than twice that "
+        "from it (0 where the plateau is shorter than six such reaches), or\n"
+        "- one narrow notch alone: `plateau_notch` < "
+     << TouchingNotch << " and `second_notch` > " << TouchingSecondNotch
+     << " (`neighbour_touching`): a neighbour touching the fibre, blurred into one with it, "
+        "leaves a notch as narrow as the edges' rise where the two meet; texture and a lens leave "
+        "several. Where the gap is far narrower than the blur and the two fibres are equally "
+        "bright, the picture is that of one wider fibre, and nothing in it tells them apart, or\n"
         "- the fibre's outermost steps lie beyond the located edges: `outer_width_px` differs "
         "from `edge_width_px` by more than the margin above, or a layer lies outside the edges "
         "and its outer edges are out of reach (`outer_layer`). The whole profile: the middle "

@@ -454,8 +454,48 @@ void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>&
 struct Plateau {
   double lowest = 1.0;
   double dip = 1.0;
+  double notch = 1.0;
+  double secondNotch = 1.0;
   double innerStep = 0.0;
 };
+
+// The plateau's steps per pixel: fine enough that a notch as narrow as a sharp edge's rise
+// shows its bottom.
+constexpr double PlateauStepsPerPx = 2.0;
+
+// The deepest narrow notch among the plateau's shares, `reach` steps either side, none nearer
+// than `reach` to the plateau's ends; and the deepest further than 2 * `reach` from it, 0 on a
+// plateau shorter than NotchRoomReaches reaches, too short to tell one notch from several. One
+// notch alone is where two fibres meet; texture and a lens leave several.
+constexpr int NotchRoomReaches = 6;
+struct Notches {
+  double deepest = 1.0;
+  double second = 1.0;
+};
+
+Notches deepestNotches(const std::vector<double>& share, int reach) {
+  const int count = int(share.size());
+  std::vector<double> depth(share.size(), 1.0);
+  for (int b = reach; b + reach < count; ++b) {
+    const auto highest = [&](int first, int last) {
+      return *std::max_element(share.begin() + first, share.begin() + last);
+    };
+    const double sides = std::min(highest(b - reach, b), highest(b + 1, b + 1 + reach));
+    depth[std::size_t(b)] = std::min(1.0, sides > 0.0 ? share[std::size_t(b)] / sides : 0.0);
+  }
+  Notches notches;
+  if (depth.empty()) return notches;
+  const auto deepest = std::min_element(depth.begin(), depth.end());
+  notches.deepest = *deepest;
+  const int at = int(deepest - depth.begin());
+  if (count < NotchRoomReaches * reach) {
+    notches.second = 0.0;
+    return notches;
+  }
+  for (int b = 0; b < count; ++b)
+    if (std::abs(b - at) > 2 * reach) notches.second = std::min(notches.second, depth[std::size_t(b)]);
+  return notches;
+}
 
 double plateauKeepOut(const EdgeMeasurement& edges) {
   return 1.5 * edges.edgeRisePx + 2.0;
@@ -466,8 +506,12 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
                                       const std::vector<Found>& found,
                                       const EdgeMeasurement& edges) {
   const double keepOut = plateauKeepOut(edges);
-  const int bins = int(std::floor(edges.widthPx - 2.0 * keepOut));
-  if (bins < 1) return std::nullopt;
+  // No plateau longer than the picture's diagonal lies inside it: lines far apart leave none.
+  const double span = edges.widthPx - 2.0 * keepOut;
+  if (!(span >= 1.0 / PlateauStepsPerPx &&
+        span * span <= double(green.W) * double(green.W) + double(green.H) * double(green.H)))
+    return std::nullopt;
+  const int bins = int(std::floor(PlateauStepsPerPx * span));
   std::vector<std::size_t> sampled;
   std::vector<double> outside;
   for (std::size_t k = 0; k < groups.size(); k += 2) {
@@ -515,6 +559,11 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
     const double sides = std::min(before[b], after[share.size() - 1 - b]);
     result.dip = std::min(result.dip, sides > 0.0 ? share[b] / sides : 0.0);
   }
+  const Notches notches =
+      deepestNotches(share, int(std::min(std::ceil(PlateauStepsPerPx * (edges.edgeRisePx + 1.0)),
+                                         double(share.size()))));
+  result.notch = notches.deepest;
+  result.secondNotch = notches.second;
   const double top = *std::max_element(share.begin(), share.end());
   if (top > 0.0) result.innerStep = std::min(top - share.front(), top - share.back()) / top;
   return result;
@@ -623,6 +672,8 @@ EdgeMeasurement measureEdges(GreenLevels green, FittedLine upperLine, FittedLine
   if (plateau) {
     result.plateauMin = plateau->lowest;
     result.plateauDip = plateau->dip;
+    result.plateauNotch = plateau->notch;
+    result.secondNotch = plateau->secondNotch;
   }
   const OuterEdges outer =
       measureOuterEdges(green, geometry, groups, followed->found, result, sign, contrast);
