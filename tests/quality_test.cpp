@@ -11,6 +11,7 @@
 #include "measurement/measurement.hpp"
 #include "parallel/parallel_ranges.hpp"
 #include "picture_files/bmp_writer.hpp"
+#include "quality/edge_location.hpp"
 #include "quality/fixed_math.hpp"
 #include "quality/verdict.hpp"
 #include "report/quality_text.hpp"
@@ -230,6 +231,39 @@ TEST(EdgeMeasurement, IsTheSameOnEveryNumberOfThreads) {
     EXPECT_TRUE(measureEdgesOf(picture) == one) << threads;
   }
   setFilterThreads(0);
+}
+
+// A median looked for within a window is the plain median whenever the window holds the
+// middle, ties and both middles of an even count included, and none when it does not.
+TEST(EdgeMeasurement, MedianWithinAWindowIsThePlainMedianOrNone) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> level(0, 40);
+  for (const std::size_t count : {1u, 2u, 5u, 98u, 99u}) {
+    std::vector<double> values(count);
+    for (double& v : values) v = level(random) / 4.0;  // many ties
+    const double middle = median(values);
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const double lowerMiddle = sorted[(count - 1) / 2], upperMiddle = sorted[count / 2];
+    std::vector<double> inside(count);
+    for (const auto& [low, high] : {std::pair{-std::numeric_limits<double>::infinity(),
+                                              std::numeric_limits<double>::infinity()},
+                                    std::pair{lowerMiddle, upperMiddle},
+                                    std::pair{lowerMiddle - 0.5, upperMiddle + 0.25},
+                                    std::pair{upperMiddle, upperMiddle + 1.0},
+                                    std::pair{lowerMiddle - 1.0, lowerMiddle},
+                                    std::pair{sorted.back() + 1.0, sorted.back() + 2.0}}) {
+      const MedianWithin found = medianWithin(values, low, high, inside);
+      const bool holdsTheMiddle = low <= lowerMiddle && upperMiddle <= high;
+      ASSERT_EQ(found.median.has_value(), holdsTheMiddle) << count << " " << low << ".." << high;
+      if (holdsTheMiddle) {
+        EXPECT_EQ(*found.median, middle) << count << " " << low << ".." << high;
+      }
+      EXPECT_EQ(found.kept, std::size_t(std::count_if(values.begin(), values.end(), [&](double v) {
+                  return v >= low && v <= high;
+                })));
+    }
+  }
 }
 
 // The chain lets the last step run on an earlier picture's bands after the first step has read
