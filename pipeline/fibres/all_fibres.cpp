@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <optional>
 
 #include "fibres/distance_map.hpp"
 #include "fibres/skeleton.hpp"
+#include "parallel/parallel_ranges.hpp"
 
 namespace merovac {
 
@@ -76,14 +80,36 @@ FibreSurvey measureAllFibres(const GreyPlane& green, Polarity polarity) {
   const FibreMask mask = findFibreMask(green, polarity);
   survey.polarity = mask.polarity;
   survey.threshold = mask.threshold;
-  const ColumnPlane<std::int32_t> distance = squaredDistanceMap(mask.mask);
-  for (const SkeletonPath& path : skeletonPaths(thinToSkeleton(mask.mask), distance)) {
-    if (path.pixels.size() < 3) continue;
-    FibreSegment segment = measureSegment(green, distance, path, survey.polarity);
+  GreyPlane skeleton = thinToSkeleton(mask.mask);
+  // The distances are read on the skeleton only.
+  const ColumnPlane<std::int32_t> distance = squaredDistanceMapAt(mask.mask, skeleton);
+  const std::vector<SkeletonPath> paths = skeletonPaths(std::move(skeleton), distance);
+  // Each path is measured on its own: on the filters' threads, each a share of the skeleton's
+  // pixels (a path goes with the share its first pixel falls in), then taken in the skeleton's
+  // order whatever the number of threads.
+  std::vector<int> startOf(paths.size() + 1, 0);
+  for (std::size_t p = 0; p < paths.size(); ++p) startOf[p + 1] = startOf[p] + int(paths[p].pixels.size());
+  std::vector<std::optional<FibreSegment>> measured(paths.size());
+  std::mutex failing;
+  std::exception_ptr failure;
+  // A skeleton pixel's profile costs about as much as this many cells of a pass over a plane.
+  constexpr int CellsPerPixel = 256;
+  parallelRanges(0, startOf.back() - 1, CellsPerPixel, [&](int, int begin, int end) {
+    try {
+      for (auto p = std::size_t(std::lower_bound(startOf.begin(), startOf.end() - 1, begin) - startOf.begin());
+           p < paths.size() && startOf[p] < end; ++p)
+        if (paths[p].pixels.size() >= 3) measured[p] = measureSegment(green, distance, paths[p], survey.polarity);
+    } catch (...) {
+      const std::lock_guard lock(failing);
+      if (!failure) failure = std::current_exception();
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+  for (std::optional<FibreSegment>& segment : measured) {
     // Nothing of it lies outside the junctions and the border: no fibre to speak of.
-    if (segment.lengthPx <= 0.0) continue;
-    segment.id = int(survey.segments.size()) + 1;
-    survey.segments.push_back(std::move(segment));
+    if (!segment || segment->lengthPx <= 0.0) continue;
+    segment->id = int(survey.segments.size()) + 1;
+    survey.segments.push_back(std::move(*segment));
   }
   return survey;
 }

@@ -1,8 +1,10 @@
 #include "fibres/segment_measurement.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "quality/edge_location.hpp"
 #include "quality/edge_measurement.hpp"
@@ -44,19 +46,21 @@ std::pair<double, double> principalAxis(double sxx, double syy, double sxy, doub
   return {ux, uy};
 }
 
-// The centroid of `points` and their principal axis, pointing along `towards`.
-Station axisOf(const std::vector<EdgePoint>& points, double towardsX, double towardsY) {
+// The centroid of `points` (edge points or skeleton pixels) and their principal axis, pointing
+// along `towards`.
+template <typename Points>
+Station axisOf(const Points& points, double towardsX, double towardsY) {
   const double count = double(points.size());
   double mx = 0.0, my = 0.0;
-  for (const EdgePoint& p : points) {
-    mx += p.x;
-    my += p.y;
+  for (const auto& p : points) {
+    mx += double(p.x);
+    my += double(p.y);
   }
   mx /= count;
   my /= count;
   double sxx = 0.0, syy = 0.0, sxy = 0.0;
-  for (const EdgePoint& p : points) {
-    const double ex = p.x - mx, ey = p.y - my;
+  for (const auto& p : points) {
+    const double ex = double(p.x) - mx, ey = double(p.y) - my;
     sxx += ex * ex;
     syy += ey * ey;
     sxy += ex * ey;
@@ -67,11 +71,10 @@ Station axisOf(const std::vector<EdgePoint>& points, double towardsX, double tow
 
 Station stationAt(const std::vector<Pixel>& pixels, int index, int halfWindow) {
   const int first = std::max(0, index - halfWindow), last = std::min(int(pixels.size()) - 1, index + halfWindow);
-  std::vector<EdgePoint> window;
-  for (int i = first; i <= last; ++i) window.push_back({double(pixels[std::size_t(i)].x), double(pixels[std::size_t(i)].y)});
   const Pixel& a = pixels[std::size_t(first)];
   const Pixel& b = pixels[std::size_t(last)];
-  return axisOf(window, double(b.x - a.x), double(b.y - a.y));
+  return axisOf(std::span(pixels).subspan(std::size_t(first), std::size_t(last - first + 1)), double(b.x - a.x),
+                double(b.y - a.y));
 }
 
 // What one group's mean profile shows.
@@ -97,8 +100,9 @@ GroupEdges locateGroup(const std::vector<double>& levels, int centre, double sig
   const auto level = [&](int i) { return sign * levels[std::size_t(i)]; };
   const auto medianOf = [&](int from, int to) {
     std::vector<double> values;
+    values.reserve(std::size_t(std::max(0, std::min(size - 1, to) - std::max(0, from) + 1)));
     for (int i = std::max(0, from); i <= std::min(size - 1, to); ++i) values.push_back(level(i));
-    return values.empty() ? std::optional<double>() : std::optional<double>(median(values));
+    return values.empty() ? std::optional<double>() : std::optional<double>(median(std::move(values)));
   };
   const int firstOutside = int(std::floor(first->index)) - 3;
   const int secondOutside = int(std::ceil(second->index)) + 3;
@@ -155,8 +159,9 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
   const int n = int(pixels.size());
   const auto radiusAt = [&](const Pixel& p) { return std::sqrt(double(squaredDistance(p.x, p.y))); };
   std::vector<double> radii;
+  radii.reserve(pixels.size());
   for (const Pixel& p : pixels) radii.push_back(radiusAt(p));
-  const double radius = median(radii);
+  const double radius = median(std::move(radii));
   // Arc length along the skeleton at each pixel.
   std::vector<double> along(std::size_t(n), 0.0);
   for (int i = 1; i < n; ++i) {
@@ -180,17 +185,20 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
   std::vector<double> widths, rises, plateaus, bends;
   int neighbours = 0;
   std::vector<double> profile(static_cast<std::size_t>(profileSize));
+  std::array<Station, SegmentGroupPositions> stations;
   for (int start = first; start + SegmentGroupPositions - 1 <= last; start += SegmentGroupPositions) {
     std::fill(profile.begin(), profile.end(), 0.0);
     bool inside = true;
     for (int i = start; i < start + SegmentGroupPositions && inside; ++i) {
-      const Station s = stationAt(pixels, i, halfWindow);
+      const Station& s = stations[std::size_t(i - start)] = stationAt(pixels, i, halfWindow);
       const double nx = -s.dy, ny = s.dx;
+      // The samples' coordinates run monotonically along the profile (each a rounded product
+      // and sum): all lie inside when its two ends do.
+      const double firstT = double(-reach), lastT = double(profileSize - 1 - reach);
+      inside = levels.at(s.x + firstT * nx, s.y + firstT * ny) && levels.at(s.x + lastT * nx, s.y + lastT * ny);
       for (int j = 0; j < profileSize && inside; ++j) {
         const double t = double(j - reach);
-        const std::optional<double> level = levels.at(s.x + t * nx, s.y + t * ny);
-        if (!level) inside = false;
-        else profile[std::size_t(j)] += *level / double(SegmentGroupPositions);
+        profile[std::size_t(j)] += levels.levelInside(s.x + t * nx, s.y + t * ny) / double(SegmentGroupPositions);
       }
     }
     if (!inside) continue;
@@ -202,7 +210,7 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
       ++neighbours;
       continue;
     }
-    const Station middle = stationAt(pixels, start + SegmentGroupPositions / 2, halfWindow);
+    const Station& middle = stations[SegmentGroupPositions / 2];
 
     // The turn of the direction over a width either side of the group's middle (over less, a
     // wide fibre's skeleton wiggles more than it bends), from stations whose windows stay off
@@ -251,9 +259,9 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     segment.widthPx = median(widths);
     std::vector<double> deviations;
     for (double w : widths) deviations.push_back(std::abs(w - segment.widthPx));
-    segment.widthSdPx = 1.4826 * median(deviations);
-    segment.edgeRisePx = median(rises);
-    segment.plateauMin = median(plateaus);
+    segment.widthSdPx = 1.4826 * median(std::move(deviations));
+    segment.edgeRisePx = median(std::move(rises));
+    segment.plateauMin = median(std::move(plateaus));
     // The median's standard error, the bias all groups share, and the part of the spread that
     // drifts along the segment.
     const double scatter = 1.2533 * segment.widthSdPx / std::sqrt(double(widths.size()));
@@ -262,7 +270,7 @@ FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32
     if (widths.size() >= 3) {
       std::vector<double> steps;
       for (std::size_t k = 1; k < widths.size(); ++k) steps.push_back(std::abs(widths[k] - widths[k - 1]));
-      const double noise = 1.4826 * median(steps) / std::sqrt(2.0);
+      const double noise = 1.4826 * median(std::move(steps)) / std::sqrt(2.0);
       drift = std::sqrt(std::max(0.0, segment.widthSdPx * segment.widthSdPx - noise * noise));
     }
     segment.uncertaintyPx = 2.0 * std::sqrt(scatter * scatter + bias * bias + drift * drift);
