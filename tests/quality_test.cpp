@@ -362,6 +362,20 @@ TEST(Verdict, EachPartOfTheRuleAtItsBoundary) {
       {"one notch at the limit", [](Measurement& m, double v) { m.edges.plateauNotch = v; }, TouchingNotch, {}},
       {"one notch below", [](Measurement& m, double v) { m.edges.plateauNotch = v; }, below(TouchingNotch),
        {SuspectReason::NeighbourTouching}},
+      {"one notch as wide as the limit", [](Measurement& m, double v) {
+         m.edges.plateauNotch = 0.5;
+         m.edges.notchWidthPx = v;
+       }, NarrowNotchPerRise * 2.0, {SuspectReason::NeighbourTouching}},
+      {"one notch wider: a lens's line", [](Measurement& m, double v) {
+         m.edges.plateauNotch = 0.5;
+         m.edges.notchWidthPx = v;
+       }, beyond(NarrowNotchPerRise * 2.0), {}},
+      {"a broad dip below with a wide notch", [](Measurement& m, double v) {
+         m.edges.plateauDip = v;
+         m.edges.plateauNotch = 0.5;
+         m.edges.secondNotch = 0.0;
+         m.edges.notchWidthPx = 10.0;
+       }, below(MinPlateau), {}},
       {"a second notch at the limit", [](Measurement& m, double v) {
          m.edges.plateauNotch = 0.5;
          m.edges.secondNotch = v;

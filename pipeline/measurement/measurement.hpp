@@ -87,6 +87,9 @@ struct EdgeMeasurement {
   // plateau is too short to tell): texture, a lens's borders and a medulla's edges leave several
   // notches, two fibres meeting one.
   double secondNotch = 1.0;
+  // The deepest notch's width at half its depth, in pixels (notch_width_px): where two fibres
+  // meet, as narrow as the edges' rise; a lens's line along its axis, wider.
+  double notchWidthPx = 0.0;
   // The fibre's outermost steps, between background and background across the whole profile
   // (outer_width_px): the located edges, or where a layer lies outside them, that layer's
   // edges; none where they lie beyond reach.

@@ -269,6 +269,8 @@ std::optional<Edges> locateEdges(const Group& g, double sign, double minSlope) {
   const int halfway = g.halfway();
   const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
   const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
+  // Profiles moved after a bent fibre's edges until their centres crossed leave no room.
+  if (upperLast < Margin || lowerFirst > ProfileLength - 1 - Margin) return std::nullopt;
   const Profile topSlope = slopeOf(g.upper, sign);
   const Profile bottomSlope = slopeOf(g.lower, -sign);
   const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
@@ -458,6 +460,7 @@ struct Plateau {
   double dip = 1.0;
   double notch = 1.0;
   double secondNotch = 1.0;
+  double notchWidthPx = 0.0;
   double innerStep = 0.0;
 };
 
@@ -473,23 +476,31 @@ constexpr int NotchRoomReaches = 6;
 struct Notches {
   double deepest = 1.0;
   double second = 1.0;
+  double widthPx = 0.0;  // of the deepest, at half its depth
 };
 
 Notches deepestNotches(const std::vector<double>& share, int reach) {
   const int count = int(share.size());
-  std::vector<double> depth(share.size(), 1.0);
+  std::vector<double> depth(share.size(), 1.0), sides(share.size(), 0.0);
   for (int b = reach; b + reach < count; ++b) {
     const auto highest = [&](int first, int last) {
       return *std::max_element(share.begin() + first, share.begin() + last);
     };
-    const double sides = std::min(highest(b - reach, b), highest(b + 1, b + 1 + reach));
-    depth[std::size_t(b)] = std::min(1.0, sides > 0.0 ? share[std::size_t(b)] / sides : 0.0);
+    const std::size_t i = std::size_t(b);
+    sides[i] = std::min(highest(b - reach, b), highest(b + 1, b + 1 + reach));
+    depth[i] = std::min(1.0, sides[i] > 0.0 ? share[i] / sides[i] : 0.0);
   }
   Notches notches;
   if (depth.empty()) return notches;
   const auto deepest = std::min_element(depth.begin(), depth.end());
   notches.deepest = *deepest;
   const int at = int(deepest - depth.begin());
+  // The steps around it below halfway between its bottom and its sides.
+  const double half = (share[std::size_t(at)] + sides[std::size_t(at)]) / 2.0;
+  int left = at, right = at;
+  while (left > 0 && share[std::size_t(left - 1)] < half) --left;
+  while (right + 1 < count && share[std::size_t(right + 1)] < half) ++right;
+  notches.widthPx = double(right - left + 1) / PlateauStepsPerPx;
   if (count < NotchRoomReaches * reach) {
     notches.second = 0.0;
     return notches;
@@ -586,6 +597,7 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
                                          double(share.size()))));
   result.notch = notches.deepest;
   result.secondNotch = notches.second;
+  result.notchWidthPx = notches.widthPx;
   const double top = *std::max_element(share.begin(), share.end());
   if (top > 0.0) result.innerStep = std::min(top - share.front(), top - share.back()) / top;
   return result;
@@ -606,6 +618,10 @@ struct OuterEdges {
 OuterEdges measureOuterEdges(const GreenLevels& green, const FibreGeometry& geometry,
                              const std::vector<Group>& groups, const std::vector<Found>& found,
                              const EdgeMeasurement& edges, double sign, double contrast) {
+  // Lines further apart than the picture's diagonal leave no profile inside it.
+  if (!(edges.widthPx * edges.widthPx <=
+        double(green.W) * double(green.W) + double(green.H) * double(green.H)))
+    return {};
   const double keep = std::min(plateauKeepOut(edges), edges.widthPx / 2.0);
   const double reach = std::max(double(EdgeReachPx), OuterReachShare * edges.widthPx);
   const double backgroundFrom =
@@ -696,6 +712,7 @@ EdgeMeasurement measureEdges(GreenLevels green, FittedLine upperLine, FittedLine
     result.plateauDip = plateau->dip;
     result.plateauNotch = plateau->notch;
     result.secondNotch = plateau->secondNotch;
+    result.notchWidthPx = plateau->notchWidthPx;
   }
   const OuterEdges outer =
       measureOuterEdges(green, geometry, groups, followed->found, result, sign, contrast);

@@ -61,9 +61,11 @@ std::vector<SuspectReason> suspectReasons(const Measurement& m) {
   if (u && 2.0 * u->edgePx > MaxEdgeUncertaintyPx) reasons.push_back(SuspectReason::EdgesUncertain);
   if (u && std::abs(u->differencePx) > u->marginPx) reasons.push_back(SuspectReason::Disagree);
   const EdgeMeasurement& e = m.edges;
-  if (u && e.plateauDip < MinPlateau && (e.plateauDip < GapPlateau || e.plateauNotch < NarrowNotch))
+  const bool narrow = e.notchWidthPx <= NarrowNotchPerRise * e.edgeRisePx;
+  if (u && e.plateauDip < MinPlateau &&
+      (e.plateauDip < GapPlateau || (e.plateauNotch < NarrowNotch && narrow)))
     reasons.push_back(SuspectReason::NotOnePlateau);
-  if (u && e.plateauNotch < TouchingNotch && e.secondNotch > TouchingSecondNotch)
+  if (u && narrow && e.plateauNotch < TouchingNotch && e.secondNotch > TouchingSecondNotch)
     reasons.push_back(SuspectReason::NeighbourTouching);
   if (u && (m.edges.outerWidthPx ? std::abs(*m.edges.outerWidthPx - m.edges.widthPx) > u->marginPx
                                  : m.edges.layers > 1))
@@ -102,7 +104,7 @@ std::array<TrustFigure, 2> profileFigures(const Measurement& m) {
            {"layers", e.measured ? std::optional(double(e.layers)) : std::nullopt}}};
 }
 
-std::array<TrustFigure, 6> shapeFigures(const Measurement& m) {
+std::array<TrustFigure, 7> shapeFigures(const Measurement& m) {
   const EdgeMeasurement& e = m.edges;
   const auto edge = [&](double value) { return e.measured ? std::optional(value) : std::nullopt; };
   return {{{"edge_misfit_px", edge(e.misfitPx)},
@@ -110,7 +112,8 @@ std::array<TrustFigure, 6> shapeFigures(const Measurement& m) {
            {"edge_fit_offset_px", edge(e.fitOffsetPx)},
            {"plateau_dip", edge(e.plateauDip)},
            {"plateau_notch", edge(e.plateauNotch)},
-           {"second_notch", edge(e.secondNotch)}}};
+           {"second_notch", edge(e.secondNotch)},
+           {"notch_width_px", edge(e.notchWidthPx)}}};
 }
 
 }  // namespace merovac
