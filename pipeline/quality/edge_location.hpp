@@ -24,6 +24,8 @@ inline constexpr double EdgeStrengthShare = 0.5;
 
 // The median of a non-empty list (of an even count, the mean of the middle two).
 double median(std::vector<double> values);
+// The same, reordering `values`.
+double medianInPlace(std::span<double> values);
 
 // The picture's green levels: W x H pixels stored column by column, cell (x, y) at
 // x * columnStride + y (the stage planes' layout, with a stride of PlaneSize).

@@ -532,14 +532,16 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
     outside.push_back(groups[k].lower[ProfileLength - 1]);
   }
   // Each step is sampled in every group and its median taken on its own, so the threads share
-  // the steps; the levels are taken in the groups' order, the buffers made beforehand.
-  std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
-  for (std::vector<double>& bin : levels) bin.reserve(sampled.size());
-  std::vector<std::optional<double>> medians(levels.size());
+  // the steps; the levels are taken in the groups' order, into one buffer per thread made
+  // beforehand.
+  std::vector<std::vector<double>> buffers(static_cast<std::size_t>(filterThreads()));
+  for (std::vector<double>& bin : buffers) bin.reserve(sampled.size());
+  std::vector<std::optional<double>> medians(static_cast<std::size_t>(bins));
   // A step's median costs about twice its samples.
-  parallelRanges(0, bins - 1, 3 * int(sampled.size()) * CellsPerSample, [&](int, int begin, int end) {
+  parallelRanges(0, bins - 1, 3 * int(sampled.size()) * CellsPerSample, [&](int part, int begin, int end) {
+    std::vector<double>& bin = buffers[std::size_t(part)];
     for (int b = begin; b < end; ++b) {
-      std::vector<double>& bin = levels[std::size_t(b)];
+      bin.clear();
       for (const std::size_t k : sampled) {
         const double top = found[k].topT + keepOut;
         const double bottom = found[k].bottomT - keepOut;
@@ -548,7 +550,7 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
                 geometry.levelAt(green, double(groups[k].middleColumn()), t))
           bin.push_back(*level);
       }
-      if (!bin.empty()) medians[std::size_t(b)] = median(std::move(bin));
+      if (!bin.empty()) medians[std::size_t(b)] = medianInPlace(bin);
     }
   });
   std::vector<double> plateau;
