@@ -12,6 +12,10 @@ constexpr std::array<double, 5> Smoothing{1.0 / 16, 4.0 / 16, 6.0 / 16, 4.0 / 16
 }  // namespace
 
 double median(std::vector<double> values) {
+  return medianInPlace(values);
+}
+
+double medianInPlace(std::span<double> values) {
   const std::size_t middle = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
   const double upperMiddle = values[middle];

@@ -24,6 +24,8 @@ inline constexpr double EdgeStrengthShare = 0.5;
 
 // The median of a non-empty list (of an even count, the mean of the middle two).
 double median(std::vector<double> values);
+// The same, reordering `values`.
+double medianInPlace(std::span<double> values);
 
 // The same median when it lies within low..high, none otherwise, and how many values lie
 // there: one pass copies those into `inside` (of at least values' size) and counts those below,

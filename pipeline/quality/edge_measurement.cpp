@@ -562,39 +562,35 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
     outside.push_back(groups[k].lower[ProfileLength - 1]);
   }
   // Each step is sampled in every group and its median taken on its own, so the threads share
-  // the steps; each part samples a group's column over all its steps before the next group's,
-  // into buffers made beforehand. A step's median is looked for near the step before's first.
-  const std::size_t columns = sampled.size();
-  const auto steps = static_cast<std::size_t>(bins);
-  std::vector<double> levels(steps * columns);
-  std::vector<std::size_t> counts(steps);
-  std::vector<std::optional<double>> medians(steps);
-  std::vector<std::vector<double>> inside(static_cast<std::size_t>(filterThreads()),
-                                          std::vector<double>(columns));
+  // the steps; the levels are taken in the groups' order, into one buffer per thread made
+  // beforehand, and each step's median is looked for near the step before's first.
+  const std::size_t threads = static_cast<std::size_t>(filterThreads());
+  std::vector<std::vector<double>> buffers(threads), nearMiddle(threads);
+  for (std::vector<double>& bin : buffers) bin.reserve(sampled.size());
+  for (std::vector<double>& kept : nearMiddle) kept.resize(sampled.size());
+  std::vector<std::optional<double>> medians(static_cast<std::size_t>(bins));
   // A step's median costs about twice its samples.
-  parallelRanges(0, bins - 1, 3 * int(columns) * CellsPerSample, [&](int part, int begin, int end) {
-    for (const std::size_t k : sampled) {
-      const double top = found[k].topT + keepOut;
-      const double bottom = found[k].bottomT - keepOut;
-      const double x = double(groups[k].middleColumn());
-      for (int b = begin; b < end; ++b) {
-        const double t = top + (double(b) + 0.5) * (bottom - top) / double(bins);
-        if (const std::optional<double> level = geometry.levelAt(green, x, t))
-          levels[std::size_t(b) * columns + counts[std::size_t(b)]++] = *level;
-      }
-    }
+  parallelRanges(0, bins - 1, 3 * int(sampled.size()) * CellsPerSample, [&](int part, int begin, int end) {
+    std::vector<double>& bin = buffers[std::size_t(part)];
+    const std::span<double> kept = nearMiddle[std::size_t(part)];
     // How far from the step before's median this one is looked for: twice as far after a
     // miss (the levels are finite: a reach wide enough keeps them all), half as far while the
     // values kept are many more than the middle needs; all of them without a step before.
     double reach = 1.0;
     for (int b = begin; b < end; ++b) {
-      const std::span<const double> bin(levels.data() + std::size_t(b) * columns,
-                                        counts[std::size_t(b)]);
+      bin.clear();
+      for (const std::size_t k : sampled) {
+        const double top = found[k].topT + keepOut;
+        const double bottom = found[k].bottomT - keepOut;
+        const double t = top + (double(b) + 0.5) * (bottom - top) / double(bins);
+        if (const std::optional<double> level =
+                geometry.levelAt(green, double(groups[k].middleColumn()), t))
+          bin.push_back(*level);
+      }
       if (bin.empty()) continue;
       const std::optional<double> before = b > begin ? medians[std::size_t(b - 1)] : std::nullopt;
       if (!before) reach = std::numeric_limits<double>::infinity();
       const double guess = before.value_or(0.0);
-      const std::span<double> kept = inside[std::size_t(part)];
       MedianWithin near;
       while (!(near = medianWithin(bin, guess - reach, guess + reach, kept)).median) reach *= 2.0;
       reach = !before ? 1.0 : 8 * near.kept > bin.size() ? reach / 2.0 : reach;
