@@ -258,10 +258,6 @@ std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last
   return StepFit{rss / double(points - 4), std::abs(p[1]) * InverseSqrtTwoPi / p[3], p[2]};
 }
 
-// Locating a group's edges (two smoothed slopes, their peaks) costs about as much as sampling
-// four of its columns.
-constexpr int CellsPerLocating = 4 * 2 * ProfileLength * CellsPerSample;
-
 // A group's two edges.
 struct Edges {
   LocatedEdge top, bottom;
@@ -310,16 +306,12 @@ std::optional<Followed> followEdges(const GreenLevels& green, const FibreGeometr
   constexpr double TrackSlackPx = 3.0;
   constexpr double TrackStrengthShare = 0.5;
   // Each group's edges where the lines put its profiles, kept for the groups whose profiles
-  // stay there. Each group's on its own, so the threads share them.
+  // stay there.
   std::vector<std::optional<Edges>> alongLines(groups.size());
-  parallelRanges(0, int(groups.size()) - 1, CellsPerLocating, [&](int, int begin, int end) {
-    for (int k = begin; k < end; ++k)
-      alongLines[std::size_t(k)] = locateEdges(groups[std::size_t(k)], sign, minSlope);
-  });
   std::size_t start = 0;
   double startTop = 0.0, startBottom = 0.0;
   for (std::size_t k = 0; k < groups.size(); ++k) {
-    const std::optional<Edges>& e = alongLines[k];
+    const std::optional<Edges>& e = alongLines[k] = locateEdges(groups[k], sign, minSlope);
     if (e && std::min(e->top.slope, e->bottom.slope) > std::min(startTop, startBottom)) {
       start = k;
       startTop = e->top.slope;
