@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "parallel/parallel_ranges.hpp"
@@ -173,9 +174,6 @@ struct StepFit {
 };
 
 constexpr int StepFitIterations = 6;
-// A fit evaluates its window (up to a profile's levels) twice an iteration, each point's
-// normal density and sums costing about as much as four samples.
-constexpr int CellsPerFit = 2 * StepFitIterations * ProfileLength * 4 * CellsPerSample;
 constexpr double InverseSqrtTwoPi = 0.39894228040143267794;
 
 // None when the window holds too few points or the fit leaves the window.
@@ -380,14 +378,7 @@ std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups,
                                       const std::vector<Found>& found, double risePx) {
   constexpr double MedianOfSquaredNormal = 0.45493642311957;
   const double sigma = risePx * InverseSqrtTwoPi;
-  // Each edge's window: its profile's levels and spread, first..last, the located edge's index.
-  struct Window {
-    const Profile* levels;
-    const Profile* spread;
-    int first, last;
-    double index, inwards;
-  };
-  std::vector<Window> windows;
+  std::vector<double> residuals, slopes, noise, offsets;
   for (std::size_t k = 0; k < groups.size(); k += shapeGroupStep(groups)) {
     if (!found[k].found) continue;
     const Group& g = groups[k];
@@ -397,27 +388,16 @@ std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups,
     const double topIndex = found[k].topT - g.upperShift + double(EdgeReachPx);
     const double bottomIndex =
         found[k].bottomT - g.lowerDistance - g.lowerShift + double(EdgeReachPx);
-    windows.push_back({&g.upper, &g.upperSpread, 0, upperLast, topIndex, 1.0});
-    windows.push_back({&g.lower, &g.lowerSpread, lowerFirst, ProfileLength - 1, bottomIndex, -1.0});
-  }
-  if (windows.empty()) return std::nullopt;
-  // Each fit on its own, so the threads share them; gathered in the windows' order.
-  std::vector<std::optional<StepFit>> fits(windows.size());
-  parallelRanges(0, int(windows.size()) - 1, CellsPerFit, [&](int, int begin, int end) {
-    for (int j = begin; j < end; ++j) {
-      const Window& w = windows[std::size_t(j)];
-      fits[std::size_t(j)] = fitBlurredStep(*w.levels, w.first, w.last, w.index, sigma);
+    for (const auto& [levels, spread, first, last, index, inwards] :
+         {std::tuple{&g.upper, &g.upperSpread, 0, upperLast, topIndex, 1.0},
+          std::tuple{&g.lower, &g.lowerSpread, lowerFirst, ProfileLength - 1, bottomIndex, -1.0}}) {
+      const std::optional<StepFit> fit = fitBlurredStep(*levels, first, last, index, sigma);
+      if (!fit || !(fit->steepestSlope > 0.0)) continue;
+      residuals.push_back(fit->residualVariance);
+      slopes.push_back(fit->steepestSlope);
+      offsets.push_back(inwards * (fit->centre - index));
+      for (int i = first; i <= last; ++i) noise.push_back((*spread)[i] * (*spread)[i]);
     }
-  });
-  std::vector<double> residuals, slopes, noise, offsets;
-  for (std::size_t j = 0; j < windows.size(); ++j) {
-    const auto& [levels, spread, first, last, index, inwards] = windows[j];
-    const std::optional<StepFit>& fit = fits[j];
-    if (!fit || !(fit->steepestSlope > 0.0)) continue;
-    residuals.push_back(fit->residualVariance);
-    slopes.push_back(fit->steepestSlope);
-    offsets.push_back(inwards * (fit->centre - index));
-    for (int i = first; i <= last; ++i) noise.push_back((*spread)[i] * (*spread)[i]);
   }
   if (residuals.empty()) return std::nullopt;
   const double noiseVariance = median(noise) / MedianOfSquaredNormal;
