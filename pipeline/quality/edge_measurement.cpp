@@ -60,6 +60,10 @@ struct FibreGeometry {
   std::optional<double> levelAt(const GreenLevels& green, double x, double t) const {
     return green.at(x + t * nx, upperY(x) + t * ny);
   }
+  // The same where the point is known to lie within the pixels' centres.
+  double levelInside(const GreenLevels& green, double x, double t) const {
+    return green.levelInside(x + t * nx, upperY(x) + t * ny);
+  }
 };
 
 struct Group {
@@ -92,16 +96,20 @@ bool sampleGroup(const GreenLevels& green, const FibreGeometry& geometry, Group&
     const double parity = (x - group.firstColumn) % 2 == 0 ? 1.0 : -1.0;
     const double distance = geometry.lowerDistance(double(x));
     group.lowerDistance += distance / double(EdgeGroupColumns);
+    // A profile's points move one way along each axis: inside at both ends, inside throughout.
+    const double ends[] = {double(-EdgeReachPx), double(EdgeReachPx)};
+    for (const double t : ends)
+      if (!geometry.levelAt(green, double(x), t + group.upperShift) ||
+          !geometry.levelAt(green, double(x), distance + group.lowerShift + t))
+        return false;
     for (int i = 0; i < ProfileLength; ++i) {
       const double t = double(i - EdgeReachPx);
-      const std::optional<double> up = geometry.levelAt(green, double(x), t + group.upperShift);
-      const std::optional<double> low =
-          geometry.levelAt(green, double(x), distance + group.lowerShift + t);
-      if (!up || !low) return false;
-      group.upper[i] += *up / double(EdgeGroupColumns);
-      group.lower[i] += *low / double(EdgeGroupColumns);
-      group.upperSpread[i] += parity * *up / double(EdgeGroupColumns);
-      group.lowerSpread[i] += parity * *low / double(EdgeGroupColumns);
+      const double up = geometry.levelInside(green, double(x), t + group.upperShift);
+      const double low = geometry.levelInside(green, double(x), distance + group.lowerShift + t);
+      group.upper[i] += up / double(EdgeGroupColumns);
+      group.lower[i] += low / double(EdgeGroupColumns);
+      group.upperSpread[i] += parity * up / double(EdgeGroupColumns);
+      group.lowerSpread[i] += parity * low / double(EdgeGroupColumns);
     }
   }
   return true;
