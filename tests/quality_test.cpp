@@ -370,12 +370,18 @@ TEST(Verdict, EachPartOfTheRuleAtItsBoundary) {
          m.edges.plateauNotch = 0.5;
          m.edges.notchWidthPx = v;
        }, beyond(NarrowNotchPerRise * 2.0), {}},
-      {"a broad dip below with a wide notch", [](Measurement& m, double v) {
-         m.edges.plateauDip = v;
+      {"a dip below with a notch as wide as a gap's limit", [](Measurement& m, double v) {
+         m.edges.plateauDip = 0.5;
          m.edges.plateauNotch = 0.5;
          m.edges.secondNotch = 0.0;
-         m.edges.notchWidthPx = 10.0;
-       }, below(MinPlateau), {}},
+         m.edges.notchWidthPx = v;
+       }, NarrowGapPerRise * 2.0, {SuspectReason::NotOnePlateau}},
+      {"a dip below with a wider notch", [](Measurement& m, double v) {
+         m.edges.plateauDip = 0.5;
+         m.edges.plateauNotch = 0.5;
+         m.edges.secondNotch = 0.0;
+         m.edges.notchWidthPx = v;
+       }, beyond(NarrowGapPerRise * 2.0), {}},
       {"a second notch at the limit", [](Measurement& m, double v) {
          m.edges.plateauNotch = 0.5;
          m.edges.secondNotch = v;

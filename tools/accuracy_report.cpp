@@ -767,7 +767,7 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "a level dips below that share of the lower of the median levels on either side of it, "
         "measured from the background's; a layer's step towards the middle is no dip) and "
         "the dip is narrow (`plateau_notch` < "
-     << NarrowNotch << " and `notch_width_px` ≤ " << NarrowNotchPerRise
+     << NarrowNotch << " and `notch_width_px` ≤ " << NarrowGapPerRise
      << " × `edge_rise_px`) or deep (`plateau_dip` < " << GapPlateau
      << "): a broad dip that stays above that is a lens's line or a medulla's band, a layer of "
         "one fibre. The plateau is sampled in steps of half a pixel; `plateau_notch` is its "

@@ -61,11 +61,12 @@ std::vector<SuspectReason> suspectReasons(const Measurement& m) {
   if (u && 2.0 * u->edgePx > MaxEdgeUncertaintyPx) reasons.push_back(SuspectReason::EdgesUncertain);
   if (u && std::abs(u->differencePx) > u->marginPx) reasons.push_back(SuspectReason::Disagree);
   const EdgeMeasurement& e = m.edges;
-  const bool narrow = e.notchWidthPx <= NarrowNotchPerRise * e.edgeRisePx;
+  const auto narrow = [&](double perRise) { return e.notchWidthPx <= perRise * e.edgeRisePx; };
   if (u && e.plateauDip < MinPlateau &&
-      (e.plateauDip < GapPlateau || (e.plateauNotch < NarrowNotch && narrow)))
+      (e.plateauDip < GapPlateau || (e.plateauNotch < NarrowNotch && narrow(NarrowGapPerRise))))
     reasons.push_back(SuspectReason::NotOnePlateau);
-  if (u && narrow && e.plateauNotch < TouchingNotch && e.secondNotch > TouchingSecondNotch)
+  if (u && narrow(NarrowNotchPerRise) && e.plateauNotch < TouchingNotch &&
+      e.secondNotch > TouchingSecondNotch)
     reasons.push_back(SuspectReason::NeighbourTouching);
   if (u && (m.edges.outerWidthPx ? std::abs(*m.edges.outerWidthPx - m.edges.widthPx) > u->marginPx
                                  : m.edges.layers > 1))

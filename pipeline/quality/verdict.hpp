@@ -37,15 +37,17 @@ inline constexpr double MaxEdgeUncertaintyPx = 0.8;
 inline constexpr double MinEdgeFoundShare = 0.5;
 // Between the edges no level dips below MinPlateau of the levels on either side of it
 // (plateau_dip; 0 background), unless the dip stays above GapPlateau and is broad: no notch
-// below NarrowNotch (plateau_notch) as narrow as NarrowNotchPerRise edge rises at half its
-// depth (notch_width_px). A lens's line or a medulla's band is a layer of one fibre; a gap
-// between two fibres falls to near the background or is as narrow as the edges' rise.
+// below NarrowNotch (plateau_notch) as narrow as NarrowGapPerRise edge rises at half its depth
+// (notch_width_px). A lens's line or a medulla's band is a layer of one fibre; a gap between
+// two fibres falls to near the background or is about as narrow as the edges' rise.
 inline constexpr double MinPlateau = 0.7;
 inline constexpr double GapPlateau = 0.15;
 inline constexpr double NarrowNotch = 0.8;
+inline constexpr double NarrowGapPerRise = 1.1;
+// A neighbour touching the fibre, blurred into one with it: one notch below TouchingNotch, as
+// narrow as NarrowNotchPerRise edge rises, and no other below TouchingSecondNotch
+// (second_notch).
 inline constexpr double NarrowNotchPerRise = 1.0;
-// A neighbour touching the fibre, blurred into one with it: one narrow notch (as narrow as
-// above) below TouchingNotch and no other below TouchingSecondNotch (second_notch).
 inline constexpr double TouchingNotch = 0.93;
 inline constexpr double TouchingSecondNotch = 0.95;
 // The geometric checks of the fit.
