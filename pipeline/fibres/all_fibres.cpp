@@ -79,7 +79,7 @@ FibreSurvey measureAllFibres(const GreyPlane& green, Polarity polarity) {
   const ColumnPlane<std::int32_t> distance = squaredDistanceMap(mask.mask);
   for (const SkeletonPath& path : skeletonPaths(thinToSkeleton(mask.mask), distance)) {
     if (path.pixels.size() < 3) continue;
-    FibreSegment segment = measureSegment(green, distance, path, survey.polarity);
+    FibreSegment segment = measureSegment(green, mask.mask, distance, path, survey.polarity);
     // Nothing of it lies outside the junctions and the border: no fibre to speak of.
     if (segment.lengthPx <= 0.0) continue;
     segment.id = int(survey.segments.size()) + 1;

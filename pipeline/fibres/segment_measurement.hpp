@@ -18,8 +18,14 @@ inline constexpr int SegmentGroupPositions = 6;
 // How far beyond the first estimate of each edge (the distance map's) a profile reaches.
 inline constexpr int SegmentReachPx = 8;
 // Left out next to a junction: its radius in the distance map plus this; next to an end its
-// own radius plus this.
-inline constexpr double JunctionClearancePx = 3.0;
+// own radius plus this. Nearer a junction, each group's profiles stop OtherFibreMarginPx short
+// of another fibre's mask, and a group whose normal finds its own fibre's mask running on
+// beyond OwnMaskReachPerRadius times the radius (plus 2 px) lies within the crossing and is
+// left out; one with fewer than MinBackgroundPx beyond its edge has a neighbour in its profile.
+inline constexpr double JunctionClearancePx = 0.0;
+inline constexpr int OtherFibreMarginPx = 1;
+inline constexpr double OwnMaskReachPerRadius = 1.25;
+inline constexpr int MinBackgroundPx = 2;
 // The verdict's limits: a segment needs MinSegmentGroups groups and at least MinGroupShare of
 // them measured; a neighbour in more than MaxNeighbourShare of the groups' profiles, a plateau
 // below MinSegmentPlateau, a bend of more than MaxBendPerWidth radians per width, edges that
@@ -75,8 +81,10 @@ struct FibreSegment {
   std::vector<EdgePoint> firstEdge{}, secondEdge{};
 };
 
-// Measures one path of the skeleton; the distance map gives the first estimate of its width.
-FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32_t>& squaredDistance,
-                            const SkeletonPath& path, Polarity polarity);
+// Measures one path of the skeleton of `mask`; the distance map gives the first estimate of
+// its width.
+FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
+                            const ColumnPlane<std::int32_t>& squaredDistance, const SkeletonPath& path,
+                            Polarity polarity);
 
 }  // namespace merovac
