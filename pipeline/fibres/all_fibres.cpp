@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "fibres/distance_map.hpp"
 #include "fibres/skeleton.hpp"
+#include "quality/edge_location.hpp"
 
 namespace merovac {
 
@@ -71,20 +73,77 @@ int FibreSurvey::okSegments() const {
   return int(std::count_if(segments.begin(), segments.end(), [](const FibreSegment& s) { return s.ok(); }));
 }
 
+namespace {
+
+// A segment's end at a junction: the skeleton's pixel there, the junction's radius, and the
+// segment's width: as measured, else the distance map's (twice its median along the
+// skeleton, less the pixel the map counts from the edge).
+struct JunctionEnd {
+  std::size_t segment = 0;
+  Pixel at{};
+  double radius = 0.0;
+  double width = 0.0;
+};
+
+// Two fibres overlapping at a small angle give one piece of skeleton, as wide as both, between
+// junctions that split it into the two fibres' arms: an ok segment with, at one of its
+// junctions, at least two other measured segments running within MaxOverlapArmAngleDeg of it,
+// every one narrower by more than OverlapWidthMarginPx, is suspect. A fibre crossed by others
+// keeps its own width on the junction's far side.
+constexpr double OverlapWidthMarginPx = 1.5;
+constexpr double MinOverlapArmCosine = 0.866;  // within 30 degrees
+
+void markOverlaps(std::vector<FibreSegment>& segments, const std::vector<JunctionEnd>& ends) {
+  std::vector<bool> overlap(segments.size(), false);
+  for (const JunctionEnd& end : ends) {
+    const FibreSegment& s = segments[end.segment];
+    if (!s.ok()) continue;
+    int arms = 0;
+    bool narrower = true;
+    for (const JunctionEnd& other : ends) {
+      if (other.segment == end.segment) continue;
+      const double dx = double(other.at.x - end.at.x), dy = double(other.at.y - end.at.y);
+      const double reach = std::max(end.radius, other.radius) + 2.0;
+      if (dx * dx + dy * dy > reach * reach) continue;
+      const FibreSegment& arm = segments[other.segment];
+      if (std::abs(arm.directionX * s.directionX + arm.directionY * s.directionY) < MinOverlapArmCosine) continue;
+      ++arms;
+      narrower = narrower && other.width < s.widthPx - OverlapWidthMarginPx;
+    }
+    if (arms >= 2 && narrower) overlap[end.segment] = true;
+  }
+  for (std::size_t k = 0; k < segments.size(); ++k)
+    if (overlap[k]) segments[k].reason = SegmentReason::FibresOverlap;
+}
+
+}  // namespace
+
 FibreSurvey measureAllFibres(const GreyPlane& green, Polarity polarity) {
   FibreSurvey survey;
   const FibreMask mask = findFibreMask(green, polarity);
   survey.polarity = mask.polarity;
   survey.threshold = mask.threshold;
   const ColumnPlane<std::int32_t> distance = squaredDistanceMap(mask.mask);
+  std::vector<JunctionEnd> junctionEnds;
   for (const SkeletonPath& path : skeletonPaths(thinToSkeleton(mask.mask), distance)) {
     if (path.pixels.size() < 3) continue;
     FibreSegment segment = measureSegment(green, mask.mask, distance, path, survey.polarity);
     // Nothing of it lies outside the junctions and the border: no fibre to speak of.
     if (segment.lengthPx <= 0.0) continue;
-    segment.id = int(survey.segments.size()) + 1;
+    const std::size_t index = survey.segments.size();
+    double width = segment.widthPx;
+    if (segment.measuredGroups == 0) {
+      std::vector<double> radii;
+      for (const Pixel& p : path.pixels) radii.push_back(std::sqrt(double(distance(p.x, p.y))));
+      width = 2.0 * median(radii) - 1.0;
+    }
+    for (const auto& [atJunction, end] : {std::pair{path.startsAtJunction, path.pixels.front()},
+                                          std::pair{path.endsAtJunction, path.pixels.back()}})
+      if (atJunction) junctionEnds.push_back({index, end, std::sqrt(double(distance(end.x, end.y))), width});
+    segment.id = int(index) + 1;
     survey.segments.push_back(std::move(segment));
   }
+  markOverlaps(survey.segments, junctionEnds);
   return survey;
 }
 

@@ -177,6 +177,7 @@ const char* segmentReasonName(SegmentReason reason) {
     case SegmentReason::CurvatureTooHigh: return "curvature_too_high";
     case SegmentReason::EdgesNotParallel: return "edges_not_parallel";
     case SegmentReason::EdgesUncertain: return "edges_uncertain";
+    case SegmentReason::FibresOverlap: return "fibres_overlap";
   }
   return "";
 }
@@ -199,8 +200,8 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
     along[std::size_t(i)] = along[std::size_t(i - 1)] + ((a.x != b.x && a.y != b.y) ? std::sqrt(2.0) : 1.0);
   }
   const double total = along.back();
-  const double startClearance = (path.startsAtJunction ? radiusAt(pixels.front()) : radius) + JunctionClearancePx;
-  const double endClearance = (path.endsAtJunction ? radiusAt(pixels.back()) : radius) + JunctionClearancePx;
+  const double startClearance = path.startsAtJunction ? radiusAt(pixels.front()) : radius + EndClearancePx;
+  const double endClearance = path.endsAtJunction ? radiusAt(pixels.back()) : radius + EndClearancePx;
   int first = 0, last = n - 1;
   while (first < n && along[std::size_t(first)] < startClearance) ++first;
   while (last >= 0 && total - along[std::size_t(last)] < endClearance) --last;
