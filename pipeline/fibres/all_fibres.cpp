@@ -86,20 +86,19 @@ struct JunctionEnd {
 };
 
 // Two fibres overlapping at a small angle give one piece of skeleton, as wide as both, between
-// junctions that split it into the two fibres' arms: an ok segment with, at one of its
-// junctions, at least two other measured segments running within MaxOverlapArmAngleDeg of it,
-// every one narrower by more than OverlapWidthMarginPx, is suspect. A fibre crossed by others
-// keeps its own width on the junction's far side.
+// junctions that split it into the two fibres' arms: an ok segment with, at its junctions, at
+// least two other segments running within 45 degrees of it, every one narrower by more than
+// OverlapWidthMarginPx, is suspect. A fibre crossed by others keeps its own width on the
+// junction's far side.
 constexpr double OverlapWidthMarginPx = 1.5;
-constexpr double MinOverlapArmCosine = 0.866;  // within 30 degrees
+constexpr double MinOverlapArmCosine = 0.7071;
 
 void markOverlaps(std::vector<FibreSegment>& segments, const std::vector<JunctionEnd>& ends) {
-  std::vector<bool> overlap(segments.size(), false);
+  std::vector<int> arms(segments.size(), 0);
+  std::vector<bool> narrower(segments.size(), true);
   for (const JunctionEnd& end : ends) {
     const FibreSegment& s = segments[end.segment];
     if (!s.ok()) continue;
-    int arms = 0;
-    bool narrower = true;
     for (const JunctionEnd& other : ends) {
       if (other.segment == end.segment) continue;
       const double dx = double(other.at.x - end.at.x), dy = double(other.at.y - end.at.y);
@@ -107,13 +106,12 @@ void markOverlaps(std::vector<FibreSegment>& segments, const std::vector<Junctio
       if (dx * dx + dy * dy > reach * reach) continue;
       const FibreSegment& arm = segments[other.segment];
       if (std::abs(arm.directionX * s.directionX + arm.directionY * s.directionY) < MinOverlapArmCosine) continue;
-      ++arms;
-      narrower = narrower && other.width < s.widthPx - OverlapWidthMarginPx;
+      ++arms[end.segment];
+      if (!(other.width < s.widthPx - OverlapWidthMarginPx)) narrower[end.segment] = false;
     }
-    if (arms >= 2 && narrower) overlap[end.segment] = true;
   }
   for (std::size_t k = 0; k < segments.size(); ++k)
-    if (overlap[k]) segments[k].reason = SegmentReason::FibresOverlap;
+    if (arms[k] >= 2 && narrower[k]) segments[k].reason = SegmentReason::FibresOverlap;
 }
 
 }  // namespace
