@@ -112,6 +112,53 @@ void openOutputs(const Options& options, OutputFiles& files) {
   }
 }
 
+// A picture of --fibres all kept from --skip-done's tables: its segments read back, and their
+// rows' bytes, as --segments wrote them.
+struct KeptFibres {
+  FileReport report;
+  std::string segmentRows;
+};
+
+// With --fibres all and --segments, the segments of the kept pictures from the segments table
+// as it stands before the run (that of the run resumed). A kept picture whose segments the
+// table does not hold whole, one by one from 1 to its fibre_segments (the run that wrote
+// it was stopped between the two tables' writes), is measured again.
+std::vector<std::optional<KeptFibres>> keptSegments(const Options& options, const CsvTableRead* table,
+                                                    std::vector<const CsvRow*>& kept) {
+  std::vector<std::optional<KeptFibres>> fibres(kept.size());
+  if (!table || !options.allFibres || !options.segments) return fibres;
+  std::optional<CsvTableRead> segments;
+  std::map<std::string, std::vector<const CsvRow*>> byPath;
+  try {
+    segments = readSegmentsTable(*options.segments);
+    if (segments)
+      for (const CsvRow& row : segments->rows)
+        byPath[unguardedText(row.fields[segments->column("path")], CsvStyle{})].push_back(&row);
+  } catch (const Error& e) {
+    throw UsageError("--skip-done: " + withCause(e));
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (!kept[i] || statusOfRow(*table, *kept[i]) != FileStatus::Measured) continue;
+    FileReport report;
+    report.path = unguardedText(kept[i]->fields[table->column("path")], table->style);
+    report.status = FileStatus::Measured;
+    const std::vector<const CsvRow*>& rows = byPath[report.path];
+    try {
+      if (segments) report.fibres = surveyOfRows(*table, *kept[i], *segments, rows);
+    } catch (const Error& e) {
+      throw UsageError("--skip-done: " + *options.segments + ": " + report.path + ": " + e.what());
+    }
+    if (!report.fibres) {
+      kept[i] = nullptr;
+      continue;
+    }
+    std::string bytes;
+    for (const CsvRow* row : rows) bytes += row->bytes;
+    fibres[i] = KeptFibres{std::move(report), std::move(bytes)};
+  }
+  return fibres;
+}
+
 // The rows of --skip-done's table that the run keeps, one for each picture of the plan
 // (nullptr: measure it): a picture's first row that says measured or refused with this
 // version and this run's parameters. A failed row, or one of other parameters, is measured
@@ -172,16 +219,16 @@ Plan withoutKept(const Plan& plan, const std::vector<const CsvRow*>& kept,
 // order) is put in place of --csv's file every few seconds as well as at the end, so that a run
 // stopped part-way, even by SIGKILL, is resumed by the same command: it loses no row it kept and
 // at most the last seconds of its work.
+// The segments table of --segments is put in place the same way, each picture's segment rows
+// in its place.
 class TableCheckpoint {
  public:
-  TableCheckpoint(std::string path, std::string header, const std::vector<const CsvRow*>& kept)
-      : path_(std::move(path)), header_(std::move(header)), rows_(kept.size()) {
-    for (std::size_t i = 0; i < kept.size(); ++i)
-      if (kept[i]) rows_[i] = kept[i]->bytes;
-  }
+  // The rows kept so far, one text for each of the plan's pictures.
+  TableCheckpoint(const char* option, std::string path, std::string header, std::vector<std::string> kept)
+      : option_(option), path_(std::move(path)), header_(std::move(header)), rows_(std::move(kept)) {}
 
-  // The row of the plan's picture `index`; writes the table when it is due. A failed write is
-  // told once: the table's writing at the end gives the run's status.
+  // The row (or rows) of the plan's picture `index`; writes the table when it is due. A failed
+  // write is told once: the table's writing at the end gives the run's status.
   void set(std::size_t index, std::string row, std::ostream& err) {
     rows_[index] = std::move(row);
     const auto start = std::chrono::steady_clock::now();
@@ -191,7 +238,7 @@ class TableCheckpoint {
     try {
       writeFileText(path_, table);
     } catch (const Error& e) {
-      if (!told_) err << "merovac-cli: --csv: " << escapeControls(withCause(e)) << '\n';
+      if (!told_) err << "merovac-cli: " << option_ << ": " << escapeControls(withCause(e)) << '\n';
       told_ = true;
     }
     // A large table is written more seldom, so that writing it takes no more than a twentieth
@@ -203,6 +250,7 @@ class TableCheckpoint {
 
  private:
   std::chrono::steady_clock::duration interval_ = std::chrono::seconds(2);
+  const char* option_;
   std::string path_;
   std::string header_;
   std::vector<std::string> rows_;
@@ -232,11 +280,16 @@ class RunOutput {
     progress_.show(0);
   }
 
-  // Puts the table of the rows so far in place of --csv's file now and then (TableCheckpoint).
-  void checkpointEvery(TableCheckpoint& checkpoint) { checkpoint_ = &checkpoint; }
+  // Puts the tables of the rows so far in place of --csv's and --segments' files now and then
+  // (TableCheckpoint).
+  void checkpointEvery(TableCheckpoint* csv, TableCheckpoint* segments) {
+    checkpoint_ = csv;
+    segmentsCheckpoint_ = segments;
+  }
 
-  // A row kept from --skip-done's table, written as it was.
-  void keep(const CsvTableRead& table, const CsvRow& row) {
+  // A row kept from --skip-done's table, written as it was, and the picture's segments kept
+  // with it.
+  void keep(const CsvTableRead& table, const CsvRow& row, const KeptFibres* fibres) {
     progress_.erase();
     if (csvToOut_) {
       const std::string_view lineEnd = csvLineEnd(table.style);
@@ -249,8 +302,13 @@ class RunOutput {
     }
     const RunSummary::Picture picture = summaryPictureOf(table, row);
     allMeasured_ = allMeasured_ && picture.status == FileStatus::Measured;
-    summary_.add(picture);
-    if (options_.xlsx) workbookRows_.push_back({&table, &row});
+    if (fibres) {
+      if (files_.segments) *files_.segments << fibres->segmentRows;
+      summary_.add(fibres->report);
+    } else {
+      summary_.add(picture);
+    }
+    if (options_.xlsx) workbookRows_.push_back({&table, &row, 0, fibres ? &fibres->report : nullptr});
   }
 
   // The outcome of the `index`th picture measured, the plan's picture `planIndex`.
@@ -278,7 +336,12 @@ class RunOutput {
       *csv_ << row.str();
       if (checkpoint_) checkpoint_->set(planIndex, row.str(), err_);
     }
-    if (files_.segments && report.fibres) writeSegmentsCsvRows(*files_.segments, report.path, *report.fibres);
+    if (files_.segments && report.fibres) {
+      std::ostringstream rows;
+      writeSegmentsCsvRows(rows, report.path, *report.fibres);
+      *files_.segments << rows.str();
+      if (segmentsCheckpoint_) segmentsCheckpoint_->set(planIndex, rows.str(), err_);
+    }
     const std::string name = escapeControls(report.path);
     if (report.status == FileStatus::Failed)
       err_ << name << ": " << escapeControls(report.reasons.front()) << '\n';
@@ -314,8 +377,11 @@ class RunOutput {
     writeWhole("--report", options_.report,
                [&] { return reportHtml({parameters, separator}, reportRows_); });
     writeWhole("--xlsx", options_.xlsx, [&] {
+      // Every picture's segments in the table's order, the kept ones' read back.
       std::vector<const FileReport*> surveyed;
-      for (const FileReport& report : reportRows_) surveyed.push_back(&report);
+      for (const WorkbookRow& source : workbookRows_)
+        if (const FileReport* report = source.kept ? source.keptFibres : &reportRows_[source.measured])
+          surveyed.push_back(report);
       return xlsxTable(
           workbookRows_.size(),
           [&](std::size_t row, const TableColumn& column) {
@@ -344,18 +410,20 @@ class RunOutput {
   const char* outOption_;  // the output on stdout, or nullptr for the log
   bool csvToOut_ = false;
   TableCheckpoint* checkpoint_ = nullptr;
+  TableCheckpoint* segmentsCheckpoint_ = nullptr;
   std::ostream* csv_ = nullptr;
   int stdoutError_ = 0;  // the cause of the first failed write to stdout, -1 unknown
   bool allMeasured_ = true;
   bool writeFailed_ = false;
   RunSummary summary_;
   std::vector<FileReport> reportRows_;
-  // The workbook's rows in the table's order: a row kept from --skip-done's table, or the
-  // measured picture reportRows_[measured].
+  // The workbook's rows in the table's order: a row kept from --skip-done's table (with its
+  // segments read back, for --fibres all), or the measured picture reportRows_[measured].
   struct WorkbookRow {
     const CsvTableRead* table = nullptr;
     const CsvRow* kept = nullptr;
     std::size_t measured = 0;
+    const FileReport* keptFibres = nullptr;
   };
   std::vector<WorkbookRow> workbookRows_;
 
@@ -401,6 +469,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   Plan plan;
   std::optional<CsvTableRead> doneTable;
   std::vector<const CsvRow*> kept;
+  std::vector<std::optional<KeptFibres>> keptFibres;
   OutputFiles files;
   try {
     options = parseOptions(args, locale);
@@ -418,6 +487,7 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
     parameters = resolveParameters(options, locale, &settingsScale);
     plan = planFiles(options);
     kept = keptRows(options, parameters, plan, doneTable);
+    keptFibres = keptSegments(options, doneTable ? &*doneTable : nullptr, kept);
     if (options.xlsx) {
       try {
         checkXlsxRows(plan.files.size());
@@ -450,17 +520,25 @@ int run(const std::vector<std::string>& args, const NumberSeparators& locale, st
   const FilterThreadsForRun filterThreads(workers);
   ProgressBar progress(err, int(toMeasure.files.size()), errIsTerminal && !options.quiet);
   RunOutput output(options, files, out, err, progress);
-  std::optional<TableCheckpoint> checkpoint;
+  std::optional<TableCheckpoint> checkpoint, segmentsCheckpoint;
   if (options.skipDone && files.csv) {
     std::ostringstream header;
     writeCsvHeader(header, options.csvStyle);
-    output.checkpointEvery(checkpoint.emplace(*options.csv, header.str(), kept));
+    std::vector<std::string> rows(kept.size()), segmentRows(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i]) rows[i] = kept[i]->bytes;
+      if (keptFibres[i]) segmentRows[i] = keptFibres[i]->segmentRows;
+    }
+    checkpoint.emplace("--csv", *options.csv, header.str(), std::move(rows));
+    if (files.segments)
+      segmentsCheckpoint.emplace("--segments", *options.segments, segmentsCsvHeader(), std::move(segmentRows));
+    output.checkpointEvery(&*checkpoint, segmentsCheckpoint ? &*segmentsCheckpoint : nullptr);
   }
   // The kept rows take their places between the measured ones, in the plan's order.
   std::size_t written = 0;
   const auto keepUpTo = [&](std::size_t end) {
     for (; written < end; ++written)
-      if (kept[written]) output.keep(*doneTable, *kept[written]);
+      if (kept[written]) output.keep(*doneTable, *kept[written], keptFibres[written] ? &*keptFibres[written] : nullptr);
   };
   measureInOrder(toMeasure, parameters, separator, options.log, options.report.has_value(),
                  {options.scale, options.bin, settingsScale, options.scaleY, options.bits},

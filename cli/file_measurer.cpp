@@ -13,6 +13,7 @@
 #include "settings/number_text.hpp"
 #include "report/caption_strip.hpp"
 #include "report/fibre_overlay.hpp"
+#include "report/thumbnail.hpp"
 
 namespace merovac::cli {
 
@@ -156,6 +157,7 @@ FileReport FileMeasurer::measureFibres(const std::string& path, const PagedFile&
       greenOfPicture(fibrePicture_.width(), fibrePicture_.height(), fibrePicture_.buffer()), polarity);
   report.status = FileStatus::Measured;
   const FibreSurvey& survey = *report.fibres;
+  if (thumbnails_) report.thumbnailPng = fibreThumbnailPng(fibrePicture_, survey);
   std::string line = "vlaken: " + std::to_string(survey.segments.size()) + " (ok: " +
                      std::to_string(survey.okSegments()) + ")";
   const FibreWidthStatistics widths = fibreWidthStatistics(survey.segments, false);

@@ -23,7 +23,7 @@ const char usageLine[] =
 const char helpText[] =
     "Usage: merovac-cli [OPTION]... FILE|DIR...\n"
     "       merovac-cli --join OUT|- [--files-from LIST] [--summary] [--xlsx FILE|-]\n"
-    "                   [--report FILE|-] PART.csv...\n"
+    "                   [--report FILE|-] [--segments FILE] PART.csv...\n"
     "Measures the width of the fibre in each picture with the five steps of the program\n"
     "and prints the log of a batch run: per picture its name without the extension, then\n"
     "\"prumer vlakna: \" and the width in pixels, or the reason why it was not measured.\n"
@@ -107,9 +107,12 @@ const char helpText[] =
     "                         then also put in place every few seconds with the rows so\n"
     "                         far, so that a run stopped part-way, even killed, is\n"
     "                         resumed by the same command. --summary and --xlsx hold\n"
-    "                         the kept rows too; not with --report, nor with --fibres all\n"
-    "                         and --segments, --summary or --xlsx. A row measured the\n"
-    "                         other way (--fibres) is measured again\n"
+    "                         the kept rows too; not with --report. With --fibres all\n"
+    "                         --summary and --xlsx need --segments: the kept pictures'\n"
+    "                         segments are read back from it (the table the run resumed\n"
+    "                         left, also put in place every few seconds), and a picture\n"
+    "                         whose segments are not all there is measured again. A row\n"
+    "                         measured the other way (--fibres) is measured again\n"
     "  --scale UM_PER_PX      size of a pixel in micrometres (above 0, at most 1000000), for\n"
     "                         the CSV, the summary and the report; --scale SX,SY gives a\n"
     "                         pixel's width and height apart, for pixels that are not\n"
@@ -197,10 +200,14 @@ const char helpText[] =
     "                         for the report each picture is measured again as its row\n"
     "                         says, and one that can no longer be read, or gives another\n"
     "                         row now, is shown from the table with a note and without\n"
-    "                         its thumbnail. Exit status: 0 joined, 1 joined with\n"
-    "                         pictures missing or not listed, 2 parts that disagree or\n"
-    "                         cannot be read (nothing written), 3 OUT, the workbook or\n"
-    "                         the report could not be written\n"
+    "                         its thumbnail. Tables of --fibres all join; for --summary,\n"
+    "                         --xlsx and --segments FILE (the joined segments table) the\n"
+    "                         parts' --segments tables go among the PARTs too (told by\n"
+    "                         their header); not with --report. Exit status: 0 joined,\n"
+    "                         1 joined with pictures missing or not listed, 2 parts that\n"
+    "                         disagree or cannot be read (nothing written), 3 OUT, the\n"
+    "                         workbook, the segments table or the report could not be\n"
+    "                         written\n"
     "Every fibre:\n"
     "  --fibres centre|all    centre (default): the chain's one fibre, across the middle\n"
     "                         column; all: every fibre of each picture instead, without\n"
@@ -218,7 +225,12 @@ const char helpText[] =
     "                         percentiles, plain and weighted by length, the order\n"
     "                         parameter S, 0 random to 1 aligned), the chain's columns\n"
     "                         are empty; --overlay draws every segment's edges and id,\n"
-    "                         --roi saves two line selections per segment\n"
+    "                         --roi saves two line selections per segment; --summary and\n"
+    "                         --report give the run's figures and histograms of width and\n"
+    "                         orientation, the report also each picture's with a\n"
+    "                         thumbnail of its segments (green ok, orange suspect). Not a\n"
+    "                         fibre's width at a junction, nor one width per fibre: a\n"
+    "                         fibre crossed by others is several segments\n"
     "  --polarity auto|dark|bright\n"
     "                         the fibres darker or brighter than the background; auto\n"
     "                         (default): the side of the threshold whose distance map has\n"
@@ -227,8 +239,8 @@ const char helpText[] =
     "                         of the picture auto can take the gaps for fibres: say which\n"
     "  --segments FILE        one row per segment (picture, id, length, centre,\n"
     "                         orientation_deg counter-clockwise from the x axis as seen,\n"
-    "                         0..180, width, uncertainty, verdict, reason); also a sheet\n"
-    "                         of its own in --xlsx\n"
+    "                         0..180, width, uncertainty, verdict, reason, the direction's\n"
+    "                         unit vector with y upward); also a sheet of its own in --xlsx\n"
     "\n"
     "  -h, --help             this text\n"
     "  --version              the program's version\n"
@@ -488,7 +500,7 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
         {options.csv || options.noHeader || options.csvStyle.dialect != CsvStyle::Dialect::Plain,
          "--csv, --no-header and --csv-style do not apply (the joined table has the parts' style)"},
         {options.skipDone.has_value(), "--skip-done does not apply"},
-        {options.allFibres || polarityGiven || options.segments, "--fibres, --polarity and --segments do not apply"},
+        {options.allFibres || polarityGiven, "--fibres and --polarity do not apply"},
         {options.overlayFolder || options.roiFolder, "--overlay and --roi do not apply"},
         {options.jobs.has_value() || options.log != LogMode::Batch, "--jobs and --log do not apply"}};
     for (const auto& [given, what] : measuring)
@@ -506,13 +518,11 @@ Options parseOptions(const std::vector<std::string>& args, const NumberSeparator
                      "measurement: make the report with --join from the finished table");
   if (options.skipDone && options.noHeader)
     throw UsageError("--skip-done keeps a table that has its header: leave out --no-header");
-  if (options.skipDone && options.allFibres && (options.segments || options.summary || options.xlsx))
-    throw UsageError("--skip-done with --fibres all: --segments, --summary and --xlsx need the kept "
-                     "pictures' segments, which a table does not hold");
+  if (options.skipDone && options.allFibres && !options.segments && (options.summary || options.xlsx))
+    throw UsageError("--skip-done with --fibres all: --summary and --xlsx need the kept pictures' segments, "
+                     "which are read back from the --segments table of the run resumed: give --segments");
   if (polarityGiven && !options.allFibres) throw UsageError("--polarity needs --fibres all");
-  if (options.segments && !options.allFibres) throw UsageError("--segments needs --fibres all");
-  // The report's page shows the chain's widths, which every fibre's run leaves empty.
-  if (options.report && options.allFibres) throw UsageError("--report does not take --fibres all yet");
+  if (options.segments && !options.allFibres && !options.join) throw UsageError("--segments needs --fibres all");
   std::vector<std::string> onStandardOutput;
   for (const auto& [option, file] : outputFiles(options))
     if (file && *file == "-") onStandardOutput.push_back(option);

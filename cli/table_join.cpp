@@ -10,6 +10,7 @@
 #include "platform/error.hpp"
 #include "platform/safe_write.hpp"
 #include "report/csv_read.hpp"
+#include "report/fibre_tables.hpp"
 #include "report/html_report.hpp"
 #include "report/xlsx_table.hpp"
 
@@ -81,7 +82,9 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
     err << "merovac-cli: --join: " << escapeControls(message) << '\n';
     return 2;
   };
-  std::vector<CsvTableRead> parts;
+  // The pictures' tables, and the segments tables of --fibres all's parts, each with its name.
+  std::vector<CsvTableRead> parts, segmentParts;
+  std::vector<std::string> partNames, segmentPartNames;
   std::vector<std::string> listed;
   std::vector<std::string> listingErrors;
   try {
@@ -95,11 +98,16 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
       outputs.push_back({"--xlsx", *options.xlsx, "the workbook of --xlsx"});
     if (options.report && *options.report != "-")
       outputs.push_back({"--report", *options.report, "the report of --report"});
+    if (options.segments) outputs.push_back({"--segments", *options.segments, "the segments table of --segments"});
     checkOutputs(inputs, outputs);
     for (const std::string& part : options.inputs) {
-      parts.push_back(*readCsvTable(part));
-      parts.back().style.rawText = options.csvStyle.rawText;
+      bool segments = false;
+      CsvTableRead table = readEitherTable(part, segments);
+      (segments ? segmentParts : parts).push_back(std::move(table));
+      (segments ? segmentPartNames : partNames).push_back(part);
+      if (!segments) parts.back().style.rawText = options.csvStyle.rawText;
     }
+    if (parts.empty()) throw UsageError("--join: no pictures' table among the parts, only segments tables");
     if (!options.filesFrom.empty()) {
       Plan listedPlan = picturesOf(listedNames(options));
       listed = std::move(listedPlan.files);
@@ -119,9 +127,9 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
   std::vector<const CsvRow*> inPartOrder;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     const CsvTableRead& part = parts[p];
-    const std::string& name = options.inputs[p];
+    const std::string& name = partNames[p];
     if (part.header != first.header)
-      return refuse(name + ": its header differs from that of " + options.inputs.front());
+      return refuse(name + ": its header differs from that of " + partNames.front());
     const std::size_t pathColumn = part.column("path");
     for (const CsvRow& row : part.rows) {
       const std::string rowProvenance = provenanceOf(part, row.fields);
@@ -130,7 +138,7 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
         provenancePart = p;
       } else if (rowProvenance != *provenance) {
         return refuse(name + ": measured with " + rowProvenance + ", but " +
-                      options.inputs[provenancePart] + " with " + *provenance);
+                      partNames[provenancePart] + " with " + *provenance);
       }
       const std::string path = unguardedText(row.fields[pathColumn], part.style);
       const auto [placed, isNew] = byPath.emplace(path, Placed{p, &row});
@@ -138,7 +146,7 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
         inPartOrder.push_back(&row);
         continue;
       }
-      const std::string where = path + ": in " + options.inputs[placed->second.part] +
+      const std::string where = path + ": in " + partNames[placed->second.part] +
                                 (placed->second.part == p ? "" : " and in " + name);
       if (placed->second.row->bytes != row.bytes)
         return refuse(where + " with different rows");
@@ -167,20 +175,66 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
     for (const auto& [path, placed] : byPath)
       if (!isListed.contains(path)) {
         err << "merovac-cli: --join: " << escapeControls(path) << ": in "
-            << escapeControls(options.inputs[placed.part]) << " but not in the list, left out\n";
+            << escapeControls(partNames[placed.part]) << " but not in the list, left out\n";
         status = 1;
       }
   }
 
+  // Each picture's segments from the segments parts, once; a picture's rows in two parts must
+  // be equal.
+  std::map<std::string, std::pair<std::size_t, std::vector<const CsvRow*>>> segmentsOf;
+  for (std::size_t p = 0; p < segmentParts.size(); ++p) {
+    std::map<std::string, std::vector<const CsvRow*>> here;
+    for (const CsvRow& row : segmentParts[p].rows)
+      here[unguardedText(row.fields[segmentParts[p].column("path")], CsvStyle{})].push_back(&row);
+    for (auto& [path, rows] : here) {
+      const auto [placed, isNew] = segmentsOf.emplace(path, std::pair{p, rows});
+      const auto bytesOf = [](const std::vector<const CsvRow*>& of) {
+        std::string bytes;
+        for (const CsvRow* row : of) bytes += row->bytes;
+        return bytes;
+      };
+      if (!isNew && bytesOf(placed->second.second) != bytesOf(rows))
+        return refuse(path + ": in " + segmentPartNames[placed->second.first] + " and in " + segmentPartNames[p] +
+                      " with different segments");
+    }
+  }
+  const bool needsSegments = options.summary || options.xlsx || options.segments;
   RunSummary summary;
+  // The pictures of --fibres all with their segments read back, in the joined order, and the
+  // segments' rows.
+  std::vector<FileReport> surveyed;
+  std::string segmentRows;
   try {
     for (const CsvRow* row : joined) {
       const RunSummary::Picture picture = summaryPictureOf(first, *row);
-      if (picture.fibres && (options.summary || options.xlsx || options.report))
-        return refuse(unguardedText(row->fields[first.column("path")], first.style) +
-                      ": measured with --fibres all, whose segments --summary, --xlsx and --report "
-                      "need and the tables do not hold");
-      summary.add(picture);
+      if (!picture.fibres) {
+        summary.add(picture);
+        continue;
+      }
+      const std::string path = unguardedText(row->fields[first.column("path")], first.style);
+      if (options.report)
+        return refuse(path + ": measured with --fibres all, which --report does not measure again: make "
+                      "the report with a run of --fibres all over the pictures");
+      const auto found = segmentsOf.find(path);
+      FileReport report;
+      report.path = path;
+      report.status = FileStatus::Measured;
+      if (found != segmentsOf.end()) {
+        report.fibres = surveyOfRows(first, *row, segmentParts[found->second.first], found->second.second);
+        for (const CsvRow* segment : found->second.second) segmentRows += segment->bytes;
+      } else if (row->fields[first.column("fibre_segments")] == "0") {
+        report.fibres = surveyOfRows(first, *row, first, {});
+      }
+      if (!report.fibres) {
+        if (needsSegments)
+          return refuse(path + ": measured with --fibres all, and no segments table among the parts holds its "
+                        "segments whole, which --summary, --xlsx and --segments need: give the parts' --segments "
+                        "tables too");
+        continue;
+      }
+      summary.add(report);
+      surveyed.push_back(std::move(report));
     }
   } catch (const Error& e) {
     return refuse(std::string(e.what()));
@@ -219,10 +273,13 @@ int joinTables(const Options& options, const std::string& decimalSeparator, std:
       written = false;
     }
   };
+  writeWhole("--segments", options.segments, [&] { return segmentsCsvHeader() + segmentRows; });
   writeWhole("--xlsx", options.xlsx, [&] {
+    std::vector<const FileReport*> fibres;
+    for (const FileReport& report : surveyed) fibres.push_back(&report);
     return xlsxTable(
         joined.size(),
-        [&](std::size_t row, const TableColumn& column) { return cellOfRow(first, *joined[row], column); }, {});
+        [&](std::size_t row, const TableColumn& column) { return cellOfRow(first, *joined[row], column); }, fibres);
   });
   writeWhole("--report", options.report, [&] {
     const std::vector<FileReport> reports = reportsOfRows(first, joined, decimalSeparator);

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "konv_unit/form_controls.hpp"
+#include "main_unit/fibres_window.hpp"
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/keyboard.hpp"
 #include "main_unit/main_unit.hpp"
@@ -138,6 +139,9 @@ void TMerovac::buildForm() {
   buildStatusBar();
   resultsWindow = new ResultsWindow(this, separators_.decimal);
   addDockWidget(Qt::RightDockWidgetArea, resultsWindow);
+  fibresWindow = new FibresWindow(this, separators_.decimal);
+  addDockWidget(Qt::RightDockWidgetArea, fibresWindow);
+  fibresWindow->hide();
   createMenus();
   updateResultActions();
   focusFrame_ = new FocusFrame(this);
@@ -222,6 +226,15 @@ void TMerovac::createMenus() {
   results->setText("Výsledky");
   results->setObjectName("showResults");
   view->addAction(results);
+  QAction* fibres = fibresWindow->toggleViewAction();
+  fibres->setText("Vlákna");
+  fibres->setObjectName("showFibres");
+  view->addAction(fibres);
+  view->addSeparator();
+  allFibresAction = add(view, "Všechna vlákna", &TMerovac::measureAllFibres);
+  allFibresAction->setObjectName("allFibresAction");
+  allFibresAction->setToolTip("Změří všechna vlákna zobrazeného snímku a vykreslí jejich úseky: zeleně ok, "
+                              "oranžově podezřelé");
 
   QMenu* help = menuBar()->addMenu("&Nápověda");
   aboutAction = add(help, "O programu…", &TMerovac::showAbout);
@@ -256,6 +269,8 @@ void TMerovac::wireEvents() {
   onClick(resultsWindow->saveReport, &TMerovac::saveBatchReport, Cursor::Normal);
   onClick(resultsWindow->openReport, &TMerovac::openBatchReport, Cursor::Normal);
   onClick(resultsWindow->savePicture, &TMerovac::Button1Click, Cursor::Normal);
+  connect(fibresWindow, &FibresWindow::segmentChosen, this,
+          [this](int id) { handle([this, id] { showSegment(id); }); });
   connect(resultsWindow, &ResultsWindow::reportChosen, this,
           [this](int row) { handle([this, row] { showResult(row); }); });
   connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &TMerovac::stopBatch);

@@ -89,7 +89,11 @@ TMerovac::TMerovac(ErrorReport errorReport)
   handle([this] { FormCreate(); });
 }
 
-TMerovac::~TMerovac() { handle([this] { FormDestroy(); }); }
+TMerovac::~TMerovac() {
+  // Its outcome, posted to the window, is dropped with it.
+  if (fibreWorker_.joinable()) fibreWorker_.join();
+  handle([this] { FormDestroy(); });
+}
 
 void TMerovac::handle(const std::function<void()>& handler, Cursor cursor) {
   std::optional<std::string> failure;
@@ -116,7 +120,8 @@ void TMerovac::reportError(const std::string& message) {
 }
 
 void TMerovac::showPicture() {
-  const merovac::Picture& picture = pipeline_.picture();
+  const std::optional<merovac::Picture> overlaid = fibresOverView();
+  const merovac::Picture& picture = overlaid ? *overlaid : pipeline_.picture();
   QImage image;
   // Wraps the buffer without copying; the view takes one copy.
   if (!picture.empty())
@@ -239,7 +244,9 @@ void TMerovac::Btn_ViewKonvClick() {
 void TMerovac::Button1Click() {
   const std::string path = SavePictureDialog1();
   if (path.empty()) return;
-  savePicture(pipeline_.picture(), path);
+  // The picture as the view shows it: with every fibre's segments while they are drawn over it.
+  const std::optional<merovac::Picture> overlaid = fibresOverView();
+  savePicture(overlaid ? *overlaid : pipeline_.picture(), path);
 }
 
 // The threshold is read when the threshold step runs; its change does nothing.

@@ -5,15 +5,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chain/front_end.hpp"
 #include "chain/pipeline.hpp"
+#include "fibres/all_fibres.hpp"
 #include "picture_files/picture_file.hpp"
 #include "settings/number_text.hpp"
 #include "report/measurement_results.hpp"
 
 class EnterPressesButtons;
+class FibresWindow;
 class FileListBox;
 class FocusFrame;
 class PictureZoom;
@@ -81,6 +84,9 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   // The menu bar's commands that need the results: CSV, Excel, HTML, the saved page.
   QList<QAction*> resultActions;
   QAction* aboutAction;
+  // "Vlákna", docked below the results: the segments of "Všechna vlákna".
+  FibresWindow* fibresWindow;
+  QAction* allFibresAction;
 
   PictureZoom& zoom() { return *zoom_; }
 
@@ -119,6 +125,13 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void Btn_ViewKonvClick();
   void Button1Click();
   void SpEd_PrahChange();
+  // "Všechna vlákna": every fibre of the file whose picture the view shows, measured as the
+  // command line's --fibres all measures it, on a thread of its own while the window goes on
+  // responding. Its segments go to "Vlákna" and are drawn over the view for as long as the
+  // view shows that picture unchanged. The chain's state is left as it is: its stages, marks,
+  // the label, the stage selector and the log.
+  void measureAllFibres();
+  bool allFibresRunning() const { return fibreWorker_.joinable(); }
 
   // The log's context menu: its own editing actions, then the results' saving commands,
   // disabled while there are no results. The caller owns the menu.
@@ -174,6 +187,10 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void batchFileDone(int index) override;
   bool batchStopRequested() const override { return stopRequested_; }
 
+ signals:
+  // "Všechna vlákna" has ended, its segments shown or its error reported.
+  void allFibresDone();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -226,6 +243,18 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   void describeShownPicture();
   void updateResultActions();
   void showAbout();
+
+  // Every fibre (window_fibres.cpp).
+  struct FibresOutcome {
+    std::string path;
+    std::optional<merovac::FibreSurvey> survey;
+    std::string error;
+  };
+  void takeAllFibres(FibresOutcome outcome);
+  // The view's picture with the segments drawn over it, while it is the one they were measured
+  // on; none otherwise (the picture shows as it is).
+  std::optional<merovac::Picture> fibresOverView() const;
+  void showSegment(int id);
   // The save dialog's name for the results, "" when cancelled or there are none.
   ResultsFileChoice chooseResultsFile(const char* caption, const std::string& filter, const char* name);
   void showStatus(const std::string& text);
@@ -277,4 +306,14 @@ class TMerovac : public QMainWindow, public merovac::FrontEnd {
   PictureZoom* zoom_ = nullptr;
   std::string shownPath_;  // the file of the picture the view shows
   EnterPressesButtons* enterKeys_ = nullptr;
+
+  // The segments the view draws while the picture's change count is `change`.
+  struct FibreView {
+    std::string path;
+    merovac::FibreSurvey survey;
+    std::optional<std::uint64_t> change;
+    std::optional<int> highlighted;
+  };
+  std::optional<FibreView> fibreView_;
+  std::thread fibreWorker_;
 };

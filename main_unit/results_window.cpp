@@ -17,6 +17,7 @@
 
 #include "konv_unit/form_controls.hpp"
 #include "main_unit/czech_messages.hpp"
+#include "main_unit/table_cells.hpp"
 #include "measurement/measurement.hpp"
 #include "platform/utf8_path.hpp"
 #include "quality/fit_quality.hpp"
@@ -39,19 +40,8 @@ enum Column {
   ColumnCount
 };
 constexpr int reportRole = Qt::UserRole;  // on the picture's cell: the report's index
-constexpr int valueRole = Qt::UserRole + 1;  // on a number's cell: the number itself
+constexpr int valueRole = NumberValueRole;  // on a number's cell: the number itself
 constexpr int fileMicrometresRole = Qt::UserRole + 2;  // on the micrometres' cell: the width by the file's own scale
-
-// Sorts by the number behind the text; a cell without one comes first.
-class NumberItem : public QTableWidgetItem {
- public:
-  using QTableWidgetItem::QTableWidgetItem;
-  bool operator<(const QTableWidgetItem& other) const override {
-    const QVariant mine = data(valueRole), theirs = other.data(valueRole);
-    if (!mine.isValid() || !theirs.isValid()) return !mine.isValid() && theirs.isValid();
-    return mine.toDouble() < theirs.toDouble();
-  }
-};
 
 struct ShownVerdict {
   const char* text;
@@ -62,14 +52,14 @@ ShownVerdict shownVerdict(const merovac::FileReport& report) {
   switch (report.status) {
     case merovac::FileStatus::Measured:
       return merovac::verdictOf(report.measurement) == merovac::Verdict::Ok
-                 ? ShownVerdict{"ok", QColor(198, 239, 206)}
-                 : ShownVerdict{"podezřelé", QColor(255, 235, 156)};
+                 ? ShownVerdict{"ok", OkBackground}
+                 : ShownVerdict{"podezřelé", SuspectBackground};
     case merovac::FileStatus::Refused:
-      return {"odmítnuto", QColor(255, 199, 206)};
+      return {"odmítnuto", RefusedBackground};
     case merovac::FileStatus::Failed:
       break;
   }
-  return {"chyba", QColor(255, 199, 206)};
+  return {"chyba", RefusedBackground};
 }
 
 // A cell of text for the clipboard: one line, no tab, and no formula.

@@ -73,6 +73,7 @@ void TMerovac::setWorkEnabled(bool enabled) {
            Btn_DirSelect, FileListBox1, Btn_LPFilter, Btn_Grad, Btn_LPfilter2, Btn_Prahovani,
            Btn_Analyze, RadioGroup1, Btn_Davka, SpEd_Prah, FSpEd_LPF1, FSpEd_LPF2, Btn_ViewKonv})
     control->setEnabled(enabled);
+  allFibresAction->setEnabled(enabled && !allFibresRunning());
   stopButton->setVisible(!enabled);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/bounded_read.hpp"
 #include "platform/error.hpp"
+#include "report/fibre_tables.hpp"
 #include "report/spreadsheet_cell.hpp"
 #include "report/table_columns.hpp"
 
@@ -79,13 +80,10 @@ std::size_t CsvTableRead::column(std::string_view name) const {
   return std::size_t(found - columns.begin());
 }
 
-CsvTableRead parseCsvTable(std::string_view bytes, const std::string& name) {
-  CsvTableRead table;
-  if (bytes.starts_with(byteOrderMark)) table.style.dialect = CsvStyle::Dialect::ExcelCs;
-  table.header = headerOf(table.style);
-  if (!bytes.starts_with(table.header))
-    throw Error(name + ": the first line is not the header of merovac-cli's table (" +
-                "a part written with --no-header, or by another version)");
+namespace {
+
+// The rows after `table.header`, which `bytes` starts with.
+void readRows(CsvTableRead& table, std::string_view bytes, const std::string& name) {
   bytes.remove_prefix(table.header.size());
   const char separator = table.style.dialect == CsvStyle::Dialect::ExcelCs ? ';' : ',';
   const std::string_view lineEnd = csvLineEnd(table.style);
@@ -105,10 +103,9 @@ CsvTableRead parseCsvTable(std::string_view bytes, const std::string& name) {
     bytes.remove_prefix(length);
     table.rows.push_back(std::move(row));
   }
-  return table;
 }
 
-std::optional<CsvTableRead> readCsvTable(const std::string& path, bool whenMissing) {
+std::optional<std::vector<std::uint8_t>> fileBytes(const std::string& path, bool whenMissing) {
   std::optional<InputFile> file =
       whenMissing ? InputFile::openIfPresent(path) : std::optional(InputFile(path));
   if (!file) return std::nullopt;
@@ -118,8 +115,88 @@ std::optional<CsvTableRead> readCsvTable(const std::string& path, bool whenMissi
   while (file->read(bytes, 1 << 20) > 0)
     if (bytes.size() > maxCsvReadBytes)
       throw Error(path + ": larger than " + std::to_string(maxCsvReadBytes >> 20) + " MiB");
-  return parseCsvTable(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path);
+  return bytes;
+}
+
+std::string_view textOf(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+CsvTableRead parseCsvTable(std::string_view bytes, const std::string& name) {
+  CsvTableRead table;
+  if (bytes.starts_with(byteOrderMark)) table.style.dialect = CsvStyle::Dialect::ExcelCs;
+  table.header = headerOf(table.style);
+  if (!bytes.starts_with(table.header))
+    throw Error(name + ": the first line is not the header of merovac-cli's table (" +
+                "a part written with --no-header, or by another version)");
+  readRows(table, bytes, name);
+  return table;
+}
+
+CsvTableRead parseSegmentsTable(std::string_view bytes, const std::string& name) {
+  CsvTableRead table;
+  table.header = segmentsCsvHeader();
+  if (!bytes.starts_with(table.header))
+    throw Error(name + ": the first line is not the header of merovac-cli's segments table (one of "
+                "another version)");
+  readRows(table, bytes, name);
+  return table;
+}
+
+std::optional<CsvTableRead> readCsvTable(const std::string& path, bool whenMissing) {
+  const std::optional<std::vector<std::uint8_t>> bytes = fileBytes(path, whenMissing);
+  if (!bytes) return std::nullopt;
+  return parseCsvTable(textOf(*bytes), path);
+}
+
+std::optional<CsvTableRead> readSegmentsTable(const std::string& path) {
+  const std::optional<std::vector<std::uint8_t>> bytes = fileBytes(path, true);
+  if (!bytes) return std::nullopt;
+  return parseSegmentsTable(textOf(*bytes), path);
+}
+
+CsvTableRead readEitherTable(const std::string& path, bool& segments) {
+  const std::vector<std::uint8_t> bytes = *fileBytes(path, false);
+  segments = textOf(bytes).starts_with(segmentsCsvHeader());
+  return segments ? parseSegmentsTable(textOf(bytes), path) : parseCsvTable(textOf(bytes), path);
+}
+
+FibreSegment segmentOfRow(const CsvTableRead& table, const CsvRow& row) {
+  FibreSegment s;
+  const auto required = [&](std::string_view column) {
+    const std::optional<double> value = numberOf<double>(table, row, column);
+    if (!value) throw Error("a segment without its " + std::string(column));
+    return *value;
+  };
+  s.id = int(required("segment"));
+  s.lengthPx = required("length_px");
+  s.centreX = required("centre_x_px");
+  s.centreY = required("centre_y_px");
+  s.orientationDeg = required("orientation_deg");
+  s.directionX = required("direction_x");
+  s.directionY = required("direction_y");
+  s.groups = int(required("groups"));
+  s.measuredGroups = int(required("measured_groups"));
+  if (s.measuredGroups > 0) {
+    s.widthPx = required("width_px");
+    s.widthSdPx = required("width_sd_px");
+    s.uncertaintyPx = required("width_uncertainty_px");
+  }
+  const std::string& quality = row.fields[table.column("quality")];
+  const std::string& reason = row.fields[table.column("reason")];
+  s.reason = SegmentReason::None;
+  if (quality != "ok") {
+    for (const SegmentReason r : {SegmentReason::TooShort, SegmentReason::NeighbourInProfile,
+                                  SegmentReason::EdgesNotFound, SegmentReason::NotOnePlateau,
+                                  SegmentReason::CurvatureTooHigh, SegmentReason::EdgesNotParallel,
+                                  SegmentReason::EdgesUncertain})
+      if (reason == segmentReasonName(r)) s.reason = r;
+    if (quality != "suspect" || s.reason == SegmentReason::None)
+      throw Error("the segment's quality '" + quality + "' and reason '" + reason + "' are not what this program writes");
+  }
+  return s;
 }
 
 std::string unguardedText(std::string_view field, const CsvStyle& style) {
@@ -219,6 +296,18 @@ std::string provenanceOf(const CsvTableRead& table, const std::vector<std::strin
     text += std::string(column) + " " + fields[table.column(column)];
   }
   return text;
+}
+
+std::optional<FibreSurvey> surveyOfRows(const CsvTableRead& pictures, const CsvRow& row,
+                                        const CsvTableRead& segments, const std::vector<const CsvRow*>& segmentRows) {
+  if (std::to_string(segmentRows.size()) != row.fields[pictures.column("fibre_segments")]) return std::nullopt;
+  FibreSurvey survey;
+  survey.polarity = polarityNamed(row.fields[pictures.column("fibre_polarity")]).value_or(Polarity::Dark);
+  for (const CsvRow* segment : segmentRows) {
+    survey.segments.push_back(segmentOfRow(segments, *segment));
+    if (survey.segments.back().id != int(survey.segments.size())) return std::nullopt;
+  }
+  return survey;
 }
 
 }  // namespace merovac

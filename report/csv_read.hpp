@@ -42,6 +42,21 @@ CsvTableRead parseCsvTable(std::string_view bytes, const std::string& name);
 // when it cannot be read, is not a regular file or is larger than maxCsvReadBytes.
 std::optional<CsvTableRead> readCsvTable(const std::string& path, bool whenMissing = false);
 
+// The segments table of --segments in `bytes` (fibre_tables.hpp), as parseCsvTable reads the
+// pictures' table; in the file `path`, none when it does not exist.
+CsvTableRead parseSegmentsTable(std::string_view bytes, const std::string& name);
+std::optional<CsvTableRead> readSegmentsTable(const std::string& path);
+// The file `path` read as the pictures' table, or as the segments table when its first line is
+// that table's header (`segments` then true).
+CsvTableRead readEitherTable(const std::string& path, bool& segments);
+// A segment as its row was written from, but for its edge points, which the table does not
+// hold. Error for a field that is not what this program writes there.
+FibreSegment segmentOfRow(const CsvTableRead& table, const CsvRow& row);
+// The survey of the pictures' table's row `row` (of --fibres all) from its segments' rows, when
+// they are whole: as many as its fibre_segments, numbered from 1 in order; none otherwise.
+std::optional<FibreSurvey> surveyOfRows(const CsvTableRead& pictures, const CsvRow& row,
+                                        const CsvTableRead& segments, const std::vector<const CsvRow*>& segmentRows);
+
 // A text cell's text as the writer was given it: one leading apostrophe of the formula guard
 // dropped (none with `style.rawText`).
 std::string unguardedText(std::string_view field, const CsvStyle& style);

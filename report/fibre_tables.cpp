@@ -37,7 +37,7 @@ std::vector<TableCell> fibreFigures(const FibreSurvey* survey) {
 std::vector<std::string> segmentColumnNames() {
   return {"path",     "segment",        "length_px",            "centre_x_px", "centre_y_px",
           "orientation_deg", "width_px", "width_sd_px", "width_uncertainty_px", "quality",
-          "reason",   "groups",         "measured_groups"};
+          "reason",   "groups",         "measured_groups", "direction_x", "direction_y"};
 }
 
 std::vector<TableCell> segmentRow(const std::string& path, const FibreSegment& s) {
@@ -55,14 +55,19 @@ std::vector<TableCell> segmentRow(const std::string& path, const FibreSegment& s
           s.ok() ? word("ok", TableCell::Mark::Good) : word("suspect", TableCell::Mark::Doubtful),
           word(segmentReasonName(s.reason)),
           number(s.groups),
-          number(s.measuredGroups)};
+          number(s.measuredGroups),
+          number(s.directionX),
+          number(s.directionY)};
 }
 
-void writeSegmentsCsvHeader(std::ostream& out) {
+std::string segmentsCsvHeader() {
+  std::string header;
   const std::vector<std::string> names = segmentColumnNames();
-  for (std::size_t i = 0; i < names.size(); ++i) out << (i ? "," : "") << names[i];
-  out << '\n';
+  for (std::size_t i = 0; i < names.size(); ++i) header += (i ? "," : "") + names[i];
+  return header + '\n';
 }
+
+void writeSegmentsCsvHeader(std::ostream& out) { out << segmentsCsvHeader(); }
 
 void writeSegmentsCsvRows(std::ostream& out, const std::string& path, const FibreSurvey& survey) {
   for (const FibreSegment& s : survey.segments) {

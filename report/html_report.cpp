@@ -1,6 +1,7 @@
 #include "report/html_report.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -60,6 +61,9 @@ td.n{text-align:right;font-variant-numeric:tabular-nums}
 #pictures th[data-order=up]::after{content:" \25B2"}
 #pictures th[data-order=down]::after{content:" \25BC"}
 #pictures img{display:block;max-width:160px}
+img.fibre-view{display:block;margin:.5em 0}
+.fibre-figures{margin-bottom:.5em}
+h4{font-size:1em;margin:.8em 0 .2em}
 tr.suspect{background:#ffe9a8}
 tr.refused,tr.failed{background:#f7c9c9}
 .bar.ok{fill:#3b7dd8}.bar.suspect{fill:#e39a1c}
@@ -103,8 +107,12 @@ class Page {
     out_ += "</style>\n</head>\n<body>\n<h1>Zpráva o měření vláken</h1>\n";
     parameters();
     counts();
-    statistics();
-    histogram();
+    // A run of every fibre's only has no chain's widths to tell of.
+    if (summary_.measured() > 0 || summary_.fibrePictures() == 0) {
+      statistics();
+      histogram();
+    }
+    fibres();
     table();
     // Which release measured: results are traced back to it.
     out_ += "<footer>Merovac <span id=\"version\">";
@@ -146,7 +154,7 @@ class Page {
   void counts() {
     out_ += "<h2>Počty</h2>\n<table>\n";
     fact("Obrázků", "count-pictures", std::to_string(summary_.pictures()));
-    fact("Změřeno", "count-measured", std::to_string(summary_.measured()));
+    fact("Změřeno", "count-measured", std::to_string(summary_.measured() + summary_.fibrePictures()));
     fact("z toho podezřelých", "count-suspect", std::to_string(summary_.suspect()));
     fact("Odmítnuto", "count-refused", std::to_string(summary_.refused()));
     fact("Chyba", "count-failed", std::to_string(summary_.failed()));
@@ -179,11 +187,18 @@ class Page {
     out_ += "</table>\n";
   }
 
-  // One bar of the histogram: the text of its range, its widths and the ok ones among them.
+  // One bar of a histogram: the text of its range, its widths and the ok ones among them.
   struct HistogramColumn {
     std::string range;
     std::size_t widths = 0;
     std::size_t ok = 0;
+  };
+  // A text under a histogram's axis: `at` bars from its left end, on the first or second line.
+  struct AxisLabel {
+    double at;
+    int line;
+    const char* anchor;
+    std::string text;
   };
 
   void histogram() {
@@ -194,8 +209,13 @@ class Page {
       out_ += "<p>Žádná změřená šířka.</p>\n";
       return;
     }
-    // The bins span the ok widths, so that a far-off suspect width does not squeeze them into
-    // one bar; the widths beyond them, all suspect, get a bar of their own at either end.
+    widthHistogram("histogram", unit(), widths, okWidths);
+  }
+
+  // The bins span the ok widths, so that a far-off suspect width does not squeeze them into
+  // one bar; the widths beyond them, all suspect, get a bar of their own at either end.
+  void widthHistogram(const std::string& id, const char* unitText, const std::vector<double>& widths,
+                      const std::vector<double>& okWidths) {
     const std::vector<double>& spanned = okWidths.empty() ? widths : okWidths;
     const auto [lowest, highest] = std::minmax_element(spanned.begin(), spanned.end());
     const double low = *lowest, high = *highest;
@@ -219,9 +239,33 @@ class Page {
     const bool hasAbove = above.widths > 0;
     if (hasBelow) columns.insert(columns.begin(), below);
     if (hasAbove) columns.push_back(above);
+    // The ends of the bins' span under the axis, the bars beyond it named below them.
+    const double spanStart = hasBelow ? 1.0 : 0.0;
+    std::vector<AxisLabel> labels{{spanStart, 1, "start", fixed(low)},
+                                  {spanStart + double(bins), 1, "end", fixed(high)}};
+    if (hasBelow) labels.push_back({0.5, 2, "middle", htmlEscaped(below.range)});
+    if (hasAbove) labels.push_back({double(columns.size()) - 0.5, 2, "middle", htmlEscaped(above.range)});
+    bars(id, unitText, columns, labels);
+  }
+
+  // Ok segments per 10 degrees of orientation, 0 to 180.
+  void orientationHistogram(const std::string& id, const std::vector<FibreSegment>& segments) {
+    const std::array<int, OrientationBins> counts = merovac::orientationHistogram(segments);
+    std::vector<HistogramColumn> columns;
+    for (std::size_t k = 0; k < counts.size(); ++k)
+      columns.push_back({std::to_string(10 * k) + " – " + std::to_string(10 * k + 10), std::size_t(counts[k]),
+                         std::size_t(counts[k])});
+    bars(id, "°", columns,
+         {{0.0, 1, "start", "0"}, {double(OrientationBins) / 2, 1, "middle", "90"},
+          {double(OrientationBins), 1, "end", "180"}});
+  }
+
+  // The bars as an inline SVG, each bar's ok and suspect counts stacked; a bar's data-count
+  // holds its count.
+  void bars(const std::string& id, const char* unitText, const std::vector<HistogramColumn>& columns,
+            const std::vector<AxisLabel>& labels) {
     std::size_t tallest = 1;
     for (const HistogramColumn& column : columns) tallest = std::max(tallest, column.widths);
-
     constexpr int width = 720, height = 250, left = 40, right = 10, bottom = 36, top = 10;
     const double barWidth = double(width - left - right) / double(columns.size());
     const double perPicture = double(height - bottom - top) / double(tallest);
@@ -231,7 +275,7 @@ class Page {
       out_ += "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" text-anchor=\"" + anchor +
               "\">" + content + "</text>\n";
     };
-    out_ += "<svg id=\"histogram\" width=\"" + std::to_string(width) + "\" height=\"" +
+    out_ += "<svg id=\"" + id + "\" width=\"" + std::to_string(width) + "\" height=\"" +
             std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
             std::to_string(height) + "\" role=\"img\">\n";
     out_ += "<line x1=\"" + std::to_string(left) + "\" y1=\"" + coordinate(base) + "\" x2=\"" +
@@ -240,7 +284,7 @@ class Page {
     for (std::size_t c = 0; c < columns.size(); ++c) {
       const HistogramColumn& column = columns[c];
       const double x = left + barWidth * double(c);
-      out_ += "<g class=\"bin\"><title>" + htmlEscaped(column.range) + " " + unit() + ": " +
+      out_ += "<g class=\"bin\"><title>" + htmlEscaped(column.range) + " " + unitText + ": " +
               std::to_string(column.widths) + "</title>";
       double y = base;
       for (const auto& [count, kind] : {std::pair{column.ok, "ok"}, {column.widths - column.ok, "suspect"}}) {
@@ -253,13 +297,65 @@ class Page {
       }
       out_ += "</g>\n";
     }
-    // The ends of the bins' span under the axis, the bars beyond it named below them.
-    const double spanStart = left + barWidth * (hasBelow ? 1.0 : 0.0);
-    text(spanStart, base + 14, "start", fixed(low));
-    text(spanStart + barWidth * double(bins), base + 14, "end", fixed(high));
-    if (hasBelow) text(left + barWidth / 2, base + 28, "middle", htmlEscaped(below.range));
-    if (hasAbove) text(width - right - barWidth / 2, base + 28, "middle", htmlEscaped(above.range));
+    for (const AxisLabel& label : labels)
+      text(left + barWidth * label.at, base + 14 * label.line, label.anchor, label.text);
     out_ += "</svg>\n";
+  }
+
+  // Every fibre's figures, histograms and, per picture, the thumbnail with its segments.
+  void fibres() {
+    if (summary_.fibrePictures() == 0) return;
+    out_ += "<h2 id=\"fibres\">Všechna vlákna</h2>\n<p>Šířky úseků v px. Vlákna se dělí v místech, kde se "
+            "kříží nebo dotýkají, na úseky; úsek končí kousek před každým takovým místem a před okrajem "
+            "snímku, protože tam šířka vlákna není definována. Statistika a histogramy počítají jen ok "
+            "úseky (histogram šířek ukazuje i podezřelé).</p>\n<h3>Celý běh</h3>\n";
+    fibreFigures("fibres-run", summary_.segments());
+    for (std::size_t k = 0; k < reports_.size(); ++k) {
+      const FileReport& r = reports_[k];
+      if (r.status != FileStatus::Measured || !r.fibres) continue;
+      out_ += "<section class=\"fibre-picture\" id=\"fibres-" + std::to_string(k) + "\">\n<h3 title=\"" +
+              htmlEscaped(r.path) + "\">" + htmlEscaped(utf8FromPath(pathFromUtf8(r.path).filename())) + "</h3>\n";
+      out_ += "<p>Vlákna " + htmlEscaped(polarityText(r.fibres->polarity)) + "; zeleně ok úseky, oranžově podezřelé.</p>\n";
+      if (!r.thumbnailPng.empty())
+        out_ += "<img class=\"fibre-view\" alt=\"\" src=\"data:image/png;base64," + base64(r.thumbnailPng) + "\">\n";
+      fibreFigures("fibres-" + std::to_string(k), r.fibres->segments);
+      out_ += "</section>\n";
+    }
+  }
+
+  // The segments' counts, the ok widths' statistics each counted once and weighted by length,
+  // the order parameter, and the histograms of width and orientation; ids start with `id`.
+  void fibreFigures(const std::string& id, const std::vector<FibreSegment>& segments) {
+    const FibreWidthStatistics plain = fibreWidthStatistics(segments, false);
+    out_ += "<table class=\"fibre-figures\" id=\"" + id + "-figures\">\n<tr><th></th><th>Počet</th><th>Průměr</th>"
+            "<th>Směr. odchylka</th><th>Medián</th><th>5. percentil</th><th>95. percentil</th></tr>\n";
+    out_ += "<tr><th>Úseků celkem</th><td class=\"n\" data-name=\"segments\">" + std::to_string(segments.size()) +
+            "</td><td colspan=\"5\"></td></tr>\n";
+    for (const auto& [what, name, s] : {std::tuple{"Ok úseky [px]", "plain", plain},
+                                        {"Ok úseky vážené délkou [px]", "weighted", fibreWidthStatistics(segments, true)}}) {
+      out_ += std::string("<tr data-name=\"") + name + "\"><th>" + what + "</th><td class=\"n\">" +
+              std::to_string(s.count) + "</td>";
+      if (s.count == 0)
+        out_ += "<td colspan=\"5\">žádné</td>";
+      else
+        for (double v : {s.mean, s.sd, s.median, s.p5, s.p95}) out_ += "<td class=\"n\">" + fixed(v) + "</td>";
+      out_ += "</tr>\n";
+    }
+    out_ += "<tr><th>Parametr uspořádání S</th><td class=\"n\" colspan=\"6\" data-name=\"order\">" +
+            fixed(orderParameter(segments)) + "</td></tr>\n</table>\n";
+    std::vector<double> widths, okWidths;
+    for (const FibreSegment& s : segments) {
+      if (s.measuredGroups == 0) continue;
+      widths.push_back(s.widthPx);
+      if (s.ok()) okWidths.push_back(s.widthPx);
+    }
+    out_ += "<h4>Histogram šířek úseků [px]</h4>\n";
+    if (widths.empty())
+      out_ += "<p>Žádný změřený úsek.</p>\n";
+    else
+      widthHistogram(id + "-widths", "px", widths, okWidths);
+    out_ += "<h4>Histogram orientace ok úseků [°]</h4>\n";
+    orientationHistogram(id + "-orientations", segments);
   }
 
   static std::string cell(const std::string& content, const std::string& sortValue = {},
@@ -285,20 +381,24 @@ class Page {
 
   void row(std::size_t index, const FileReport& r, std::size_t figureCount) {
     const bool measured = r.status == FileStatus::Measured;
-    const bool suspect = measured && !verdictIsOk(r);
+    const bool suspect = measured && !r.fibres && !verdictIsOk(r);
     out_ += std::string("<tr class=\"") + statusName(r.status) + (suspect ? " suspect" : "") + "\">";
+    // Every fibre's picture shows once, larger, in its section.
     const std::string thumbnail =
-        r.thumbnailPng.empty() ? "" : "<img alt=\"\" src=\"data:image/png;base64," + base64(r.thumbnailPng) + "\">";
+        measured && r.fibres ? "<a href=\"#fibres-" + std::to_string(index) + "\">úseky</a>"
+        : r.thumbnailPng.empty() ? ""
+                                 : "<img alt=\"\" src=\"data:image/png;base64," + base64(r.thumbnailPng) + "\">";
     out_ += cell(thumbnail, std::to_string(index));
     out_ += "<td title=\"" + htmlEscaped(r.path) + "\">" +
             htmlEscaped(utf8FromPath(pathFromUtf8(r.path).filename())) + "</td>";
     out_ += cell(statusCaption(r.status));
     if (!measured) {
-      out_ += cell("", "", true);
-      if (scale_) out_ += cell("", "", true);
-      out_ += cell("", "", true) + cell("", "", true) + cell("");
-      for (std::size_t f = 0; f < figureCount; ++f) out_ += cell("", "", true);
+      emptyChainCells(figureCount);
       out_ += cell("") + cell(htmlEscaped(withAdvice(reasonsText(r), r))) + "</tr>\n";
+      return;
+    }
+    if (r.fibres) {
+      fibreRow(index, *r.fibres, figureCount);
       return;
     }
     const Measurement& m = r.measurement;
@@ -320,6 +420,23 @@ class Page {
     const std::string message =
         r.fromTable ? reasonsText(r) : qualityExplanation(m, run_.decimalSeparator);
     out_ += cell(htmlEscaped(withAdvice(message, r))) + "</tr>\n";
+  }
+
+  // The width, its figures and the plot along the fibre, left empty.
+  void emptyChainCells(std::size_t figureCount) {
+    out_ += cell("", "", true);
+    if (scale_) out_ += cell("", "", true);
+    out_ += cell("", "", true) + cell("", "", true) + cell("");
+    for (std::size_t f = 0; f < figureCount; ++f) out_ += cell("", "", true);
+  }
+
+  // The chain's cells left empty; the message counts the segments.
+  void fibreRow(std::size_t index, const FibreSurvey& survey, std::size_t figureCount) {
+    emptyChainCells(figureCount);
+    const FibreWidthStatistics plain = fibreWidthStatistics(survey.segments, false);
+    std::string message = "úseků " + std::to_string(survey.segments.size()) + " (ok: " + std::to_string(plain.count) + ")";
+    if (plain.count > 0) message += ", průměrná šířka ok úseků " + fixed(plain.mean) + " px";
+    out_ += cell("") + cell("<a href=\"#fibres-" + std::to_string(index) + "\">" + message + "</a>") + "</tr>\n";
   }
 
   std::string withAdvice(const std::string& message, const FileReport& r) const {

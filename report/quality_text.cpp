@@ -82,4 +82,27 @@ std::string adviceSentence(const Advice& advice, const std::string& decimalSepar
   return sentence + " vychází " + formatFixed(advice.widthPx, 2, separators) + " px (ok).";
 }
 
+std::string segmentReasonText(SegmentReason reason) {
+  switch (reason) {
+    case SegmentReason::None: return "";
+    case SegmentReason::TooShort: return "příliš krátký úsek";
+    case SegmentReason::NeighbourInProfile: return "v profilu je sousední vlákno nebo křížení";
+    case SegmentReason::EdgesNotFound: return "okraje nenalezeny";
+    case SegmentReason::NotOnePlateau: return "mezi okraji není jedna plošina (dvě vlákna nebo žádné)";
+    case SegmentReason::CurvatureTooHigh: return "vlákno je příliš zakřivené";
+    case SegmentReason::EdgesNotParallel: return "okraje nejsou rovnoběžné (dvě vlákna pod malým úhlem)";
+    case SegmentReason::EdgesUncertain: return "šířky podél úseku příliš kolísají";
+  }
+  return "";
+}
+
+std::string polarityText(Polarity polarity) {
+  switch (polarity) {
+    case Polarity::Dark: return "tmavá";
+    case Polarity::Bright: return "světlá";
+    case Polarity::Auto: break;
+  }
+  return "zvolí se ze snímku";
+}
+
 }  // namespace merovac

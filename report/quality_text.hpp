@@ -4,6 +4,8 @@
 #include <string>
 
 #include "advice/advice.hpp"
+#include "fibres/fibre_mask.hpp"
+#include "fibres/segment_measurement.hpp"
 #include "measurement/measurement.hpp"
 
 namespace merovac {
@@ -23,5 +25,10 @@ std::string adviceSentence(const Advice& advice, const std::string& decimalSepar
 // 40,00 px (ok)." The window shows this for the width it measured.
 std::string widthStatusLine(const Measurement& measurement, const std::optional<Advice>& advice,
                             const std::string& decimalSeparator);
+
+// Why a fibre segment is suspect, "příliš krátký úsek" and so on; empty for an ok segment.
+std::string segmentReasonText(SegmentReason reason);
+// The fibres looked for: "tmavá", "světlá" (auto: "zvolí se ze snímku").
+std::string polarityText(Polarity polarity);
 
 }  // namespace merovac

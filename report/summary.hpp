@@ -38,6 +38,9 @@ class RunSummary {
   std::size_t suspect() const { return widths_.size() - okWidths_.size(); }
   std::size_t refused() const { return refused_; }
   std::size_t failed() const { return failed_; }
+  // Measured with --fibres all, and every segment of theirs in the run's order.
+  std::size_t fibrePictures() const { return fibrePictures_; }
+  const std::vector<FibreSegment>& segments() const { return segments_; }
   // In pixels: every measured width, and those whose verdict is ok.
   const std::vector<double>& widths() const { return widths_; }
   const std::vector<double>& okWidths() const { return okWidths_; }

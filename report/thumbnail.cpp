@@ -4,18 +4,24 @@
 
 #include "picture_files/png_writer.hpp"
 #include "kernels/render.hpp"
+#include "report/fibre_overlay.hpp"
 
 namespace merovac {
 
 namespace {
 
-// `marked(x, y)` tells whether the view's pixel (x, y) is marked.
+struct Shrunk {
+  int factor = 1, width = 0, height = 0;
+  std::vector<std::uint8_t> bgr;
+};
+
+// The view shrunk by a whole factor so that neither side exceeds `side`, each pixel the mean of
+// its block, or MarkColour where `marked(x, y)` holds for one of its view's pixels.
 template <typename Marked>
-std::vector<std::uint8_t> shrunkPng(const Picture& view, const Marked& marked) {
-  if (view.empty()) return {};
+Shrunk shrunk(const Picture& view, int side, const Marked& marked) {
   const int W = view.width();
   const int H = view.height();
-  const int factor = (std::max(W, H) + ThumbnailSide - 1) / ThumbnailSide;
+  const int factor = (std::max(W, H) + side - 1) / side;
   const int tw = (W + factor - 1) / factor;
   const int th = (H + factor - 1) / factor;
   std::vector<std::uint8_t> small(std::size_t(tw) * std::size_t(th) * 3);
@@ -39,7 +45,14 @@ std::vector<std::uint8_t> shrunkPng(const Picture& view, const Marked& marked) {
       setPixel(small.data(), tw, tx, ty, anyMarked ? MarkColour : mean);
     }
   }
-  return encodePng24(tw, th, small.data());
+  return {factor, tw, th, std::move(small)};
+}
+
+template <typename Marked>
+std::vector<std::uint8_t> shrunkPng(const Picture& view, const Marked& marked) {
+  if (view.empty()) return {};
+  const Shrunk small = shrunk(view, ThumbnailSide, marked);
+  return encodePng24(small.width, small.height, small.bgr.data());
 }
 
 }  // namespace
@@ -54,6 +67,13 @@ std::vector<std::uint8_t> thumbnailPng(const Picture& view, std::span<const std:
   for (const std::uint32_t cell : marks)
     if (cell < marked.size()) marked[cell] = true;
   return shrunkPng(view, [&](int x, int y) { return bool(marked[std::size_t(y) * W + std::size_t(x)]); });
+}
+
+std::vector<std::uint8_t> fibreThumbnailPng(const Picture& picture, const FibreSurvey& survey) {
+  if (picture.empty()) return {};
+  Shrunk small = shrunk(picture, FibreThumbnailSide, [](int, int) { return false; });
+  drawFibreSegments(small.bgr.data(), small.width, small.height, survey, small.factor, false);
+  return encodePng24(small.width, small.height, small.bgr.data());
 }
 
 }  // namespace merovac

@@ -6,6 +6,7 @@
 
 #include "chain/picture.hpp"
 #include "chain/stage_state.hpp"
+#include "fibres/all_fibres.hpp"
 
 namespace merovac {
 
@@ -19,5 +20,11 @@ inline constexpr int ThumbnailSide = 128;
 std::vector<std::uint8_t> thumbnailPng(const Picture& view, const TMarkPlane& marks);
 // The same with the marked cells as y * width + x of the view.
 std::vector<std::uint8_t> thumbnailPng(const Picture& view, std::span<const std::uint32_t> marks);
+
+// Every fibre's picture: shrunk the same way to at most FibreThumbnailSide, large enough to
+// tell the segments apart, each drawn at that size in the colour of its verdict
+// (fibre_overlay.hpp), without ids.
+inline constexpr int FibreThumbnailSide = 320;
+std::vector<std::uint8_t> fibreThumbnailPng(const Picture& picture, const FibreSurvey& survey);
 
 }  // namespace merovac

@@ -141,24 +141,25 @@ compare_with_linux() {
 
 compare_samples() { compare_with_linux samples "$source_dir" samples; }
 
-# Every fibre of the samples and of a drawn mat: the pictures' rows and the segments table.
+# Every fibre of the samples and of a drawn mat: the pictures' rows, the segments table, the
+# summary and the report (its thumbnails drawn from the segments).
 compare_fibres() {
   local linux exe=$out/core/cli/merovac-cli.exe table
   linux=$(linux_cli)
   rm -rf "${out:?}/fibres"
   mkdir -p "$out/fibres/pictures"
   cp "$source_dir"/samples/*.bmp "$source_dir"/samples/*.png "$source_dir/tests/data/fibre_mat_20.png" "$out/fibres/pictures"
-  (cd "$out/fibres" && "$linux" --fibres all --csv - --segments segments-linux.csv pictures >fibres-linux.csv) ||
-    [ $? -eq 1 ]
-  (cd "$out/fibres" && "$wine" "$exe" --fibres all --csv - --segments segments-windows.csv pictures \
-    >fibres-windows.csv) || [ $? -eq 1 ]
-  for table in fibres segments; do
+  (cd "$out/fibres" && "$linux" --fibres all --csv - --segments segments-linux.csv --report report-linux.csv \
+    --summary pictures >fibres-linux.csv 2>summary-linux.csv) || [ $? -eq 1 ]
+  (cd "$out/fibres" && "$wine" "$exe" --fibres all --csv - --segments segments-windows.csv \
+    --report report-windows.csv --summary pictures >fibres-windows.csv 2>summary-windows.csv) || [ $? -eq 1 ]
+  for table in fibres segments summary report; do
     if ! cmp <(comparable_csv "$out/fibres/$table-windows.csv") <(comparable_csv "$out/fibres/$table-linux.csv"); then
       echo "The Windows build's $table table differs from the Linux build's" >&2
       return 1
     fi
   done
-  echo "every fibre: the pictures' and the segments' tables equal the Linux build's byte for byte (paths aside)"
+  echo "every fibre: the pictures' and the segments' tables, the summary and the report equal the Linux build's byte for byte (paths aside)"
 }
 
 # The samples' fibres as JPEG, as TIFF (LZW) and their green as 16-bit grey TIFF (Deflate),

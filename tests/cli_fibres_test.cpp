@@ -10,6 +10,7 @@
 
 #include "picture_files/bmp_writer.hpp"
 #include "report/xlsx_table.hpp"
+#include "settings/number_text.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/zip_test_reader.hpp"
 #include "tools/fibre_mat.hpp"
@@ -79,7 +80,7 @@ TEST(CliFibres, MeasuresEveryFibreIntoThePicturesRowTheSegmentsTableAndTheLog) {
   EXPECT_EQ(segmentRows.front(),
             (std::vector<std::string>{"path", "segment", "length_px", "centre_x_px", "centre_y_px", "orientation_deg",
                                       "width_px", "width_sd_px", "width_uncertainty_px", "quality", "reason", "groups",
-                                      "measured_groups"}));
+                                      "measured_groups", "direction_x", "direction_y"}));
   ASSERT_EQ(segmentRows.size(), 5u);
   for (std::size_t row = 1; row < segmentRows.size(); ++row) {
     EXPECT_EQ(cell(segmentRows, row, "path"), picture);
@@ -92,6 +93,11 @@ TEST(CliFibres, MeasuresEveryFibreIntoThePicturesRowTheSegmentsTableAndTheLog) {
     EXPECT_NEAR(width, wide ? 24.0 : 16.0, 0.2) << row;
     EXPECT_NEAR(angle, wide ? 80.0 : 10.0, 1.0) << row;
     EXPECT_GT(std::stod(cell(segmentRows, row, "width_uncertainty_px")), 0.0);
+    // The direction's unit vector (y upward as seen) lies along the orientation.
+    const double dx = std::stod(cell(segmentRows, row, "direction_x")), dy = std::stod(cell(segmentRows, row, "direction_y"));
+    const double radians = angle * 3.14159265358979 / 180.0;
+    EXPECT_NEAR(std::hypot(dx, dy), 1.0, 1e-12);
+    EXPECT_NEAR(dx * std::sin(radians) - dy * std::cos(radians), 0.0, 1e-9) << row;
   }
   // The order parameter from the segments' own lengths and orientations.
   double c = 0.0, s = 0.0, total = 0.0;
@@ -139,7 +145,84 @@ TEST(CliFibres, TheWorkbookHoldsTheSegmentsInASheetOfTheirOwn) {
   EXPECT_EQ(sheet.find("<row r=\"6\""), std::string::npos);
 }
 
-TEST(CliFibres, RefusesItsOptionsWithoutAllFibresAndTheReport) {
+// The text between the first `from` after `at` and the `to` after it.
+std::string between(const std::string& text, const std::string& at, const std::string& from, const std::string& to) {
+  const std::size_t place = text.find(at);
+  if (place == std::string::npos) return {};
+  const std::size_t start = text.find(from, place);
+  if (start == std::string::npos) return {};
+  const std::size_t end = text.find(to, start + from.size());
+  return text.substr(start + from.size(), end - start - from.size());
+}
+
+// The sum of the data-count of the bars in the SVG of that id.
+int barsOf(const std::string& page, const std::string& id) {
+  const std::size_t start = page.find("<svg id=\"" + id + "\"");
+  if (start == std::string::npos) return -1;
+  const std::size_t end = page.find("</svg>", start);
+  int sum = 0;
+  for (std::size_t at = page.find("data-count=\"", start); at < end; at = page.find("data-count=\"", at + 1))
+    sum += std::stoi(page.substr(at + 12));
+  return sum;
+}
+
+TEST(CliFibres, TheReportShowsTheSegmentsFiguresHistogramsAndThumbnailPerPictureAndForTheRun) {
+  test::TempDir dir;
+  const std::string mat = writeCrossing(dir, "mat.bmp");
+  // Bright fibres, one of them bent: the run's figures are not one picture's.
+  samples::MatLook look;
+  look.width = 360;
+  look.height = 260;
+  look.background = 60;
+  look.fibre = 190;
+  look.blur = 1.0;
+  const std::vector<samples::MatFibre> fibres{samples::straightFibre(180, 70, 170, 14, 500),
+                                              samples::straightFibre(180, 190, 5, 20, 500, 12)};
+  writeBmp24File(dir.file("bright.bmp"), look.width, look.height, samples::drawMat(fibres, look).data());
+  const std::vector<std::uint8_t> tiny(80 * 60 * 3, 200);
+  writeBmp24File(dir.file("small.bmp"), 80, 60, tiny.data());
+  const CliResult result = runWith({"--fibres", "all", "--csv", dir.file("t.csv"), "--segments", dir.file("s.csv"),
+                                    "--report", dir.file("r.html"), mat, dir.file("bright.bmp"), dir.file("small.bmp")});
+  ASSERT_EQ(result.status, 1) << result.err;
+  const std::string page = readText(dir.file("r.html"));
+  const auto rows = parseCsv(readText(dir.file("t.csv")));
+  const auto segments = parseCsv(readText(dir.file("s.csv")));
+  EXPECT_EQ(between(page, "id=\"count-measured\"", ">", "<"), "2");
+  // No chain's widths in such a run: no section of theirs.
+  EXPECT_EQ(page.find("id=\"histogram\""), std::string::npos);
+  EXPECT_EQ(page.find("id=\"statistics\""), std::string::npos);
+
+  const auto fixed4 = [](const std::string& text) { return formatFixed(std::stod(text), 4, "."); };
+  int measuredSegments = 0, okSegments = 0;
+  for (std::size_t row = 1; row < segments.size(); ++row) {
+    measuredSegments += cell(segments, row, "width_px").empty() ? 0 : 1;
+    okSegments += cell(segments, row, "quality") == "ok" ? 1 : 0;
+  }
+  EXPECT_EQ(barsOf(page, "fibres-run-widths"), measuredSegments);
+  EXPECT_EQ(barsOf(page, "fibres-run-orientations"), okSegments);
+  EXPECT_EQ(between(page, "id=\"fibres-run-figures\"", "data-name=\"segments\">", "<"),
+            std::to_string(segments.size() - 1));
+  // Per picture: its row's figures, its histograms and its thumbnail.
+  for (std::size_t row = 1; row <= 2; ++row) {
+    const std::string id = "fibres-" + std::to_string(row - 1);
+    const std::string figures = between(page, "id=\"" + id + "-figures\"", "", "</table>");
+    const std::string plain = between(figures, "data-name=\"plain\"", "", "</tr>");
+    const std::string weighted = between(figures, "data-name=\"weighted\"", "", "</tr>");
+    for (const auto& [text, column] : {std::pair{plain, "fibre_width_mean_px"}, {plain, "fibre_width_median_px"},
+                                       {plain, "fibre_width_p95_px"}, {weighted, "fibre_weighted_mean_px"},
+                                       {weighted, "fibre_weighted_p5_px"}})
+      EXPECT_NE(text.find(">" + fixed4(cell(rows, row, column)) + "<"), std::string::npos) << column << " " << text;
+    EXPECT_EQ(between(figures, "data-name=\"order\"", ">", "<"), fixed4(cell(rows, row, "fibre_order_s")));
+    EXPECT_EQ(barsOf(page, id + "-orientations"), std::stoi(cell(rows, row, "fibre_ok_segments")));
+    EXPECT_GT(barsOf(page, id + "-widths"), 0);
+    EXPECT_NE(between(page, "id=\"" + id + "\"", "class=\"fibre-view\"", "</section>").find("data:image/png;base64,"),
+              std::string::npos);
+  }
+  EXPECT_EQ(page.find("id=\"fibres-2\""), std::string::npos) << "the refused picture has no section";
+  EXPECT_NE(page.find("<a href=\"#fibres-1\">úseků "), std::string::npos);
+}
+
+TEST(CliFibres, RefusesItsOptionsWithoutAllFibres) {
   test::TempDir dir;
   const std::string picture = writeCrossing(dir, "mat.bmp");
   const struct {
@@ -151,7 +234,6 @@ TEST(CliFibres, RefusesItsOptionsWithoutAllFibresAndTheReport) {
       {{"--fibres", "all", "--polarity", "grey", picture}, "--polarity: 'grey' is not auto, dark or bright"},
       {{"--segments", dir.file("s.csv"), picture}, "--segments needs --fibres all"},
       {{"--fibres", "all", "--segments", "-", picture}, "--segments: standard output holds the log or the table"},
-      {{"--fibres", "all", "--report", dir.file("r.html"), picture}, "--report does not take --fibres all yet"},
       {{"--fibres", "all", "--segments", picture, picture}, "would overwrite the picture"},
   };
   for (const auto& c : cases) {

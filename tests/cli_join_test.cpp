@@ -278,22 +278,47 @@ TEST(CliSkipDone, KeepsMeasuredAndRefusedRowsAndMeasuresTheRest) {
   EXPECT_EQ(contentOf(table), contentOf(one));
 }
 
-// Tables of every fibre join and resume as the chain's do; what needs each segment is refused,
-// and a row measured the other way is measured again.
+// Tables of every fibre join and resume as the chain's do; what needs each segment is refused
+// without the segments table, and a row measured the other way is measured again.
 TEST(CliJoin, TablesOfEveryFibreJoinAndResume) {
   Archive archive;
-  const std::vector<std::string> all = {"--fibres", "all"};
-  const std::string whole = archive.measure(0, 3, "whole.csv", all);
-  const std::string first = archive.measure(0, 1, "first.csv", all);
-  const std::string rest = archive.measure(1, 3, "rest.csv", all);
+  const auto all = [&](const char* segments) {
+    return std::vector<std::string>{"--fibres", "all", "--segments", archive.dir.file(segments)};
+  };
+  const std::string whole = archive.dir.file("whole.csv");
+  std::vector<std::string> wholeRun = all("whole_s.csv");
+  wholeRun.insert(wholeRun.end(), {"--quiet", "--csv", whole, "--xlsx", archive.dir.file("whole.xlsx"), "--summary"});
+  wholeRun.insert(wholeRun.end(), archive.pictures.begin(), archive.pictures.begin() + 3);
+  const CliResult wholeSummary = runWith(wholeRun);
+  ASSERT_EQ(wholeSummary.status, 0) << wholeSummary.err;
+  const std::string first = archive.measure(0, 1, "first.csv", all("first_s.csv"));
+  const std::string rest = archive.measure(1, 3, "rest.csv", all("rest_s.csv"));
   const CliResult joined = runWith({"--join", archive.dir.file("joined.csv"), first, rest});
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(contentOf(archive.dir.file("joined.csv")), contentOf(whole));
-  const CliResult summary = runWith({"--join", "-", "--summary", first, rest});
+  // With the parts' segments tables among the parts (in any order): the segments table, the
+  // workbook and the summary of one run.
+  const CliResult withSegments =
+      runWith({"--join", archive.dir.file("joined2.csv"), "--segments", archive.dir.file("joined_s.csv"), "--xlsx",
+               archive.dir.file("joined.xlsx"), "--summary", archive.dir.file("rest_s.csv"), first, rest,
+               archive.dir.file("first_s.csv")});
+  EXPECT_EQ(withSegments.status, 0) << withSegments.err;
+  EXPECT_EQ(contentOf(archive.dir.file("joined2.csv")), contentOf(whole));
+  EXPECT_EQ(contentOf(archive.dir.file("joined_s.csv")), contentOf(archive.dir.file("whole_s.csv")));
+  EXPECT_EQ(contentOf(archive.dir.file("joined.xlsx")), contentOf(archive.dir.file("whole.xlsx")));
+  EXPECT_EQ(withSegments.err, wholeSummary.err);
+  EXPECT_NE(withSegments.err.find("fibre segments: "), std::string::npos) << withSegments.err;
+  const CliResult summary = runWith({"--join", "-", "--summary", first, rest, archive.dir.file("first_s.csv")});
   EXPECT_EQ(summary.status, 2);
-  EXPECT_EQ(summary.err, "merovac-cli: --join: " + archive.pictures[0] +
-                             ": measured with --fibres all, whose segments --summary, --xlsx and "
-                             "--report need and the tables do not hold\n");
+  EXPECT_EQ(summary.err, "merovac-cli: --join: " + archive.pictures[1] +
+                             ": measured with --fibres all, and no segments table among the parts holds its "
+                             "segments whole, which --summary, --xlsx and --segments need: give the parts' "
+                             "--segments tables too\n");
+  const CliResult report = runWith({"--join", "-", "--report", archive.dir.file("r.html"), first});
+  EXPECT_EQ(report.status, 2);
+  EXPECT_EQ(report.err, "merovac-cli: --join: " + archive.pictures[0] +
+                            ": measured with --fibres all, which --report does not measure again: make the "
+                            "report with a run of --fibres all over the pictures\n");
 
   std::vector<std::string> resume = {"--quiet", "--fibres", "all", "--skip-done", first, "--csv", first};
   resume.insert(resume.end(), archive.pictures.begin(), archive.pictures.begin() + 3);
@@ -306,16 +331,68 @@ TEST(CliJoin, TablesOfEveryFibreJoinAndResume) {
 
   for (const auto& [args, message] :
        {std::pair{std::vector<std::string>{"--fibres", "all", "--skip-done", whole, "--csv", whole, "--summary"},
-                  "--skip-done with --fibres all: --segments, --summary and --xlsx need the kept "
-                  "pictures' segments, which a table does not hold"},
+                  "--skip-done with --fibres all: --summary and --xlsx need the kept pictures' segments, which are "
+                  "read back from the --segments table of the run resumed: give --segments"},
         std::pair{std::vector<std::string>{"--join", "-", "--fibres", "all"},
-                  "--join measures nothing: --fibres, --polarity and --segments do not apply"}}) {
+                  "--join measures nothing: --fibres and --polarity do not apply"}}) {
     std::vector<std::string> refusedArgs = args;
     refusedArgs.push_back(whole);
     const CliResult refused = runWith(refusedArgs);
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), std::string("merovac-cli: ") + message);
   }
+}
+
+// A resumed run of every fibre keeps the kept pictures' segments from the segments table it
+// wrote before: its segments table, summary and workbook are those of one run over the whole
+// list. A kept picture whose segments are not all in that table is measured again.
+TEST(CliSkipDone, EveryFibreKeepsTheSegmentsOfTheKeptPictures) {
+  Archive archive;
+  const std::string whole = archive.dir.file("whole.csv"), wholeSegments = archive.dir.file("whole_s.csv");
+  const CliResult one = runWith({"--quiet", "--fibres", "all", "--csv", whole, "--segments", wholeSegments, "--xlsx",
+                                 archive.dir.file("whole.xlsx"), "--summary", "--files-from", archive.list});
+  ASSERT_EQ(one.status, 1) << one.err;
+  const std::string table = archive.dir.file("t.csv"), segments = archive.dir.file("t_s.csv");
+  const std::vector<std::string> resume = {"--quiet", "--fibres", "all", "--skip-done", table, "--csv", table,
+                                           "--segments", segments};
+  std::vector<std::string> part = resume;
+  part.insert(part.end(), {archive.pictures[1], archive.pictures[2]});
+  ASSERT_EQ(runWith(part).status, 0);
+
+  std::vector<std::string> rest = resume;
+  rest.insert(rest.end(), {"--xlsx", archive.dir.file("t.xlsx"), "--summary", "--files-from", archive.list});
+  const CliResult resumed = runWith(rest);
+  EXPECT_EQ(resumed.status, 1) << resumed.err;
+  EXPECT_EQ(contentOf(table), contentOf(whole));
+  EXPECT_EQ(contentOf(segments), contentOf(wholeSegments));
+  EXPECT_EQ(contentOf(archive.dir.file("t.xlsx")), contentOf(archive.dir.file("whole.xlsx")));
+  EXPECT_EQ(resumed.err, one.err);
+  EXPECT_NE(resumed.err.find("fibre segments: "), std::string::npos) << resumed.err;
+
+  // Stopped after the pictures' table was put in place but before the segments table: the
+  // picture whose segments are missing is measured again, the others kept.
+  const std::string fibre2 = archive.pictures[1];
+  std::istringstream lines(contentOf(segments));
+  std::string kept, line;
+  while (std::getline(lines, line))
+    if (line.find(fibre2) == std::string::npos) kept += line + "\n";
+  putFile(segments, kept);
+  std::vector<std::string> again = resume;
+  again.insert(again.end(), {"--files-from", archive.list});
+  const CliResult remeasured = runWith(again);
+  EXPECT_EQ(remeasured.status, 1) << remeasured.err;
+  EXPECT_EQ(contentOf(segments), contentOf(wholeSegments));
+  EXPECT_EQ(contentOf(table), contentOf(whole));
+  const CliResult logged = runWith({"--fibres", "all", "--skip-done", table, "--csv", table, "--segments", segments,
+                                    archive.pictures[0], archive.pictures[1]});
+  EXPECT_EQ(logged.out, "") << "both kept: nothing measured";
+
+  putFile(segments, "path,segment\n");
+  const CliResult foreign = runWith(again);
+  EXPECT_EQ(foreign.status, 2);
+  EXPECT_EQ(foreign.err.substr(0, foreign.err.find('\n')),
+            "merovac-cli: --skip-done: " + segments +
+                ": the first line is not the header of merovac-cli's segments table (one of another version)");
 }
 
 TEST(CliFilesFrom, AnEmptyListGivesTheHeaderAloneAndStatusZero) {

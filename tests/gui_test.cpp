@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -57,6 +58,7 @@
 #include "settings/settings.hpp"
 #include "konv_unit/konv_unit.hpp"
 #include "main_unit/czech_messages.hpp"
+#include "main_unit/fibres_window.hpp"
 #include "main_unit/file_list_box.hpp"
 #include "main_unit/main_unit.hpp"
 #include "main_unit/window_paths.hpp"
@@ -76,6 +78,7 @@
 #include "tests/picture_file_writers.hpp"
 #endif
 #include "tests/zip_test_reader.hpp"
+#include "tools/fibre_mat.hpp"
 #include "tools/fibre_picture.hpp"
 
 namespace {
@@ -142,6 +145,46 @@ int countColour(const QImage& image, QRgb colour) {
 }
 
 // The message of the Error that `action` raises, or "<no error>".
+// What the chain keeps of its run, compared before and after work that must leave it alone:
+// the stage records (planes, files, sizes), the marks, the label, the stage selector, the log
+// and the chain's picture.
+struct ChainSnapshot {
+  std::vector<std::vector<float>> planes;
+  std::vector<std::uint8_t> marks;
+  std::vector<std::string> stageFiles;
+  std::vector<std::pair<int, int>> stageSizes;
+  std::string currentFile;
+  bool stepFailed = false;
+  QString label, log;
+  int stage = -1;
+  std::vector<std::uint8_t> picture;
+  std::size_t resultRows = 0;
+  bool operator==(const ChainSnapshot&) const = default;
+};
+
+ChainSnapshot snapshotOf(TMerovac& w) {
+  const merovac::PipelineState& state = w.pipeline().state();
+  ChainSnapshot shot;
+  for (int stage = merovac::StageLPF1; stage <= merovac::StagePrah; ++stage) {
+    const float* cells = state.stagePlane(stage).data();
+    shot.planes.emplace_back(cells, cells + merovac::PlaneCells);
+  }
+  shot.marks.assign(state.Data_Marks.data(), state.Data_Marks.data() + merovac::PlaneCells);
+  for (int stage = 0; stage < merovac::StageCount; ++stage) {
+    shot.stageFiles.push_back(state.stagePath(stage));
+    shot.stageSizes.emplace_back(state.StageSize[std::size_t(stage)].Width, state.StageSize[std::size_t(stage)].Height);
+  }
+  shot.currentFile = state.CurrentFile;
+  shot.stepFailed = state.StepFailed;
+  shot.label = w.Label1->text();
+  shot.log = w.Memo1->toPlainText();
+  shot.stage = w.itemIndex();
+  const merovac::Picture& picture = w.pipeline().picture();
+  shot.picture.assign(picture.buffer(), picture.buffer() + 3 * std::size_t(picture.width()) * picture.height());
+  shot.resultRows = w.results().rows().size();
+  return shot;
+}
+
 std::string errorOf(const std::function<void()>& action) {
   try {
     action();
@@ -1449,7 +1492,7 @@ class GuiTest : public QObject {
     }
     QCOMPARE(texts, QStringList({"&Soubor", "Vybrat složku…", "Uložit výsledky (CSV)…", "Uložit výsledky (Excel)…",
                                  "Uložit zprávu (HTML)…", "Otevřít zprávu v prohlížeči", "Uložit obrázek…", "Konec",
-                                 "&Zobrazit", "Výsledky", "&Nápověda", "O programu…"}));
+                                 "&Zobrazit", "Výsledky", "Vlákna", "Všechna vlákna", "&Nápověda", "O programu…"}));
     for (QAction* action : w.resultActions) QVERIFY(!action->isEnabled());
     const std::string pictures = folder("menu_bar");
     writeFibre(path(pictures, "a.bmp"));
@@ -2027,6 +2070,145 @@ class GuiTest : public QObject {
 #else
     QSKIP("this build reads BMP pictures only");
 #endif
+  }
+
+  // "Všechna vlákna" measures the file shown as --fibres all does, on a thread of its own,
+  // lists the segments in "Vlákna", draws them over the view and highlights the one chosen;
+  // the chain's state stays as the steps left it, and its next display shows no segments.
+  void allFibresListsAndDrawsTheSegmentsAndLeavesTheChainAlone() {
+    const std::string pictures = folder("vlákna");
+    merovac::samples::MatLook look;
+    look.width = 400;
+    look.height = 300;
+    look.blur = 1.0;
+    look.noise = 2.0;
+    // One fibre across the middle, which the chain measures, and one crossing it on the left.
+    const std::vector<merovac::samples::MatFibre> fibres{merovac::samples::straightFibre(200, 150, 3, 30, 500),
+                                                          merovac::samples::straightFibre(90, 150, 80, 16, 500)};
+    const std::string picture = path(pictures, "mat.bmp");
+    merovac::writeBmp24File(picture, look.width, look.height, merovac::samples::drawMat(fibres, look).data());
+
+    TMerovac& w = openWindow();
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    for (QPushButton* step : {w.Btn_LPFilter, w.Btn_Grad, w.Btn_LPfilter2, w.Btn_Prahovani, w.Btn_Analyze})
+      QTest::mouseClick(step, Qt::LeftButton);
+    clickStage(w, merovac::StageMNC);
+    QCOMPARE(toQt(w.reportedErrors()), QStringList());
+    QVERIFY(!w.results().empty());
+    const ChainSnapshot before = snapshotOf(w);
+    const QImage chainView = shown(w);
+    QCOMPARE(countColour(chainView, qRgb(0, 200, 0)), 0);
+
+    QSignalSpy done(&w, &TMerovac::allFibresDone);
+    w.allFibresAction->trigger();
+    // The worker's outcome comes back through the event loop only.
+    QVERIFY(w.allFibresRunning());
+    QVERIFY(!w.allFibresAction->isEnabled());
+    QVERIFY(done.wait(60000));
+    QVERIFY(!w.allFibresRunning());
+    QVERIFY(w.allFibresAction->isEnabled());
+    QCOMPARE(toQt(w.reportedErrors()), QStringList());
+    QVERIFY(w.fibresWindow->isVisible());
+
+    // The command line's segments for the same file, row by row.
+    std::ostringstream out, err;
+    const std::string segmentsFile = path(pictures, "segments.csv");
+    QCOMPARE(merovac::cli::runCli({"--fibres", "all", "--csv", "-", "--segments", segmentsFile, picture},
+                                  merovac::detectNumberSeparators(), out, err),
+             0);
+    const auto segments = merovac::parseCsv(bytesOf(segmentsFile));
+    QTableWidget* table = w.fibresWindow->table;
+    QVERIFY(segments.size() >= 4);
+    QCOMPARE(table->rowCount(), int(segments.size() - 1));
+    const auto columnOf = [table](const QString& caption) {
+      for (int column = 0; column < table->columnCount(); ++column)
+        if (table->horizontalHeaderItem(column)->text() == caption) return column;
+      return -1;
+    };
+    const auto twoDecimals = [](const std::string& text) {
+      return text.empty() ? QString() : QString::number(std::stod(text), 'f', 2).replace(".", QString::fromStdString(decimal));
+    };
+    for (int row = 0; row < table->rowCount(); ++row) {
+      QCOMPARE(table->item(row, columnOf("Úsek"))->text().toStdString(), merovac::fieldOf(segments, std::size_t(row) + 1, "segment"));
+      QCOMPARE(table->item(row, columnOf("Šířka (px)"))->text(), twoDecimals(merovac::fieldOf(segments, std::size_t(row) + 1, "width_px")));
+      QCOMPARE(table->item(row, columnOf("± (px)"))->text(),
+               twoDecimals(merovac::fieldOf(segments, std::size_t(row) + 1, "width_uncertainty_px")));
+      QCOMPARE(table->item(row, columnOf("Orientace (°)"))->text(),
+               twoDecimals(merovac::fieldOf(segments, std::size_t(row) + 1, "orientation_deg")));
+      const bool ok = merovac::fieldOf(segments, std::size_t(row) + 1, "quality") == "ok";
+      QCOMPARE(table->item(row, columnOf("Verdikt"))->text(), ok ? QString("ok") : QString("podezřelý"));
+      QCOMPARE(table->item(row, columnOf("Důvod"))->text().isEmpty(), ok);
+    }
+    QVERIFY(w.fibresWindow->caption->text().startsWith(QString::fromUtf8("mat.bmp: úseků ")));
+    // The results' table keeps one row per measurement.
+    QCOMPARE(w.resultsWindow->table->rowCount(), int(before.resultRows));
+
+    // The segments over the view, in the verdicts' colours.
+    const QImage overlaid = shown(w);
+    QVERIFY(countColour(overlaid, qRgb(0, 200, 0)) + countColour(overlaid, qRgb(255, 140, 0)) > 200);
+    QCOMPARE(countColour(overlaid, qRgb(255, 0, 255)), 0);
+    QCOMPARE(snapshotOf(w), before);
+
+    // A chosen row highlights its segment, around its centre.
+    table->selectRow(2);
+    QCOMPARE(w.fibresWindow->chosenSegment(), std::optional<int>(table->item(2, columnOf("Úsek"))->text().toInt()));
+    const QImage highlighted = shown(w);
+    QVERIFY(countColour(highlighted, qRgb(255, 0, 255)) > 50);
+    const double cx = table->item(2, columnOf("Střed x (px)"))->data(Qt::UserRole + 1).toDouble();
+    const double cy = table->item(2, columnOf("Střed y (px)"))->data(Qt::UserRole + 1).toDouble();
+    const QImage around = highlighted.copy(int(cx) - 40, int(cy) - 40, 80, 80);
+    QVERIFY(countColour(around, qRgb(255, 0, 255)) > 20);
+    QCOMPARE(snapshotOf(w), before);
+    saveArtefact(w, "all_fibres");
+    // "Uložit obrázek…" saves the picture as the view shows it, segments and all.
+    const std::string saved = path(pictures, "view.png");
+    w.SavePictureDialog1 = [saved] { return saved; };
+    QTest::mouseClick(w.resultsWindow->savePicture, Qt::LeftButton);
+    QCOMPARE(fileImage(saved), highlighted);
+
+    // The chain's next display is the chain's own again.
+    clickStage(w, merovac::StagePrah);
+    QCOMPARE(countColour(shown(w), qRgb(255, 0, 255)), 0);
+    clickStage(w, merovac::StageMNC);
+    QCOMPARE(shown(w), chainView);
+    // Choosing a row brings them back over the picture of theirs, and only over it.
+    table->selectRow(1);
+    QVERIFY(countColour(shown(w), qRgb(255, 0, 255)) > 50);
+    QVERIFY(w.fibresWindow->note->isHidden());
+    writeFibre(path(pictures, "other.bmp"));
+    w.rereadFolder();
+    QCOMPARE(w.fileText(1), std::string("other.bmp"));
+    clickEntry(w, 1);
+    const QImage other = shown(w);
+    table->selectRow(2);
+    QCOMPARE(shown(w), other);
+    QVERIFY(!w.fibresWindow->note->isHidden());
+    QVERIFY(w.fibresWindow->note->text().contains(QString::fromStdString(picture)));
+  }
+
+  // Without a picture shown, and for a file gone since it was shown, the action says why in
+  // Czech and leaves the view as it was.
+  void allFibresReportsWhatItCannotMeasure() {
+    TMerovac& w = openWindow();
+    w.allFibresAction->trigger();
+    QCOMPARE(toQt(w.reportedErrors()), QStringList{QString::fromUtf8("Není zobrazen žádný snímek: nejdřív vyberte soubor.")});
+    QVERIFY(!w.allFibresRunning());
+
+    const std::string pictures = folder("vlákna_pryč");
+    const std::string picture = path(pictures, "fibre.bmp");
+    writeFibre(picture);
+    chooseFolder(w, pictures);
+    clickEntry(w, 0);
+    const QImage view = shown(w);
+    QVERIFY(fs::remove(merovac::pathFromUtf8(picture)));
+    QSignalSpy done(&w, &TMerovac::allFibresDone);
+    w.allFibresAction->trigger();
+    QVERIFY(done.wait(60000));
+    QCOMPARE(w.reportedErrors().size(), std::size_t(2));
+    QVERIFY(QString::fromStdString(w.reportedErrors().back()).contains("fibre.bmp"));
+    QCOMPARE(w.fibresWindow->table->rowCount(), 0);
+    QCOMPARE(shown(w), view);
   }
 
   void kernelDialogShowsAndHandsBackTheParameters() {

@@ -3,6 +3,7 @@
 #include "kernels/render.hpp"
 #include "merovac_version.hpp"
 #include "report/caption_strip.hpp"
+#include "report/fibre_overlay.hpp"
 #include "report/html_report.hpp"
 #include "report/measurement_results.hpp"
 #include "report/thumbnail.hpp"
@@ -184,6 +185,38 @@ TEST(Thumbnail, ShrinksByAWholeFactorAndKeepsThinMarksRed) {
   EXPECT_EQ(at(3, 3), (Bgr{166, 166, 166}));
   EXPECT_EQ(at(109, 66), (Bgr{166, 166, 166}));
   EXPECT_TRUE(thumbnailPng(Picture(), marks).empty());
+}
+
+// Every fibre's thumbnail: larger, each segment's edges drawn at its size in its verdict's
+// colour, so that one-pixel lines do not fade into the block means.
+TEST(Thumbnail, OfEveryFibreDrawsTheSegmentsAtItsOwnSize) {
+  Picture view;
+  test::TestPicture grey(1000, 400);
+  grey.fill([](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 128; });
+  view.assign(grey.width, grey.height, grey.bgr);
+  FibreSurvey survey;
+  FibreSegment ok, suspect;
+  ok.id = 1;
+  ok.firstEdge = {{100, 100}, {400, 100}};
+  ok.secondEdge = {{100, 130}, {400, 130}};
+  suspect.id = 2;
+  suspect.reason = SegmentReason::NotOnePlateau;
+  suspect.firstEdge = {{600, 40}, {600, 340}};
+  survey.segments = {ok, suspect};
+  const test::PngPicture png = test::readWrittenPng(fibreThumbnailPng(view, survey));
+  // 1000 / 320 rounded up gives 4.
+  ASSERT_EQ(png.width, 250);
+  ASSERT_EQ(png.height, 100);
+  const auto at = [&](int x, int y) { return pixelColour(png.bgr.data(), png.width, x, y); };
+  for (int x : {25, 60, 100}) {
+    EXPECT_EQ(at(x, 25), FibreOkColour) << x;
+    EXPECT_EQ(at(x, 33), FibreOkColour) << x;  // 130 / 4 = 32.5, rounded away from zero
+    EXPECT_EQ(at(x, 29), (Bgr{128, 128, 128})) << x;
+  }
+  EXPECT_EQ(at(150, 10), FibreSuspectColour);
+  EXPECT_EQ(at(150, 85), FibreSuspectColour);
+  EXPECT_EQ(at(200, 50), (Bgr{128, 128, 128}));
+  EXPECT_TRUE(fibreThumbnailPng(Picture(), survey).empty());
 }
 
 TEST(CaptionStrip, AddsWrappedTextBelowAndKeepsThePicture) {

@@ -11,12 +11,8 @@
 set -euo pipefail
 cli=$1 samples=$2 artefacts=$3
 
-browser=$(command -v chromium || command -v chromium-browser || true)
-if [ -z "$browser" ]; then
-  echo "report_in_browser: skipped, no chromium installed (apt-get install chromium)"
-  [ "${MEROVAC_REQUIRE_BROWSER:-0}" = 1 ] && exit 1
-  exit 77
-fi
+. "$(dirname "$0")/browser_page.sh"
+need_browser
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/merovac-browser-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -34,21 +30,8 @@ pictures=$(($(wc -l < "$work/r.csv") - 1))
 measured=$(grep -c '^[^,]*,measured,' "$work/r.csv" || true)
 suspect=$(grep -c ',suspect,' "$work/r.csv" || true)
 
-# The checker: errors and blocked loads are caught from the start of the page; the results
-# are written into the page once it has loaded, for --dump-dom to print.
-cat > "$work/catch.js" <<'JS'
-<script>
-window.checkErrors = [];
-window.addEventListener('error', e => checkErrors.push('error: ' + e.message));
-window.addEventListener('unhandledrejection', e => checkErrors.push('rejection: ' + e.reason));
-document.addEventListener('securitypolicyviolation', e => checkErrors.push('blocked: ' + e.blockedURI));
-</script>
-JS
+# The checks, once the page has loaded.
 cat > "$work/check.js" <<JS
-<script>
-window.addEventListener('load', () => setTimeout(() => {
-  const problems = [...checkErrors];
-  const expect = (what, actual, wanted) => { if (actual !== wanted) problems.push(what + ' ' + actual + ' not ' + wanted); };
   const rows = () => [...document.querySelectorAll('#pictures tbody tr')];
   expect('rows', rows().length, $pictures);
   let bars = 0;
@@ -79,40 +62,10 @@ window.addEventListener('load', () => setTimeout(() => {
   document.querySelectorAll('#pictures th')[heading].click();
   if (!sorted(widths(), -1)) problems.push('not sorted down: ' + widths());
   expect('rows after sorting', rows().length, $pictures);
-  const result = document.createElement('pre');
-  result.id = 'browser-check';
-  result.textContent = problems.length === 0 ? 'PASS' : 'FAIL ' + problems.join('; ');
-  document.body.append(result);
-}, 0));
-</script>
 JS
-# The page under test with the checker around its own content.
-{
-  sed -n '1,/<head>/p' "$work/r.html"
-  cat "$work/catch.js"
-  sed '1,/<head>/d; /<\/body>/,$d' "$work/r.html"
-  cat "$work/check.js"
-  sed -n '/<\/body>/,$p' "$work/r.html"
-} > "$work/checked.html"
-
-flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
-       --disable-component-update --disable-sync --user-data-dir="$work/profile")
-# Chromium's sandbox refuses to start as root; anyone else keeps it.
-[ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-
-timeout 120 "$browser" "${flags[@]}" --virtual-time-budget=5000 --dump-dom "file://$work/checked.html" \
-  > "$work/dom.html" 2> "$work/browser.log" || { cat "$work/browser.log"; echo "chromium failed"; exit 1; }
-verdict=$(sed -n 's/.*<pre id="browser-check">\([^<]*\)<\/pre>.*/\1/p' "$work/dom.html")
-if [ "$verdict" != PASS ]; then
-  echo "report_in_browser: ${verdict:-the check did not run}"
-  grep "CONSOLE" "$work/browser.log" | head -20 || true
-  exit 1
-fi
+check_page "$work" "$work/r.html" "$work/check.js"
 
 mkdir -p "$artefacts"
-rm -f "$artefacts/report.png"
-timeout 120 "$browser" "${flags[@]}" --window-size=1280,2000 --screenshot="$artefacts/report.png" \
-  "file://$work/r.html" > /dev/null 2>> "$work/browser.log" || true
+screenshot "$work" "$work/r.html" "$artefacts/report.png"
 cp "$work/r.html" "$artefacts/report.html"
-if [ ! -s "$artefacts/report.png" ]; then cat "$work/browser.log"; echo "no screenshot"; exit 1; fi
 echo "report_in_browser: PASS ($pictures pictures, $measured measured, $suspect suspect; screenshot $artefacts/report.png)"
