@@ -385,6 +385,17 @@ TEST(AllFibres, FibresOverlappingAtASmallAngleGiveNoWideOkSegment) {
   }
 }
 
+// Two fibres overlapping side by side along their whole length, the overlap darker than either
+// (light absorbed twice): one piece of mask with two plateaus, not one fibre 32 px wide.
+TEST(AllFibres, FibresOverlappingWithADarkerOverlapAreNotOneFibre) {
+  GreyPlane green(300, 200, 200);
+  for (int x = 0; x < green.width; ++x)
+    for (int y = 80; y < 112; ++y) green(x, y) = y >= 90 && y < 100 ? 40 : 110;
+  const FibreSurvey survey = measureAllFibres(green, Polarity::Dark);
+  ASSERT_FALSE(survey.segments.empty());
+  for (const FibreSegment& s : survey.segments) EXPECT_FALSE(s.ok()) << "segment " << s.id << ": " << s.widthPx;
+}
+
 FibreSegment segmentOf(double width, double length, double degrees, SegmentReason reason = SegmentReason::None) {
   FibreSegment s;
   s.widthPx = width;

@@ -509,8 +509,10 @@ other fibre is in the profile. So at shallow crossings and on dense mats (100 to
 much is still left unmeasured. Fibres lying side by side, touching or overlapping at a small
 angle (the aligned mats), are found as one: where their edges diverge the segment is suspect
 (`edges_not_parallel`), and so is a piece between junctions that is wider than the arms its
-junctions split it into (`fibres_overlap`); where two drawn fibres run within a degree of each
-other and overlap along the whole picture, their union is measured as one fibre and called ok:
+junctions split it into (`fibres_overlap`), or one whose overlap is darker than either fibre
+(the absorbing drawing: two plateaus, `not_one_plateau`); where two drawn fibres of the mat
+drawer run within a degree of each other and overlap along the whole picture, their union is
+measured as one fibre and called ok:
 most of the ok segments more than 2 px off are such pairs, or pieces of a fibre cut by the
 picture's border. An edge with a bright band just inside it (the SEM) is located inside the
 band's outer step: the widths run about 0.7 px short, which the uncertainty states (it is the

@@ -111,6 +111,9 @@ struct GroupEdges {
   double twoStep = 0.0;  // the two edges' mean edge_two_step
   double rise = 0.0;
   double plateauMin = 1.0;
+  // The highest level between the edges less the lowest, each a mean of three: a second
+  // plateau (where two fibres overlap, one darker or brighter than either) shows here.
+  double plateauStep = 0.0;
 };
 
 GroupEdges locateGroup(const std::vector<double>& levels, int centre, double sign) {
@@ -155,6 +158,15 @@ GroupEdges locateGroup(const std::vector<double>& levels, int centre, double sig
   const double keepOut = 1.5 * g.rise + 2.0;
   for (int i = int(std::ceil(first->index + keepOut)); i <= int(std::floor(second->index - keepOut)); ++i)
     g.plateauMin = std::min(g.plateauMin, (level(i) - background) / contrast);
+  double lowest = 0.0, highest = 0.0;
+  bool any = false;
+  for (int i = int(std::ceil(first->index + keepOut)) + 1; i <= int(std::floor(second->index - keepOut)) - 1; ++i) {
+    const double mean = (level(i - 1) + level(i) + level(i + 1)) / 3.0;
+    lowest = any ? std::min(lowest, mean) : mean;
+    highest = any ? std::max(highest, mean) : mean;
+    any = true;
+  }
+  if (any) g.plateauStep = (highest - lowest) / contrast;
   return g;
 }
 
@@ -211,7 +223,7 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
   const double sign = polarity == Polarity::Bright ? 1.0 : -1.0;
   const GreenLevels levels{green.cells.data(), green.height, green.width, green.height};
 
-  std::vector<double> widths, rises, plateaus, bends, twoSteps;
+  std::vector<double> widths, rises, plateaus, plateauSteps, bends, twoSteps;
   int neighbours = 0;
   // The measured groups' profiles, for the fits of their edges' shape.
   struct MeasuredProfile {
@@ -292,6 +304,7 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
     twoSteps.push_back(g.twoStep);
     measured.push_back({profile, spread, window.before, g.firstEdge.index, g.secondEdge.index});
     plateaus.push_back(g.plateauMin);
+    plateauSteps.push_back(g.plateauStep);
     segment.firstEdge.push_back({middle.x - g.first * middle.dy, middle.y + g.first * middle.dx});
     segment.secondEdge.push_back({middle.x - g.second * middle.dy, middle.y + g.second * middle.dx});
   }
@@ -372,7 +385,7 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
     segment.reason = SegmentReason::NeighbourInProfile;
   else if (double(widths.size()) < MinGroupShare * groups || int(widths.size()) < MinSegmentGroups)
     segment.reason = SegmentReason::EdgesNotFound;
-  else if (segment.plateauMin < MinSegmentPlateau)
+  else if (segment.plateauMin < MinSegmentPlateau || median(plateauSteps) > MaxPlateauStep)
     segment.reason = SegmentReason::NotOnePlateau;
   else if (!bends.empty() && *std::max_element(bends.begin(), bends.end()) * segment.widthPx > MaxBendPerWidth)
     segment.reason = SegmentReason::CurvatureTooHigh;

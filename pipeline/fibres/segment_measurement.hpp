@@ -28,13 +28,16 @@ inline constexpr double OwnMaskReachPerRadius = 1.25;
 inline constexpr int MinBackgroundPx = 3;
 // The verdict's limits: a segment needs MinSegmentGroups groups and at least MinGroupShare of
 // them measured; a neighbour in more than MaxNeighbourShare of the groups' profiles, a plateau
-// below MinSegmentPlateau, a bend of more than MaxBendPerWidth radians per width, edges that
-// diverge by more than MaxEdgeDivergence and an uncertainty above MaxSegmentUncertaintyPx make
-// it suspect.
+// below MinSegmentPlateau or a step between its levels of more than MaxPlateauStep (the
+// groups' median, shares of the contrast: a second plateau where two fibres overlap), a bend
+// of more than MaxBendPerWidth radians per width, edges that diverge by more than
+// MaxEdgeDivergence and an uncertainty (2 u_edge) above MaxSegmentUncertaintyPx make it
+// suspect.
 inline constexpr int MinSegmentGroups = 3;
 inline constexpr double MinGroupShare = 0.5;
 inline constexpr double MaxNeighbourShare = 0.5;
 inline constexpr double MinSegmentPlateau = 0.7;
+inline constexpr double MaxPlateauStep = 0.15;
 inline constexpr double MaxBendPerWidth = 0.35;
 inline constexpr double MaxSegmentUncertaintyPx = 0.8;
 // The sine of the largest angle between the two edges' directions.
@@ -46,7 +49,7 @@ enum class SegmentReason {
   TooShort,             // fewer than MinSegmentGroups groups outside junctions and borders
   NeighbourInProfile,   // another fibre too near in most of the profiles
   EdgesNotFound,        // both edges found in too few groups
-  NotOnePlateau,        // the level dips between the edges: two fibres, or none
+  NotOnePlateau,        // the level dips or steps between the edges: two fibres, or none
   CurvatureTooHigh,     // bent too sharply for straight profiles
   EdgesNotParallel,     // the edges diverge: two fibres at a small angle, measured as one
   EdgesUncertain,       // the groups' widths scatter too much
