@@ -14,9 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "chain/picture.hpp"
 #include "cli/file_measurer.hpp"
+#include "fibres/all_fibres.hpp"
+#include "fibres/components.hpp"
+#include "fibres/distance_map.hpp"
+#include "fibres/skeleton.hpp"
 #include "picture_files/bmp_writer.hpp"
 #include "interleaved.hpp"
+#include "scaling_controls.hpp"
 #include "parallel/parallel_ranges.hpp"
 #include "tools/fibre_mat.hpp"
 
@@ -78,6 +84,86 @@ void BM_BatchChainOnOneFibre(benchmark::State& state) {
   for (auto _ : state) rig().chain();
 }
 BENCHMARK(BM_BatchChainOnOneFibre)->Unit(benchmark::kMillisecond);
+
+// Where `--fibres all` spends its time on the mat, step by step, each on the previous step's
+// result.
+struct Steps {
+  GreyPlane green;
+  FibreMask mask;
+  ColumnPlane<std::int32_t> distance;
+  GreyPlane skeleton;
+  std::vector<SkeletonPath> paths;
+  Steps() {
+    Picture picture;
+    picture.loadFromFile(rig().mat);
+    green = greenOfPicture(picture.width(), picture.height(), picture.buffer());
+    mask = findFibreMask(green, Polarity::Auto);
+    skeleton = thinToSkeleton(mask.mask);
+    distance = squaredDistanceMapAt(mask.mask, skeleton);
+    paths = skeletonPaths(skeleton, distance);
+  }
+};
+
+Steps& steps() {
+  static Steps made;
+  return made;
+}
+
+void BM_Step(benchmark::State& state, int step) {
+  Steps& s = steps();
+  for (auto _ : state) switch (step) {
+      case 0: benchmark::DoNotOptimize(smoothBinomial(s.green)); break;
+      case 1: benchmark::DoNotOptimize(findFibreMask(s.green, Polarity::Auto)); break;
+      case 2: benchmark::DoNotOptimize(labelComponents(s.mask.mask, 1, true)); break;
+      case 3: benchmark::DoNotOptimize(squaredDistanceMapAt(s.mask.mask, s.skeleton)); break;
+      case 4: benchmark::DoNotOptimize(thinToSkeleton(s.mask.mask)); break;
+      case 5: benchmark::DoNotOptimize(skeletonPaths(s.skeleton, s.distance)); break;
+      case 6:
+        for (const SkeletonPath& path : s.paths)
+          if (path.pixels.size() >= 3)
+            benchmark::DoNotOptimize(measureSegment(s.green, s.distance, path, s.mask.polarity));
+        break;
+      default: benchmark::DoNotOptimize(measureAllFibres(s.green, Polarity::Auto)); break;
+    }
+}
+BENCHMARK_CAPTURE(BM_Step, smoothing, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, mask (with the polarity), 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, components, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, distance map on the skeleton, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, thinning, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, paths, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, segments, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Step, all steps, 7)->Unit(benchmark::kMillisecond);
+
+// The segments are measured on the filters' threads: every fibre of the mat (without reading
+// the file) on 1 and on 4 threads, beside the integer and streaming loops on as many, in the
+// same rounds. Only the segments' share gains; the steps before them are serial.
+void BM_AllFibresOnThreads(benchmark::State& state) {
+  Steps& s = steps();
+  constexpr int Threads = 4;
+  for (auto _ : state) {
+    bench::Interleaved rounds;
+    const int one = rounds.add("every fibre, 1 thread", [&] {
+      setFilterThreads(1);
+      benchmark::DoNotOptimize(measureAllFibres(s.green, Polarity::Auto));
+    });
+    const int many = rounds.add("every fibre, 4 threads", [&] {
+      setFilterThreads(Threads);
+      benchmark::DoNotOptimize(measureAllFibres(s.green, Polarity::Auto));
+    });
+    const bench::ScalingControl control = bench::ScalingControl::add(rounds, Threads, 1, bench::onFilterThreads);
+    rounds.run(9);
+    setFilterThreads(1);
+    const bench::Spread speedUp = rounds.ratio(one, many);
+    const bench::Spread integer = control.integerSpeedUp(rounds);
+    state.counters["speed-up"] = speedUp.median;
+    std::printf("\n  every fibre %.1f ms on 1 thread, %.1f ms on %d: speed-up %.2fx (%.2f-%.2f); in the same rounds"
+                " the integer loop %.2fx (%.2f-%.2f)\n",
+                1e3 * rounds.seconds(one).median, 1e3 * rounds.seconds(many).median, Threads, speedUp.median,
+                speedUp.low, speedUp.high, integer.median, integer.low, integer.high);
+  }
+}
+BENCHMARK(BM_AllFibresOnThreads)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The two and the control in the same rounds.
 void BM_AllFibresAgainstTheChain(benchmark::State& state) {

@@ -120,15 +120,18 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
     outcome.report.reasons = {OutOfMemoryMessage};
     return outcome;
   };
-  const auto work = [&](FileMeasurer& measurer) {
+  // A worker with no file left gives its pipeline's memory back at once, while the others
+  // still measure: given back one after the other at the end, the memory of eight jobs took
+  // a fifth of a short run (measured).
+  const auto work = [&](std::unique_ptr<FileMeasurer>& measurer) {
     for (;;) {
       std::size_t index;
       {
         const std::lock_guard lock(mutex);
-        if (next >= count) return;
+        if (next >= count) break;
         index = next++;
       }
-      std::optional<Outcome> outcome = measureOne(measurer, index);
+      std::optional<Outcome> outcome = measureOne(*measurer, index);
       {
         const std::lock_guard lock(mutex);
         states[index] = outcome ? Ready : OutOfMemory;
@@ -136,13 +139,14 @@ void measureInOrder(const Plan& plan, const Parameters& parameters,
       }
       ready.notify_all();
     }
+    measurer.reset();
   };
 
   std::vector<std::jthread> threads;
   threads.reserve(measurers.size());
-  for (const auto& measurer : measurers) {
+  for (std::unique_ptr<FileMeasurer>& measurer : measurers) {
     try {
-      threads.emplace_back(work, std::ref(*measurer));
+      threads.emplace_back(work, std::ref(measurer));
     } catch (const std::system_error&) {
       break;
     }

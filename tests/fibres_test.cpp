@@ -14,6 +14,7 @@
 #include "fibres/distance_map.hpp"
 #include "fibres/fibre_mask.hpp"
 #include "fibres/skeleton.hpp"
+#include "parallel/parallel_ranges.hpp"
 
 namespace merovac {
 namespace {
@@ -85,6 +86,11 @@ TEST(FibreMask, DistanceMapEqualsTheNearestBackgroundCellFoundByHand) {
                            : seed % 2  ? randomMask(37, 23, seed, 0.8)
                                        : blobMask(41, 29, seed);
     const ColumnPlane<std::int32_t> fast = squaredDistanceMap(mask);
+    // At some cells only, fibre and background: the same distances there, 0 elsewhere.
+    const GreyPlane where = randomMask(mask.width, mask.height, seed + 100, 0.3);
+    const ColumnPlane<std::int32_t> some = squaredDistanceMapAt(mask, where);
+    for (std::size_t i = 0; i < mask.cells.size(); ++i)
+      ASSERT_EQ(some.cells[i], where.cells[i] ? fast.cells[i] : 0) << "seed " << seed << " cell " << i;
     for (int x = 0; x < mask.width; ++x)
       for (int y = 0; y < mask.height; ++y) {
         // The cells beyond the border are background.
@@ -102,39 +108,48 @@ TEST(FibreMask, DistanceMapEqualsTheNearestBackgroundCellFoundByHand) {
 
 TEST(FibreMask, ComponentsAreThoseOfRepeatedNeighbourSpreading) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-    const GreyPlane mask = randomMask(31, 19, seed, 0.45);
-    for (bool eight : {true, false}) {
-      const Components c = labelComponents(mask, 1, eight);
-      // The peer: every set cell starts with its own number and takes its neighbours' smallest
-      // until nothing changes.
-      ColumnPlane<int> peer(mask.width, mask.height, 0);
-      for (std::size_t i = 0; i < mask.cells.size(); ++i) peer.cells[i] = mask.cells[i] ? int(i) + 1 : 0;
-      for (bool changed = true; changed;) {
-        changed = false;
-        for (int x = 0; x < mask.width; ++x)
-          for (int y = 0; y < mask.height; ++y) {
-            if (!peer(x, y)) continue;
-            for (int dx = -1; dx <= 1; ++dx)
-              for (int dy = -1; dy <= 1; ++dy) {
-                if (!eight && dx != 0 && dy != 0) continue;
-                if (!mask.inside(x + dx, y + dy) || !peer(x + dx, y + dy) || peer(x + dx, y + dy) >= peer(x, y)) continue;
-                peer(x, y) = peer(x + dx, y + dy);
-                changed = true;
-              }
+    const GreyPlane mask = randomMask(31, 37, seed, seed <= 2 ? 0.45 : 0.85);
+    for (const std::uint8_t value : {1, 0})
+      for (bool eight : {true, false}) {
+        const Components c = labelComponents(mask, value, eight);
+        // Its runs cover the cells of the value once each.
+        ColumnPlane<int> labels(mask.width, mask.height, 0);
+        for (const ComponentRun& run : c.runs)
+          for (int y = run.first; y <= run.last; ++y) {
+            ASSERT_EQ(labels(run.x, y), 0) << "two runs hold " << run.x << ", " << y;
+            labels(run.x, y) = run.label;
           }
-      }
-      // The same partition: two cells share a label exactly when they share the peer's.
-      for (std::size_t i = 0; i < mask.cells.size(); ++i)
-        for (std::size_t j = i + 1; j < mask.cells.size(); ++j) {
-          if (!mask.cells[i] || !mask.cells[j]) continue;
-          ASSERT_EQ(c.labels.cells[i] == c.labels.cells[j], peer.cells[i] == peer.cells[j]) << seed << ' ' << eight;
+        for (std::size_t i = 0; i < mask.cells.size(); ++i)
+          ASSERT_EQ(labels.cells[i] != 0, mask.cells[i] == value) << seed << ' ' << int(value) << ' ' << eight;
+        // The peer: every cell of the value starts with its own number and takes its
+        // neighbours' smallest until nothing changes.
+        ColumnPlane<int> peer(mask.width, mask.height, 0);
+        for (std::size_t i = 0; i < mask.cells.size(); ++i) peer.cells[i] = mask.cells[i] == value ? int(i) + 1 : 0;
+        for (bool changed = true; changed;) {
+          changed = false;
+          for (int x = 0; x < mask.width; ++x)
+            for (int y = 0; y < mask.height; ++y) {
+              if (!peer(x, y)) continue;
+              for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) {
+                  if (!eight && dx != 0 && dy != 0) continue;
+                  if (!mask.inside(x + dx, y + dy) || !peer(x + dx, y + dy) || peer(x + dx, y + dy) >= peer(x, y))
+                    continue;
+                  peer(x, y) = peer(x + dx, y + dy);
+                  changed = true;
+                }
+            }
         }
-      int area = 0;
-      for (int a : c.areas) area += a;
-      int set = 0;
-      for (std::uint8_t cell : mask.cells) set += cell;
-      EXPECT_EQ(area, set);
-    }
+        // The same partition: two cells share a label exactly when they share the peer's.
+        for (std::size_t i = 0; i < mask.cells.size(); ++i)
+          for (std::size_t j = i + 1; j < mask.cells.size(); ++j) {
+            if (!labels.cells[i] || !labels.cells[j]) continue;
+            ASSERT_EQ(labels.cells[i] == labels.cells[j], peer.cells[i] == peer.cells[j]) << seed << ' ' << eight;
+          }
+        int area = 0;
+        for (int a : c.areas) area += a;
+        EXPECT_EQ(area, int(std::count(mask.cells.begin(), mask.cells.end(), value)));
+      }
   }
 }
 
@@ -194,20 +209,55 @@ GreyPlane plainThinning(GreyPlane s) {
   return s;
 }
 
+// Then every staircase corner, one at a time column by column: a cell of two or more
+// neighbours whose removal leaves one 8-connected piece around it (Yokoi's number 1).
+GreyPlane withoutCorners(GreyPlane s) {
+  const auto at = [&](int x, int y) { return s.inside(x, y) ? int(s(x, y)) : 0; };
+  for (int x = 0; x < s.width; ++x)
+    for (int y = 0; y < s.height; ++y) {
+      if (!s(x, y)) continue;
+      // E, NE, N, NW, W, SW, S, SE
+      const int r[8] = {at(x + 1, y), at(x + 1, y - 1), at(x, y - 1), at(x - 1, y - 1),
+                        at(x - 1, y), at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1)};
+      int neighbours = 0, pieces = 0;
+      for (int k = 0; k < 8; ++k) neighbours += r[k];
+      for (int k = 0; k < 8; k += 2) {
+        const int a = 1 - r[k], b = 1 - r[(k + 1) % 8], c = 1 - r[(k + 2) % 8];
+        pieces += a - a * b * c;
+      }
+      if (neighbours >= 2 && pieces == 1) s(x, y) = 0;
+    }
+  return s;
+}
+
 TEST(Skeleton, ThinningEqualsThePlainPassesAndLeavesLinesOnePixelWide) {
-  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-    const GreyPlane mask = blobMask(64, 48, seed);
+  // Blobs, bands as wide as the mat's fibres, and a field filling the whole plane, thinned in
+  // more sub-passes than the thinning counts without setting its counts back.
+  std::vector<GreyPlane> masks;
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) masks.push_back(blobMask(64, 48, seed));
+  for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+    MatLook look{.width = 160, .height = 120};
+    NoiseSource random(seed);
+    std::vector<MatFibre> fibres;
+    for (int k = 0; k < 6; ++k)
+      fibres.push_back(samples::straightFibre(160 * random.next(), 120 * random.next(), 180 * random.next(),
+                                              6 + 24 * random.next(), 300, 10 * random.next()));
+    const std::vector<std::uint8_t> bgr = samples::drawMat(fibres, look);
+    masks.push_back(findFibreMask(greenOfPicture(look.width, look.height, bgr.data()), Polarity::Dark).mask);
+  }
+  masks.push_back(GreyPlane(150, 140, 1));  // some 140 sub-passes
+  for (std::size_t m = 0; m < masks.size(); ++m) {
+    const GreyPlane& mask = masks[m];
     const GreyPlane plain = plainThinning(mask);
     const GreyPlane skeleton = thinToSkeleton(mask);
+    ASSERT_EQ(skeleton.cells, withoutCorners(plain).cells) << "mask " << m;
     const Components before = labelComponents(plain, 1, true);
     const Components after = labelComponents(skeleton, 1, true);
-    EXPECT_EQ(before.areas.size(), after.areas.size()) << "the corners' removal broke a line, seed " << seed;
-    for (std::size_t i = 0; i < mask.cells.size(); ++i)
-      ASSERT_TRUE(!skeleton.cells[i] || plain.cells[i]) << "the skeleton holds a cell the passes removed";
+    EXPECT_EQ(before.areas.size(), after.areas.size()) << "the corners' removal broke a line, mask " << m;
     for (int x = 0; x + 1 < mask.width; ++x)
       for (int y = 0; y + 1 < mask.height; ++y)
         ASSERT_FALSE(skeleton(x, y) && skeleton(x + 1, y) && skeleton(x, y + 1) && skeleton(x + 1, y + 1))
-            << "a 2 x 2 block at " << x << ", " << y;
+            << "a 2 x 2 block at " << x << ", " << y << ", mask " << m;
   }
 }
 
@@ -381,6 +431,40 @@ TEST(AllFibres, FibresOverlappingAtASmallAngleGiveNoWideOkSegment) {
       if (s.ok()) {
         EXPECT_NEAR(s.widthPx, 14.0, 0.5) << angle << " degrees: segment " << s.id;
       }
+    }
+  }
+}
+
+TEST(AllFibres, SegmentsAreTheSameOnOneAndOnSeveralThreads) {
+  const Case mat = drawnCases().back();
+  const GreyPlane green = greenOf(samples::drawMat(mat.fibres, mat.look), mat.look);
+  const int previous = filterThreads();
+  setFilterThreads(1);
+  const FibreSurvey one = measureAllFibres(green, Polarity::Auto);
+  std::vector<FibreSurvey> several;
+  for (int threads : {2, 3, 7}) {  // as many parts as the mat is worth: up to 3
+    setFilterThreads(threads);
+    several.push_back(measureAllFibres(green, Polarity::Auto));
+  }
+  setFilterThreads(previous);
+  ASSERT_GT(one.segments.size(), 10u);
+  const auto points = [](const std::vector<EdgePoint>& edge) {
+    std::vector<std::pair<double, double>> xy;
+    for (const EdgePoint& p : edge) xy.push_back({p.x, p.y});
+    return xy;
+  };
+  for (const FibreSurvey& other : several) {
+    ASSERT_EQ(other.segments.size(), one.segments.size());
+    for (std::size_t k = 0; k < one.segments.size(); ++k) {
+      const FibreSegment &a = one.segments[k], &b = other.segments[k];
+      EXPECT_EQ(a.id, b.id);
+      EXPECT_EQ(a.reason, b.reason) << a.id;
+      for (const auto field : {&FibreSegment::lengthPx, &FibreSegment::centreX, &FibreSegment::centreY,
+                               &FibreSegment::orientationDeg, &FibreSegment::widthPx, &FibreSegment::widthSdPx,
+                               &FibreSegment::uncertaintyPx, &FibreSegment::edgeRisePx, &FibreSegment::plateauMin})
+        EXPECT_EQ(a.*field, b.*field) << a.id;
+      EXPECT_EQ(points(a.firstEdge), points(b.firstEdge)) << a.id;
+      EXPECT_EQ(points(a.secondEdge), points(b.secondEdge)) << a.id;
     }
   }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <queue>
 #include <random>
+#include <utility>
 
 #include "chain/flood_fill.hpp"
 #include "tests/test_support.hpp"
@@ -88,6 +90,56 @@ TEST(FloodFill, FillsTheLargestPictureInOneRegion) {
   floodFill(p, 800, 800, UpperFill);
   for (int y = 0; y < 1600; ++y)
     for (int x = 0; x < 1600; ++x) ASSERT_EQ(pixelColour(p.buffer(), 1600, x, y), UpperFill);
+}
+
+// The rows each fill paints, kept per band, hold every cell of its code: the bands read
+// from those rows alone are the bands read from the whole plane, also where the lower fill
+// starts inside the upper one's region and recolours it, or the bands interleave in a column.
+TEST(FloodFill, PaintedRowsOfEachBandHoldAllItsCodes) {
+  struct Case {
+    const char* name;
+    int W, H;
+    std::function<bool(int x, int y)> white;
+  };
+  const Case cases[] = {
+      {"separate bands", 120, 100, [](int, int y) { return y % 50 < 5; }},
+      // Teeth down from row 10 and up from row 90, joined along columns 7 and 92: the
+      // lower seed lies in the upper fill's region.
+      {"comb", 100, 100,
+       [](int x, int y) {
+         return y == 10 || y == 90 || x == 7 || x == 92 || (x % 6 < 3 && (y < 60 || x % 12 < 3));
+       }},
+      // Two combs, their teeth rows apart and joined at opposite sides: the bands
+      // alternate down each column.
+      {"interleaved", 131, 118,
+       [](int x, int y) {
+         return x == 0 || x == 130 || (y % 10 == 2 && x <= 128) || (y % 10 == 7 && x >= 2);
+       }},
+      {"all white", 100, 130, [](int, int) { return true; }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStagePlane plane;
+    for (int x = 0; x < c.W; ++x)
+      for (int y = 0; y < c.H; ++y) plane(x, y) = c.white(x, y) ? 255.0f : 0.0f;
+    const auto firstWhite = [&](int from, int step) {
+      for (int y = from; y >= 0 && y < c.H; y += step)
+        if (std::as_const(plane)(c.W / 2, y) == 255.0f) return y;
+      return -1;
+    };
+    const int upperSeed = firstWhite(0, 1);
+    const int lowerSeed = firstWhite(c.H - 1, -1);
+    BandRows rows{RowSpans(std::size_t(c.W), {c.H, -1}), RowSpans(std::size_t(c.W), {c.H, -1})};
+    floodFill(plane.data(), c.W, c.H, c.W / 2, upperSeed, CodeUpper, &rows.upper);
+    floodFill(plane.data(), c.W, c.H, c.W / 2, lowerSeed, CodeLower, &rows.lower);
+    BandPoints upper, lower, upperFromRows, lowerFromRows;
+    collectBands(plane.data(), c.W, c.H, upper, lower);
+    collectBands(plane.data(), c.W, c.H, upperFromRows, lowerFromRows, &rows);
+    EXPECT_GT(upper.count() + lower.count(), 0);
+    EXPECT_EQ(upperFromRows.xs, upper.xs);
+    EXPECT_EQ(upperFromRows.ys, upper.ys);
+    EXPECT_EQ(lowerFromRows.xs, lower.xs);
+    EXPECT_EQ(lowerFromRows.ys, lower.ys);
+  }
 }
 
 }  // namespace

@@ -35,37 +35,42 @@ std::optional<FittedLine> FitLine(std::span<const std::int32_t> xs, std::span<co
 
 namespace {
 
-// The coded cells of columns xBegin..xEnd-1, column by column, appended to the bands.
+// The cells of rows y..end-1 of column x holding CodeUpper (to `upper`, unless null) or
+// CodeLower (to `lower`, unless null), in row order.
+void collectRows(const float* column, int x, int y, int end, BandPoints* upper,
+                 BandPoints* lower) {
+  const auto collect = [&](int end) {
+    for (; y < end; ++y) {
+      BandPoints* band = column[y] == CodeUpper   ? upper
+                         : column[y] == CodeLower ? lower
+                                                  : nullptr;
+      if (band == nullptr) continue;
+      band->xs.push_back(x);
+      band->ys.push_back(y);
+    }
+  };
+  if (const render_cells::VectorLoops* vector = render_cells::vectorLoops()) {
+    while ((y = vector->skipUncodedCells(column, y, end)) + 4 <= end) collect(y + 4);
+  }
+  collect(end);
+}
+
+// The coded cells of columns xBegin..xEnd-1, column by column, appended to the bands. With
+// the bands' rows, each band's own rows of a column are read for its code alone: a column's
+// cells between the bands are not read.
 void collectColumns(const float* prah, int H, int xBegin, int xEnd, BandPoints& upper,
-                    BandPoints& lower, const RowSpans* codedRows) {
-  const render_cells::VectorLoops* vector = render_cells::vectorLoops();
+                    BandPoints& lower, const BandRows* codedRows) {
   for (int x = xBegin; x < xEnd; ++x) {
     const float* column = prah + TStagePlane::index(x, 0);
-    int y = 0;
-    int end = H;
-    if (codedRows != nullptr) {
-      y = (*codedRows)[std::size_t(x)].first;
-      end = std::max(y, (*codedRows)[std::size_t(x)].second + 1);
-    } else {
+    if (codedRows == nullptr) {
       prefetchColumnStart(column + PlaneSize);
+      collectRows(column, x, 0, H, &upper, &lower);
+      continue;
     }
-    const auto collect = [&](int end) {
-      for (; y < end; ++y) {
-        BandPoints* band = nullptr;
-        if (column[y] == CodeUpper)
-          band = &upper;
-        else if (column[y] == CodeLower)
-          band = &lower;
-        else
-          continue;
-        band->xs.push_back(x);
-        band->ys.push_back(y);
-      }
-    };
-    if (vector != nullptr) {
-      while ((y = vector->skipUncodedCells(column, y, end)) + 4 <= end) collect(y + 4);
-    }
-    collect(end);
+    const auto [upperFirst, upperLast] = codedRows->upper[std::size_t(x)];
+    const auto [lowerFirst, lowerLast] = codedRows->lower[std::size_t(x)];
+    collectRows(column, x, upperFirst, std::max(upperFirst, upperLast + 1), &upper, nullptr);
+    collectRows(column, x, lowerFirst, std::max(lowerFirst, lowerLast + 1), nullptr, &lower);
   }
 }
 
@@ -79,12 +84,13 @@ void append(BandPoints& band, const BandPoints& more) {
 // Each thread collects its range of columns into lists of its own; the lists joined in column
 // order are the points in the order of one pass, so the sums of FitLine do not change.
 void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower,
-                  const RowSpans* codedRows) {
+                  const BandRows* codedRows) {
   for (BandPoints* band : {&upper, &lower}) {
     band->xs.clear();
     band->ys.clear();
   }
-  const int parts = filterThreads();
+  // The bands' own rows are a few cells a column: not worth a second thread (measured).
+  const int parts = codedRows != nullptr ? 1 : filterThreads();
   std::vector<std::array<BandPoints, 2>> later(std::size_t(parts - 1));
   parallelRanges(
       0, W - 1, H,

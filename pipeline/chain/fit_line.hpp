@@ -25,10 +25,15 @@ std::optional<FittedLine> FitLine(std::span<const std::int32_t> xs, std::span<co
 // 1600 * 1600 points every partial sum of FitLine is an integer below 1600^4 < 2^53, exact in
 // double whatever the order of the points, so this order fits the lines that reading order
 // (top row first) fits.
-// With `codedRows`, column x's codes lie in rows codedRows[x].first..second (none when first
-// > second) and only those rows are read.
+// With `codedRows`, column x's CodeUpper cells lie in rows upper[x].first..second and its
+// CodeLower cells in rows lower[x].first..second (none when first > second), and only those
+// rows are read.
 using RowSpans = std::vector<std::pair<int, int>>;
+struct BandRows {
+  RowSpans upper;
+  RowSpans lower;
+};
 void collectBands(const float* prah, int W, int H, BandPoints& upper, BandPoints& lower,
-                  const RowSpans* codedRows = nullptr);
+                  const BandRows* codedRows = nullptr);
 
 }  // namespace merovac

@@ -37,8 +37,10 @@ bool Pipeline::takeOverPredecessor(int stage, TStagePlane* plane, int margin) {
   picture_.setHeight(state_.StageSize[stage].Height);
   if (plane != nullptr) {
     const TimedPass pass("zero");
+    // A step whose window is narrower than the rescaling's (x and y up to W-5, H-5) rescales
+    // the zeroed cells between the two as well.
     plane->zeroOutside(4, picture_.width() - margin, 4, picture_.height() - margin,
-                       picture_.width(), picture_.height());
+                       picture_.width(), picture_.height(), margin - 5);
   }
   return true;
 }

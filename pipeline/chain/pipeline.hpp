@@ -71,7 +71,8 @@ class Pipeline {
  private:
   // The chaining rule: false (after logging it) when stage - 1 has no result; otherwise
   // takes over its path and size, sizes the picture and zeroes `plane` but for the window
-  // x in 4..W-margin, y in 4..H-margin, which the step then writes in full.
+  // x in 4..W-margin, y in 4..H-margin, which the step then writes in full (with a margin
+  // above 5, the cells up to W-5 and H-5 as well).
   bool takeOverPredecessor(int stage, TStagePlane* plane, int margin = 5);
   // Selects a stage so that it is rendered even when already selected; `drawn` when the step
   // has drawn it into the picture already, in the pass that wrote its plane.
@@ -98,9 +99,10 @@ class Pipeline {
   // capacity between runs and grow only with a larger band.
   BandPoints upperPoints_;
   BandPoints lowerPoints_;
-  // The rows of each column where the threshold step's fills of its plane put the codes, for
-  // the bands' pass; they describe Data_Prah while its anywhereWrites() is codedRowsWrites_.
-  RowSpans codedRows_;
+  // The rows of each column where the threshold step's fills of its plane put each band's
+  // code, for the bands' pass; they describe Data_Prah while its anywhereWrites() is
+  // codedRowsWrites_.
+  BandRows codedRows_;
   std::optional<std::uint64_t> codedRowsWrites_;
   TStageSize codedRowsSize_;
   // The cells the last result marked in Data_Marks, the only ones that are not 0 while its

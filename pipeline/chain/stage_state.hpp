@@ -23,10 +23,11 @@ inline constexpr std::size_t PlaneCells = std::size_t{PlaneSize} * PlaneSize;
 // cells of one column are adjacent. Allocated once, zero from the start; memory the system
 // hands out as zero pages, so a plane costs nothing until it is written.
 //
-// The plane keeps the extent its cells may have been written in (columns 0..x-1, rows
-// 0..y-1, every cell beyond it 0), so that zeroing touches only the cells a later reader
-// could find non-zero. Writers through data() or operator() widen it as they must;
-// windowCells() is for a step that writes only inside the picture it last zeroed for.
+// The plane keeps the box its cells may have been written in (every cell outside it 0), so
+// that zeroing touches only the cells a later reader could find non-zero: after a step that
+// wrote its window, the next picture of the same size zeroes nothing. Writers through data()
+// or operator() widen it as they must; windowCells() is for a step that writes only inside
+// the picture of its last zero() or the window of its last zeroOutside().
 template <typename Cell>
 class Plane {
  public:
@@ -37,19 +38,23 @@ class Plane {
 
   Cell& operator()(int x, int y) {
     ++anywhereWrites_;
-    extentColumns_ = std::max(extentColumns_, x + 1);
-    extentRows_ = std::max(extentRows_, y + 1);
+    if (box_.empty())
+      box_ = {x, x + 1, y, y + 1};
+    else
+      box_ = {std::min(box_.x0, x), std::max(box_.x1, x + 1), std::min(box_.y0, y),
+              std::max(box_.y1, y + 1)};
     return cells_[index(x, y)];
   }
   Cell operator()(int x, int y) const { return cells_[index(x, y)]; }
   // For a writer that may write any cell.
   Cell* data() {
     ++anywhereWrites_;
-    extentColumns_ = extentRows_ = PlaneSize;
+    box_ = {0, PlaneSize, 0, PlaneSize};
     return cells_.get();
   }
   const Cell* data() const { return cells_.get(); }
-  // For a step that writes only inside the W x H picture of its last zero() or zeroOutside().
+  // For a step that writes only inside the W x H picture of its last zero() or the window
+  // of its last zeroOutside().
   Cell* windowCells() { return cells_.get(); }
   // How many times data() or operator() gave a cell to write: what a step found out about
   // the cells it wrote holds while this stays the same.
@@ -57,36 +62,30 @@ class Plane {
 
   // Every cell 0; then the plane may be written inside a W x H picture through windowCells().
   void zero(int W = PlaneSize, int H = PlaneSize) {
-    zeroColumns(0, extentColumns_, 0, extentRows_);
-    setExtent(W, H);
+    zeroColumns(box_.x0, box_.x1, box_.y0, box_.y1);
+    box_ = picture(W, H);
   }
   // zero(W, H) for a caller that knows every cell that may be non-zero is among `cells`
   // (indices as index() gives them).
   void zeroCells(std::span<const std::size_t> cells, int W, int H) {
     for (const std::size_t i : cells) cells_[i] = Cell{};
-    setExtent(W, H);
+    box_ = picture(W, H);
   }
   // Zeroes every cell outside columns xFirst..xLast, rows yFirst..yLast, for a caller that
-  // then writes that whole window, which lies inside a W x H picture, through windowCells():
+  // then writes that whole window, which lies inside a W x H picture, through windowCells(),
+  // and may write `beyond` more columns right of it and rows below it inside the picture:
   // zero() without the window's memory traffic.
-  void zeroOutside(int xFirst, int xLast, int yFirst, int yLast, int W, int H) {
+  void zeroOutside(int xFirst, int xLast, int yFirst, int yLast, int W, int H, int beyond = 0) {
     if (xFirst > xLast || yFirst > yLast) return zero(W, H);
-    const int columns = std::max(extentColumns_, std::min(W, PlaneSize));
-    const int rows = std::max(extentRows_, std::min(H, PlaneSize));
-    if (rows == PlaneSize) {
-      // The cells below the window in one column and above it in the next are adjacent.
-      Cell* cells = cells_.get();
-      std::fill(cells, cells + index(xFirst, yFirst), Cell{});
-      for (int x = xFirst; x < xLast; ++x)
-        zeroRun(cells + index(x, yLast + 1), index(x + 1, yFirst) - index(x, yLast + 1));
-      std::fill(cells + index(xLast, yLast + 1), cells + index(columns, 0), Cell{});
-    } else {
-      zeroColumns(0, xFirst, 0, rows);
-      zeroColumns(xFirst, xLast + 1, 0, yFirst);
-      zeroColumns(xFirst, xLast + 1, yLast + 1, rows);
-      zeroColumns(xLast + 1, columns, 0, rows);
-    }
-    setExtent(W, H);
+    const Box& b = box_;
+    zeroColumns(b.x0, std::min(b.x1, xFirst), b.y0, b.y1);
+    zeroColumns(std::max(b.x0, xFirst), std::min(b.x1, xLast + 1), b.y0, std::min(b.y1, yFirst));
+    zeroColumns(std::max(b.x0, xFirst), std::min(b.x1, xLast + 1), std::max(b.y0, yLast + 1),
+                b.y1);
+    zeroColumns(std::max(b.x0, xLast + 1), b.x1, b.y0, b.y1);
+    const Box inPicture = picture(W, H);
+    box_ = {xFirst, std::min(xLast + 1 + beyond, inPicture.x1), yFirst,
+            std::min(yLast + 1 + beyond, inPicture.y1)};
   }
 
   static std::size_t index(int x, int y) { return std::size_t(x) * PlaneSize + std::size_t(y); }
@@ -96,9 +95,24 @@ class Plane {
     void operator()(Cell* cells) const { std::free(cells); }
   };
 
+  // Columns x0..x1-1, rows y0..y1-1.
+  struct Box {
+    int x0, x1, y0, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+  };
+  static Box picture(int W, int H) {
+    return {0, std::clamp(W, 0, PlaneSize), 0, std::clamp(H, 0, PlaneSize)};
+  }
+
   // Rows yBegin..yEnd-1 of columns xBegin..xEnd-1.
   void zeroColumns(int xBegin, int xEnd, int yBegin, int yEnd) {
     if (yBegin >= yEnd) return;
+    if (yBegin == 0 && yEnd == PlaneSize) {
+      // Whole columns are adjacent.
+      if (xBegin < xEnd)
+        std::fill(cells_.get() + index(xBegin, 0), cells_.get() + index(xEnd, 0), Cell{});
+      return;
+    }
     for (int x = xBegin; x < xEnd; ++x) zeroRun(cells_.get() + index(x, yBegin), std::size_t(yEnd - yBegin));
   }
   // The few cells above and below a window in each column are stored one by one: a call of
@@ -117,14 +131,9 @@ class Plane {
       default: std::fill(cells, cells + count, Cell{});
     }
   }
-  void setExtent(int W, int H) {
-    extentColumns_ = std::clamp(W, 0, PlaneSize);
-    extentRows_ = std::clamp(H, 0, PlaneSize);
-  }
 
   std::unique_ptr<Cell[], Free> cells_;
-  int extentColumns_ = 0;
-  int extentRows_ = 0;
+  Box box_{0, 0, 0, 0};
   std::uint64_t anywhereWrites_ = 0;
 };
 

@@ -43,9 +43,10 @@ void Pipeline::thresholdAndIdentify() {
     // No one sees the drawing: the plane is filled with the codes that reading the filled
     // drawing back would give it.
     const TimedPass pass("fills");
-    codedRows_.assign(std::size_t(W), {H, -1});
-    floodFill(prah.windowCells(), W, H, xm, upperSeed, CodeUpper, &codedRows_);
-    floodFill(prah.windowCells(), W, H, xm, lowerSeed, CodeLower, &codedRows_);
+    codedRows_.upper.assign(std::size_t(W), {H, -1});
+    codedRows_.lower.assign(std::size_t(W), {H, -1});
+    floodFill(prah.windowCells(), W, H, xm, upperSeed, CodeUpper, &codedRows_.upper);
+    floodFill(prah.windowCells(), W, H, xm, lowerSeed, CodeLower, &codedRows_.lower);
     codedRowsWrites_ = prah.anywhereWrites();
     codedRowsSize_ = {W, H};
   } else {

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "fibres/distance_map.hpp"
 #include "fibres/skeleton.hpp"
+#include "parallel/parallel_ranges.hpp"
 #include "quality/edge_location.hpp"
 
 namespace merovac {
@@ -121,25 +125,49 @@ FibreSurvey measureAllFibres(const GreyPlane& green, Polarity polarity) {
   const FibreMask mask = findFibreMask(green, polarity);
   survey.polarity = mask.polarity;
   survey.threshold = mask.threshold;
-  const ColumnPlane<std::int32_t> distance = squaredDistanceMap(mask.mask);
+  GreyPlane skeleton = thinToSkeleton(mask.mask);
+  // The distances are read on the skeleton only.
+  const ColumnPlane<std::int32_t> distance = squaredDistanceMapAt(mask.mask, skeleton);
+  const std::vector<SkeletonPath> paths = skeletonPaths(std::move(skeleton), distance);
+  // Each path is measured on its own: on the filters' threads, each a share of the skeleton's
+  // pixels (a path goes with the share its first pixel falls in), then taken in the skeleton's
+  // order whatever the number of threads.
+  std::vector<int> startOf(paths.size() + 1, 0);
+  for (std::size_t p = 0; p < paths.size(); ++p) startOf[p + 1] = startOf[p] + int(paths[p].pixels.size());
+  std::vector<std::optional<FibreSegment>> measured(paths.size());
+  std::mutex failing;
+  std::exception_ptr failure;
+  // A skeleton pixel's profile costs about as much as this many cells of a pass over a plane.
+  constexpr int CellsPerPixel = 256;
+  parallelRanges(0, startOf.back() - 1, CellsPerPixel, [&](int, int begin, int end) {
+    try {
+      for (auto p = std::size_t(std::lower_bound(startOf.begin(), startOf.end() - 1, begin) - startOf.begin());
+           p < paths.size() && startOf[p] < end; ++p)
+        if (paths[p].pixels.size() >= 3) measured[p] = measureSegment(green, mask.mask, distance, paths[p], survey.polarity);
+    } catch (...) {
+      const std::lock_guard lock(failing);
+      if (!failure) failure = std::current_exception();
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
   std::vector<JunctionEnd> junctionEnds;
-  for (const SkeletonPath& path : skeletonPaths(thinToSkeleton(mask.mask), distance)) {
-    if (path.pixels.size() < 3) continue;
-    FibreSegment segment = measureSegment(green, mask.mask, distance, path, survey.polarity);
+  for (std::size_t p = 0; p < paths.size(); ++p) {
+    std::optional<FibreSegment>& segment = measured[p];
     // Nothing of it lies outside the junctions and the border: no fibre to speak of.
-    if (segment.lengthPx <= 0.0) continue;
+    if (!segment || segment->lengthPx <= 0.0) continue;
+    const SkeletonPath& path = paths[p];
     const std::size_t index = survey.segments.size();
-    double width = segment.widthPx;
-    if (segment.measuredGroups == 0) {
+    double width = segment->widthPx;
+    if (segment->measuredGroups == 0) {
       std::vector<double> radii;
-      for (const Pixel& p : path.pixels) radii.push_back(std::sqrt(double(distance(p.x, p.y))));
-      width = 2.0 * median(radii) - 1.0;
+      for (const Pixel& pixel : path.pixels) radii.push_back(std::sqrt(double(distance(pixel.x, pixel.y))));
+      width = 2.0 * median(std::move(radii)) - 1.0;
     }
     for (const auto& [atJunction, end] : {std::pair{path.startsAtJunction, path.pixels.front()},
                                           std::pair{path.endsAtJunction, path.pixels.back()}})
       if (atJunction) junctionEnds.push_back({index, end, std::sqrt(double(distance(end.x, end.y))), width});
-    segment.id = int(index) + 1;
-    survey.segments.push_back(std::move(segment));
+    segment->id = int(index) + 1;
+    survey.segments.push_back(std::move(*segment));
   }
   markOverlaps(survey.segments, junctionEnds);
   return survey;

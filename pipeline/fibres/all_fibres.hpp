@@ -41,6 +41,8 @@ struct FibreSurvey {
   int okSegments() const;
 };
 
+// The segments are measured on the filters' threads (filterThreads()); the survey does not
+// depend on their number.
 FibreSurvey measureAllFibres(const GreyPlane& green, Polarity polarity);
 
 }  // namespace merovac

@@ -1,14 +1,9 @@
 #include "fibres/components.hpp"
 
-#include <numeric>
+#include <algorithm>
 
 namespace merovac {
 namespace {
-
-// A column's run of cells equal to the value: rows first..last of column x.
-struct Run {
-  int x, first, last;
-};
 
 int rootOf(std::vector<int>& parent, int i) {
   while (parent[std::size_t(i)] != i) {
@@ -24,21 +19,18 @@ Components labelComponents(const GreyPlane& mask, std::uint8_t value, bool eight
   const int W = mask.width, H = mask.height;
   // The runs of each column, joined with the runs of the column before that touch them (a
   // diagonal step too when eight-connected), by union-find.
-  std::vector<Run> runs;
+  Components result;
+  std::vector<ComponentRun>& runs = result.runs;
   std::vector<int> parent;
   std::size_t previousBegin = 0, previousEnd = 0;
   const int reach = eightConnected ? 1 : 0;
   for (int x = 0; x < W; ++x) {
     const std::size_t begin = runs.size();
     const std::uint8_t* column = mask.cells.data() + mask.index(x, 0);
-    for (int y = 0; y < H;) {
-      if (column[y] != value) {
-        ++y;
-        continue;
-      }
+    for (int y = nextCell(column, 0, H, value, true); y < H; y = nextCell(column, y, H, value, true)) {
       const int first = y;
-      while (y < H && column[y] == value) ++y;
-      runs.push_back({x, first, y - 1});
+      y = nextCell(column, y, H, value, false);
+      runs.push_back({x, first, y - 1, 0});
       parent.push_back(int(runs.size()) - 1);
     }
     std::size_t k = previousBegin;
@@ -53,8 +45,6 @@ Components labelComponents(const GreyPlane& mask, std::uint8_t value, bool eight
     previousEnd = runs.size();
   }
   // Labels in the order of each component's first run, which is its first cell column by column.
-  Components result;
-  result.labels = ColumnPlane<std::int32_t>(W, H, 0);
   std::vector<int> labelOfRoot(runs.size(), 0);
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const int root = rootOf(parent, int(r));
@@ -64,12 +54,11 @@ Components labelComponents(const GreyPlane& mask, std::uint8_t value, bool eight
       result.touchesBorder.push_back(false);
       label = int(result.areas.size());
     }
-    const Run& run = runs[r];
+    ComponentRun& run = runs[r];
+    run.label = label;
     result.areas[std::size_t(label - 1)] += run.last - run.first + 1;
     if (run.x == 0 || run.x == W - 1 || run.first == 0 || run.last == H - 1)
       result.touchesBorder[std::size_t(label - 1)] = true;
-    std::int32_t* column = result.labels.cells.data() + result.labels.index(run.x, 0);
-    for (int y = run.first; y <= run.last; ++y) column[y] = label;
   }
   return result;
 }

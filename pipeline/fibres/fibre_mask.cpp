@@ -49,8 +49,22 @@ GreyPlane smoothBinomial(const GreyPlane& levels) {
 }
 
 int otsuThreshold(const GreyPlane& levels) {
+  // Four histograms, cell by cell in turn, added: a run of equal levels does not wait on one
+  // counter.
+  std::array<std::array<std::int64_t, 256>, 4> counts{};
+  const std::uint8_t* cell = levels.cells.data();
+  const std::size_t cells = levels.cells.size();
+  std::size_t i = 0;
+  for (; i + 4 <= cells; i += 4) {
+    ++counts[0][cell[i]];
+    ++counts[1][cell[i + 1]];
+    ++counts[2][cell[i + 2]];
+    ++counts[3][cell[i + 3]];
+  }
+  for (; i < cells; ++i) ++counts[0][cell[i]];
   std::array<std::int64_t, 256> histogram{};
-  for (std::uint8_t level : levels.cells) ++histogram[level];
+  for (std::size_t level = 0; level < 256; ++level)
+    histogram[level] = counts[0][level] + counts[1][level] + counts[2][level] + counts[3][level];
   const std::int64_t total = std::int64_t(levels.cells.size());
   std::int64_t totalSum = 0;
   for (int level = 0; level < 256; ++level) totalSum += histogram[std::size_t(level)] * level;
@@ -77,20 +91,26 @@ int otsuThreshold(const GreyPlane& levels) {
 double ridgeSpread(const GreyPlane& full) {
   // Every second cell each way: the ridge's evenness shows as well, in a quarter of the time.
   GreyPlane mask((full.width + 1) / 2, (full.height + 1) / 2);
-  for (int x = 0; x < mask.width; ++x)
-    for (int y = 0; y < mask.height; ++y) mask(x, y) = full(2 * x, 2 * y);
+  for (int x = 0; x < mask.width; ++x) {
+    const std::uint8_t* in = full.cells.data() + full.index(2 * x, 0);
+    std::uint8_t* out = mask.cells.data() + mask.index(x, 0);
+    for (int y = 0; y < mask.height; ++y) out[y] = in[2 * y];
+  }
   const ColumnPlane<std::int32_t> distance = squaredDistanceMap(mask);
   double sum = 0.0, squares = 0.0, count = 0.0;
-  for (int x = 1; x + 1 < mask.width; ++x)
+  for (int x = 1; x + 1 < mask.width; ++x) {
+    const std::int32_t* column = distance.cells.data() + distance.index(x, 0);
+    const std::int32_t* left = column - mask.height;
+    const std::int32_t* right = column + mask.height;
     for (int y = 1; y + 1 < mask.height; ++y) {
-      const std::int32_t d = distance(x, y);
-      if (d == 0 || d < distance(x - 1, y) || d < distance(x + 1, y) || d < distance(x, y - 1) || d < distance(x, y + 1))
-        continue;
+      const std::int32_t d = column[y];
+      if (d == 0 || d < left[y] || d < right[y] || d < column[y - 1] || d < column[y + 1]) continue;
       const double r = std::sqrt(double(d));
       sum += r;
       squares += r * r;
       count += 1.0;
     }
+  }
   if (count < 2.0) return 0.0;
   const double mean = sum / count;
   return std::sqrt(std::max(0.0, squares / count - mean * mean)) / mean;
@@ -106,9 +126,14 @@ FibreMask findFibreMask(const GreyPlane& green, Polarity polarity) {
     return result;
   }
   GreyPlane dark(green.width, green.height), bright(green.width, green.height);
-  for (std::size_t i = 0; i < smooth.cells.size(); ++i) {
-    dark.cells[i] = smooth.cells[i] <= result.threshold ? 1 : 0;
-    bright.cells[i] = 1 - dark.cells[i];
+  {
+    const std::uint8_t* levels = smooth.cells.data();
+    std::uint8_t *darkCells = dark.cells.data(), *brightCells = bright.cells.data();
+    const std::uint8_t threshold = std::uint8_t(result.threshold);
+    for (std::size_t i = 0; i < smooth.cells.size(); ++i) {
+      darkCells[i] = levels[i] <= threshold ? 1 : 0;
+      brightCells[i] = std::uint8_t(1 - darkCells[i]);
+    }
   }
   result.polarity = polarity;
   if (polarity == Polarity::Auto) {
@@ -122,16 +147,17 @@ FibreMask findFibreMask(const GreyPlane& green, Polarity polarity) {
   }
   result.mask = result.polarity == Polarity::Dark ? std::move(dark) : std::move(bright);
 
+  const auto fillRun = [&](const ComponentRun& run, std::uint8_t level) {
+    std::fill_n(result.mask.cells.begin() + std::ptrdiff_t(result.mask.index(run.x, run.first)), run.last - run.first + 1,
+                level);
+  };
   const Components fibres = labelComponents(result.mask, 1, true);
-  for (std::size_t i = 0; i < result.mask.cells.size(); ++i) {
-    const int label = fibres.labels.cells[i];
-    if (label > 0 && fibres.areas[std::size_t(label - 1)] < MinFibreArea) result.mask.cells[i] = 0;
-  }
+  for (const ComponentRun& run : fibres.runs)
+    if (fibres.areas[std::size_t(run.label - 1)] < MinFibreArea) fillRun(run, 0);
   const Components holes = labelComponents(result.mask, 0, false);
-  for (std::size_t i = 0; i < result.mask.cells.size(); ++i) {
-    const int label = holes.labels.cells[i];
-    if (label > 0 && !holes.touchesBorder[std::size_t(label - 1)] && holes.areas[std::size_t(label - 1)] < MinHoleArea)
-      result.mask.cells[i] = 1;
+  for (const ComponentRun& run : holes.runs) {
+    const std::size_t hole = std::size_t(run.label - 1);
+    if (!holes.touchesBorder[hole] && holes.areas[hole] < MinHoleArea) fillRun(run, 1);
   }
   return result;
 }

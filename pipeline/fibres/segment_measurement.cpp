@@ -1,8 +1,10 @@
 #include "fibres/segment_measurement.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <tuple>
 
 #include "quality/edge_location.hpp"
@@ -41,19 +43,21 @@ std::pair<double, double> principalAxis(double sxx, double syy, double sxy, doub
   return {ux, uy};
 }
 
-// The centroid of `points` and their principal axis, pointing along `towards`.
-Station axisOf(const std::vector<EdgePoint>& points, double towardsX, double towardsY) {
+// The centroid of `points` (edge points or skeleton pixels) and their principal axis, pointing
+// along `towards`.
+template <typename Points>
+Station axisOf(const Points& points, double towardsX, double towardsY) {
   const double count = double(points.size());
   double mx = 0.0, my = 0.0;
-  for (const EdgePoint& p : points) {
-    mx += p.x;
-    my += p.y;
+  for (const auto& p : points) {
+    mx += double(p.x);
+    my += double(p.y);
   }
   mx /= count;
   my /= count;
   double sxx = 0.0, syy = 0.0, sxy = 0.0;
-  for (const EdgePoint& p : points) {
-    const double ex = p.x - mx, ey = p.y - my;
+  for (const auto& p : points) {
+    const double ex = double(p.x) - mx, ey = double(p.y) - my;
     sxx += ex * ex;
     syy += ey * ey;
     sxy += ex * ey;
@@ -64,11 +68,10 @@ Station axisOf(const std::vector<EdgePoint>& points, double towardsX, double tow
 
 Station stationAt(const std::vector<Pixel>& pixels, int index, int halfWindow) {
   const int first = std::max(0, index - halfWindow), last = std::min(int(pixels.size()) - 1, index + halfWindow);
-  std::vector<EdgePoint> window;
-  for (int i = first; i <= last; ++i) window.push_back({double(pixels[std::size_t(i)].x), double(pixels[std::size_t(i)].y)});
   const Pixel& a = pixels[std::size_t(first)];
   const Pixel& b = pixels[std::size_t(last)];
-  return axisOf(window, double(b.x - a.x), double(b.y - a.y));
+  return axisOf(std::span(pixels).subspan(std::size_t(first), std::size_t(last - first + 1)), double(b.x - a.x),
+                double(b.y - a.y));
 }
 
 // How far a station's normal may run before the fibre's own mask must have ended: beyond,
@@ -133,8 +136,9 @@ GroupEdges locateGroup(const std::vector<double>& levels, int centre, double sig
   const auto level = [&](int i) { return sign * levels[std::size_t(i)]; };
   const auto medianOf = [&](int from, int to) {
     std::vector<double> values;
+    values.reserve(std::size_t(std::max(0, std::min(size - 1, to) - std::max(0, from) + 1)));
     for (int i = std::max(0, from); i <= std::min(size - 1, to); ++i) values.push_back(level(i));
-    return values.empty() ? std::optional<double>() : std::optional<double>(median(values));
+    return values.empty() ? std::optional<double>() : std::optional<double>(median(std::move(values)));
   };
   const int firstOutside = int(std::floor(first->index)) - 3;
   const int secondOutside = int(std::ceil(second->index)) + 3;
@@ -202,8 +206,9 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
   const int n = int(pixels.size());
   const auto radiusAt = [&](const Pixel& p) { return std::sqrt(double(squaredDistance(p.x, p.y))); };
   std::vector<double> radii;
+  radii.reserve(pixels.size());
   for (const Pixel& p : pixels) radii.push_back(radiusAt(p));
-  const double radius = median(radii);
+  const double radius = median(std::move(radii));
   // Arc length along the skeleton at each pixel.
   std::vector<double> along(std::size_t(n), 0.0);
   for (int i = 1; i < n; ++i) {
@@ -233,7 +238,7 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
   };
   std::vector<MeasuredProfile> measured;
   std::vector<double> profile, spread;
-  std::vector<Station> stations(static_cast<std::size_t>(SegmentGroupPositions));
+  std::array<Station, SegmentGroupPositions> stations;
   const int ownReach = ownMaskReach(radius);
   for (int start = first; start + SegmentGroupPositions - 1 <= last; start += SegmentGroupPositions) {
     // The window every station's normal keeps clear of other fibres' masks.
@@ -256,18 +261,18 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
     for (int i = 0; i < SegmentGroupPositions && inside; ++i) {
       const Station& s = stations[std::size_t(i)];
       const double nx = -s.dy, ny = s.dx;
+      // The samples' coordinates run monotonically along the profile (each a rounded product
+      // and sum): all lie inside when its two ends do.
+      const double firstT = double(-window.before), lastT = double(window.after);
+      inside = levels.at(s.x + firstT * nx, s.y + firstT * ny) && levels.at(s.x + lastT * nx, s.y + lastT * ny);
       // Half the difference of the even stations' mean profile and the odd ones': the edges
       // cancel, the noise stays.
       const double parity = i % 2 == 0 ? 1.0 : -1.0;
       for (int j = -window.before; j <= window.after && inside; ++j) {
         const double t = double(j);
-        const std::optional<double> level = levels.at(s.x + t * nx, s.y + t * ny);
-        if (!level) {
-          inside = false;
-        } else {
-          profile[std::size_t(j + window.before)] += *level / double(SegmentGroupPositions);
-          spread[std::size_t(j + window.before)] += parity * *level / double(SegmentGroupPositions);
-        }
+        const double level = levels.levelInside(s.x + t * nx, s.y + t * ny);
+        profile[std::size_t(j + window.before)] += level / double(SegmentGroupPositions);
+        spread[std::size_t(j + window.before)] += parity * level / double(SegmentGroupPositions);
       }
     }
     if (!inside) continue;
@@ -284,7 +289,7 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
       ++neighbours;
       continue;
     }
-    const Station middle = stationAt(pixels, start + SegmentGroupPositions / 2, halfWindow);
+    const Station& middle = stations[SegmentGroupPositions / 2];
 
     // The turn of the direction over a width either side of the group's middle (over less, a
     // wide fibre's skeleton wiggles more than it bends), from stations whose windows stay off
@@ -339,9 +344,9 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
     segment.widthPx = median(widths);
     std::vector<double> deviations;
     for (double w : widths) deviations.push_back(std::abs(w - segment.widthPx));
-    segment.widthSdPx = 1.4826 * median(deviations);
-    segment.edgeRisePx = median(rises);
-    segment.plateauMin = median(plateaus);
+    segment.widthSdPx = 1.4826 * median(std::move(deviations));
+    segment.edgeRisePx = median(std::move(rises));
+    segment.plateauMin = median(std::move(plateaus));
     // The uncertainty the chain's edge measurement states, from the same figures: the
     // median's standard error, the bias the groups share (an edge of two steps most), the
     // edges' departure from one blurred step and the part of the spread that drifts along.
@@ -349,11 +354,11 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
     edges.foundGroups = int(widths.size());
     edges.widthSdPx = segment.widthSdPx;
     edges.edgeRisePx = segment.edgeRisePx;
-    edges.twoStepShare = median(twoSteps);
+    edges.twoStepShare = median(std::move(twoSteps));
     if (widths.size() >= 3) {
       std::vector<double> steps;
       for (std::size_t k = 1; k < widths.size(); ++k) steps.push_back(std::abs(widths[k] - widths[k - 1]));
-      const double noise = 1.4826 * median(steps) / std::sqrt(2.0);
+      const double noise = 1.4826 * median(std::move(steps)) / std::sqrt(2.0);
       edges.widthDriftPx = std::sqrt(std::max(0.0, segment.widthSdPx * segment.widthSdPx - noise * noise));
     }
     const double sigma = segment.edgeRisePx * InverseSqrtTwoPi;

@@ -47,6 +47,13 @@ int connectivity8(const std::array<int, 8>& r) {
 }  // namespace
 
 int skeletonNeighbours(const GreyPlane& skeleton, int x, int y) {
+  // Inside the border the ring's cells are read straight from the three columns.
+  if (x > 0 && y > 0 && x + 1 < skeleton.width && y + 1 < skeleton.height) {
+    const std::uint8_t* c = skeleton.cells.data() + skeleton.index(x, y);
+    const std::ptrdiff_t h = skeleton.height;
+    return int(c[-h - 1] != 0) + int(c[-h] != 0) + int(c[-h + 1] != 0) + int(c[-1] != 0) + int(c[1] != 0) +
+           int(c[h - 1] != 0) + int(c[h] != 0) + int(c[h + 1] != 0);
+  }
   const std::array<int, 8> r = ring(skeleton, x, y);
   int count = 0;
   for (int v : r) count += v;
@@ -84,59 +91,115 @@ GreyPlane thinToSkeleton(const GreyPlane& mask) {
   // The mask with a border of background cells around it, so that no ring leaves it.
   const int W = mask.width, H = mask.height;
   const std::ptrdiff_t stride = H + 2;
-  std::vector<std::uint8_t> cells(std::size_t(W + 2) * std::size_t(stride), 0);
   const auto at = [stride](int x, int y) { return std::ptrdiff_t(x + 1) * stride + (y + 1); };
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y) cells[std::size_t(at(x, y))] = mask(x, y);
-  const std::array<std::ptrdiff_t, 8> offsets{stride, stride - 1, -1, -stride - 1, -stride, -stride + 1, 1, stride + 1};
-  const auto codeAt = [&](std::ptrdiff_t i) {
-    int code = 0;
-    for (std::size_t k = 0; k < 8; ++k) code |= cells[std::size_t(i + offsets[k])] << k;
-    return code;
+  const std::size_t size = std::size_t(W + 2) * std::size_t(stride);
+  const std::ptrdiff_t firstCell = at(0, 0), lastCell = at(W - 1, H - 1);
+  // Per cell in 16 bits: its ring (bit k for ring cell k), whether it is set, and the sub-pass
+  // that last changed its ring; kept up to date as cells go, so that a cell's test and its
+  // neighbours' reads are one load each.
+  constexpr std::uint16_t SetBit = 1 << 8;
+  constexpr int StampShift = 9;
+  std::vector<std::uint16_t> cells(size, 0);
+  // A byte per cell: first the mask, then the cells to look at (flags in loops GCC vectorises,
+  // then listed eight at a time).
+  std::vector<std::uint8_t> flags(size, 0);
+  for (int x = 0; x < W; ++x) std::copy_n(mask.cells.data() + mask.index(x, 0), H, flags.begin() + at(x, 0));
+  {
+    const std::uint8_t* c = flags.data();
+    std::uint16_t* out = cells.data();
+    for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i) {
+      const std::uint8_t ring = std::uint8_t(c[i + stride] | c[i + stride - 1] << 1 | c[i - 1] << 2 |
+                                             c[i - stride - 1] << 3 | c[i - stride] << 4 | c[i - stride + 1] << 5 |
+                                             c[i + 1] << 6 | c[i + stride + 1] << 7);
+      out[i] = std::uint16_t(ring | c[i] << 8);
+    }
+  }
+  const auto listFlagged = [&](std::vector<std::ptrdiff_t>& list) {
+    forEachSetCell(flags.data(), int(firstCell), int(lastCell) + 1, [&](int i) { list.push_back(i); });
   };
+  const std::array<std::ptrdiff_t, 8> offsets{stride, stride - 1, -1, -stride - 1, -stride, -stride + 1, 1, stride + 1};
+  // Ring cell k of cell i is i + offsets[k], in whose ring i is cell k + 4.
+  const auto ringBit = [](std::size_t k) { return std::uint16_t(1u << ((k + 4) % 8)); };
 
   // Only a cell with a background neighbour can go, and its ring changes only when a neighbour
   // goes: each sub-pass looks at the cells whose ring changed in the two sub-passes before
-  // (once with either test), which gives what looking at every cell gives.
+  // (once with either test), which gives what looking at every cell gives. The sub-passes are
+  // counted in 7 bits, up to StampLimit: then the latest becomes 1 and the others 0, which
+  // no later sub-pass takes for its own or the one before.
+  constexpr int StampLimit = 120;
+  // The lists only grow, and hold what their counts say: nothing written twice.
   std::vector<std::ptrdiff_t> candidates, removed, next;
-  // The sub-pass after which a cell's ring last changed (0: at the start).
-  std::vector<int> touched(cells.size(), -1);
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y)
-      if (cells[std::size_t(at(x, y))] && codeAt(at(x, y)) != 255) {
-        candidates.push_back(at(x, y));
-        touched[std::size_t(at(x, y))] = 0;
-      }
+  std::size_t candidateCount = 0;
+  const auto reserve = [](std::vector<std::ptrdiff_t>& list, std::size_t count) {
+    if (list.size() < count) list.resize(std::max(count, 2 * list.size()));
+  };
+  for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i) {
+    const std::uint16_t cell = cells[std::size_t(i)];
+    flags[std::size_t(i)] = std::uint8_t((cell & SetBit) != 0 && std::uint8_t(cell) != 255);
+  }
+  listFlagged(candidates);
+  candidateCount = candidates.size();
   int subPass = 0;
   for (bool changed = true; changed;) {
     changed = false;
     for (const std::array<std::uint8_t, 256>* removes : {&tables.first, &tables.second}) {
+      if (subPass == StampLimit) {
+        for (std::uint16_t& cell : cells)
+          cell = std::uint16_t((cell & (SetBit | 0xFF)) | ((cell >> StampShift) == subPass ? 1 << StampShift : 0));
+        subPass = 1;
+      }
       ++subPass;
-      removed.clear();
-      for (std::ptrdiff_t i : candidates)
-        if ((*removes)[std::size_t(codeAt(i))]) removed.push_back(i);
-      for (std::ptrdiff_t i : removed) cells[std::size_t(i)] = 0;
-      changed = changed || !removed.empty();
-      next.clear();
-      // The removed cells' neighbours, once each, then the cells looked at once since their
-      // ring changed.
-      for (std::ptrdiff_t i : removed)
-        for (std::ptrdiff_t o : offsets) {
-          const std::size_t n = std::size_t(i + o);
-          if (cells[n] && touched[n] != subPass) next.push_back(i + o);
-          touched[n] = subPass;
+      const std::uint16_t stamp = std::uint16_t(subPass << StampShift);
+      // Lists grown without a branch per cell: each cell written, then counted or not.
+      reserve(removed, candidateCount);
+      std::size_t removedCount = 0;
+      for (std::size_t c = 0; c < candidateCount; ++c) {
+        const std::ptrdiff_t i = candidates[c];
+        removed[removedCount] = i;
+        removedCount += (*removes)[std::uint8_t(cells[std::size_t(i)])];
+      }
+      for (std::size_t r = 0; r < removedCount; ++r) cells[std::size_t(removed[r])] &= std::uint16_t(~SetBit);
+      changed = changed || removedCount > 0;
+      // The removed cells' neighbours, their rings changed, once each; then the cells looked at
+      // once since their ring changed.
+      reserve(next, 8 * removedCount + candidateCount);
+      std::size_t nextCount = 0;
+      for (std::size_t r = 0; r < removedCount; ++r) {
+        const std::ptrdiff_t i = removed[r];
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < 8; ++k) {
+          std::uint16_t& n = cells[std::size_t(i + offsets[k])];
+          next[nextCount] = i + offsets[k];
+          nextCount += std::size_t((n & SetBit) != 0) & std::size_t((n & ~0x1FF) != stamp);
+          n = std::uint16_t((n & ~ringBit(k) & 0x1FF) | stamp);
         }
-      for (std::ptrdiff_t i : candidates)
-        if (cells[std::size_t(i)] && touched[std::size_t(i)] == subPass - 1) next.push_back(i);
+      }
+      const std::uint16_t previous = std::uint16_t((subPass - 1) << StampShift);
+      for (std::size_t c = 0; c < candidateCount; ++c) {
+        const std::ptrdiff_t i = candidates[c];
+        const std::uint16_t cell = cells[std::size_t(i)];
+        next[nextCount] = i;
+        nextCount += std::size_t((cell & SetBit) != 0) & std::size_t((cell & ~0x1FF) == previous);
+      }
       candidates.swap(next);
+      candidateCount = nextCount;
     }
   }
   // Staircase corners, one at a time column by column so that a line never breaks.
-  for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(cells.size()); ++i)
-    if (cells[std::size_t(i)] && tables.corner[std::size_t(codeAt(i))]) cells[std::size_t(i)] = 0;
+  for (std::ptrdiff_t i = firstCell; i <= lastCell; ++i) flags[std::size_t(i)] = std::uint8_t(cells[std::size_t(i)] >> 8 & 1);
+  std::vector<std::ptrdiff_t> remaining;
+  listFlagged(remaining);
+  for (const std::ptrdiff_t i : remaining)
+    if (tables.corner[std::uint8_t(cells[std::size_t(i)])]) {
+      cells[std::size_t(i)] &= std::uint16_t(~SetBit);
+      for (std::size_t k = 0; k < 8; ++k) cells[std::size_t(i + offsets[k])] &= std::uint16_t(~ringBit(k));
+    }
   GreyPlane skeleton(W, H);
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y) skeleton(x, y) = cells[std::size_t(at(x, y))];
+  for (int x = 0; x < W; ++x) {
+    const std::uint16_t* in = cells.data() + at(x, 0);
+    std::uint8_t* out = skeleton.cells.data() + skeleton.index(x, 0);
+    for (int y = 0; y < H; ++y) out[y] = std::uint8_t(in[y] >> 8 & 1);
+  }
   return skeleton;
 }
 
@@ -170,18 +233,13 @@ SkeletonPath trace(const GreyPlane& skeleton, const GreyPlane& node, GreyPlane& 
   return path;
 }
 
-// The nodes: ends (one neighbour) and junctions (three or more); a closed loop gets one.
-GreyPlane nodesOf(const GreyPlane& skeleton) {
-  GreyPlane node(skeleton.width, skeleton.height, 0);
-  for (int x = 0; x < skeleton.width; ++x)
-    for (int y = 0; y < skeleton.height; ++y)
-      if (skeleton(x, y) && skeletonNeighbours(skeleton, x, y) != 2) node(x, y) = 1;
-  return node;
-}
-
-std::vector<SkeletonPath> allPaths(const GreyPlane& skeleton) {
-  GreyPlane node = nodesOf(skeleton);
-  GreyPlane visited(skeleton.width, skeleton.height, 0);
+// `cells`: the skeleton's cells, column by column. `node` and `visited`: planes of the
+// skeleton's size that are 0, and are left so.
+std::vector<SkeletonPath> allPaths(const GreyPlane& skeleton, const std::vector<Pixel>& cells, GreyPlane& node,
+                                   GreyPlane& visited) {
+  // The nodes: ends (one neighbour) and junctions (three or more); a closed loop gets one.
+  for (const Pixel& p : cells)
+    if (skeletonNeighbours(skeleton, p.x, p.y) != 2) node(p.x, p.y) = 1;
   std::vector<SkeletonPath> paths;
   const auto walkFrom = [&](int x, int y) {
     for (std::size_t k = 0; k < 8; ++k) {
@@ -196,24 +254,32 @@ std::vector<SkeletonPath> allPaths(const GreyPlane& skeleton) {
       paths.push_back(std::move(path));
     }
   };
-  for (int x = 0; x < skeleton.width; ++x)
-    for (int y = 0; y < skeleton.height; ++y)
-      if (node(x, y)) walkFrom(x, y);
+  for (const Pixel& p : cells)
+    if (node(p.x, p.y)) walkFrom(p.x, p.y);
   // Closed loops: their first cell becomes their node.
-  for (int x = 0; x < skeleton.width; ++x)
-    for (int y = 0; y < skeleton.height; ++y)
-      if (skeleton(x, y) && !node(x, y) && !visited(x, y)) {
-        node(x, y) = 1;
-        walkFrom(x, y);
-      }
+  for (const Pixel& p : cells)
+    if (!node(p.x, p.y) && !visited(p.x, p.y)) {
+      node(p.x, p.y) = 1;
+      walkFrom(p.x, p.y);
+    }
+  for (const Pixel& p : cells) node(p.x, p.y) = visited(p.x, p.y) = 0;
   return paths;
 }
 
 }  // namespace
 
 std::vector<SkeletonPath> skeletonPaths(GreyPlane skeleton, const ColumnPlane<std::int32_t>& squaredDistance) {
+  // The skeleton's cells, found once: its few cells are all that the rounds look at.
+  std::vector<Pixel> cells;
+  for (int x = 0; x < skeleton.width; ++x) {
+    const std::uint8_t* column = skeleton.cells.data() + skeleton.index(x, 0);
+    for (int y = nextCell(column, 0, skeleton.height, 0, false); y < skeleton.height;
+         y = nextCell(column, y + 1, skeleton.height, 0, false))
+      cells.push_back({x, y});
+  }
+  GreyPlane node(skeleton.width, skeleton.height, 0), visited(skeleton.width, skeleton.height, 0);
   for (int round = 0; round < 4; ++round) {
-    std::vector<SkeletonPath> paths = allPaths(skeleton);
+    std::vector<SkeletonPath> paths = allPaths(skeleton, cells, node, visited);
     bool pruned = false;
     for (const SkeletonPath& path : paths) {
       if (path.startsAtJunction == path.endsAtJunction) continue;
@@ -226,8 +292,9 @@ std::vector<SkeletonPath> skeletonPaths(GreyPlane skeleton, const ColumnPlane<st
       pruned = true;
     }
     if (!pruned) return paths;
+    std::erase_if(cells, [&](const Pixel& p) { return !skeleton(p.x, p.y); });
   }
-  return allPaths(skeleton);
+  return allPaths(skeleton, cells, node, visited);
 }
 
 }  // namespace merovac

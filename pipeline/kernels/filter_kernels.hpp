@@ -105,6 +105,32 @@ inline void unrolled(Body body) {
   (std::make_integer_sequence<int, N>{});
 }
 
+// Chains scans side by side, the row vectors of a column dealt to them in turn: a vector's
+// comparisons then wait for those of the vector Chains back, not of the one before it (one
+// chain of comparisons set the pace of the scan's pass, measured). The maximum and the
+// minimum of a set of cells do not depend on the order in which they are met.
+template <typename Isa, int Chains>
+class ScanChains {
+ public:
+  // As forEachRowVector, with the scanner each vector goes to: body(y, scanner).
+  template <typename Body>
+  void forEachRowVector(int first, int last, Body body) {
+    constexpr int L = Isa::lanes;
+    int y = first;
+    for (; y + Chains * L - 1 < last; y += Chains * L)
+      unrolled<Chains>([&]<int I>() { body(y + I * L, scanners_[I]); });
+    filter_kernels::forEachRowVector<L>(y, last, [&](int row) { body(row, scanners_[0]); });
+  }
+  ScanResult result() const {
+    ScanResult all = scanners_[0].result();
+    for (int i = 1; i < Chains; ++i) all.merge(scanners_[i].result());
+    return all;
+  }
+
+ private:
+  Scanner<Isa> scanners_[Chains];
+};
+
 // B adjacent output columns, starting at `out`, from the input columns 4 left of them
 // (`in`, a plane or a strip with the plane's column stride). Per dy (outer) the input
 // columns are visited from left to right, so each output cell receives its terms in the
@@ -189,13 +215,13 @@ void convolveBytes(const std::uint8_t* in, int H, const float* weights, int xBeg
 
 template <typename Isa>
 ScanResult gradient(const float* F, int H, int xBegin, int xEnd, float* G) {
-  Scanner<Isa> scanner;
+  ScanChains<Isa, 2> scanners;
   for (int x = xBegin; x < xEnd; ++x) {
     const float* column = F + std::size_t(x) * Stride;
     const float* right = column + Stride;
     float* target = G + std::size_t(x) * Stride;
     prefetchColumnStart(right + Stride + 4);
-    forEachRowVector<Isa::lanes>(4, H - 6, [&](int y) {
+    scanners.forEachRowVector(4, H - 6, [&](int y, Scanner<Isa>& scanner) {
       const auto a = Isa::load(column + y);
       const auto dx = Isa::sub(Isa::load(right + y), a);
       const auto dy = Isa::sub(Isa::load(column + y + 1), a);
@@ -205,18 +231,20 @@ ScanResult gradient(const float* F, int H, int xBegin, int xEnd, float* G) {
       scanner.add(g);
     });
   }
-  return scanner.result();
+  return scanners.result();
 }
 
 template <typename Isa>
 ScanResult scan(const float* P, int H, int xBegin, int xEnd) {
-  Scanner<Isa> scanner;
+  ScanChains<Isa, 4> scanners;
   for (int x = xBegin; x < xEnd; ++x) {
     const float* column = P + std::size_t(x) * Stride;
     prefetchColumnStart(column + Stride + 4);
-    forEachRowVector<Isa::lanes>(4, H - 5, [&](int y) { scanner.add(Isa::load(column + y)); });
+    scanners.forEachRowVector(4, H - 5, [&](int y, Scanner<Isa>& scanner) {
+      scanner.add(Isa::load(column + y));
+    });
   }
-  return scanner.result();
+  return scanners.result();
 }
 
 template <typename Isa>

@@ -137,6 +137,37 @@ void transpose16x16(__m128i r[16]) {
 
 }  // namespace
 
+int thresholdCellsAvx2(const float* from, int begin, int end, float c, float* to) {
+  const __m256 threshold = _mm256_set1_ps(c);
+  const __m256 white = _mm256_set1_ps(255.0f);
+  int y = begin;
+  for (; y + 8 <= end; y += 8) {
+    const __m256 cut = _mm256_cmp_ps(_mm256_loadu_ps(from + y), threshold, _CMP_GE_OS);
+    _mm256_storeu_ps(to + y, _mm256_and_ps(cut, white));
+  }
+  return y;
+}
+
+int skipUncodedCellsAvx2(const float* column, int begin, int end) {
+  const auto codedLanes = [column](int y) {
+    const __m256 cells = _mm256_loadu_ps(column + y);
+    const __m256 upper = _mm256_cmp_ps(cells, _mm256_set1_ps(CodeUpper), _CMP_EQ_OQ);
+    const __m256 lower = _mm256_cmp_ps(cells, _mm256_set1_ps(CodeLower), _CMP_EQ_OQ);
+    return _mm256_movemask_ps(_mm256_or_ps(upper, lower));
+  };
+  // Eight cells at a time, then the four of them that hold the first code.
+  int y = begin;
+  for (; y + 8 <= end; y += 8)
+    if (const int lanes = codedLanes(y); lanes != 0) return (lanes & 0xF) != 0 ? y : y + 4;
+  if (y + 4 <= end) {
+    const __m128 cells = _mm_loadu_ps(column + y);
+    const __m128 coded = _mm_or_ps(_mm_cmpeq_ps(cells, _mm_set1_ps(CodeUpper)),
+                                   _mm_cmpeq_ps(cells, _mm_set1_ps(CodeLower)));
+    if (_mm_movemask_ps(coded) == 0) y += 4;
+  }
+  return y;
+}
+
 void drawRegionAvx2(const CellPass& pass, int W, int xBegin, int xEnd, int yBegin, int yEnd,
                     std::uint8_t* bgr) {
   switch (pass.kind) {

@@ -82,6 +82,9 @@ const VectorLoops* vectorLoops();
 // render_avx2.cpp
 void drawRegionAvx2(const CellPass& pass, int W, int xBegin, int xEnd, int yBegin, int yEnd,
                     std::uint8_t* bgr);
+// VectorLoops::thresholdCells and skipUncodedCells, 8 cells at a time.
+int thresholdCellsAvx2(const float* from, int begin, int end, float c, float* to);
+int skipUncodedCellsAvx2(const float* column, int begin, int end);
 // Row y's pixels at firstRow + y * rowStep.
 void readGreenAvx2(const std::uint8_t* firstRow, std::ptrdiff_t rowStep, int W, int yBegin,
                    int yEnd, std::uint8_t* plane);

@@ -35,27 +35,6 @@ int columnColoursSse2(const float* cells, int n, bool codes, PackedBgr* out) {
   return y;
 }
 
-int thresholdCellsSse2(const float* from, int begin, int end, float c, float* to) {
-  const __m128 threshold = _mm_set1_ps(c);
-  const __m128 white = _mm_set1_ps(255.0f);
-  int y = begin;
-  for (; y + 4 <= end; y += 4)
-    _mm_storeu_ps(to + y, _mm_and_ps(_mm_cmpge_ps(_mm_loadu_ps(from + y), threshold), white));
-  return y;
-}
-
-// The bands are a small part of the plane: four cells without a code are passed at once.
-int skipUncodedCellsSse2(const float* column, int begin, int end) {
-  int y = begin;
-  for (; y + 4 <= end; y += 4) {
-    const __m128 cells = _mm_loadu_ps(column + y);
-    const __m128 coded = _mm_or_ps(_mm_cmpeq_ps(cells, _mm_set1_ps(CodeUpper)),
-                                   _mm_cmpeq_ps(cells, _mm_set1_ps(CodeLower)));
-    if (_mm_movemask_ps(coded) != 0) break;
-  }
-  return y;
-}
-
 // Both fill colours have a blue byte unlike their green byte, grey pixels have not: 16
 // pixels whose blue and green bytes are all alike hold no code and are passed at once. Each
 // comparison reads one byte further, so it stops short of the row's end.
@@ -78,8 +57,8 @@ int skipUncodedPixelsSse2(const std::uint8_t* row, int begin, int W) {
 // Every processor with AVX-512 has AVX2.
 constexpr VectorLoops X86Loops = {
     .columnColours = columnColoursSse2,
-    .thresholdCells = thresholdCellsSse2,
-    .skipUncodedCells = skipUncodedCellsSse2,
+    .thresholdCells = thresholdCellsAvx2,
+    .skipUncodedCells = skipUncodedCellsAvx2,
     .skipUncodedPixels = skipUncodedPixelsSse2,
     .drawRegion = drawRegionAvx2,
     .readGreen = readGreenAvx2,

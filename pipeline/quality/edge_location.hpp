@@ -37,8 +37,13 @@ struct GreenLevels {
   // measurements take it for every sample of every profile.
   std::optional<double> at(double x, double y) const {
     if (!(x >= 0.0 && x <= double(W - 1) && y >= 0.0 && y <= double(H - 1))) return std::nullopt;
-    const int x0 = std::min(int(std::floor(x)), W - 2);
-    const int y0 = std::min(int(std::floor(y)), H - 2);
+    return levelInside(x, y);
+  }
+  // The same where (x, y) is known to lie within the pixels' centres.
+  double levelInside(double x, double y) const {
+    // Not negative: truncated is floored.
+    const int x0 = std::min(int(x), W - 2);
+    const int y0 = std::min(int(y), H - 2);
     const double fx = x - double(x0);
     const double fy = y - double(y0);
     const std::uint8_t* column = cells + std::size_t(x0) * std::size_t(columnStride) + std::size_t(y0);
