@@ -15,6 +15,9 @@
 namespace merovac {
 namespace {
 
+// The edges' shape is fitted on this many groups of a segment, spread along it.
+constexpr std::size_t SegmentShapeGroups = 2;
+
 // A point of the centreline and the unit direction of the skeleton around it, from the
 // centroid and the principal axis of the skeleton's pixels within `halfWindow` steps.
 struct Station {
@@ -363,7 +366,11 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
     }
     const double sigma = segment.edgeRisePx * InverseSqrtTwoPi;
     std::vector<double> residuals, slopes, noise, offsets;
-    for (const MeasuredProfile& m : measured) {
+    // The edges' shape from SegmentShapeGroups groups spread along the segment: enough for
+    // the medians, at a cost that does not grow with its length.
+    const std::size_t shapeStep = std::max<std::size_t>(1, measured.size() / SegmentShapeGroups);
+    for (std::size_t k = 0; k < measured.size(); k += shapeStep) {
+      const MeasuredProfile& m = measured[k];
       const int last = int(m.levels.size()) - 1;
       for (const auto& [from, to, index, inwards] :
            {std::tuple{0, m.centre, m.first, 1.0}, std::tuple{m.centre, last, m.second, -1.0}}) {
