@@ -121,7 +121,7 @@ void BM_Step(benchmark::State& state, int step) {
       case 6:
         for (const SkeletonPath& path : s.paths)
           if (path.pixels.size() >= 3)
-            benchmark::DoNotOptimize(measureSegment(s.green, s.distance, path, s.mask.polarity));
+            benchmark::DoNotOptimize(measureSegment(s.green, s.mask.mask, s.distance, path, s.mask.polarity));
         break;
       default: benchmark::DoNotOptimize(measureAllFibres(s.green, Polarity::Auto)); break;
     }

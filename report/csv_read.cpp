@@ -191,7 +191,7 @@ FibreSegment segmentOfRow(const CsvTableRead& table, const CsvRow& row) {
     for (const SegmentReason r : {SegmentReason::TooShort, SegmentReason::NeighbourInProfile,
                                   SegmentReason::EdgesNotFound, SegmentReason::NotOnePlateau,
                                   SegmentReason::CurvatureTooHigh, SegmentReason::EdgesNotParallel,
-                                  SegmentReason::EdgesUncertain})
+                                  SegmentReason::EdgesUncertain, SegmentReason::FibresOverlap})
       if (reason == segmentReasonName(r)) s.reason = r;
     if (quality != "suspect" || s.reason == SegmentReason::None)
       throw Error("the segment's quality '" + quality + "' and reason '" + reason + "' are not what this program writes");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/fibre_mat.hpp"
@@ -286,7 +287,19 @@ struct Case {
   int fibresMeasured = -1;
   // A reason at least one segment must be suspect for.
   std::string reason{};
+  // How far an ok segment's width may lie from the truth.
+  double tolerancePx = 0.3;
 };
+
+// Dark fibres on a light ground, blurred by 1 px, with noise of 3 levels.
+MatLook plainLook(int width, int height) {
+  MatLook look;
+  look.width = width;
+  look.height = height;
+  look.blur = 1.0;
+  look.noise = 3.0;
+  return look;
+}
 
 GreyPlane greenOf(const std::vector<std::uint8_t>& bgr, const MatLook& look) {
   return greenOfPicture(look.width, look.height, bgr.data());
@@ -314,11 +327,7 @@ const MatFibre* matchOf(const FibreSegment& s, const std::vector<MatFibre>& fibr
 
 std::vector<Case> drawnCases() {
   std::vector<Case> cases;
-  MatLook look;
-  look.width = 400;
-  look.height = 300;
-  look.blur = 1.0;
-  look.noise = 3.0;
+  const MatLook look = plainLook(400, 300);
   cases.push_back({"one_off_centre", {samples::straightFibre(110, 210, 20, 18, 400)}, look, 1});
   cases.push_back({"two_crossing",
                    {samples::straightFibre(200, 150, 15, 14, 400), samples::straightFibre(200, 150, 100, 22, 400)},
@@ -330,6 +339,12 @@ std::vector<Case> drawnCases() {
   bright.background = 50;
   bright.fibre = 190;
   cases.push_back({"bright_bent", {samples::straightFibre(200, 150, 160, 20, 400, 25)}, bright, 1});
+  // An SEM's charging: a bright band inside each edge, located on its outer step, so the width
+  // runs short; its uncertainty must say so.
+  MatLook charging = bright;
+  charging.chargingWidth = 2.0;
+  charging.chargingLevel = 70.0;
+  cases.push_back({"charging_edges", {samples::straightFibre(200, 150, 20, 18, 400)}, charging, 1, -1, "", 0.8});
   // Bent into an arc of about 2.5 widths' radius.
   cases.push_back({"tight_arc", {samples::straightFibre(200, 190, 0, 20, 60, -60)}, look, 0, 0, "curvature_too_high"});
   // A mat of ten fibres of 12 to 26 px in random directions.
@@ -360,7 +375,7 @@ TEST(AllFibres, DrawnPicturesGiveTheirSegments) {
       const MatFibre* truth = matchOf(s, c.fibres);
       ASSERT_NE(truth, nullptr) << c.name << ": ok segment " << s.id << " matches no drawn fibre";
       measured.insert(truth);
-      EXPECT_NEAR(s.widthPx, truth->width, 0.3) << c.name << ": segment " << s.id;
+      EXPECT_NEAR(s.widthPx, truth->width, c.tolerancePx) << c.name << ": segment " << s.id;
       EXPECT_LE(std::abs(s.widthPx - truth->width), s.uncertaintyPx + 0.1) << c.name << ": segment " << s.id;
     }
     if (c.okSegments >= 0) {
@@ -369,6 +384,53 @@ TEST(AllFibres, DrawnPicturesGiveTheirSegments) {
     EXPECT_GE(int(measured.size()), c.fibresMeasured >= 0 ? c.fibresMeasured : int(c.fibres.size())) << c.name;
     if (!c.reason.empty()) {
       EXPECT_TRUE(reasons.count(c.reason)) << c.name;
+    }
+  }
+}
+
+// The ok segments' groups (their midways between the edges), and how near the crossing point
+// of two fibres they reach: up to where the other fibre's edge comes within a few pixels of
+// the profiles, not short of the junction by its radius and more.
+TEST(AllFibres, CrossedFibresAreMeasuredUpToNearTheCrossing) {
+  const MatLook look = plainLook(400, 300);
+  // At 45 degrees the crossing's obtuse corners keep the mask's run along the normal long a
+  // little beyond where the other fibre's edge comes within 3 px.
+  for (const auto& [angle, slackPx] : {std::pair{90.0, -1.0}, std::pair{45.0, 3.5}}) {
+    const std::vector<MatFibre> fibres{samples::straightFibre(200, 150, 10, 14, 400),
+                                       samples::straightFibre(200, 150, 10 + angle, 20, 400)};
+    const std::vector<std::uint8_t> bgr = samples::drawMat(fibres, look);
+    const FibreSurvey survey = measureAllFibres(greenOf(bgr, look), Polarity::Dark);
+    // Each of the four arms: the nearest measured group of its ok segments.
+    int arms = 0;
+    for (const FibreSegment& s : survey.segments) {
+      if (!s.ok()) continue;
+      ++arms;
+      double nearest = 1e9;
+      for (std::size_t k = 0; k < s.firstEdge.size(); ++k)
+        nearest = std::min(nearest, std::hypot((s.firstEdge[k].x + s.secondEdge[k].x) / 2.0 - 200.0,
+                                               (s.firstEdge[k].y + s.secondEdge[k].y) / 2.0 - 150.0));
+      // Where the other fibre's edge lies 3 px beyond this one's, along the arm.
+      const double other = std::abs(s.widthPx - 14.0) < 1.0 ? 20.0 : 14.0;
+      const double clear = ((s.widthPx + other) / 2.0 + 3.0) / std::sin(angle * 3.14159265358979 / 180.0);
+      EXPECT_LE(nearest, clear + slackPx) << angle << " degrees: segment " << s.id;
+    }
+    EXPECT_EQ(arms, 4) << angle << " degrees";
+  }
+}
+
+// Two fibres overlapping at a small angle are one piece of mask between the junctions where
+// they part: it must not pass as one wide fibre.
+TEST(AllFibres, FibresOverlappingAtASmallAngleGiveNoWideOkSegment) {
+  const MatLook look = plainLook(500, 300);
+  for (const double angle : {4.0, 8.0}) {
+    const std::vector<MatFibre> fibres{samples::straightFibre(250, 150, 0, 14, 500),
+                                       samples::straightFibre(250, 150, angle, 14, 500)};
+    const std::vector<std::uint8_t> bgr = samples::drawMat(fibres, look);
+    const FibreSurvey survey = measureAllFibres(greenOf(bgr, look), Polarity::Dark);
+    for (const FibreSegment& s : survey.segments) {
+      if (s.ok()) {
+        EXPECT_NEAR(s.widthPx, 14.0, 0.5) << angle << " degrees: segment " << s.id;
+      }
     }
   }
 }
@@ -405,6 +467,17 @@ TEST(AllFibres, SegmentsAreTheSameOnOneAndOnSeveralThreads) {
       EXPECT_EQ(points(a.secondEdge), points(b.secondEdge)) << a.id;
     }
   }
+}
+
+// Two fibres overlapping side by side along their whole length, the overlap darker than either
+// (light absorbed twice): one piece of mask with two plateaus, not one fibre 32 px wide.
+TEST(AllFibres, FibresOverlappingWithADarkerOverlapAreNotOneFibre) {
+  GreyPlane green(300, 200, 200);
+  for (int x = 0; x < green.width; ++x)
+    for (int y = 80; y < 112; ++y) green(x, y) = y >= 90 && y < 100 ? 40 : 110;
+  const FibreSurvey survey = measureAllFibres(green, Polarity::Dark);
+  ASSERT_FALSE(survey.segments.empty());
+  for (const FibreSegment& s : survey.segments) EXPECT_FALSE(s.ok()) << "segment " << s.id << ": " << s.widthPx;
 }
 
 FibreSegment segmentOf(double width, double length, double degrees, SegmentReason reason = SegmentReason::None) {

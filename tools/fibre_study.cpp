@@ -481,7 +481,8 @@ The true width is the geometric one, as in the single-fibre study. The limits of
 (pipeline/fibres/segment_measurement.hpp) and the polarity's rule were set on the tests'
 pictures and the tuning seed; the goals are judged on the fresh seed, whose tables were printed
 beside the tuning seed's while the rule for diverging edges and the polarity were set, so they
-are not wholly unseen.
+are not wholly unseen. The margins near other fibres' masks and the rule for overlapping
+pieces were then chosen on the tuning seed alone.
 
 ## How it is judged
 
@@ -501,16 +502,25 @@ are not wholly unseen.
 
 ## What it does not do
 
-Where fibres cross or touch no width is defined: a segment stops short of every junction by
-the junction's radius plus 3 px, so that at shallow crossings much of the length between
-junctions is too short to measure, and on dense mats (100 to 200 fibres) little is left. Fibres
-lying side by side, touching or overlapping at a small angle (the aligned mats), are found as
-one: where their edges diverge the segment is suspect (`edges_not_parallel`), where they run
-parallel it is not. An edge with a bright band just inside it (the SEM) is located inside the
-band's outer step: the widths run about 0.7 px short and the uncertainty, which has no term for
-an edge of two steps, does not cover them. Where two drawn fibres run within a degree of each
-other and overlap, their union is measured as one fibre and called ok: most of the ok segments
-more than 2 px off are such pairs, or pieces of a fibre cut by the picture's border.
+Where fibres cross or touch no width is defined: a group of profiles is left out where its
+fibre's own mask runs on along the normal (within a crossing), and its profiles stop a pixel
+short of another fibre's mask; where less than 3 px of background is left beyond an edge the
+other fibre is in the profile. So at shallow crossings and on dense mats (100 to 200 fibres)
+much is still left unmeasured. Fibres lying side by side, touching or overlapping at a small
+angle (the aligned mats), are found as one: where their edges diverge the segment is suspect
+(`edges_not_parallel`), and so is a piece between junctions that is wider than the arms its
+junctions split it into (`fibres_overlap`), or one whose overlap is darker than either fibre
+(the absorbing drawing: two plateaus, `not_one_plateau`); where two drawn fibres of the mat
+drawer run within a degree of each other and overlap along the whole picture, their union is
+measured as one fibre and called ok:
+most of the ok segments more than 2 px off are such pairs, or pieces of a fibre cut by the
+picture's border. An edge with a bright band just inside it (the SEM) is located inside the
+band's outer step: the widths run about 0.7 px short, which the uncertainty states (it is the
+edge measurement's own: the groups' scatter, the bias of an edge of two steps, and how far the
+edges depart from one blurred step beyond the picture's noise), so no mean lies within 0.2 px.
+A mat of fibres of any width counts each fibre as a class of its own, so on the mats with blur 2
+and noise 10, whose segments err by 0.1 px typically, nearly every mat has one fibre whose mean
+lies more than 0.2 px off.
 )";
 
 int main(int argc, char** argv) {

@@ -5,10 +5,12 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "fibres/distance_map.hpp"
 #include "fibres/skeleton.hpp"
 #include "parallel/parallel_ranges.hpp"
+#include "quality/edge_location.hpp"
 
 namespace merovac {
 
@@ -75,6 +77,49 @@ int FibreSurvey::okSegments() const {
   return int(std::count_if(segments.begin(), segments.end(), [](const FibreSegment& s) { return s.ok(); }));
 }
 
+namespace {
+
+// A segment's end at a junction: the skeleton's pixel there, the junction's radius, and the
+// segment's width: as measured, else the distance map's (twice its median along the
+// skeleton, less the pixel the map counts from the edge).
+struct JunctionEnd {
+  std::size_t segment = 0;
+  Pixel at{};
+  double radius = 0.0;
+  double width = 0.0;
+};
+
+// Two fibres overlapping at a small angle give one piece of skeleton, as wide as both, between
+// junctions that split it into the two fibres' arms: an ok segment with, at its junctions, at
+// least two other segments running within 45 degrees of it, every one narrower by more than
+// OverlapWidthMarginPx, is suspect. A fibre crossed by others keeps its own width on the
+// junction's far side.
+constexpr double OverlapWidthMarginPx = 1.5;
+constexpr double MinOverlapArmCosine = 0.7071;
+
+void markOverlaps(std::vector<FibreSegment>& segments, const std::vector<JunctionEnd>& ends) {
+  std::vector<int> arms(segments.size(), 0);
+  std::vector<bool> narrower(segments.size(), true);
+  for (const JunctionEnd& end : ends) {
+    const FibreSegment& s = segments[end.segment];
+    if (!s.ok()) continue;
+    for (const JunctionEnd& other : ends) {
+      if (other.segment == end.segment) continue;
+      const double dx = double(other.at.x - end.at.x), dy = double(other.at.y - end.at.y);
+      const double reach = std::max(end.radius, other.radius) + 2.0;
+      if (dx * dx + dy * dy > reach * reach) continue;
+      const FibreSegment& arm = segments[other.segment];
+      if (std::abs(arm.directionX * s.directionX + arm.directionY * s.directionY) < MinOverlapArmCosine) continue;
+      ++arms[end.segment];
+      if (!(other.width < s.widthPx - OverlapWidthMarginPx)) narrower[end.segment] = false;
+    }
+  }
+  for (std::size_t k = 0; k < segments.size(); ++k)
+    if (arms[k] >= 2 && narrower[k]) segments[k].reason = SegmentReason::FibresOverlap;
+}
+
+}  // namespace
+
 FibreSurvey measureAllFibres(const GreyPlane& green, Polarity polarity) {
   FibreSurvey survey;
   const FibreMask mask = findFibreMask(green, polarity);
@@ -98,19 +143,33 @@ FibreSurvey measureAllFibres(const GreyPlane& green, Polarity polarity) {
     try {
       for (auto p = std::size_t(std::lower_bound(startOf.begin(), startOf.end() - 1, begin) - startOf.begin());
            p < paths.size() && startOf[p] < end; ++p)
-        if (paths[p].pixels.size() >= 3) measured[p] = measureSegment(green, distance, paths[p], survey.polarity);
+        if (paths[p].pixels.size() >= 3) measured[p] = measureSegment(green, mask.mask, distance, paths[p], survey.polarity);
     } catch (...) {
       const std::lock_guard lock(failing);
       if (!failure) failure = std::current_exception();
     }
   });
   if (failure) std::rethrow_exception(failure);
-  for (std::optional<FibreSegment>& segment : measured) {
+  std::vector<JunctionEnd> junctionEnds;
+  for (std::size_t p = 0; p < paths.size(); ++p) {
+    std::optional<FibreSegment>& segment = measured[p];
     // Nothing of it lies outside the junctions and the border: no fibre to speak of.
     if (!segment || segment->lengthPx <= 0.0) continue;
-    segment->id = int(survey.segments.size()) + 1;
+    const SkeletonPath& path = paths[p];
+    const std::size_t index = survey.segments.size();
+    double width = segment->widthPx;
+    if (segment->measuredGroups == 0) {
+      std::vector<double> radii;
+      for (const Pixel& pixel : path.pixels) radii.push_back(std::sqrt(double(distance(pixel.x, pixel.y))));
+      width = 2.0 * median(std::move(radii)) - 1.0;
+    }
+    for (const auto& [atJunction, end] : {std::pair{path.startsAtJunction, path.pixels.front()},
+                                          std::pair{path.endsAtJunction, path.pixels.back()}})
+      if (atJunction) junctionEnds.push_back({index, end, std::sqrt(double(distance(end.x, end.y))), width});
+    segment->id = int(index) + 1;
     survey.segments.push_back(std::move(*segment));
   }
+  markOverlaps(survey.segments, junctionEnds);
   return survey;
 }
 

@@ -17,18 +17,27 @@ namespace merovac {
 inline constexpr int SegmentGroupPositions = 6;
 // How far beyond the first estimate of each edge (the distance map's) a profile reaches.
 inline constexpr int SegmentReachPx = 8;
-// Left out next to a junction: its radius in the distance map plus this; next to an end its
-// own radius plus this.
-inline constexpr double JunctionClearancePx = 3.0;
+// Left out next to a junction: its radius in the distance map; next to an end its own radius
+// plus EndClearancePx. Nearer a junction, each group's profiles stop OtherFibreMarginPx short
+// of another fibre's mask, and a group whose normal finds its own fibre's mask running on
+// beyond OwnMaskReachPerRadius times the radius (plus 2 px) lies within the crossing and is
+// left out; one with fewer than MinBackgroundPx beyond its edge has a neighbour in its profile.
+inline constexpr double EndClearancePx = 3.0;
+inline constexpr int OtherFibreMarginPx = 1;
+inline constexpr double OwnMaskReachPerRadius = 1.25;
+inline constexpr int MinBackgroundPx = 3;
 // The verdict's limits: a segment needs MinSegmentGroups groups and at least MinGroupShare of
 // them measured; a neighbour in more than MaxNeighbourShare of the groups' profiles, a plateau
-// below MinSegmentPlateau, a bend of more than MaxBendPerWidth radians per width, edges that
-// diverge by more than MaxEdgeDivergence and an uncertainty above MaxSegmentUncertaintyPx make
-// it suspect.
+// below MinSegmentPlateau or a step between its levels of more than MaxPlateauStep (the
+// groups' median, shares of the contrast: a second plateau where two fibres overlap), a bend
+// of more than MaxBendPerWidth radians per width, edges that diverge by more than
+// MaxEdgeDivergence and an uncertainty (2 u_edge) above MaxSegmentUncertaintyPx make it
+// suspect.
 inline constexpr int MinSegmentGroups = 3;
 inline constexpr double MinGroupShare = 0.5;
 inline constexpr double MaxNeighbourShare = 0.5;
 inline constexpr double MinSegmentPlateau = 0.7;
+inline constexpr double MaxPlateauStep = 0.15;
 inline constexpr double MaxBendPerWidth = 0.35;
 inline constexpr double MaxSegmentUncertaintyPx = 0.8;
 // The sine of the largest angle between the two edges' directions.
@@ -38,12 +47,13 @@ inline constexpr double MaxEdgeDivergence = 0.012;
 enum class SegmentReason {
   None,
   TooShort,             // fewer than MinSegmentGroups groups outside junctions and borders
-  NeighbourInProfile,   // another fibre, or a junction, in most of the profiles
+  NeighbourInProfile,   // another fibre too near in most of the profiles
   EdgesNotFound,        // both edges found in too few groups
-  NotOnePlateau,        // the level dips between the edges: two fibres, or none
+  NotOnePlateau,        // the level dips or steps between the edges: two fibres, or none
   CurvatureTooHigh,     // bent too sharply for straight profiles
   EdgesNotParallel,     // the edges diverge: two fibres at a small angle, measured as one
   EdgesUncertain,       // the groups' widths scatter too much
+  FibresOverlap,        // wider than the arms its junctions split it into: fibres overlapping
 };
 // "too_short", "neighbour_in_profile", ...; empty for None.
 const char* segmentReasonName(SegmentReason reason);
@@ -75,8 +85,10 @@ struct FibreSegment {
   std::vector<EdgePoint> firstEdge{}, secondEdge{};
 };
 
-// Measures one path of the skeleton; the distance map gives the first estimate of its width.
-FibreSegment measureSegment(const GreyPlane& green, const ColumnPlane<std::int32_t>& squaredDistance,
-                            const SkeletonPath& path, Polarity polarity);
+// Measures one path of the skeleton of `mask`; the distance map gives the first estimate of
+// its width.
+FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
+                            const ColumnPlane<std::int32_t>& squaredDistance, const SkeletonPath& path,
+                            Polarity polarity);
 
 }  // namespace merovac

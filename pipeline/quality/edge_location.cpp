@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "quality/fixed_math.hpp"
+
 namespace merovac {
 namespace {
 
@@ -51,6 +53,117 @@ std::optional<LocatedEdge> outermostPeak(std::span<const double> slope, int firs
     return LocatedEdge{double(i) + std::clamp(shift, -0.5, 0.5), here};
   }
   return std::nullopt;
+}
+
+double secondStepShare(std::span<const double> slope, int first, int last, const LocatedEdge& edge) {
+  const int low = std::min(first, last), high = std::max(first, last);
+  double second = 0.0;
+  for (int i = low; i <= high; ++i) {
+    if (std::abs(double(i) - edge.index) <= double(EdgeSmoothingRadius)) continue;
+    const double size = std::abs(slope[i]);
+    if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1]))
+      second = std::max(second, size);
+  }
+  return second / edge.slope;
+}
+
+namespace {
+constexpr int StepFitIterations = 6;
+}  // namespace
+
+
+std::optional<StepFit> fitBlurredStep(std::span<const double> levels, int first, int last, double mu,
+                                      double sigma) {
+  const int points = last - first + 1;
+  if (points < 8) return std::nullopt;
+  std::array<double, 4> p{levels[first], levels[last] - levels[first], mu, std::max(sigma, 0.3)};
+  // The residuals' sum of squares at q, and into `normal` and `gradient` the normal equations
+  // J'J and J'r there.
+  const auto evaluate = [&](const std::array<double, 4>& q,
+                            std::array<std::array<double, 4>, 4>& normal,
+                            std::array<double, 4>& gradient) {
+    double sum = 0.0;
+    for (int i = first; i <= last; ++i) {
+      const double z = (double(i) - q[2]) / q[3];
+      const double density = fixedNormalDensity(z);
+      const double cdf = fixedNormalCdf(z, density);
+      const double residual = levels[i] - (q[0] + q[1] * cdf);
+      sum += residual * residual;
+      const std::array<double, 4> j{1.0, cdf, -q[1] * density / q[3], -q[1] * density * z / q[3]};
+      for (int r = 0; r < 4; ++r) {
+        gradient[r] += j[r] * residual;
+        for (int c = 0; c < 4; ++c) normal[r][c] += j[r] * j[c];
+      }
+    }
+    return sum;
+  };
+  double damping = 1e-3;
+  std::array<std::array<double, 4>, 4> normal{};
+  std::array<double, 4> gradient{};
+  double rss = evaluate(p, normal, gradient);
+  for (int iteration = 0; iteration < StepFitIterations; ++iteration) {
+    // (J'J + damping diag(J'J)) step = J'r by Cholesky; a singular system ends the fit.
+    std::array<std::array<double, 4>, 4> a = normal;
+    for (int r = 0; r < 4; ++r) a[r][r] += damping * normal[r][r];
+    std::array<double, 4> step = gradient;
+    bool solved = true;
+    for (int c = 0; c < 4 && solved; ++c) {
+      for (int k = 0; k < c; ++k) a[c][c] -= a[c][k] * a[c][k];
+      if (!(a[c][c] > 1e-300)) {
+        solved = false;
+        break;
+      }
+      a[c][c] = std::sqrt(a[c][c]);
+      for (int r = c + 1; r < 4; ++r) {
+        for (int k = 0; k < c; ++k) a[r][c] -= a[r][k] * a[c][k];
+        a[r][c] /= a[c][c];
+      }
+    }
+    if (!solved) break;
+    for (int r = 0; r < 4; ++r) {
+      for (int k = 0; k < r; ++k) step[r] -= a[r][k] * step[k];
+      step[r] /= a[r][r];
+    }
+    for (int r = 3; r >= 0; --r) {
+      for (int k = r + 1; k < 4; ++k) step[r] -= a[k][r] * step[k];
+      step[r] /= a[r][r];
+    }
+    std::array<double, 4> trial{p[0] + step[0], p[1] + step[1], p[2] + step[2], p[3] + step[3]};
+    if (!(trial[3] >= 0.1 && trial[2] >= double(first) && trial[2] <= double(last))) {
+      damping *= 10.0;
+      continue;
+    }
+    std::array<std::array<double, 4>, 4> trialNormal{};
+    std::array<double, 4> trialGradient{};
+    const double trialRss = evaluate(trial, trialNormal, trialGradient);
+    if (!(trialRss < rss)) {
+      damping *= 10.0;
+      continue;
+    }
+    const bool settled = rss - trialRss <= 1e-9 * rss;
+    p = trial;
+    rss = trialRss;
+    if (settled) break;
+    damping = std::max(damping / 10.0, 1e-9);
+    normal = trialNormal;
+    gradient = trialGradient;
+  }
+  return StepFit{rss / double(points - 4), std::abs(p[1]) * InverseSqrtTwoPi / p[3], p[2]};
+}
+
+EdgeShape edgeShapeOf(const std::vector<double>& residualVariances, const std::vector<double>& steepestSlopes,
+                      const std::vector<double>& squaredNoise, const std::vector<double>& centreOffsets) {
+  constexpr double MedianOfSquaredNormal = 0.45493642311957;
+  const double noiseVariance = median(squaredNoise) / MedianOfSquaredNormal;
+  const double residualVariance = median(residualVariances);
+  EdgeShape shape;
+  shape.misfitPx =
+      std::sqrt(std::max(0.0, residualVariance - ExplainedResidualRatio * ExplainedResidualRatio *
+                                                     noiseVariance)) /
+      median(steepestSlopes);
+  shape.residualRatio = noiseVariance > 0.0 ? std::sqrt(residualVariance / noiseVariance) : 0.0;
+  shape.centreOffsetPx = std::abs(median(centreOffsets));
+  return shape;
 }
 
 }  // namespace merovac

@@ -74,4 +74,43 @@ struct LocatedEdge {
 // and its neighbours.
 std::optional<LocatedEdge> outermostPeak(std::span<const double> slope, int first, int last);
 
+// The strongest other step of either sign beside the located one, as a share of it: of the
+// local extremes of `slope` among first..last (either direction, inside its defined indices)
+// further than the smoothing's reach from `edge`, the largest in size. A rim or a halo makes
+// an edge of two steps (edge_two_step near 1), a plain edge leaves only noise beside its step.
+double secondStepShare(std::span<const double> slope, int first, int last, const LocatedEdge& edge);
+
+// The blurred-step model c0 + c1 * Phi((i - mu) / sigma) fitted to a profile's levels
+// first..last by least squares (Levenberg-Marquardt from the located edge mu): what it
+// leaves, and the model's steepest slope in levels per pixel. None when the window holds too
+// few points or the fit leaves the window.
+struct StepFit {
+  double residualVariance = 0.0;  // the residuals' sum of squares over (points - 4)
+  double steepestSlope = 0.0;
+  double centre = 0.0;  // mu
+};
+inline constexpr double InverseSqrtTwoPi = 0.39894228040143267794;
+std::optional<StepFit> fitBlurredStep(std::span<const double> levels, int first, int last, double mu,
+                                      double sigma);
+
+// A fit of one blurred step leaves up to this many times the noise on a plain edge (the
+// profiles' noise estimate misses the interpolation's share, and a real blur is no exact
+// Gaussian); only the residual beyond it counts as the edge's shape (the accuracy study).
+inline constexpr double ExplainedResidualRatio = 2.0;
+
+// The edges' shape from their fits (none may be empty): the fits' median residual variance
+// against the profiles' noise, the noise's from the squared levels of a profile that holds
+// only noise (half the difference of the even and the odd profiles' means, its median square
+// over the median of a squared standard normal); the residual beyond ExplainedResidualRatio
+// times the noise over the fits' median steepest slope (edge_misfit_px), their ratio
+// (edge_residual_ratio), and how far the fitted centres lie from the located edges, inwards
+// positive, the median's size (edge_fit_offset_px).
+struct EdgeShape {
+  double misfitPx = 0.0;
+  double residualRatio = 0.0;
+  double centreOffsetPx = 0.0;
+};
+EdgeShape edgeShapeOf(const std::vector<double>& residualVariances, const std::vector<double>& steepestSlopes,
+                      const std::vector<double>& squaredNoise, const std::vector<double>& centreOffsets);
+
 }  // namespace merovac

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "parallel/parallel_ranges.hpp"
-#include "quality/fixed_math.hpp"
 
 namespace merovac {
 namespace {
@@ -146,114 +145,6 @@ Profile slopeOf(const Profile& levels, double sign) {
   return slope;
 }
 
-// The strongest other step of either sign beside the located one, as a share of it: of the
-// local extremes of `slope` among first..last (either direction) further than the smoothing's
-// reach from `edge`, the largest in size. A rim or a halo makes an edge of two steps, a plain
-// edge leaves only noise beside its step.
-double secondStepShare(const Profile& slope, int first, int last, const LocatedEdge& edge) {
-  const int low = std::min(first, last), high = std::max(first, last);
-  double second = 0.0;
-  for (int i = low; i <= high; ++i) {
-    if (std::abs(double(i) - edge.index) <= double(EdgeSmoothingRadius)) continue;
-    const double size = std::abs(slope[i]);
-    if (size >= std::abs(slope[i - 1]) && size >= std::abs(slope[i + 1]))
-      second = std::max(second, size);
-  }
-  return second / edge.slope;
-}
-
-// The blurred-step model c0 + c1 * Phi((i - mu) / sigma) fitted to a profile's levels by least
-// squares (Levenberg-Marquardt from the located edge): what it leaves, and the model's
-// steepest slope in levels per pixel.
-struct StepFit {
-  double residualVariance = 0.0;  // the residuals' sum of squares over (points - 4)
-  double steepestSlope = 0.0;
-  double centre = 0.0;  // mu
-};
-
-constexpr int StepFitIterations = 6;
-constexpr double InverseSqrtTwoPi = 0.39894228040143267794;
-
-// None when the window holds too few points or the fit leaves the window.
-std::optional<StepFit> fitBlurredStep(const Profile& levels, int first, int last, double mu,
-                                      double sigma) {
-  const int points = last - first + 1;
-  if (points < 8) return std::nullopt;
-  std::array<double, 4> p{levels[first], levels[last] - levels[first], mu, std::max(sigma, 0.3)};
-  // The residuals' sum of squares at q, and into `normal` and `gradient` the normal equations
-  // J'J and J'r there.
-  const auto evaluate = [&](const std::array<double, 4>& q,
-                            std::array<std::array<double, 4>, 4>& normal,
-                            std::array<double, 4>& gradient) {
-    double sum = 0.0;
-    for (int i = first; i <= last; ++i) {
-      const double z = (double(i) - q[2]) / q[3];
-      const double density = fixedNormalDensity(z);
-      const double cdf = fixedNormalCdf(z, density);
-      const double residual = levels[i] - (q[0] + q[1] * cdf);
-      sum += residual * residual;
-      const std::array<double, 4> j{1.0, cdf, -q[1] * density / q[3], -q[1] * density * z / q[3]};
-      for (int r = 0; r < 4; ++r) {
-        gradient[r] += j[r] * residual;
-        for (int c = 0; c < 4; ++c) normal[r][c] += j[r] * j[c];
-      }
-    }
-    return sum;
-  };
-  double damping = 1e-3;
-  std::array<std::array<double, 4>, 4> normal{};
-  std::array<double, 4> gradient{};
-  double rss = evaluate(p, normal, gradient);
-  for (int iteration = 0; iteration < StepFitIterations; ++iteration) {
-    // (J'J + damping diag(J'J)) step = J'r by Cholesky; a singular system ends the fit.
-    std::array<std::array<double, 4>, 4> a = normal;
-    for (int r = 0; r < 4; ++r) a[r][r] += damping * normal[r][r];
-    std::array<double, 4> step = gradient;
-    bool solved = true;
-    for (int c = 0; c < 4 && solved; ++c) {
-      for (int k = 0; k < c; ++k) a[c][c] -= a[c][k] * a[c][k];
-      if (!(a[c][c] > 1e-300)) {
-        solved = false;
-        break;
-      }
-      a[c][c] = std::sqrt(a[c][c]);
-      for (int r = c + 1; r < 4; ++r) {
-        for (int k = 0; k < c; ++k) a[r][c] -= a[r][k] * a[c][k];
-        a[r][c] /= a[c][c];
-      }
-    }
-    if (!solved) break;
-    for (int r = 0; r < 4; ++r) {
-      for (int k = 0; k < r; ++k) step[r] -= a[r][k] * step[k];
-      step[r] /= a[r][r];
-    }
-    for (int r = 3; r >= 0; --r) {
-      for (int k = r + 1; k < 4; ++k) step[r] -= a[k][r] * step[k];
-      step[r] /= a[r][r];
-    }
-    std::array<double, 4> trial{p[0] + step[0], p[1] + step[1], p[2] + step[2], p[3] + step[3]};
-    if (!(trial[3] >= 0.1 && trial[2] >= double(first) && trial[2] <= double(last))) {
-      damping *= 10.0;
-      continue;
-    }
-    std::array<std::array<double, 4>, 4> trialNormal{};
-    std::array<double, 4> trialGradient{};
-    const double trialRss = evaluate(trial, trialNormal, trialGradient);
-    if (!(trialRss < rss)) {
-      damping *= 10.0;
-      continue;
-    }
-    const bool settled = rss - trialRss <= 1e-9 * rss;
-    p = trial;
-    rss = trialRss;
-    if (settled) break;
-    damping = std::max(damping / 10.0, 1e-9);
-    normal = trialNormal;
-    gradient = trialGradient;
-  }
-  return StepFit{rss / double(points - 4), std::abs(p[1]) * InverseSqrtTwoPi / p[3], p[2]};
-}
-
 // A group's two edges.
 struct Edges {
   LocatedEdge top, bottom;
@@ -366,15 +257,8 @@ std::size_t shapeGroupStep(const std::vector<Group>& groups) {
 // windows (its median square over the median of a squared standard normal): the residual beyond
 // ExplainedResidualRatio times the noise, over the fits' median steepest slope, in pixels; and
 // how far the fitted step's centre lies from the located edge, the median over both edges.
-struct ShapeFit {
-  double misfitPx = 0.0;
-  double residualRatio = 0.0;
-  double centreOffsetPx = 0.0;
-};
-
-std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups,
+std::optional<EdgeShape> fitEdgeShapes(const std::vector<Group>& groups,
                                       const std::vector<Found>& found, double risePx) {
-  constexpr double MedianOfSquaredNormal = 0.45493642311957;
   const double sigma = risePx * InverseSqrtTwoPi;
   std::vector<double> residuals, slopes, noise, offsets;
   for (std::size_t k = 0; k < groups.size(); k += shapeGroupStep(groups)) {
@@ -398,16 +282,7 @@ std::optional<ShapeFit> fitEdgeShapes(const std::vector<Group>& groups,
     }
   }
   if (residuals.empty()) return std::nullopt;
-  const double noiseVariance = median(noise) / MedianOfSquaredNormal;
-  const double residualVariance = median(residuals);
-  ShapeFit shape;
-  shape.misfitPx =
-      std::sqrt(std::max(0.0, residualVariance - ExplainedResidualRatio * ExplainedResidualRatio *
-                                                     noiseVariance)) /
-      median(slopes);
-  shape.residualRatio = noiseVariance > 0.0 ? std::sqrt(residualVariance / noiseVariance) : 0.0;
-  shape.centreOffsetPx = std::abs(median(offsets));
-  return shape;
+  return edgeShapeOf(residuals, slopes, noise, offsets);
 }
 
 // The widths' figures: their median, spread and drift, the lines' offsets and the groups'
@@ -679,7 +554,7 @@ EdgeMeasurement measureEdges(GreenLevels green, FittedLine upperLine, FittedLine
   if (!result.measured) return result;
   result.edgeRisePx = std::abs(contrast) / median(followed->slopes);
   result.twoStepShare = median(followed->twoSteps);
-  if (const std::optional<ShapeFit> shape =
+  if (const std::optional<EdgeShape> shape =
           fitEdgeShapes(groups, followed->found, result.edgeRisePx)) {
     result.misfitPx = shape->misfitPx;
     result.residualRatio = shape->residualRatio;

@@ -29,11 +29,6 @@ inline constexpr double OuterBackgroundShare = 1.0;
 // next to an edge (outside it, or inside against the highest level).
 inline constexpr double LayerShare = 0.2;
 
-// A fit of one blurred step leaves up to this many times the noise on a plain edge (the
-// profiles' noise estimate misses the interpolation's share, and a real blur is no exact
-// Gaussian); only the residual beyond it counts as the edge's shape (the accuracy study).
-inline constexpr double ExplainedResidualRatio = 2.0;
-
 // The lines as the edge-lines step fitted them, the upper one above the lower one. Plain
 // double arithmetic in a fixed order: the same figures on every build.
 EdgeMeasurement measureEdges(GreenLevels green, FittedLine upper, FittedLine lower);

@@ -37,16 +37,24 @@ const char* reasonName(SuspectReason reason) {
   return "";
 }
 
-std::optional<WidthUncertainty> uncertaintyOf(const Measurement& m) {
-  const EdgeMeasurement& e = m.edges;
-  if (!e.measured) return std::nullopt;
-  WidthUncertainty u;
+EdgeUncertainty edgeUncertaintyOf(const EdgeMeasurement& e) {
+  EdgeUncertainty u;
   const double scatter = 1.2533 * e.widthSdPx / std::sqrt(double(e.foundGroups));
   const double bias = SharedBiasPx + SharedBiasPerTwoStep * e.twoStepShare * e.edgeRisePx;
   u.edgePx = std::sqrt(scatter * scatter + bias * bias);
   const double misfit = HiddenPerMisfit * e.misfitPx;
   const double offset = HiddenPerFitOffset * e.fitOffsetPx;
   u.hiddenPx = std::sqrt(misfit * misfit + offset * offset + e.widthDriftPx * e.widthDriftPx);
+  return u;
+}
+
+std::optional<WidthUncertainty> uncertaintyOf(const Measurement& m) {
+  const EdgeMeasurement& e = m.edges;
+  if (!e.measured) return std::nullopt;
+  WidthUncertainty u;
+  const EdgeUncertainty terms = edgeUncertaintyOf(e);
+  u.edgePx = terms.edgePx;
+  u.hiddenPx = terms.hiddenPx;
   u.differencePx = double(m.width) - e.widthPx;
   u.marginPx = AgreementFloorPx + AgreementPerUncertainty * u.edgePx;
   u.expandedPx = 2.0 * std::sqrt(u.edgePx * u.edgePx + u.hiddenPx * u.hiddenPx +

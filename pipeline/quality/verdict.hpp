@@ -80,6 +80,13 @@ struct WidthUncertainty {
   double marginPx = 0.0;      // the largest |d| still agreeing
   double expandedPx = 0.0;    // width_uncertainty_px
 };
+// u_edge and u_hidden of an edge measurement's figures, standard: what every measurement of
+// edges along a fibre (the chain's second one, every fibre's segments) states of its median.
+struct EdgeUncertainty {
+  double edgePx = 0.0;
+  double hiddenPx = 0.0;
+};
+EdgeUncertainty edgeUncertaintyOf(const EdgeMeasurement& edges);
 // None without an edge measurement.
 std::optional<WidthUncertainty> uncertaintyOf(const Measurement& measurement);
 
