@@ -188,11 +188,9 @@ FibreSegment segmentOfRow(const CsvTableRead& table, const CsvRow& row) {
   const std::string& reason = row.fields[table.column("reason")];
   s.reason = SegmentReason::None;
   if (quality != "ok") {
-    for (const SegmentReason r : {SegmentReason::TooShort, SegmentReason::NeighbourInProfile,
-                                  SegmentReason::EdgesNotFound, SegmentReason::NotOnePlateau,
-                                  SegmentReason::CurvatureTooHigh, SegmentReason::EdgesNotParallel,
-                                  SegmentReason::EdgesUncertain, SegmentReason::FibresOverlap})
-      if (reason == segmentReasonName(r)) s.reason = r;
+    // Every reason after None has a name; the first value without one ends them.
+    for (int r = int(SegmentReason::None) + 1; *segmentReasonName(SegmentReason(r)) != '\0'; ++r)
+      if (reason == segmentReasonName(SegmentReason(r))) s.reason = SegmentReason(r);
     if (quality != "suspect" || s.reason == SegmentReason::None)
       throw Error("the segment's quality '" + quality + "' and reason '" + reason + "' are not what this program writes");
   }

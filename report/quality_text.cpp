@@ -97,6 +97,7 @@ std::string segmentReasonText(SegmentReason reason) {
     case SegmentReason::CurvatureTooHigh: return "vlákno je příliš zakřivené";
     case SegmentReason::EdgesNotParallel: return "okraje nejsou rovnoběžné (dvě vlákna pod malým úhlem)";
     case SegmentReason::EdgesUncertain: return "šířky podél úseku příliš kolísají";
+    case SegmentReason::WidthVaries: return "šířka se podél úseku plynule mění (vlákna křížená pod malým úhlem)";
     case SegmentReason::FibresOverlap: return "úsek je širší než vlákna, na která se v uzlech dělí (překrývající se vlákna)";
   }
   return "";

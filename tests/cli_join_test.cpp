@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/csv_read.hpp"
+#include "report/fibre_tables.hpp"
 #include "tests/cli_support.hpp"
 #include "tests/test_support.hpp"
 
@@ -428,6 +429,25 @@ TEST(CsvRead, SplitsQuotedFieldsAndGivesTheTextBack) {
     EXPECT_EQ(unguardedText(table.rows[0].fields[table.column("path")], style), report.path);
     EXPECT_EQ(unguardedText(table.rows[0].fields[table.column("message")], style), "'quoted'");
   }
+}
+
+// --skip-done reads the segments table back: every reason written must be read as itself.
+TEST(CsvRead, GivesEverySegmentsReasonBack) {
+  FibreSurvey survey;
+  for (int r = int(SegmentReason::None); r == int(SegmentReason::None) || *segmentReasonName(SegmentReason(r)); ++r) {
+    FibreSegment segment;
+    segment.id = r + 1;
+    segment.reason = SegmentReason(r);
+    survey.segments.push_back(segment);
+  }
+  ASSERT_GT(survey.segments.size(), std::size_t(SegmentReason::FibresOverlap));
+  std::ostringstream text;
+  writeSegmentsCsvHeader(text);
+  writeSegmentsCsvRows(text, "a.png", survey);
+  const CsvTableRead table = parseSegmentsTable(text.str(), "segments.csv");
+  ASSERT_EQ(table.rows.size(), survey.segments.size());
+  for (std::size_t k = 0; k < table.rows.size(); ++k)
+    EXPECT_EQ(segmentOfRow(table, table.rows[k]).reason, survey.segments[k].reason) << k;
 }
 
 }  // namespace

@@ -435,6 +435,24 @@ TEST(AllFibres, FibresOverlappingAtASmallAngleGiveNoWideOkSegment) {
   }
 }
 
+// Two fibres crossing at so small an angle that they stay one piece of mask across the picture:
+// its width narrows to one fibre's at the crossing and widens away from it, with parallel-looking
+// edges either side and no junction to split it.
+TEST(AllFibres, FibresCrossingAtAVerySmallAngleGiveNoWideOkSegment) {
+  const MatLook look = plainLook(900, 200);
+  for (const double angle : {1.0, 1.5}) {
+    const std::vector<MatFibre> fibres{samples::straightFibre(450, 100, 0, 14, 900),
+                                       samples::straightFibre(450, 100, angle, 14, 900)};
+    const FibreSurvey survey = measureAllFibres(greenOf(samples::drawMat(fibres, look), look), Polarity::Dark);
+    ASSERT_FALSE(survey.segments.empty()) << angle << " degrees";
+    for (const FibreSegment& s : survey.segments) {
+      if (s.ok()) {
+        EXPECT_NEAR(s.widthPx, 14.0, 1.0) << angle << " degrees: segment " << s.id;
+      }
+    }
+  }
+}
+
 TEST(AllFibres, SegmentsAreTheSameOnOneAndOnSeveralThreads) {
   const Case mat = drawnCases().back();
   const GreyPlane green = greenOf(samples::drawMat(mat.fibres, mat.look), mat.look);

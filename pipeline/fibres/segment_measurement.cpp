@@ -196,6 +196,7 @@ const char* segmentReasonName(SegmentReason reason) {
     case SegmentReason::CurvatureTooHigh: return "curvature_too_high";
     case SegmentReason::EdgesNotParallel: return "edges_not_parallel";
     case SegmentReason::EdgesUncertain: return "edges_uncertain";
+    case SegmentReason::WidthVaries: return "width_varies";
     case SegmentReason::FibresOverlap: return "fibres_overlap";
   }
   return "";
@@ -342,7 +343,7 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
   }
   // As the chain's rule has it, the groups' own uncertainty (2 u_edge) decides whether the
   // edges were measured; what the median cannot show only widens the stated uncertainty.
-  double edgeUncertaintyPx = 0.0;
+  double edgeUncertaintyPx = 0.0, widthDriftPx = 0.0;
   if (!widths.empty()) {
     segment.widthPx = median(widths);
     std::vector<double> deviations;
@@ -363,6 +364,7 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
       for (std::size_t k = 1; k < widths.size(); ++k) steps.push_back(std::abs(widths[k] - widths[k - 1]));
       const double noise = 1.4826 * median(std::move(steps)) / std::sqrt(2.0);
       edges.widthDriftPx = std::sqrt(std::max(0.0, segment.widthSdPx * segment.widthSdPx - noise * noise));
+      widthDriftPx = edges.widthDriftPx;
     }
     const double sigma = segment.edgeRisePx * InverseSqrtTwoPi;
     std::vector<double> residuals, slopes, noise, offsets;
@@ -405,6 +407,8 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
     segment.reason = SegmentReason::EdgesNotParallel;
   else if (edgeUncertaintyPx > MaxSegmentUncertaintyPx)
     segment.reason = SegmentReason::EdgesUncertain;
+  else if (widthDriftPx > MaxWidthDriftPx)
+    segment.reason = SegmentReason::WidthVaries;
   return segment;
 }
 

@@ -42,6 +42,9 @@ inline constexpr double MaxBendPerWidth = 0.35;
 inline constexpr double MaxSegmentUncertaintyPx = 0.8;
 // The sine of the largest angle between the two edges' directions.
 inline constexpr double MaxEdgeDivergence = 0.012;
+// The part of the groups' spread that drifts along the segment (beyond what neighbouring groups
+// differ by): a fibre keeps its width, two overlapping at a small angle widen and narrow.
+inline constexpr double MaxWidthDriftPx = 0.8;
 
 // Why a segment's width is not to be trusted, in the order they are tested.
 enum class SegmentReason {
@@ -53,6 +56,7 @@ enum class SegmentReason {
   CurvatureTooHigh,     // bent too sharply for straight profiles
   EdgesNotParallel,     // the edges diverge: two fibres at a small angle, measured as one
   EdgesUncertain,       // the groups' widths scatter too much
+  WidthVaries,          // the width drifts along the segment: fibres crossing at a small angle
   FibresOverlap,        // wider than the arms its junctions split it into: fibres overlapping
 };
 // "too_short", "neighbour_in_profile", ...; empty for None.
