@@ -93,11 +93,6 @@ struct ProfileWindow {
 // runs on beyond `ownReach`. Nearest cells; outside the picture the mask ends.
 std::optional<int> clearReach(const GreyPlane& mask, const Station& s, double side, int ownReach, int reach) {
   const double nx = -s.dy * side, ny = s.dx * side;
-  // floor(v) of a coordinate near the picture, cheaper than std::floor without SSE4.1.
-  const auto floorToInt = [](double v) {
-    const int truncated = int(v);
-    return double(truncated) > v ? truncated - 1 : truncated;
-  };
   bool own = true;
   for (int j = 1; j <= reach + OtherFibreMarginPx; ++j) {
     const int x = floorToInt(s.x + double(j) * nx + 0.5), y = floorToInt(s.y + double(j) * ny + 0.5);
