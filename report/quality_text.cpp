@@ -39,6 +39,11 @@ std::string qualityExplanation(const Measurement& m, const std::string& decimalS
              ", plateau_dip)" + unreliable +
              "; přímky zřejmě zabraly sousední vlákno nebo mezeru, změřte snímek s vláknem "
              "samotným";
+    case SuspectReason::NeighbourTouching:
+      return "Mezi přímkami je jediný úzký zářez (" + decimals(e.plateauNotch, 2) +
+             ", plateau_notch)" + unreliable +
+             "; k vláknu zřejmě přiléhá sousední vlákno a přímky zabraly obě, změřte snímek s "
+             "vláknem samotným";
     case SuspectReason::OuterLayer:
       return (e.outerWidthPx ? "Vně okrajů leží další vrstva vlákna, vnější šířka je " +
                                    decimals(*e.outerWidthPx, 2) + " px (outer_width_px)"

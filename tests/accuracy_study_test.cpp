@@ -188,7 +188,7 @@ TEST(AccuracyStudy, MeasuresDrawnFibresAndWritesThePage) {
             std::string::npos);
   EXPECT_NE(table.find(",width_uncertainty_px,quality,suspect_reason,outer_width_px,layers,"), std::string::npos);
   EXPECT_NE(table.find(",core_width,sheath_share,"), std::string::npos);
-  EXPECT_NE(table.find(",advice,advice_width_px,advice_error_px\n"), std::string::npos);
+  EXPECT_NE(table.find(",advice,advice_width_px,advice_error_px,edge_drift_px,advice_uncertainty_px\n"), std::string::npos);
 }
 
 }  // namespace

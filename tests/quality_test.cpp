@@ -11,6 +11,7 @@
 #include "measurement/measurement.hpp"
 #include "parallel/parallel_ranges.hpp"
 #include "picture_files/bmp_writer.hpp"
+#include "quality/edge_location.hpp"
 #include "quality/fixed_math.hpp"
 #include "quality/verdict.hpp"
 #include "report/quality_text.hpp"
@@ -73,6 +74,11 @@ double withMedulla(double d) { return Background + Contrast * (band(d, 0.0, 70.0
 // brighter of the two shows.
 double touching(double d) {
   return Background + Contrast * std::max(band(d, -17.25, 34.0, 1.2), band(d, 14.25, 28.0, 1.2));
+}
+// The same two fibres overlapping by 2 px: where they meet the level dips by a fifth only, a
+// notch as narrow as the edges' rise.
+double touchingBlurredShut(double d) {
+  return Background + Contrast * std::max(band(d, -17.0, 34.0, 1.2), band(d, 12.0, 28.0, 1.2));
 }
 // A fibre 70 px wide whose edges step up twice: to a dark rim 5 px wide at the true edge, then
 // more steeply to the fibre's level.
@@ -176,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnCase{"medulla", [] { return drawnAcross(withMedulla, 4.0); }, 70.0, Verdict::Ok, SuspectReason::None},
         DrawnCase{"twoTouching", [] { return drawnAcross(touching, 4.0); }, 34.0, Verdict::Suspect,
                   SuspectReason::NotOnePlateau},
+        DrawnCase{"twoTouchingBlurredShut", [] { return drawnAcross(touchingBlurredShut, 4.0); }, 34.0,
+                  Verdict::Suspect, SuspectReason::NeighbourTouching},
         DrawnCase{"sharpAndClean", [] { return drawnAcross(sharpAndClean, 0.0); }, 60.0, Verdict::Ok,
                   SuspectReason::None, 0.1}),
     [](const ::testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });
@@ -223,6 +231,39 @@ TEST(EdgeMeasurement, IsTheSameOnEveryNumberOfThreads) {
     EXPECT_TRUE(measureEdgesOf(picture) == one) << threads;
   }
   setFilterThreads(0);
+}
+
+// A median looked for within a window is the plain median whenever the window holds the
+// middle, ties and both middles of an even count included, and none when it does not.
+TEST(EdgeMeasurement, MedianWithinAWindowIsThePlainMedianOrNone) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> level(0, 40);
+  for (const std::size_t count : {1u, 2u, 5u, 98u, 99u}) {
+    std::vector<double> values(count);
+    for (double& v : values) v = level(random) / 4.0;  // many ties
+    const double middle = median(values);
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const double lowerMiddle = sorted[(count - 1) / 2], upperMiddle = sorted[count / 2];
+    std::vector<double> inside(count);
+    for (const auto& [low, high] : {std::pair{-std::numeric_limits<double>::infinity(),
+                                              std::numeric_limits<double>::infinity()},
+                                    std::pair{lowerMiddle, upperMiddle},
+                                    std::pair{lowerMiddle - 0.5, upperMiddle + 0.25},
+                                    std::pair{upperMiddle, upperMiddle + 1.0},
+                                    std::pair{lowerMiddle - 1.0, lowerMiddle},
+                                    std::pair{sorted.back() + 1.0, sorted.back() + 2.0}}) {
+      const MedianWithin found = medianWithin(values, low, high, inside);
+      const bool holdsTheMiddle = low <= lowerMiddle && upperMiddle <= high;
+      ASSERT_EQ(found.median.has_value(), holdsTheMiddle) << count << " " << low << ".." << high;
+      if (holdsTheMiddle) {
+        EXPECT_EQ(*found.median, middle) << count << " " << low << ".." << high;
+      }
+      EXPECT_EQ(found.kept, std::size_t(std::count_if(values.begin(), values.end(), [&](double v) {
+                  return v >= low && v <= high;
+                })));
+    }
+  }
 }
 
 // The chain lets the last step run on an earlier picture's bands after the first step has read
@@ -307,8 +348,44 @@ TEST(Verdict, EachPartOfTheRuleAtItsBoundary) {
       {"found share below", [](Measurement& m, double v) { m.edges.foundShare = v; }, below(MinEdgeFoundShare),
        {SuspectReason::EdgesNotFound}},
       {"plateau dip at the limit", [](Measurement& m, double v) { m.edges.plateauDip = v; }, MinPlateau, {}},
-      {"plateau dip below", [](Measurement& m, double v) { m.edges.plateauDip = v; }, below(MinPlateau),
-       {SuspectReason::NotOnePlateau}},
+      // A broad dip that stays above the gap's level is a layer (a lens, a medulla); a narrow
+      // or a deep one is not one fibre.
+      {"broad dip below", [](Measurement& m, double v) { m.edges.plateauDip = v; }, below(MinPlateau), {}},
+      {"narrow dip below", [](Measurement& m, double v) {
+         m.edges.plateauDip = v;
+         m.edges.plateauNotch = std::nextafter(NarrowNotch, 0.0);
+         m.edges.secondNotch = 0.0;
+       }, below(MinPlateau), {SuspectReason::NotOnePlateau}},
+      {"broad dip at the gap's level", [](Measurement& m, double v) { m.edges.plateauDip = v; }, GapPlateau, {}},
+      {"broad dip below the gap's level", [](Measurement& m, double v) { m.edges.plateauDip = v; },
+       below(GapPlateau), {SuspectReason::NotOnePlateau}},
+      {"one notch at the limit", [](Measurement& m, double v) { m.edges.plateauNotch = v; }, TouchingNotch, {}},
+      {"one notch below", [](Measurement& m, double v) { m.edges.plateauNotch = v; }, below(TouchingNotch),
+       {SuspectReason::NeighbourTouching}},
+      {"one notch as wide as the limit", [](Measurement& m, double v) {
+         m.edges.plateauNotch = 0.5;
+         m.edges.notchWidthPx = v;
+       }, NarrowNotchPerRise * 2.0, {SuspectReason::NeighbourTouching}},
+      {"one notch wider: a lens's line", [](Measurement& m, double v) {
+         m.edges.plateauNotch = 0.5;
+         m.edges.notchWidthPx = v;
+       }, beyond(NarrowNotchPerRise * 2.0), {}},
+      {"a dip below with a notch as wide as a gap's limit", [](Measurement& m, double v) {
+         m.edges.plateauDip = 0.5;
+         m.edges.plateauNotch = 0.5;
+         m.edges.secondNotch = 0.0;
+         m.edges.notchWidthPx = v;
+       }, NarrowGapPerRise * 2.0, {SuspectReason::NotOnePlateau}},
+      {"a dip below with a wider notch", [](Measurement& m, double v) {
+         m.edges.plateauDip = 0.5;
+         m.edges.plateauNotch = 0.5;
+         m.edges.secondNotch = 0.0;
+         m.edges.notchWidthPx = v;
+       }, beyond(NarrowGapPerRise * 2.0), {}},
+      {"a second notch at the limit", [](Measurement& m, double v) {
+         m.edges.plateauNotch = 0.5;
+         m.edges.secondNotch = v;
+       }, TouchingSecondNotch, {}},
       {"lowest level alone leaves the rule", [](Measurement& m, double v) { m.edges.plateauMin = v; }, 0.2, {}},
       {"outer width inside the margin", [](Measurement& m, double v) { m.edges.outerWidthPx = 100.0 + v; },
        margin - 1e-9, {}},
@@ -341,6 +418,37 @@ TEST(Verdict, EachPartOfTheRuleAtItsBoundary) {
   }
 }
 
+// An advised width is offered only when it is ok, its uncertainty below the limit and the outer
+// width within it; the user's own outer width counts even where the user's edges were too
+// uncertain to confirm the user's width, but not where its lines lie on more than one fibre.
+TEST(Advice, AcceptsOnlyAnOkWidthThatAgreesWithTheOuterWidthWithinASmallUncertainty) {
+  const Measurement advised = measurementOf(100.0f);
+  const double u = uncertaintyOf(advised)->expandedPx;
+  EXPECT_TRUE(adviceAcceptable(advised, 100.0 + 0.99 * u));
+  EXPECT_FALSE(adviceAcceptable(advised, 100.0 + 1.01 * u));
+  EXPECT_TRUE(adviceAcceptable(advised, std::nullopt));
+  Measurement unsure = advised;
+  unsure.edges.misfitPx = MaxAdviceUncertaintyPx / (2.0 * HiddenPerMisfit);
+  ASSERT_GE(uncertaintyOf(unsure)->expandedPx, MaxAdviceUncertaintyPx);
+  ASSERT_EQ(verdictOf(unsure), Verdict::Ok);
+  EXPECT_FALSE(adviceAcceptable(unsure, 100.0));
+  Measurement suspect = advised;
+  suspect.quality.angleDeg = 2.0;
+  EXPECT_FALSE(adviceAcceptable(suspect, 100.0));
+
+  Measurement own = measurementOf(100.0f);
+  own.edges.outerWidthPx = 130.0;
+  own.edges.widthSdPx = 30.0;  // edges_uncertain
+  ASSERT_EQ(suspectReasons(own).front(), SuspectReason::EdgesUncertain);
+  EXPECT_EQ(ownOuterWidth(own), 130.0);
+  own.edges.foundShare = 0.2;  // edges_not_found
+  EXPECT_EQ(ownOuterWidth(own), std::nullopt);
+  Measurement touching = measurementOf(100.0f);
+  touching.edges.outerWidthPx = 100.0;
+  touching.edges.plateauNotch = 0.5;
+  EXPECT_EQ(ownOuterWidth(touching), std::nullopt);
+}
+
 // Every reason's sentence names its figure and what to do; an ok one says it is reliable.
 TEST(Verdict, ExplanationsNameTheFigureAndTheRemedy) {
   const struct {
@@ -358,6 +466,9 @@ TEST(Verdict, ExplanationsNameTheFigureAndTheRemedy) {
       {[](Measurement& m) { m.edges.plateauDip = 0.12; },
        "Mezi přímkami není jedno vlákno (nejhlubší pokles 0,12, plateau_dip): šířka je nespolehlivá; "
        "přímky zřejmě zabraly sousední vlákno nebo mezeru, změřte snímek s vláknem samotným"},
+      {[](Measurement& m) { m.edges.plateauNotch = 0.62; },
+       "Mezi přímkami je jediný úzký zářez (0,62, plateau_notch): šířka je nespolehlivá; k vláknu "
+       "zřejmě přiléhá sousední vlákno a přímky zabraly obě, změřte snímek s vláknem samotným"},
       {[](Measurement& m) { m.edges.outerWidthPx = 130.0; },
        "Vně okrajů leží další vrstva vlákna, vnější šířka je 130,00 px (outer_width_px): šířka je "
        "nespolehlivá; přímky zřejmě zabraly jen vnitřní vrstvu, zkuste nižší práh"},
@@ -412,7 +523,7 @@ TEST(Advice, FindsTheFirstSettingThatMeasuresThePictureWell) {
 // a suspect width, the first of them (LPF1 2) even measured; the threshold 120 leaves the halo
 // out.
 TEST(Advice, PassesOverASettingWhoseWidthIsSuspect) {
-  const DrawnPicture picture = drawn(with({.haloWidth = 6.0, .haloLevel = -40.0}));
+  const DrawnPicture picture = drawn(with({.haloWidth = 8.0, .haloLevel = -30.0}));
   const MeasuredPicture own(picture, 1.0, 42);
   ASSERT_EQ(verdictOf(own.measurement()), Verdict::Suspect);
   const MeasuredPicture firstTried(picture, 2.0, 42);

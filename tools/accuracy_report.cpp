@@ -355,7 +355,8 @@ void rulePartTable(std::ostringstream& md, const std::vector<StudyRun>& runs) {
       {"edges not found or too uncertain (`edge_found_share`, u_edge)",
        {SuspectReason::EdgesNotFound, SuspectReason::EdgesUncertain}},
       {"the measurements disagree (`edge_width_px`)", {SuspectReason::Disagree}},
-      {"not one plateau (`plateau_min`)", {SuspectReason::NotOnePlateau}},
+      {"not one plateau (`plateau_dip`)", {SuspectReason::NotOnePlateau}},
+      {"a touching neighbour (`plateau_notch`)", {SuspectReason::NeighbourTouching}},
       {"lines not parallel (`angle_deg`)", {SuspectReason::NotParallel}},
       {"a band too short (`upper_span`, `lower_span`)", {SuspectReason::UpperShort, SuspectReason::LowerShort}}};
   for (const StudyRun& run : runs)
@@ -764,7 +765,24 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "- `plateau_dip` < "
      << MinPlateau << " (the lines enclose something that is not one fibre: between the edges "
         "a level dips below that share of the lower of the median levels on either side of it, "
-        "measured from the background's; a layer's step towards the middle is no dip), or\n"
+        "measured from the background's; a layer's step towards the middle is no dip) and "
+        "the dip is narrow (`plateau_notch` < "
+     << NarrowNotch << " and `notch_width_px` ≤ " << NarrowGapPerRise
+     << " × `edge_rise_px`) or deep (`plateau_dip` < " << GapPlateau
+     << "): a broad dip that stays above that is a lens's line or a medulla's band, a layer of "
+        "one fibre. The plateau is sampled in steps of half a pixel; `plateau_notch` is its "
+        "deepest notch, each step against the highest steps within an edge's rise + 1 px on "
+        "either side, the lower of the two, `notch_width_px` that notch's width at half its "
+        "depth, and `second_notch` the deepest one further than twice that reach from it (0 where "
+        "the plateau is shorter than six reaches), or\n"
+        "- one narrow notch alone: `plateau_notch` < "
+     << TouchingNotch << ", `notch_width_px` ≤ " << NarrowNotchPerRise << " × `edge_rise_px` and `second_notch` > "
+     << TouchingSecondNotch
+     << " (`neighbour_touching`): a neighbour touching the fibre, blurred into one with it, "
+        "leaves a notch as narrow as the edges' rise where the two meet (on the tuning seed at "
+        "most 0.93 rises wide, a lens's line at least 1.02); texture leaves several notches. "
+        "Where the gap is far narrower than the blur and the two fibres are equally bright, the "
+        "picture is that of one wider fibre, and nothing in it tells them apart, or\n"
         "- the fibre's outermost steps lie beyond the located edges: `outer_width_px` differs "
         "from `edge_width_px` by more than the margin above, or a layer lies outside the edges "
         "and its outer edges are out of reach (`outer_layer`). The whole profile: the middle "
@@ -863,13 +881,17 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "user's planes, marks and log stay as they are) with LPF1 2, 4 and 8 at the user's "
         "threshold, then at the threshold";
   for (const int t : AdviceThresholds) md << (t == AdviceThresholds[0] ? std::size(AdviceThresholds) > 1 ? "s " : " " : ", ") << t;
-  md << ", and the first setting that gives an ok width lying within its own uncertainty of "
-        "the fibre's outer width is the advice (`advice`, `advice_width_px`, its verdict "
+  md << ", and the first setting that gives an ok width with an uncertainty below "
+     << MaxAdviceUncertaintyPx
+     << " px (a wider one could be off by the 2 px this page calls wrong and still agree; the "
+        "advice sentence gives the width without it), lying within that uncertainty of the "
+        "fibre's outer width, is the advice (`advice`, `advice_width_px`, its verdict "
         "`advice_quality` and uncertainty `advice_uncertainty_px`; \"S LPF1 = 4 vychází 40,00 px "
         "(ok)\"). An ok width under the new setting has passed the same rule, its agreement with "
         "its own edge measurement and with its own outer width included. The outer width it must "
         "agree with is the user's own run's `outer_width_px` where that run's edge measurement "
-        "holds (its edges found and certain, its lines on one fibre), else the advised run's: "
+        "holds (its edges found, even where too uncertain to confirm the user's width, its lines "
+        "on one fibre), else the advised run's: "
         "advice never swaps a width that agrees with the fibre's outer edges for one that does "
         "not, such as a sheath's core that a higher threshold leaves alone.\n\n"
         "The thresholds come from this table: on the tuning seed, both drawings, the pictures "

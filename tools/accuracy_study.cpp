@@ -351,7 +351,7 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
   for (const TrustFigure& figure : profileFigures(none)) csv << ',' << figure.name;
   for (const TrustFigure& figure : shapeFigures(none)) csv << ',' << figure.name;
   csv << ",core_width,sheath_share,medulla_width,medulla_level,charging_level,lens_border,motion_px,"
-         "shot_gain,defocus_px,advice,advice_width_px,advice_error_px\n";
+         "shot_gain,defocus_px,advice,advice_width_px,advice_error_px,edge_drift_px,advice_uncertainty_px\n";
   for (std::size_t i = 0; i < run.fibres.size(); ++i) {
     const FibreLayout& f = run.fibres[i];
     for (std::size_t p = 0; p < sets.size(); ++p) {
@@ -399,6 +399,10 @@ void writeTrialTable(const fs::path& csvPath, const std::vector<Parameters>& set
           << trouble.defocusPx + trouble.kernelDiscPx << ',';
       if (t.advice) csv << adviceText(*t.advice) << ',' << t.advice->widthPx << ',' << t.adviceError;
       else csv << ",,";
+      csv << ',';
+      if (t.measured && m.edges.measured) csv << m.edges.widthDriftPx;
+      csv << ',';
+      if (t.advice) csv << t.advice->uncertaintyPx;
       csv << '\n';
     }
   }

@@ -1,8 +1,10 @@
 // Measures seeded synthetic fibres of known width and writes docs/accuracy.md with its plot:
 //   accuracy-study [--count N] [--fresh-count N] [--seed S] [--fresh-seed S] [--threads N]
-//                  [--sets LPF1/LPF2/PRAH,...] [--trials PREFIX] [--tuning-only] [FOLDER]
+//                  [--sets LPF1/LPF2/PRAH,...] [--trials PREFIX] [--tuning-only]
+//                  [--kinds NAME,...] [--no-advice-grid] [FOLDER]
 //                  (default: docs)
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -25,7 +27,7 @@ using merovac::Parameters;
 const char usage[] =
     "usage: accuracy-study [--count N] [--fresh-count N] [--seed S] [--fresh-seed S]\n"
     "                      [--threads N] [--sets LPF1/LPF2/PRAH,...] [--trials PREFIX]\n"
-    "                      [--tuning-only] [FOLDER]\n";
+    "                      [--tuning-only] [--kinds NAME,...] [--no-advice-grid] [FOLDER]\n";
 
 struct Options {
   int count = 150;      // per category
@@ -40,6 +42,10 @@ struct Options {
   std::string trials;
   // Only the tuning seed's runs, for choosing thresholds: no fresh set is drawn, no page written.
   bool tuningOnly = false;
+  // For iterating on a few kinds: only the fibres of these kinds ("touching neighbour", ...),
+  // and no measurement on the advice's grid.
+  std::vector<std::string> kinds;
+  bool adviceGrid = true;
   fs::path folder = "docs";
 };
 
@@ -75,6 +81,24 @@ std::vector<Parameters> parameterSets(const std::string& text) {
   return sets;
 }
 
+// "NAME,..." of categoryName's names.
+std::vector<std::string> kindNames(const std::string& text) {
+  std::vector<std::string> names;
+  std::istringstream items(text);
+  for (std::string item; std::getline(items, item, ',');) {
+    bool known = false;
+    for (int c = 0; c < CategoryCount; ++c) known = known || item == categoryName(Category(c));
+    if (!known) throw std::invalid_argument("no kind " + item);
+    names.push_back(item);
+  }
+  return names;
+}
+
+bool kept(const Options& o, Category category) {
+  return o.kinds.empty() ||
+         std::find(o.kinds.begin(), o.kinds.end(), categoryName(category)) != o.kinds.end();
+}
+
 Options parse(int argc, char** argv) {
   Options o;
   bool folderGiven = false;
@@ -100,6 +124,10 @@ Options parse(int argc, char** argv) {
       o.trials = value();
     else if (arg == "--tuning-only")
       o.tuningOnly = true;
+    else if (arg == "--kinds")
+      o.kinds = kindNames(value());
+    else if (arg == "--no-advice-grid")
+      o.adviceGrid = false;
     else if (!arg.starts_with("--") && !folderGiven) {
       o.folder = arg;
       folderGiven = true;
@@ -126,18 +154,22 @@ StudyRun run(std::uint64_t seed, int count, const Options& o, const fs::path& wo
   Drawer draw;
   if (drawing == Drawing::Independent) {
     pictures = chooseIndependentPictures(seed, count);
+    std::erase_if(pictures, [&](const IndependentPicture& picture) { return !kept(o, picture.category); });
     for (const IndependentPicture& picture : pictures) {
       study.fibres.push_back(picture.summary);
       study.categories.push_back(picture.category);
     }
     draw = [&](std::size_t i) { return drawIndependentPicture(pictures[i]); };
   } else {
-    FieldFibres field = chooseFieldFibres(seed, count, drawing);
-    study.fibres = std::move(field.fibres);
-    study.categories = std::move(field.categories);
+    const FieldFibres field = chooseFieldFibres(seed, count, drawing);
+    for (std::size_t i = 0; i < field.fibres.size(); ++i) {
+      if (!kept(o, field.categories[i])) continue;
+      study.fibres.push_back(field.fibres[i]);
+      study.categories.push_back(field.categories[i]);
+    }
   }
   study.trials = measureFibres(study.fibres, o.sets, o.threads, workFolder, draw, true);
-  if (tuning) measureAdvice(study, o.sets, o.threads, workFolder, draw);
+  if (tuning && o.adviceGrid) measureAdvice(study, o.sets, o.threads, workFolder, draw);
   if (!o.trials.empty())
     writeTrialTable(o.trials + "-" + std::to_string(seed) + "-" + drawingName(drawing) + ".csv", o.sets, study);
   return study;

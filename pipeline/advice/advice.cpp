@@ -16,16 +16,18 @@ AdviceFinder::~AdviceFinder() = default;
 std::optional<double> ownOuterWidth(const Measurement& own) {
   if (!own.edges.measured) return std::nullopt;
   for (const SuspectReason reason : suspectReasons(own))
-    if (reason == SuspectReason::EdgesNotFound || reason == SuspectReason::EdgesUncertain ||
-        reason == SuspectReason::NotOnePlateau)
+    if (reason == SuspectReason::EdgesNotFound || reason == SuspectReason::NotOnePlateau ||
+        reason == SuspectReason::NeighbourTouching)
       return std::nullopt;
   return own.edges.outerWidthPx;
 }
 
 bool adviceAcceptable(const Measurement& advised, std::optional<double> ownOuterWidthPx) {
   if (verdictOf(advised) != Verdict::Ok) return false;
+  const double uncertainty = uncertaintyOf(advised)->expandedPx;
+  if (!(uncertainty < MaxAdviceUncertaintyPx)) return false;
   const std::optional<double> outer = ownOuterWidthPx ? ownOuterWidthPx : ownOuterWidth(advised);
-  return !outer || std::abs(double(advised.width) - *outer) <= uncertaintyOf(advised)->expandedPx;
+  return !outer || std::abs(double(advised.width) - *outer) <= uncertainty;
 }
 
 std::optional<Advice> AdviceFinder::find(const std::string& folder, const std::string& fileName,

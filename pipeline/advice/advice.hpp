@@ -19,13 +19,18 @@ struct Advice {
 };
 // The fibre's outer width as a run measured it (outer_width_px), for the advice to agree with;
 // none without one, and none where the run's own edge measurement cannot be trusted (its edges
-// not found or uncertain, its lines on more than one fibre).
+// not found, its lines on more than one fibre). Edges too uncertain to confirm the run's width
+// still show where the fibre's outermost steps lie.
 std::optional<double> ownOuterWidth(const Measurement& own);
 
-// Whether a run under another setting may be offered as advice: its width ok and within its
-// own uncertainty of the fibre's outer width, as the user's own run measured it
-// (`ownOuterWidthPx`) or, without that, as the advised run did. A width that agrees with the
-// outer one is never swapped for one that does not.
+// An advised width whose own uncertainty reaches this could be 2 px off, wrong, and still agree
+// with the outer width; the advice sentence gives the width without it.
+inline constexpr double MaxAdviceUncertaintyPx = 2.0;
+
+// Whether a run under another setting may be offered as advice: its width ok, with an
+// uncertainty below MaxAdviceUncertaintyPx, and within it of the fibre's outer width, as the
+// user's own run measured it (`ownOuterWidthPx`) or, without that, as the advised run did. A
+// width that agrees with the outer one is never swapped for one that does not.
 bool adviceAcceptable(const Measurement& advised, std::optional<double> ownOuterWidthPx);
 
 // "lpf1=4" or "lpf1=4;prah=30", for tables.

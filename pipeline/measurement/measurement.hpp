@@ -78,6 +78,18 @@ struct EdgeMeasurement {
   // either side of it, both measured from the background's (plateau_dip). A layer's step
   // towards the middle is no dip; a gap between two fibres is one, down to 0.
   double plateauDip = 1.0;
+  // The deepest narrow notch between the edges (plateau_notch): each level against the highest
+  // levels within an edge's rise on either side of it, the lower of the two, both measured from
+  // the background's. Where two touching fibres meet, blurred shut, the gap leaves a notch as
+  // narrow as the edges' rise; a medulla's band, wider than that, leaves none.
+  double plateauNotch = 1.0;
+  // The deepest other notch, further than twice that reach from it (second_notch; 0 where the
+  // plateau is too short to tell): texture, a lens's borders and a medulla's edges leave several
+  // notches, two fibres meeting one.
+  double secondNotch = 1.0;
+  // The deepest notch's width at half its depth, in pixels (notch_width_px): where two fibres
+  // meet, as narrow as the edges' rise; a lens's line along its axis, wider.
+  double notchWidthPx = 0.0;
   // The fibre's outermost steps, between background and background across the whole profile
   // (outer_width_px): the located edges, or where a layer lies outside them, that layer's
   // edges; none where they lie beyond reach.

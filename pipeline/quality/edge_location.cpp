@@ -14,12 +14,39 @@ constexpr std::array<double, 5> Smoothing{1.0 / 16, 4.0 / 16, 6.0 / 16, 4.0 / 16
 }  // namespace
 
 double median(std::vector<double> values) {
+  return medianInPlace(values);
+}
+
+double medianInPlace(std::span<double> values) {
   const std::size_t middle = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
   const double upperMiddle = values[middle];
   if (values.size() % 2 == 1) return upperMiddle;
   const double lowerMiddle = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
   return (lowerMiddle + upperMiddle) / 2.0;
+}
+
+MedianWithin medianWithin(std::span<const double> values, double low, double high,
+                          std::span<double> inside) {
+  const std::size_t upperMiddle = values.size() / 2;
+  const std::size_t lowerMiddle = values.size() % 2 == 1 ? upperMiddle : upperMiddle - 1;
+  // Counted first, in a pass without stores that vectorises; copied only when it holds the middle.
+  std::size_t below = 0, kept = 0;
+  for (const double value : values) {
+    below += value < low;
+    kept += (value >= low) & (value <= high);
+  }
+  if (below > lowerMiddle || below + kept <= upperMiddle) return {std::nullopt, kept};
+  std::size_t copied = 0;
+  for (const double value : values) {
+    inside[copied] = value;
+    copied += (value >= low) & (value <= high);
+  }
+  const auto first = inside.begin();
+  const auto upper = first + std::ptrdiff_t(upperMiddle - below);
+  std::nth_element(first, upper, first + std::ptrdiff_t(kept));
+  if (lowerMiddle == upperMiddle) return {*upper, kept};
+  return {(*std::max_element(first, upper) + *upper) / 2.0, kept};
 }
 
 double smoothedLevel(std::span<const double> levels, int i) {

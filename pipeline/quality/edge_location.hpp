@@ -24,6 +24,19 @@ inline constexpr double EdgeStrengthShare = 0.5;
 
 // The median of a non-empty list (of an even count, the mean of the middle two).
 double median(std::vector<double> values);
+// The same, reordering `values`.
+double medianInPlace(std::span<double> values);
+
+// The same median when it lies within low..high, none otherwise, and how many values lie
+// there: one pass copies those into `inside` (of at least values' size) and counts those below,
+// and only those are selected. Lists whose median is known closely beforehand (the plateau's
+// steps, each near the step before) cost little more than that pass.
+struct MedianWithin {
+  std::optional<double> median;
+  std::size_t kept = 0;
+};
+MedianWithin medianWithin(std::span<const double> values, double low, double high,
+                          std::span<double> inside);
 
 // The picture's green levels: W x H pixels stored column by column, cell (x, y) at
 // x * columnStride + y (the stage planes' layout, with a stride of PlaneSize).

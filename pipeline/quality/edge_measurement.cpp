@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -57,6 +59,10 @@ struct FibreGeometry {
   std::optional<double> levelAt(const GreenLevels& green, double x, double t) const {
     return green.at(x + t * nx, upperY(x) + t * ny);
   }
+  // The same where the point is known to lie within the pixels' centres.
+  double levelInside(const GreenLevels& green, double x, double t) const {
+    return green.levelInside(x + t * nx, upperY(x) + t * ny);
+  }
 };
 
 struct Group {
@@ -89,16 +95,20 @@ bool sampleGroup(const GreenLevels& green, const FibreGeometry& geometry, Group&
     const double parity = (x - group.firstColumn) % 2 == 0 ? 1.0 : -1.0;
     const double distance = geometry.lowerDistance(double(x));
     group.lowerDistance += distance / double(EdgeGroupColumns);
+    // A profile's points move one way along each axis: inside at both ends, inside throughout.
+    const double ends[] = {double(-EdgeReachPx), double(EdgeReachPx)};
+    for (const double t : ends)
+      if (!geometry.levelAt(green, double(x), t + group.upperShift) ||
+          !geometry.levelAt(green, double(x), distance + group.lowerShift + t))
+        return false;
     for (int i = 0; i < ProfileLength; ++i) {
       const double t = double(i - EdgeReachPx);
-      const std::optional<double> up = geometry.levelAt(green, double(x), t + group.upperShift);
-      const std::optional<double> low =
-          geometry.levelAt(green, double(x), distance + group.lowerShift + t);
-      if (!up || !low) return false;
-      group.upper[i] += *up / double(EdgeGroupColumns);
-      group.lower[i] += *low / double(EdgeGroupColumns);
-      group.upperSpread[i] += parity * *up / double(EdgeGroupColumns);
-      group.lowerSpread[i] += parity * *low / double(EdgeGroupColumns);
+      const double up = geometry.levelInside(green, double(x), t + group.upperShift);
+      const double low = geometry.levelInside(green, double(x), distance + group.lowerShift + t);
+      group.upper[i] += up / double(EdgeGroupColumns);
+      group.lower[i] += low / double(EdgeGroupColumns);
+      group.upperSpread[i] += parity * up / double(EdgeGroupColumns);
+      group.lowerSpread[i] += parity * low / double(EdgeGroupColumns);
     }
   }
   return true;
@@ -158,6 +168,8 @@ std::optional<Edges> locateEdges(const Group& g, double sign, double minSlope) {
   const int halfway = g.halfway();
   const int upperLast = std::min(ProfileLength - 1 - Margin, EdgeReachPx + halfway - 1);
   const int lowerFirst = std::max(Margin, EdgeReachPx - halfway + 1);
+  // Profiles moved after a bent fibre's edges until their centres crossed leave no room.
+  if (upperLast < Margin || lowerFirst > ProfileLength - 1 - Margin) return std::nullopt;
   const Profile topSlope = slopeOf(g.upper, sign);
   const Profile bottomSlope = slopeOf(g.lower, -sign);
   const std::optional<LocatedEdge> top = outermostPeak(topSlope, Margin, upperLast);
@@ -329,8 +341,57 @@ void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>&
 struct Plateau {
   double lowest = 1.0;
   double dip = 1.0;
+  double notch = 1.0;
+  double secondNotch = 1.0;
+  double notchWidthPx = 0.0;
   double innerStep = 0.0;
 };
+
+// The plateau's steps per pixel: fine enough that a notch as narrow as a sharp edge's rise
+// shows its bottom.
+constexpr double PlateauStepsPerPx = 2.0;
+
+// The deepest narrow notch among the plateau's shares, `reach` steps either side, none nearer
+// than `reach` to the plateau's ends; and the deepest further than 2 * `reach` from it, 0 on a
+// plateau shorter than NotchRoomReaches reaches, too short to tell one notch from several. One
+// notch alone is where two fibres meet; texture and a lens leave several.
+constexpr int NotchRoomReaches = 6;
+struct Notches {
+  double deepest = 1.0;
+  double second = 1.0;
+  double widthPx = 0.0;  // of the deepest, at half its depth
+};
+
+Notches deepestNotches(const std::vector<double>& share, int reach) {
+  const int count = int(share.size());
+  std::vector<double> depth(share.size(), 1.0), sides(share.size(), 0.0);
+  for (int b = reach; b + reach < count; ++b) {
+    const auto highest = [&](int first, int last) {
+      return *std::max_element(share.begin() + first, share.begin() + last);
+    };
+    const std::size_t i = std::size_t(b);
+    sides[i] = std::min(highest(b - reach, b), highest(b + 1, b + 1 + reach));
+    depth[i] = std::min(1.0, sides[i] > 0.0 ? share[i] / sides[i] : 0.0);
+  }
+  Notches notches;
+  if (depth.empty()) return notches;
+  const auto deepest = std::min_element(depth.begin(), depth.end());
+  notches.deepest = *deepest;
+  const int at = int(deepest - depth.begin());
+  // The steps around it below halfway between its bottom and its sides.
+  const double half = (share[std::size_t(at)] + sides[std::size_t(at)]) / 2.0;
+  int left = at, right = at;
+  while (left > 0 && share[std::size_t(left - 1)] < half) --left;
+  while (right + 1 < count && share[std::size_t(right + 1)] < half) ++right;
+  notches.widthPx = double(right - left + 1) / PlateauStepsPerPx;
+  if (count < NotchRoomReaches * reach) {
+    notches.second = 0.0;
+    return notches;
+  }
+  for (int b = 0; b < count; ++b)
+    if (std::abs(b - at) > 2 * reach) notches.second = std::min(notches.second, depth[std::size_t(b)]);
+  return notches;
+}
 
 double plateauKeepOut(const EdgeMeasurement& edges) {
   return 1.5 * edges.edgeRisePx + 2.0;
@@ -341,8 +402,12 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
                                       const std::vector<Found>& found,
                                       const EdgeMeasurement& edges) {
   const double keepOut = plateauKeepOut(edges);
-  const int bins = int(std::floor(edges.widthPx - 2.0 * keepOut));
-  if (bins < 1) return std::nullopt;
+  // No plateau longer than the picture's diagonal lies inside it: lines far apart leave none.
+  const double span = edges.widthPx - 2.0 * keepOut;
+  if (!(span >= 1.0 / PlateauStepsPerPx &&
+        span * span <= double(green.W) * double(green.W) + double(green.H) * double(green.H)))
+    return std::nullopt;
+  const int bins = int(std::floor(PlateauStepsPerPx * span));
   std::vector<std::size_t> sampled;
   std::vector<double> outside;
   for (std::size_t k = 0; k < groups.size(); k += 2) {
@@ -352,14 +417,23 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
     outside.push_back(groups[k].lower[ProfileLength - 1]);
   }
   // Each step is sampled in every group and its median taken on its own, so the threads share
-  // the steps; the levels are taken in the groups' order, the buffers made beforehand.
-  std::vector<std::vector<double>> levels(static_cast<std::size_t>(bins));
-  for (std::vector<double>& bin : levels) bin.reserve(sampled.size());
-  std::vector<std::optional<double>> medians(levels.size());
+  // the steps; the levels are taken in the groups' order, into one buffer per thread made
+  // beforehand, and each step's median is looked for near the step before's first.
+  const std::size_t threads = static_cast<std::size_t>(filterThreads());
+  std::vector<std::vector<double>> buffers(threads), nearMiddle(threads);
+  for (std::vector<double>& bin : buffers) bin.reserve(sampled.size());
+  for (std::vector<double>& kept : nearMiddle) kept.resize(sampled.size());
+  std::vector<std::optional<double>> medians(static_cast<std::size_t>(bins));
   // A step's median costs about twice its samples.
-  parallelRanges(0, bins - 1, 3 * int(sampled.size()) * CellsPerSample, [&](int, int begin, int end) {
+  parallelRanges(0, bins - 1, 3 * int(sampled.size()) * CellsPerSample, [&](int part, int begin, int end) {
+    std::vector<double>& bin = buffers[std::size_t(part)];
+    const std::span<double> kept = nearMiddle[std::size_t(part)];
+    // How far from the step before's median this one is looked for: twice as far after a
+    // miss (the levels are finite: a reach wide enough keeps them all), half as far while the
+    // values kept are many more than the middle needs; all of them without a step before.
+    double reach = 1.0;
     for (int b = begin; b < end; ++b) {
-      std::vector<double>& bin = levels[std::size_t(b)];
+      bin.clear();
       for (const std::size_t k : sampled) {
         const double top = found[k].topT + keepOut;
         const double bottom = found[k].bottomT - keepOut;
@@ -368,7 +442,14 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
                 geometry.levelAt(green, double(groups[k].middleColumn()), t))
           bin.push_back(*level);
       }
-      if (!bin.empty()) medians[std::size_t(b)] = median(std::move(bin));
+      if (bin.empty()) continue;
+      const std::optional<double> before = b > begin ? medians[std::size_t(b - 1)] : std::nullopt;
+      if (!before) reach = std::numeric_limits<double>::infinity();
+      const double guess = before.value_or(0.0);
+      MedianWithin near;
+      while (!(near = medianWithin(bin, guess - reach, guess + reach, kept)).median) reach *= 2.0;
+      reach = !before ? 1.0 : 8 * near.kept > bin.size() ? reach / 2.0 : reach;
+      medians[std::size_t(b)] = near.median;
     }
   });
   std::vector<double> plateau;
@@ -390,6 +471,12 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
     const double sides = std::min(before[b], after[share.size() - 1 - b]);
     result.dip = std::min(result.dip, sides > 0.0 ? share[b] / sides : 0.0);
   }
+  const Notches notches =
+      deepestNotches(share, int(std::min(std::ceil(PlateauStepsPerPx * (edges.edgeRisePx + 1.0)),
+                                         double(share.size()))));
+  result.notch = notches.deepest;
+  result.secondNotch = notches.second;
+  result.notchWidthPx = notches.widthPx;
   const double top = *std::max_element(share.begin(), share.end());
   if (top > 0.0) result.innerStep = std::min(top - share.front(), top - share.back()) / top;
   return result;
@@ -410,6 +497,10 @@ struct OuterEdges {
 OuterEdges measureOuterEdges(const GreenLevels& green, const FibreGeometry& geometry,
                              const std::vector<Group>& groups, const std::vector<Found>& found,
                              const EdgeMeasurement& edges, double sign, double contrast) {
+  // Lines further apart than the picture's diagonal leave no profile inside it.
+  if (!(edges.widthPx * edges.widthPx <=
+        double(green.W) * double(green.W) + double(green.H) * double(green.H)))
+    return {};
   const double keep = std::min(plateauKeepOut(edges), edges.widthPx / 2.0);
   const double reach = std::max(double(EdgeReachPx), OuterReachShare * edges.widthPx);
   const double backgroundFrom =
@@ -498,6 +589,9 @@ EdgeMeasurement measureEdges(GreenLevels green, FittedLine upperLine, FittedLine
   if (plateau) {
     result.plateauMin = plateau->lowest;
     result.plateauDip = plateau->dip;
+    result.plateauNotch = plateau->notch;
+    result.secondNotch = plateau->secondNotch;
+    result.notchWidthPx = plateau->notchWidthPx;
   }
   const OuterEdges outer =
       measureOuterEdges(green, geometry, groups, followed->found, result, sign, contrast);

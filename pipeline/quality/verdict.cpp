@@ -23,6 +23,8 @@ const char* reasonName(SuspectReason reason) {
       return "disagree";
     case SuspectReason::NotOnePlateau:
       return "not_one_plateau";
+    case SuspectReason::NeighbourTouching:
+      return "neighbour_touching";
     case SuspectReason::OuterLayer:
       return "outer_layer";
     case SuspectReason::NotParallel:
@@ -66,7 +68,14 @@ std::vector<SuspectReason> suspectReasons(const Measurement& m) {
   if (!u || m.edges.foundShare < MinEdgeFoundShare) reasons.push_back(SuspectReason::EdgesNotFound);
   if (u && 2.0 * u->edgePx > MaxEdgeUncertaintyPx) reasons.push_back(SuspectReason::EdgesUncertain);
   if (u && std::abs(u->differencePx) > u->marginPx) reasons.push_back(SuspectReason::Disagree);
-  if (u && m.edges.plateauDip < MinPlateau) reasons.push_back(SuspectReason::NotOnePlateau);
+  const EdgeMeasurement& e = m.edges;
+  const auto narrow = [&](double perRise) { return e.notchWidthPx <= perRise * e.edgeRisePx; };
+  if (u && e.plateauDip < MinPlateau &&
+      (e.plateauDip < GapPlateau || (e.plateauNotch < NarrowNotch && narrow(NarrowGapPerRise))))
+    reasons.push_back(SuspectReason::NotOnePlateau);
+  if (u && narrow(NarrowNotchPerRise) && e.plateauNotch < TouchingNotch &&
+      e.secondNotch > TouchingSecondNotch)
+    reasons.push_back(SuspectReason::NeighbourTouching);
   if (u && (m.edges.outerWidthPx ? std::abs(*m.edges.outerWidthPx - m.edges.widthPx) > u->marginPx
                                  : m.edges.layers > 1))
     reasons.push_back(SuspectReason::OuterLayer);
@@ -104,13 +113,16 @@ std::array<TrustFigure, 2> profileFigures(const Measurement& m) {
            {"layers", e.measured ? std::optional(double(e.layers)) : std::nullopt}}};
 }
 
-std::array<TrustFigure, 4> shapeFigures(const Measurement& m) {
+std::array<TrustFigure, 7> shapeFigures(const Measurement& m) {
   const EdgeMeasurement& e = m.edges;
   const auto edge = [&](double value) { return e.measured ? std::optional(value) : std::nullopt; };
   return {{{"edge_misfit_px", edge(e.misfitPx)},
            {"edge_residual_ratio", edge(e.residualRatio)},
            {"edge_fit_offset_px", edge(e.fitOffsetPx)},
-           {"plateau_dip", edge(e.plateauDip)}}};
+           {"plateau_dip", edge(e.plateauDip)},
+           {"plateau_notch", edge(e.plateauNotch)},
+           {"second_notch", edge(e.secondNotch)},
+           {"notch_width_px", edge(e.notchWidthPx)}}};
 }
 
 }  // namespace merovac

@@ -36,8 +36,20 @@ inline constexpr double AgreementPerUncertainty = 3.0;
 inline constexpr double MaxEdgeUncertaintyPx = 0.8;
 inline constexpr double MinEdgeFoundShare = 0.5;
 // Between the edges no level dips below MinPlateau of the levels on either side of it
-// (plateau_dip; 0 background).
+// (plateau_dip; 0 background), unless the dip stays above GapPlateau and is broad: no notch
+// below NarrowNotch (plateau_notch) as narrow as NarrowGapPerRise edge rises at half its depth
+// (notch_width_px). A lens's line or a medulla's band is a layer of one fibre; a gap between
+// two fibres falls to near the background or is about as narrow as the edges' rise.
 inline constexpr double MinPlateau = 0.7;
+inline constexpr double GapPlateau = 0.15;
+inline constexpr double NarrowNotch = 0.8;
+inline constexpr double NarrowGapPerRise = 1.1;
+// A neighbour touching the fibre, blurred into one with it: one notch below TouchingNotch, as
+// narrow as NarrowNotchPerRise edge rises, and no other below TouchingSecondNotch
+// (second_notch).
+inline constexpr double NarrowNotchPerRise = 1.0;
+inline constexpr double TouchingNotch = 0.93;
+inline constexpr double TouchingSecondNotch = 0.95;
 // The geometric checks of the fit.
 inline constexpr double MaxParallelAngleDeg = 0.5;
 inline constexpr double MinBandSpan = 0.45;
@@ -48,7 +60,8 @@ enum class SuspectReason {
   EdgesNotFound,   // edge_found_share below MinEdgeFoundShare, or no edge measurement
   EdgesUncertain,  // the edge measurement's own uncertainty too large
   Disagree,        // |width_px - edge_width_px| beyond the margin
-  NotOnePlateau,   // plateau_dip below MinPlateau
+  NotOnePlateau,   // plateau_dip below MinPlateau, the dip narrow or deep
+  NeighbourTouching,  // one narrow notch: plateau_notch, second_notch and notch_width_px
   OuterLayer,      // the fibre's outer edges (outer_width_px) lie beyond the located ones
   NotParallel,     // angle_deg
   UpperShort,      // upper_span
@@ -91,7 +104,7 @@ std::array<TrustFigure, 11> trustFigures(const Measurement& measurement);
 // The whole profile's figures, after every earlier column: outer_width_px and layers.
 std::array<TrustFigure, 2> profileFigures(const Measurement& measurement);
 // The edges' shape, after the advice's figures: edge_misfit_px, edge_residual_ratio,
-// edge_fit_offset_px and plateau_dip.
-std::array<TrustFigure, 4> shapeFigures(const Measurement& measurement);
+// edge_fit_offset_px, plateau_dip, plateau_notch, second_notch and notch_width_px.
+std::array<TrustFigure, 7> shapeFigures(const Measurement& measurement);
 
 }  // namespace merovac
