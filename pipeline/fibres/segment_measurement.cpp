@@ -95,7 +95,7 @@ std::optional<int> clearReach(const GreyPlane& mask, const Station& s, double si
   const double nx = -s.dy * side, ny = s.dx * side;
   bool own = true;
   for (int j = 1; j <= reach + OtherFibreMarginPx; ++j) {
-    const int x = int(std::floor(s.x + double(j) * nx + 0.5)), y = int(std::floor(s.y + double(j) * ny + 0.5));
+    const int x = floorToInt(s.x + double(j) * nx + 0.5), y = floorToInt(s.y + double(j) * ny + 0.5);
     const bool set = mask.inside(x, y) && mask(x, y) != 0;
     if (own) {
       if (!set) own = false;
@@ -273,9 +273,10 @@ FibreSegment measureSegment(const GreyPlane& green, const GreyPlane& mask,
       const double parity = i % 2 == 0 ? 1.0 : -1.0;
       for (int j = -window.before; j <= window.after && inside; ++j) {
         const double t = double(j);
-        const double level = levels.levelInside(s.x + t * nx, s.y + t * ny);
-        profile[std::size_t(j + window.before)] += level / double(SegmentGroupPositions);
-        spread[std::size_t(j + window.before)] += parity * level / double(SegmentGroupPositions);
+        // (-l) / n is -(l / n) exactly: one division serves both.
+        const double share = levels.levelInside(s.x + t * nx, s.y + t * ny) / double(SegmentGroupPositions);
+        profile[std::size_t(j + window.before)] += share;
+        spread[std::size_t(j + window.before)] += parity * share;
       }
     }
     if (!inside) continue;

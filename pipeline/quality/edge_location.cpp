@@ -115,9 +115,12 @@ std::optional<StepFit> fitBlurredStep(std::span<const double> levels, int first,
       const std::array<double, 4> j{1.0, cdf, -q[1] * density / q[3], -q[1] * density * z / q[3]};
       for (int r = 0; r < 4; ++r) {
         gradient[r] += j[r] * residual;
-        for (int c = 0; c < 4; ++c) normal[r][c] += j[r] * j[c];
+        for (int c = r; c < 4; ++c) normal[r][c] += j[r] * j[c];
       }
     }
+    // J'J is symmetric: each term below the diagonal equals its mirror's, bit for bit.
+    for (int r = 1; r < 4; ++r)
+      for (int c = 0; c < r; ++c) normal[r][c] = normal[c][r];
     return sum;
   };
   double damping = 1e-3;

@@ -52,7 +52,7 @@ double fixedExp(double x) {
     }
     return terms;
   }();
-  const double k = std::floor(x / (Ln2High + Ln2Low) + 0.5);
+  const double k = double(floorToInt(x / (Ln2High + Ln2Low) + 0.5));
   const double r = (x - k * Ln2High) - k * Ln2Low;
   double sum = InverseFactorials[14];
   for (int n = 13; n >= 0; --n) sum = InverseFactorials[std::size_t(n)] + sum * r;

@@ -21,6 +21,13 @@ double fixedExp(double x);
 double fixedNormalDensity(double z);
 double fixedNormalCdf(double z, double density);
 
+// floor(v) for v well within int's range: cheaper than std::floor where the instruction set
+// has no rounding instruction (x86-64 before SSE4.1), the same result.
+inline int floorToInt(double v) {
+  const int truncated = int(v);
+  return double(truncated) > v ? truncated - 1 : truncated;
+}
+
 inline constexpr double FixedPi = 3.141592653589793238462643383279502884;
 
 }  // namespace merovac
