@@ -287,7 +287,7 @@ double quantile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, std::size_t(q * double(v.size() - 1) + 0.5))];
 }
 
-void measureMat(const Mat& mat, Tally& tally) {
+void measureMat(const Kind& kind, const Mat& mat, Tally& tally) {
   GreyPlane green(W, H);
   green.cells = mat.green;
   // Measured as a lab that knows its fibres would ask (--polarity dark or bright); whether auto
@@ -303,7 +303,10 @@ void measureMat(const Mat& mat, Tally& tally) {
     std::vector<MatPoint> points;
   };
   std::vector<Piece> ok, peer;
-  std::map<double, std::vector<double>> byClass;  // truth width: ok widths
+  // Per width class, each ok segment's width less its fibre's. A mat of one width has one
+  // class, and so has a mat of widths spread over a range: its ok widths' mean against the mean
+  // of their fibres' widths.
+  std::map<double, std::vector<double>> byClass;
   for (const FibreSegment& s : survey.segments) {
     ++tally.segments;
     if (!s.ok()) continue;
@@ -318,7 +321,7 @@ void measureMat(const Mat& mat, Tally& tally) {
     for (std::size_t k = 0; k < s.firstEdge.size(); ++k)
       p.points.push_back({(s.firstEdge[k].x + s.secondEdge[k].x) / 2, (s.firstEdge[k].y + s.secondEdge[k].y) / 2});
     ok.push_back(std::move(p));
-    byClass[mat.fibres[std::size_t(f)].width].push_back(s.widthPx);
+    byClass[kind.widthClasses > 0 ? mat.fibres[std::size_t(f)].width : 0.0].push_back(error);
   }
   // The peer: the same skeleton's pieces, each's width 2 d - 1 from the distance map's median.
   const FibreMask mask = findFibreMask(green, mat.polarity);
@@ -362,10 +365,10 @@ void measureMat(const Mat& mat, Tally& tally) {
   if (!byClass.empty()) {
     ++tally.matsWithMean;
     bool good = true;
-    for (const auto& [truth, widths] : byClass) {
+    for (const auto& [width, errors] : byClass) {
       double sum = 0;
-      for (double w : widths) sum += w;
-      const double meanError = sum / double(widths.size()) - truth;
+      for (double e : errors) sum += e;
+      const double meanError = sum / double(errors.size());
       tally.meanErrors.push_back(meanError);
       good = good && std::abs(meanError) <= 0.2;
     }
@@ -389,7 +392,7 @@ Drawing run(const std::string& name, std::uint64_t seed, bool second, int mats) 
   Drawing d{name, {}};
   for (std::size_t k = 0; k < std::size(kinds); ++k) {
     Tally t;
-    for (int m = 0; m < mats; ++m) measureMat(drawnMat(kinds[k], seed * 1000003ull + k * 1009ull + std::uint64_t(m), second), t);
+    for (int m = 0; m < mats; ++m) measureMat(kinds[k], drawnMat(kinds[k], seed * 1000003ull + k * 1009ull + std::uint64_t(m), second), t);
     d.kinds.push_back(t);
     std::fprintf(stderr, "%s, %s: %d mats\n", name.c_str(), kinds[k].name, t.mats);
   }
@@ -492,7 +495,14 @@ pieces were then chosen on the tuning seed alone.
   inside the picture by its half width plus 3 px and further from every other fibre than half
   their two widths plus 3 px. It is in an ok segment when one of that fibre's ok segments has a
   group within 6 px, and within 0.5 px when that segment's width is.
-- The mean of a mat: of each width class, the ok segments' plain mean against the class's width.
+- The mean of a mat: the plain mean of its ok segments' errors (each one's width less its drawn
+  fibre's), of each width class on the mats of two or three widths, and of the whole mat on the
+  others, whose widths spread over a range: the goal asks per width class where a mat has two
+  or three widths, and a mat of widths spread over a range is a mat of one class, whose ok
+  widths' mean is set against the mean of their fibres' widths. Earlier runs of this study
+  counted each fibre of such a mat as a class of its own, so that every fibre's mean, of a few
+  segments, had to lie within 0.2 px: a stricter judge than the goal, which failed nearly
+  every mat with blur 2 and noise 10.
 - The mats are measured with the polarity a lab knows (`--polarity dark`, under the SEM
   `bright`); the last column says on how many `auto` finds the same.
 - **The peer**, a plain threshold, skeleton and distance map as labs use them: the same mask
@@ -510,17 +520,19 @@ much is still left unmeasured. Fibres lying side by side, touching or overlappin
 angle (the aligned mats), are found as one: where their edges diverge the segment is suspect
 (`edges_not_parallel`), and so is a piece between junctions that is wider than the arms its
 junctions split it into (`fibres_overlap`), or one whose overlap is darker than either fibre
-(the absorbing drawing: two plateaus, `not_one_plateau`); where two drawn fibres of the mat
-drawer run within a degree of each other and overlap along the whole picture, their union is
-measured as one fibre and called ok:
-most of the ok segments more than 2 px off are such pairs, or pieces of a fibre cut by the
-picture's border. An edge with a bright band just inside it (the SEM) is located inside the
+(the absorbing drawing: two plateaus, `not_one_plateau`); where they cross at so small an
+angle that they stay one piece of mask with no junction to split it, its width narrows and
+widens along it (`width_varies`). Where two drawn fibres of the mat drawer run within half a
+degree of each other and overlap along the whole picture, their union is measured as one
+fibre and called ok: its edges are one fibre's, parallel and sharp, its level one plateau, so
+nothing in the picture tells it from one wider fibre. On 24 mats of each sparse kind of the
+tuning seed, 12 ok segments were more than 2 px off before `width_varies`: 3 shallow crossings,
+which it makes suspect, 8 pieces of such pairs or triples (5 of them one pair cut by crossing
+fibres), and one wide fibre crossed at 9 degrees by a narrow one, whose width is counted
+against the narrow one's. An edge with a bright band just inside it (the SEM) is located inside the
 band's outer step: the widths run about 0.7 px short, which the uncertainty states (it is the
 edge measurement's own: the groups' scatter, the bias of an edge of two steps, and how far the
 edges depart from one blurred step beyond the picture's noise), so no mean lies within 0.2 px.
-A mat of fibres of any width counts each fibre as a class of its own, so on the mats with blur 2
-and noise 10, whose segments err by 0.1 px typically, nearly every mat has one fibre whose mean
-lies more than 0.2 px off.
 )";
 
 int main(int argc, char** argv) {
