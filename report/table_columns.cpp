@@ -304,6 +304,9 @@ const std::array columns{
     TableColumn{"notch_width_px", "Šířka zářezu", "px",
                 "Šířka nejhlubšího zářezu v polovině jeho hloubky.",
                 edgeFigure<&EdgeMeasurement::notchWidthPx>},
+    TableColumn{"dip_offset", "Poloha poklesu", "",
+                "Jak daleko leží nejhlubší pokles plošiny od jejího středu, 0 (střed) až 1 (okraj).",
+                edgeFigure<&EdgeMeasurement::dipOffset>},
 };
 
 }  // namespace
