@@ -130,9 +130,11 @@ QImage fileImage(const std::string& path) {
   return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
 }
 
+// Through Qt, which takes the UTF-8 name on every system (a narrow stream on Windows would not).
 std::string bytesOf(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
 }
 
 int bmpBitsPerPixel(const std::string& path) { return bytesOf(path).at(28); }
