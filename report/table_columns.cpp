@@ -293,6 +293,20 @@ const std::array columns{
     TableColumn{"fibre_weighted_p95_px", "95. percentil vážený délkou", "px", "95. percentil šířek úseků ok vážený jejich délkou.", fibreFigure<12>},
     TableColumn{"fibre_order_s", "Parametr uspořádání S", "", "Uspořádání směrů úseků ok vážené délkou, 0 (náhodné) až 1 (rovnoběžné).", fibreFigure<13>},
     TableColumn{"fibre_ok_length_px", "Délka úseků ok", "px", "Součet délek úseků ok.", fibreFigure<14>},
+    TableColumn{"plateau_notch", "Zářez plošiny", "",
+                "Nejhlubší úzký zářez plošiny vůči nejvyšším úrovním do náběhu okraje po obou "
+                "stranách, 0 až 1.",
+                edgeFigure<&EdgeMeasurement::plateauNotch>},
+    TableColumn{"second_notch", "Druhý zářez plošiny", "",
+                "Nejhlubší další zářez plošiny dál od prvního než dvojnásobek jeho dosahu, 0 až 1 "
+                "(0, kde je plošina na to krátká).",
+                edgeFigure<&EdgeMeasurement::secondNotch>},
+    TableColumn{"notch_width_px", "Šířka zářezu", "px",
+                "Šířka nejhlubšího zářezu v polovině jeho hloubky.",
+                edgeFigure<&EdgeMeasurement::notchWidthPx>},
+    TableColumn{"dip_offset", "Poloha poklesu", "",
+                "Jak daleko leží nejhlubší pokles plošiny od jejího středu, 0 (střed) až 1 (okraj).",
+                edgeFigure<&EdgeMeasurement::dipOffset>},
 };
 
 }  // namespace

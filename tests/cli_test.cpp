@@ -425,6 +425,9 @@ TEST(CliCsv, QuotesAwkwardNamesAndWritesNumbersThatReadBack) {
   EXPECT_LT(column("outer_width_px"), column("layers"));
   EXPECT_LT(column("layers"), column("advice_quality"));
   EXPECT_LT(column("advice_quality"), column("advice_uncertainty_px"));
+  // The plateau's notches came after every fibre's figures.
+  for (const char* notch : {"plateau_notch", "second_notch", "notch_width_px"})
+    EXPECT_GT(column(notch), column("fibre_ok_length_px")) << notch;
   ASSERT_TRUE(m.edges.outerWidthPx);
   EXPECT_EQ(std::strtod(rows[1][std::size_t(column("outer_width_px"))].c_str(), nullptr), *m.edges.outerWidthPx);
   EXPECT_EQ(rows[1][std::size_t(column("layers"))], "1");

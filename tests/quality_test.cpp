@@ -80,6 +80,12 @@ double touching(double d) {
 double touchingBlurredShut(double d) {
   return Background + Contrast * std::max(band(d, -17.0, 34.0, 1.2), band(d, 12.0, 28.0, 1.2));
 }
+// Two parallel fibres, 46 and 22 px, 8 px apart, the gap between them filled to 30 % of the
+// contrast: a broad dip that stays above the gap's level, off the pair's axis.
+double unequalPairWithFilledGap(double d) {
+  return Background + Contrast * std::max({band(d, -15.0, 46.0, 1.2), band(d, 27.0, 22.0, 1.2),
+                                           0.3 * band(d, 0.0, 76.0, 1.2)});
+}
 // A fibre 70 px wide whose edges step up twice: to a dark rim 5 px wide at the true edge, then
 // more steeply to the fibre's level.
 double rimOfTwoSteps(double d) { return Background + 50.0 * band(d, 0.0, 70.0, 0.8) + 60.0 * band(d, 0.0, 60.0, 0.8); }
@@ -182,6 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnCase{"medulla", [] { return drawnAcross(withMedulla, 4.0); }, 70.0, Verdict::Ok, SuspectReason::None},
         DrawnCase{"twoTouching", [] { return drawnAcross(touching, 4.0); }, 34.0, Verdict::Suspect,
                   SuspectReason::NotOnePlateau},
+        DrawnCase{"unequalPairWithFilledGap", [] { return drawnAcross(unequalPairWithFilledGap, 4.0); }, 46.0,
+                  Verdict::Suspect, SuspectReason::NotOnePlateau},
         DrawnCase{"twoTouchingBlurredShut", [] { return drawnAcross(touchingBlurredShut, 4.0); }, 34.0,
                   Verdict::Suspect, SuspectReason::NeighbourTouching},
         DrawnCase{"sharpAndClean", [] { return drawnAcross(sharpAndClean, 0.0); }, 60.0, Verdict::Ok,
@@ -359,6 +367,15 @@ TEST(Verdict, EachPartOfTheRuleAtItsBoundary) {
       {"broad dip at the gap's level", [](Measurement& m, double v) { m.edges.plateauDip = v; }, GapPlateau, {}},
       {"broad dip below the gap's level", [](Measurement& m, double v) { m.edges.plateauDip = v; },
        below(GapPlateau), {SuspectReason::NotOnePlateau}},
+      // A layer runs along the fibre's axis; a broad dip off it is a gap between two fibres.
+      {"broad dip as far off the axis as a layer's limit", [](Measurement& m, double v) {
+         m.edges.plateauDip = 0.5;
+         m.edges.dipOffset = v;
+       }, MaxLayerDipOffset, {}},
+      {"broad dip further off: a gap", [](Measurement& m, double v) {
+         m.edges.plateauDip = 0.5;
+         m.edges.dipOffset = v;
+       }, beyond(MaxLayerDipOffset), {SuspectReason::NotOnePlateau}},
       {"one notch at the limit", [](Measurement& m, double v) { m.edges.plateauNotch = v; }, TouchingNotch, {}},
       {"one notch below", [](Measurement& m, double v) { m.edges.plateauNotch = v; }, below(TouchingNotch),
        {SuspectReason::NeighbourTouching}},

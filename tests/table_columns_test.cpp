@@ -35,15 +35,22 @@ TEST(TableColumns, HoldTheNamedFiguresUnderTheirNames) {
   m.edges.plateauMin = 0.96875;
   m.edges.edgeRisePx = 3.5;
   m.edges.twoStepShare = 0.03125;
+  m.edges.plateauNotch = 0.8125;
+  m.edges.secondNotch = 0.9375;
+  m.edges.notchWidthPx = 2.75;
   m.width = 41.5f;
   const auto cellOf = [&](const char* name) { return tableColumn(name).cell(report); };
   for (const QualityFigure& figure : qualityFigures(m.quality))
     EXPECT_EQ(cellOf(figure.name).text, roundTripText(figure.value)) << figure.name;
-  for (const TrustFigure& figure : trustFigures(m)) {
-    ASSERT_TRUE(figure.value) << figure.name;
-    EXPECT_EQ(cellOf(figure.name).text, roundTripText(*figure.value)) << figure.name;
-    EXPECT_EQ(cellOf(figure.name).kind, TableCell::Kind::Number) << figure.name;
-  }
+  const auto holdsEach = [&](const auto& figures) {
+    for (const TrustFigure& figure : figures) {
+      ASSERT_TRUE(figure.value) << figure.name;
+      EXPECT_EQ(cellOf(figure.name).text, roundTripText(*figure.value)) << figure.name;
+      EXPECT_EQ(cellOf(figure.name).kind, TableCell::Kind::Number) << figure.name;
+    }
+  };
+  holdsEach(trustFigures(m));
+  holdsEach(shapeFigures(m));
   EXPECT_EQ(columnHeading(tableColumn("angle_deg")), "Úhel přímek [°]");
   EXPECT_EQ(columnHeading(tableColumn("count_ratio")), "Poměr počtu bodů");
   EXPECT_EQ(test::errorOf([] { tableColumn("no_such"); }), "no table column no_such");

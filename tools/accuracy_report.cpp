@@ -768,9 +768,12 @@ void writeReport(const fs::path& folder, const std::vector<Parameters>& sets,
         "measured from the background's; a layer's step towards the middle is no dip) and "
         "the dip is narrow (`plateau_notch` < "
      << NarrowNotch << " and `notch_width_px` ≤ " << NarrowGapPerRise
-     << " × `edge_rise_px`) or deep (`plateau_dip` < " << GapPlateau
-     << "): a broad dip that stays above that is a lens's line or a medulla's band, a layer of "
-        "one fibre. The plateau is sampled in steps of half a pixel; `plateau_notch` is its "
+     << " × `edge_rise_px`), deep (`plateau_dip` < " << GapPlateau
+     << ") or off the fibre's axis (`dip_offset` > " << MaxLayerDipOffset
+     << ", 0 in the plateau's middle, 1 at either end): a broad dip that stays above that "
+        "along the axis is a lens's line or a medulla's band, a layer of one fibre (on the "
+        "tuning seed at most 0.16 off it); a gap between two fibres of unequal widths lies off "
+        "it. The plateau is sampled in steps of half a pixel; `plateau_notch` is its "
         "deepest notch, each step against the highest steps within an edge's rise + 1 px on "
         "either side, the lower of the two, `notch_width_px` that notch's width at half its "
         "depth, and `second_notch` the deepest one further than twice that reach from it (0 where "

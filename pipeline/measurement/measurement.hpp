@@ -78,6 +78,10 @@ struct EdgeMeasurement {
   // either side of it, both measured from the background's (plateau_dip). A layer's step
   // towards the middle is no dip; a gap between two fibres is one, down to 0.
   double plateauDip = 1.0;
+  // How far that dip lies from the plateau's middle, 0 there to 1 at either end (dip_offset): a
+  // medulla or a lens's line runs along the fibre's axis, a gap between two fibres of unequal
+  // widths lies off it.
+  double dipOffset = 0.0;
   // The deepest narrow notch between the edges (plateau_notch): each level against the highest
   // levels within an edge's rise on either side of it, the lower of the two, both measured from
   // the background's. Where two touching fibres meet, blurred shut, the gap leaves a notch as

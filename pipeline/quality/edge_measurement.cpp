@@ -341,6 +341,7 @@ void summariseWidths(const std::vector<Group>& groups, const std::vector<Found>&
 struct Plateau {
   double lowest = 1.0;
   double dip = 1.0;
+  double dipOffset = 0.0;
   double notch = 1.0;
   double secondNotch = 1.0;
   double notchWidthPx = 0.0;
@@ -469,7 +470,11 @@ std::optional<Plateau> measurePlateau(const GreenLevels& green, const FibreGeome
   const std::vector<double> after = runningMedians(share.rbegin(), share.rend());
   for (std::size_t b = 0; b < share.size(); ++b) {
     const double sides = std::min(before[b], after[share.size() - 1 - b]);
-    result.dip = std::min(result.dip, sides > 0.0 ? share[b] / sides : 0.0);
+    const double dip = sides > 0.0 ? share[b] / sides : 0.0;
+    if (dip < result.dip) {
+      result.dip = dip;
+      result.dipOffset = std::abs(2.0 * (double(b) + 0.5) / double(share.size()) - 1.0);
+    }
   }
   const Notches notches =
       deepestNotches(share, int(std::min(std::ceil(PlateauStepsPerPx * (edges.edgeRisePx + 1.0)),
@@ -589,6 +594,7 @@ EdgeMeasurement measureEdges(GreenLevels green, FittedLine upperLine, FittedLine
   if (plateau) {
     result.plateauMin = plateau->lowest;
     result.plateauDip = plateau->dip;
+    result.dipOffset = plateau->dipOffset;
     result.plateauNotch = plateau->notch;
     result.secondNotch = plateau->secondNotch;
     result.notchWidthPx = plateau->notchWidthPx;

@@ -71,7 +71,8 @@ std::vector<SuspectReason> suspectReasons(const Measurement& m) {
   const EdgeMeasurement& e = m.edges;
   const auto narrow = [&](double perRise) { return e.notchWidthPx <= perRise * e.edgeRisePx; };
   if (u && e.plateauDip < MinPlateau &&
-      (e.plateauDip < GapPlateau || (e.plateauNotch < NarrowNotch && narrow(NarrowGapPerRise))))
+      (e.plateauDip < GapPlateau || (e.plateauNotch < NarrowNotch && narrow(NarrowGapPerRise)) ||
+       e.dipOffset > MaxLayerDipOffset))
     reasons.push_back(SuspectReason::NotOnePlateau);
   if (u && narrow(NarrowNotchPerRise) && e.plateauNotch < TouchingNotch &&
       e.secondNotch > TouchingSecondNotch)
@@ -113,7 +114,7 @@ std::array<TrustFigure, 2> profileFigures(const Measurement& m) {
            {"layers", e.measured ? std::optional(double(e.layers)) : std::nullopt}}};
 }
 
-std::array<TrustFigure, 7> shapeFigures(const Measurement& m) {
+std::array<TrustFigure, 8> shapeFigures(const Measurement& m) {
   const EdgeMeasurement& e = m.edges;
   const auto edge = [&](double value) { return e.measured ? std::optional(value) : std::nullopt; };
   return {{{"edge_misfit_px", edge(e.misfitPx)},
@@ -122,7 +123,8 @@ std::array<TrustFigure, 7> shapeFigures(const Measurement& m) {
            {"plateau_dip", edge(e.plateauDip)},
            {"plateau_notch", edge(e.plateauNotch)},
            {"second_notch", edge(e.secondNotch)},
-           {"notch_width_px", edge(e.notchWidthPx)}}};
+           {"notch_width_px", edge(e.notchWidthPx)},
+           {"dip_offset", edge(e.dipOffset)}}};
 }
 
 }  // namespace merovac

@@ -36,14 +36,17 @@ inline constexpr double AgreementPerUncertainty = 3.0;
 inline constexpr double MaxEdgeUncertaintyPx = 0.8;
 inline constexpr double MinEdgeFoundShare = 0.5;
 // Between the edges no level dips below MinPlateau of the levels on either side of it
-// (plateau_dip; 0 background), unless the dip stays above GapPlateau and is broad: no notch
-// below NarrowNotch (plateau_notch) as narrow as NarrowGapPerRise edge rises at half its depth
-// (notch_width_px). A lens's line or a medulla's band is a layer of one fibre; a gap between
-// two fibres falls to near the background or is about as narrow as the edges' rise.
+// (plateau_dip; 0 background), unless the dip stays above GapPlateau, is broad (no notch below
+// NarrowNotch, plateau_notch, as narrow as NarrowGapPerRise edge rises at half its depth,
+// notch_width_px) and lies within MaxLayerDipOffset of the plateau's middle (dip_offset). A
+// lens's line or a medulla's band is a layer of one fibre, along its axis (on the tuning seed
+// at most 0.16 off it); a gap between two fibres falls to near the background, is about as
+// narrow as the edges' rise, or lies off the axis where the two widths differ.
 inline constexpr double MinPlateau = 0.7;
 inline constexpr double GapPlateau = 0.15;
 inline constexpr double NarrowNotch = 0.8;
 inline constexpr double NarrowGapPerRise = 1.1;
+inline constexpr double MaxLayerDipOffset = 0.25;
 // A neighbour touching the fibre, blurred into one with it: one notch below TouchingNotch, as
 // narrow as NarrowNotchPerRise edge rises, and no other below TouchingSecondNotch
 // (second_notch).
@@ -60,7 +63,7 @@ enum class SuspectReason {
   EdgesNotFound,   // edge_found_share below MinEdgeFoundShare, or no edge measurement
   EdgesUncertain,  // the edge measurement's own uncertainty too large
   Disagree,        // |width_px - edge_width_px| beyond the margin
-  NotOnePlateau,   // plateau_dip below MinPlateau, the dip narrow or deep
+  NotOnePlateau,   // plateau_dip below MinPlateau, the dip narrow, deep or off the axis
   NeighbourTouching,  // one narrow notch: plateau_notch, second_notch and notch_width_px
   OuterLayer,      // the fibre's outer edges (outer_width_px) lie beyond the located ones
   NotParallel,     // angle_deg
@@ -104,7 +107,7 @@ std::array<TrustFigure, 11> trustFigures(const Measurement& measurement);
 // The whole profile's figures, after every earlier column: outer_width_px and layers.
 std::array<TrustFigure, 2> profileFigures(const Measurement& measurement);
 // The edges' shape, after the advice's figures: edge_misfit_px, edge_residual_ratio,
-// edge_fit_offset_px, plateau_dip, plateau_notch, second_notch and notch_width_px.
-std::array<TrustFigure, 7> shapeFigures(const Measurement& measurement);
+// edge_fit_offset_px, plateau_dip, plateau_notch, second_notch, notch_width_px and dip_offset.
+std::array<TrustFigure, 8> shapeFigures(const Measurement& measurement);
 
 }  // namespace merovac
